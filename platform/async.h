@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Thrown by withTimeout when the task did not finish in time.
+class TimeoutError : public std::runtime_error
+{
+public:
+    TimeoutError() : std::runtime_error("operation timed out") {}
+};
+
+// Prints an error and whatever trace the platform can give to the debug
+// output, prefixed by context. The one way to report a swallowed failure.
+void printError(const QString &context, std::exception_ptr error);
+void printError(const QString &context, const std::exception &error);
+
+// Runs a fire-and-forget task on the event loop. Any exception that escapes
+// it is caught and printed with printError; it never reaches the loop.
+void runDetached(QCoro::Task<> task, const QString &context = {});
+
+// Races task against a timer. Returns the task's result, or throws
+// TimeoutError when the timer fires first. The task keeps running to its own
+// end after a time-out (a coroutine cannot be cancelled), its result ignored.
+template<typename T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout);
+QCoro::Task<> withTimeout(QCoro::Task<> task, std::chrono::milliseconds timeout);
+
+} // namespace platform
+
+#include "platform/async_impl.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/async_mutex.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QString>
+
+namespace platform {
+
+// A JSON document kept in one file with a backup copy beside it
+// ("<file>.bak"). Writes are serialised by a lock and atomic: the text goes
+// to a temporary sibling that replaces the file only when complete, so a
+// crash leaves either the old or the new document. A main file that is
+// missing or does not parse is read from the backup instead.
+class JsonStore
+{
+public:
+    explicit JsonStore(QString path);
+
+    const QString &path() const { return m_path; }
+    QString backupPath() const;
+
+    // The stored document, from the backup when the main file is damaged;
+    // fallback when neither parses.
+    QCoro::Task<QJsonDocument> read(QJsonDocument fallback = {});
+    // Writes the document; throws std::runtime_error when it cannot.
+    QCoro::Task<> write(QJsonDocument document);
+
+    // Synchronous forms for start-up code that cannot await.
+    QJsonDocument readNow(const QJsonDocument &fallback = {}) const;
+    void writeNow(const QJsonDocument &document);
+
+private:
+    QString m_path;
+    AsyncMutex m_lock;
+};
+
+} // namespace platform
