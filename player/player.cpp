@@ -1,15 +1,14 @@
 #include "player/player.h"
 
 #include "player/errors.h"
+#include "player/native_player.h"
 
 namespace player {
 
 Player::Player(PlayerConfiguration configuration, std::unique_ptr<PlatformPlayer> platformPlayer)
-    : m_platformPlayer(std::move(platformPlayer))
+    : m_platformPlayer(platformPlayer ? std::move(platformPlayer)
+                                      : std::make_unique<NativePlayer>(std::move(configuration)))
 {
-    Q_UNUSED(configuration);
-    if (!m_platformPlayer)
-        throw AssertionError(QStringLiteral("[Player] needs a platform player"));
 }
 
 Player::~Player() = default;

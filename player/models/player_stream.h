@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,10 +123,12 @@ private:
     {
         if (!listener.alive())
             return;
-        if (listener.distinct) {
-            if (listener.last && *listener.last == value)
-                return;
-            listener.last = value;
+        if constexpr (std::equality_comparable<T>) {
+            if (listener.distinct) {
+                if (listener.last && *listener.last == value)
+                    return;
+                listener.last = value;
+            }
         }
         if (listener.onValue)
             listener.onValue(value);
