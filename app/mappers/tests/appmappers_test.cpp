@@ -1,0 +1,72 @@
+#include "app/mappers/file_mappers.h"
+#include "app/mappers/playable_extensions.h"
+#include "app/mappers/string_extensions.h"
+
+#include <QTest>
+
+class AppMappersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ellipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("128") << QString(128, 'a') << QString(128, 'a');
+        QTest::newRow("129") << QString(129, 'b') << QString(125, 'b') + "...";
+        // Counted in UTF-16 code units: 64 surrogate pairs are 128 units.
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        QTest::newRow("128 units of pairs") << pair.repeated(64) << pair.repeated(64);
+    }
+    void ellipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(StringExtensions::ellipsis(text), expected);
+    }
+
+    void nullIfBlank()
+    {
+        QCOMPARE(StringExtensions::nullIfBlank(" a "), std::optional<QString>(" a "));
+        QCOMPARE(StringExtensions::nullIfBlank("   \t\n"), std::nullopt);
+        QCOMPARE(StringExtensions::nullIfBlank(""), std::nullopt);
+    }
+
+    void playableExtensions_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QString>("entryTitle");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("artists only") << "" << QStringList{"A", "B"} << "A, B" << " A";
+        QTest::newRow("title only") << "T" << QStringList{} << "T" << "T";
+        QTest::newRow("both") << "T" << QStringList{"A", "B"} << "T • A, B" << "T A";
+        QTest::newRow("neither") << "" << QStringList{} << "" << "";
+    }
+    void playableExtensions()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, artists);
+        QFETCH(QString, entryTitle);
+        QFETCH(QString, query);
+        const Playable playable{.uri = "u", .title = title, .subtitle = artists, .description = {}};
+        QCOMPARE(PlayableExtensions::playlistEntryTitle(playable), entryTitle);
+        QCOMPARE(PlayableExtensions::lyricsGetQuery(playable), query);
+        QCOMPARE(PlayableExtensions::displaySubtitle(playable), artists.join(", "));
+    }
+
+    void fileToPlayable()
+    {
+        const Playable playable = FileMappers::toPlayable("/music/./x.mp3");
+        QCOMPARE(playable.uri, "/music/x.mp3");
+        QCOMPARE(playable.title, "x.mp3");
+        QVERIFY(playable.subtitle.isEmpty());
+        QVERIFY(playable.description.isEmpty());
+        QCOMPARE(FileMappers::toPlayable("/music//a/../b.flac/").uri, "/music/b.flac");
+    }
+};
+
+QTEST_GUILESS_MAIN(AppMappersTest)
+#include "appmappers_test.moc"

@@ -1,0 +1,47 @@
+#include "app/models/playable.h"
+
+#include "app/models/json_reading.h"
+
+#include <QJsonArray>
+
+QJsonObject Playable::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("uri"), uri},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("subtitle"), QJsonArray::fromStringList(subtitle)},
+        {QStringLiteral("description"), QJsonArray::fromStringList(description)},
+    };
+}
+
+Playable Playable::fromJson(const QJsonObject &json)
+{
+    using namespace jsonreading;
+    return Playable{
+        .uri = requireString(json, u"uri"),
+        .title = requireString(json, u"title"),
+        .subtitle = requireStringList(json, u"subtitle"),
+        .description = requireStringList(json, u"description"),
+    };
+}
+
+static QString listText(const QStringList &list)
+{
+    return QLatin1Char('[') + list.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString Playable::toString() const
+{
+    return QStringLiteral("Playable(uri: %1, title: %2, subtitle: %3, description: %4)")
+        .arg(uri, title, listText(subtitle), listText(description));
+}
+
+size_t qHash(const Playable &playable, size_t seed) noexcept
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, playable.uri);
+    seed = combine(seed, playable.title);
+    seed = combine(seed, playable.subtitle);
+    seed = combine(seed, playable.description);
+    return seed;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// One item of the play queue as the application sees it. Stored inside the
+// engine's media items (as their extras) and in the saved playback state.
+struct Playable
+{
+    QString uri;
+    QString title;
+    QStringList subtitle;     // the artists, in order
+    QStringList description;  // further lines, in order
+
+    // {"uri", "title", "subtitle", "description"}.
+    QJsonObject toJson() const;
+    // Every key is required; "uri" and "title" must be text, "subtitle" and
+    // "description" lists of text. Throws std::invalid_argument otherwise.
+    static Playable fromJson(const QJsonObject &json);
+
+    QString toString() const;
+
+    bool operator==(const Playable &) const = default;
+};
+
+size_t qHash(const Playable &playable, size_t seed = 0) noexcept;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/models/loop.h"
+#include "app/models/playable.h"
+#include "app/models/replay_gain.h"
+
+#include <QJsonObject>
+#include <QList>
+
+#include <chrono>
+
+// The part of the player state that is saved when the application closes and
+// restored on the next start.
+struct PlaybackState
+{
+    qint64 index = 0;
+    QList<Playable> playables;
+    double rate = 1.0;
+    double pitch = 1.0;
+    double volume = 100.0;
+    bool shuffle = false;
+    Loop loop = Loop::off;
+    ReplayGain replayGain = ReplayGain::off;
+    double replayGainPreamp = 0.0;
+    std::chrono::microseconds crossfadeDuration{0};
+
+    // {"index", "playables", "rate", "pitch", "volume", "shuffle", "loop",
+    //  "replay_gain", "replay_gain_preamp", "crossfade_duration" (µs)}.
+    QJsonObject toJson() const;
+
+    // Every key is required. "index" and "crossfade_duration" take any number
+    // and are truncated; the other numbers are doubles. Saved values are
+    // checked before use: numbers must be finite and fit their type, an index
+    // outside the queue is clamped into it, the volume into 0 to 100; a rate
+    // or pitch that is not positive, a negative crossfade or an unknown mode
+    // fails. Throws std::invalid_argument.
+    static PlaybackState fromJson(const QJsonObject &json);
+
+    QString toString() const;
+
+    bool operator==(const PlaybackState &) const = default;
+};

@@ -1,0 +1,251 @@
+#include "app/models/animation_duration.h"
+#include "app/models/lastfm_session.h"
+#include "app/models/playable.h"
+#include "app/models/playback_state.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject parse(const char *text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qFatal("bad test JSON: %s", text);
+    return document.object();
+}
+
+Playable samplePlayable(int n)
+{
+    return Playable{
+        .uri = QStringLiteral("/music/track %1.flac").arg(n),
+        .title = QStringLiteral("Title \"%1\"").arg(n),
+        .subtitle = {QStringLiteral("Artist A"), QStringLiteral("Artist ß")},
+        .description = {QStringLiteral("Album"), QStringLiteral("2001")},
+    };
+}
+
+QJsonObject validState()
+{
+    return PlaybackState{.playables = {samplePlayable(1), samplePlayable(2)}}.toJson();
+}
+
+} // namespace
+
+class AppModelsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void playableRoundTrip()
+    {
+        const Playable playable = samplePlayable(7);
+        const QJsonObject json = playable.toJson();
+        QCOMPARE(json.keys(), (QStringList{"description", "subtitle", "title", "uri"}));
+        // Through text, as it is stored.
+        const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        QCOMPARE(Playable::fromJson(QJsonDocument::fromJson(text).object()), playable);
+        QCOMPARE(qHash(Playable::fromJson(json)), qHash(playable));
+        QVERIFY(playable.toString().startsWith("Playable(uri: /music/track 7.flac"));
+    }
+
+    void playableEquality()
+    {
+        Playable a = samplePlayable(1);
+        Playable b = samplePlayable(1);
+        QCOMPARE(a, b);
+        b.subtitle = {QStringLiteral("Artist ß"), QStringLiteral("Artist A")};
+        QVERIFY(a != b); // order matters
+        b = a;
+        b.description.removeLast();
+        QVERIFY(a != b);
+    }
+
+    void playableRejects_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("missing uri") << QByteArray(R"({"title":"t","subtitle":[],"description":[]})");
+        QTest::newRow("missing description") << QByteArray(R"({"uri":"u","title":"t","subtitle":[]})");
+        QTest::newRow("uri number") << QByteArray(R"({"uri":1,"title":"t","subtitle":[],"description":[]})");
+        QTest::newRow("title null") << QByteArray(R"({"uri":"u","title":null,"subtitle":[],"description":[]})");
+        QTest::newRow("subtitle text") << QByteArray(R"({"uri":"u","title":"t","subtitle":"a","description":[]})");
+        QTest::newRow("subtitle element number")
+            << QByteArray(R"({"uri":"u","title":"t","subtitle":["a",2],"description":[]})");
+        QTest::newRow("description element object")
+            << QByteArray(R"({"uri":"u","title":"t","subtitle":[],"description":[{}]})");
+    }
+    void playableRejects()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Playable::fromJson(parse(json.constData())));
+    }
+
+    void playbackStateRoundTrip()
+    {
+        const PlaybackState state{
+            .index = 1,
+            .playables = {samplePlayable(1), samplePlayable(2), samplePlayable(3)},
+            .rate = 1.25,
+            .pitch = 0.9,
+            .volume = 42.5,
+            .shuffle = true,
+            .loop = Loop::all,
+            .replayGain = ReplayGain::album,
+            .replayGainPreamp = -3.5,
+            .crossfadeDuration = 6s,
+        };
+        const QJsonObject json = state.toJson();
+        QCOMPARE(json.value("crossfade_duration").toInteger(), 6000000);
+        QCOMPARE(json.value("loop").toString(), "all");
+        QCOMPARE(json.value("replay_gain").toString(), "album");
+        const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        QCOMPARE(PlaybackState::fromJson(QJsonDocument::fromJson(text).object()), state);
+        QVERIFY(state.toString().startsWith("PlaybackState(index: 1"));
+    }
+
+    void playbackStateDefault()
+    {
+        const QJsonObject json = PlaybackState{}.toJson();
+        QCOMPARE(json, parse(R"({"index":0,"playables":[],"rate":1.0,"pitch":1.0,"volume":100.0,"shuffle":false,
+            "loop":"off","replay_gain":"off","replay_gain_preamp":0.0,"crossfade_duration":0})"));
+    }
+
+    void playbackStateTruncatesReals()
+    {
+        QJsonObject json = validState();
+        json["index"] = 1.7;
+        json["crossfade_duration"] = 1500000.9;
+        const PlaybackState state = PlaybackState::fromJson(json);
+        QCOMPARE(state.index, 1);
+        QCOMPARE(state.crossfadeDuration, 1500ms);
+    }
+
+    // Saved values are checked before they reach the player.
+    void playbackStateSanitizes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("index past the end") << "index" << QJsonValue(5) << qint64(1) << 100.0;
+        QTest::newRow("negative index") << "index" << QJsonValue(-3) << qint64(0) << 100.0;
+        QTest::newRow("volume above 100") << "volume" << QJsonValue(250) << qint64(0) << 100.0;
+        QTest::newRow("negative volume") << "volume" << QJsonValue(-1) << qint64(0) << 0.0;
+    }
+    void playbackStateSanitizes()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(qint64, index);
+        QFETCH(double, volume);
+        QJsonObject json = validState();
+        json[key] = value;
+        const PlaybackState state = PlaybackState::fromJson(json);
+        QCOMPARE(state.index, index);
+        QCOMPARE(state.volume, volume);
+        QCOMPARE(state.playables.size(), 2);
+    }
+
+    void playbackStateEmptyQueueIndex()
+    {
+        QJsonObject json = PlaybackState{}.toJson();
+        json["index"] = 4;
+        QCOMPARE(PlaybackState::fromJson(json).index, 0);
+    }
+
+    void playbackStateRejects_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // undefined removes the key
+        QTest::newRow("missing index") << "index" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("missing playables") << "playables" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("missing crossfade") << "crossfade_duration" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("index text") << "index" << QJsonValue("1");
+        QTest::newRow("index huge") << "index" << QJsonValue(1e300);
+        QTest::newRow("crossfade huge") << "crossfade_duration" << QJsonValue(1e19);
+        QTest::newRow("crossfade negative") << "crossfade_duration" << QJsonValue(-1);
+        QTest::newRow("rate zero") << "rate" << QJsonValue(0);
+        QTest::newRow("pitch negative") << "pitch" << QJsonValue(-1.0);
+        QTest::newRow("rate text") << "rate" << QJsonValue("fast");
+        QTest::newRow("shuffle number") << "shuffle" << QJsonValue(1);
+        QTest::newRow("loop unknown") << "loop" << QJsonValue("forever");
+        QTest::newRow("replay gain unknown") << "replay_gain" << QJsonValue("loud");
+        QTest::newRow("preamp null") << "replay_gain_preamp" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("playables object") << "playables" << QJsonValue(QJsonObject{});
+        QTest::newRow("playable element text") << "playables" << QJsonValue(QJsonArray{"x"});
+        QTest::newRow("playable element incomplete") << "playables" << QJsonValue(QJsonArray{QJsonObject{{"uri", "u"}}});
+    }
+    void playbackStateRejects()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonObject json = validState();
+        if (value.isUndefined())
+            json.remove(key);
+        else
+            json[key] = value;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
+    }
+
+    void playbackStateRejectsHugeNumbersInText()
+    {
+        // Numbers as they come from a damaged file: beyond any 64-bit integer.
+        QJsonObject json = parse(R"({"index":1e19,"playables":[],"rate":1,"pitch":1,"volume":100,"shuffle":false,
+            "loop":"off","replay_gain":"off","replay_gain_preamp":0,"crossfade_duration":0})");
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
+    }
+
+    void animationDurationJson()
+    {
+        const AnimationDuration defaults;
+        QCOMPARE(defaults.toJson(), parse(R"({"fast":150,"medium":300,"slow":450})"));
+        QCOMPARE(AnimationDuration::fromJson(parse(R"({"fast":0,"medium":0,"slow":0,"extra":"x"})")),
+                 (AnimationDuration{0us, 0us, 0us}));
+        QCOMPARE(AnimationDuration::fromJson(defaults.toJson()), defaults);
+        QCOMPARE(defaults.toString(),
+                 "AnimationDuration(fast: 0:00:00.150000, medium: 0:00:00.300000, slow: 0:00:00.450000)");
+        QCOMPARE(qHash(AnimationDuration{}), qHash(defaults));
+    }
+
+    void animationDurationRejects_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("missing slow") << QByteArray(R"({"fast":1,"medium":2})");
+        QTest::newRow("real") << QByteArray(R"({"fast":1.5,"medium":2,"slow":3})");
+        QTest::newRow("text") << QByteArray(R"({"fast":"1","medium":2,"slow":3})");
+        QTest::newRow("huge") << QByteArray(R"({"fast":1e300,"medium":2,"slow":3})");
+    }
+    void animationDurationRejects()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AnimationDuration::fromJson(parse(json.constData())));
+    }
+
+    void animationDurationLerp()
+    {
+        const AnimationDuration from{0us, 100us, 1us};
+        const AnimationDuration to{1000us, 300us, 2us};
+        QCOMPARE(from.lerp(to, 0.0), from);
+        QCOMPARE(from.lerp(to, 1.0), to);
+        // 1 * 0.5 rounds to 1, 2 * 0.5 is 1: 2 µs, halves away from zero.
+        QCOMPARE(from.lerp(to, 0.5), (AnimationDuration{500us, 200us, 2us}));
+    }
+
+    void lastfmSession()
+    {
+        const LastfmSession session{"user", "secret-session-key"};
+        QCOMPARE(LastfmSession::fromJson(session.toJson()), session);
+        QVERIFY(!session.toString().contains("secret-session-key"));
+        QVERIFY(LastfmSession{}.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, LastfmSession::fromJson(parse(R"({"name":"u"})")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, LastfmSession::fromJson(parse(R"({"name":"u","key":5})")));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppModelsTest)
+#include "appmodels_test.moc"
