@@ -2,11 +2,7 @@
 
 #include "testing/test_support.h"
 
-#include <QCoroTask>
-#include <QEventLoop>
-
-#include <exception>
-#include <optional>
+#include "testing/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,36 +15,6 @@
 #include <unistd.h>
 
 namespace tagtest {
-
-// Runs task to its end in a nested event loop and returns its result or
-// throws its exception (QCoro::waitFor never returns from a failing task).
-template<typename T>
-T wait(QCoro::Task<T> task)
-{
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await task;
-            else
-                value = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto runner = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
-}
 
 // Every fixture the tag code is tested on: the shared audio fixtures and
 // the extra containers.

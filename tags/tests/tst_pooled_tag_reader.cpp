@@ -83,9 +83,9 @@ private slots:
         auto a = read(QStringLiteral("a:30"));
         auto b = read(QStringLiteral("b:5"));
         auto c = read(QStringLiteral("c:1"));
-        tagtest::wait(std::move(c));
-        tagtest::wait(std::move(b));
-        tagtest::wait(std::move(a));
+        testsupport::waitFor(std::move(c));
+        testsupport::waitFor(std::move(b));
+        testsupport::waitFor(std::move(a));
         QCOMPARE(m_log, (QStringList{u"start a on 0"_qs, u"end a"_qs, u"start b on 0"_qs, u"end b"_qs,
                                      u"start c on 0"_qs, u"end c"_qs}));
         QCOMPARE(titles, (QStringList{u"a:30"_qs, u"b:5"_qs, u"c:1"_qs}));
@@ -100,14 +100,14 @@ private slots:
         auto b = pool.parse(QStringLiteral("b:30"), std::nullopt);
         auto c = pool.parse(QStringLiteral("c:1"), std::nullopt);
         QCOMPARE(pool.busy(), (QList<bool>{true, true}));
-        tagtest::wait(std::move(c));
+        testsupport::waitFor(std::move(c));
         QCOMPARE(m_log, (QStringList{u"start a on 0"_qs, u"start b on 1"_qs, u"end b"_qs, u"start c on 1"_qs,
                                      u"end c"_qs}));
         QCOMPARE(pool.busy(), (QList<bool>{true, false}));
-        tagtest::wait(std::move(a));
+        testsupport::waitFor(std::move(a));
         QCOMPARE(pool.busy(), (QList<bool>{false, false}));
         QCOMPARE(pool.useCounts(), (QList<std::uint64_t>{1, 2}));
-        tagtest::wait(std::move(b));
+        testsupport::waitFor(std::move(b));
     }
 
     void failedRequestFreesItsSlot()
@@ -115,19 +115,19 @@ private slots:
         PooledTagReader pool(1);
         auto failing = pool.parse(QStringLiteral("fail:10"), std::nullopt);
         auto next = pool.parse(QStringLiteral("next:1"), std::nullopt);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, tagtest::wait(std::move(failing)));
-        QCOMPARE(tagtest::wait(std::move(next)).title, QStringLiteral("next:1"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(std::move(failing)));
+        QCOMPARE(testsupport::waitFor(std::move(next)).title, QStringLiteral("next:1"));
         QCOMPARE(pool.busy(), QList<bool>{false});
-        QCOMPARE(tagtest::wait(pool.parse(QStringLiteral("last:1"), std::nullopt)).title, QStringLiteral("last:1"));
+        QCOMPARE(testsupport::waitFor(pool.parse(QStringLiteral("last:1"), std::nullopt)).title, QStringLiteral("last:1"));
     }
 
     void disposeDisposesAllAndClosesThePool()
     {
         PooledTagReader pool(3);
-        tagtest::wait(pool.dispose());
+        testsupport::waitFor(pool.dispose());
         QCOMPARE(m_log, (QStringList{u"dispose 0"_qs, u"dispose 1"_qs, u"dispose 2"_qs}));
         QVERIFY_THROWS_EXCEPTION(platform::SemaphoreClosedError,
-                                 tagtest::wait(pool.parse(QStringLiteral("late:1"), std::nullopt)));
+                                 testsupport::waitFor(pool.parse(QStringLiteral("late:1"), std::nullopt)));
     }
 
     // Real files through real TagLib readers, more requests than readers.
@@ -140,7 +140,7 @@ private slots:
         for (const QString &name : names)
             reads.push_back(pool.parse(testsupport::fixture(name), std::nullopt));
         for (qsizetype i = 0; i < names.size(); ++i) {
-            const Tags tags = tagtest::wait(std::move(reads[std::size_t(i)]));
+            const Tags tags = testsupport::waitFor(std::move(reads[std::size_t(i)]));
             QCOMPARE(tags.title, QStringLiteral("Tone ") + names[i].section(u'.', -1));
             QCOMPARE(tags.album, QStringLiteral("Fixture Album"));
         }
@@ -148,7 +148,7 @@ private slots:
         for (auto count : pool.useCounts())
             total += count;
         QCOMPARE(total, std::uint64_t(names.size()));
-        tagtest::wait(pool.dispose());
+        testsupport::waitFor(pool.dispose());
     }
 
 private:

@@ -53,14 +53,14 @@ private slots:
     {
         QFETCH(QString, name);
         TagWriter writer(testsupport::fixture(name));
-        const PropertyMap properties = tagtest::wait(writer.getProperties());
+        const PropertyMap properties = testsupport::waitFor(writer.getProperties());
         QCOMPARE(properties.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Tone ") + name.section(u'.', -1)});
         QCOMPARE(properties.value(QStringLiteral("ALBUM")), QStringList{QStringLiteral("Fixture Album")});
         for (auto it = properties.begin(); it != properties.end(); ++it) {
             QVERIFY(!it.key().isEmpty());
             QVERIFY(!it.value().isEmpty());
         }
-        tagtest::wait(writer.dispose());
+        testsupport::waitFor(writer.dispose());
     }
 
     // Several values keep their order through a save; an empty list removes.
@@ -78,29 +78,29 @@ private slots:
         const QString path = testsupport::copyFixtures(m_dir.path(), {name}).value(0);
         QVERIFY(!path.isEmpty());
         const QStringList artists{QStringLiteral("Zed"), QStringLiteral("Alpha"), QStringLiteral("Mid Person")};
-        const QStringList oldArtists = tagtest::wait(TagWriter(path).getProperties()).value(QStringLiteral("ARTIST"));
+        const QStringList oldArtists = testsupport::waitFor(TagWriter(path).getProperties()).value(QStringLiteral("ARTIST"));
         {
             TagWriter writer(path);
             if (severalArtists) {
-                tagtest::wait(writer.setProperty(QStringLiteral("ARTIST"), artists));
+                testsupport::waitFor(writer.setProperty(QStringLiteral("ARTIST"), artists));
             } else {
                 // A tag that would keep fewer values refuses the change and
                 // stays as it was.
                 QVERIFY_THROWS_EXCEPTION(PropertyRefusedException,
-                                         tagtest::wait(writer.setProperty(QStringLiteral("ARTIST"), artists)));
+                                         testsupport::waitFor(writer.setProperty(QStringLiteral("ARTIST"), artists)));
             }
-            tagtest::wait(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Übertitel ♪")}));
-            tagtest::wait(writer.setProperty(QStringLiteral("GENRE"), {}));
-            tagtest::wait(writer.removeProperty(QStringLiteral("ALBUM")));
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Übertitel ♪")}));
+            testsupport::waitFor(writer.setProperty(QStringLiteral("GENRE"), {}));
+            testsupport::waitFor(writer.removeProperty(QStringLiteral("ALBUM")));
             // Nothing reaches the file before save.
             TagWriter other(path);
-            QCOMPARE(tagtest::wait(other.getProperties()).value(QStringLiteral("ALBUM")),
+            QCOMPARE(testsupport::waitFor(other.getProperties()).value(QStringLiteral("ALBUM")),
                      QStringList{QStringLiteral("Fixture Album")});
-            tagtest::wait(writer.save());
-            tagtest::wait(writer.dispose());
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
         }
         TagWriter reread(path);
-        const PropertyMap properties = tagtest::wait(reread.getProperties());
+        const PropertyMap properties = testsupport::waitFor(reread.getProperties());
         QCOMPARE(properties.value(QStringLiteral("ARTIST")), severalArtists ? artists : oldArtists);
         QCOMPARE(properties.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Übertitel ♪")});
         QVERIFY(!properties.contains(QStringLiteral("GENRE")));
@@ -117,12 +117,12 @@ private slots:
                               QStringLiteral("Back Cover")};
         {
             TagWriter writer(path);
-            tagtest::wait(writer.setCover(cover));
-            tagtest::wait(writer.save());
-            tagtest::wait(writer.dispose());
+            testsupport::waitFor(writer.setCover(cover));
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
         }
         TagWriter reread(path);
-        const std::optional<CoverData> read = tagtest::wait(reread.getCover());
+        const std::optional<CoverData> read = testsupport::waitFor(reread.getCover());
         QVERIFY(read.has_value());
         QCOMPARE(read->data, cover.data);
         QCOMPARE(read->mimeType, cover.mimeType);
@@ -134,16 +134,16 @@ private slots:
             QCOMPARE(read->pictureType, QStringLiteral("Front Cover"));
         }
         const QString saved = m_dir.filePath(name + QStringLiteral(".cover"));
-        QVERIFY(tagtest::wait(reread.saveCover(saved)));
+        QVERIFY(testsupport::waitFor(reread.saveCover(saved)));
         QCOMPARE(tagtest::readAll(saved), cover.data);
 
         // Removing leaves no picture, also after a save.
-        tagtest::wait(reread.removeCover());
-        QCOMPARE(tagtest::wait(reread.getCover()), std::nullopt);
-        tagtest::wait(reread.save());
-        tagtest::wait(reread.dispose());
+        testsupport::waitFor(reread.removeCover());
+        QCOMPARE(testsupport::waitFor(reread.getCover()), std::nullopt);
+        testsupport::waitFor(reread.save());
+        testsupport::waitFor(reread.dispose());
         TagWriter cleared(path);
-        QCOMPARE(tagtest::wait(cleared.getCover()), std::nullopt);
+        QCOMPARE(testsupport::waitFor(cleared.getCover()), std::nullopt);
     }
 
     void embeddedCoverOfFixtures_data()
@@ -160,9 +160,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, hasCover);
         TagWriter writer(testsupport::fixture(name));
-        const auto cover = tagtest::wait(writer.getCover());
+        const auto cover = testsupport::waitFor(writer.getCover());
         const QString target = m_dir.filePath(name + QStringLiteral(".saved"));
-        QCOMPARE(tagtest::wait(writer.saveCover(target)), hasCover);
+        QCOMPARE(testsupport::waitFor(writer.saveCover(target)), hasCover);
         QCOMPARE(cover.has_value(), hasCover);
         QCOMPARE(QFile::exists(target), hasCover);
         if (hasCover) {
@@ -188,9 +188,9 @@ private slots:
         QFETCH(QString, pictureType);
         TagWriter writer(testsupport::fixture(name));
         QVERIFY_THROWS_EXCEPTION(SetCoverException,
-                                 tagtest::wait(writer.setCover({pngImage(), mimeType, QString(), pictureType})));
+                                 testsupport::waitFor(writer.setCover({pngImage(), mimeType, QString(), pictureType})));
         // The file's own picture is still there.
-        QVERIFY(tagtest::wait(writer.getCover()).has_value());
+        QVERIFY(testsupport::waitFor(writer.getCover()).has_value());
     }
 
     void refusesInvalidPropertyKey()
@@ -198,7 +198,7 @@ private slots:
         const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.ogg")}).value(0);
         TagWriter writer(path);
         try {
-            tagtest::wait(writer.setProperty(QStringLiteral("BAD=KEY"), {QStringLiteral("x")}));
+            testsupport::waitFor(writer.setProperty(QStringLiteral("BAD=KEY"), {QStringLiteral("x")}));
             QFAIL("the refused key was taken as set");
         } catch (const PropertyRefusedException &e) {
             QCOMPARE(e.key(), QStringLiteral("BAD=KEY"));
@@ -214,28 +214,28 @@ private slots:
         file.close();
 
         TagWriter writer(path);
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(writer.getProperties()));
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(writer.getCover()));
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("x")})));
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(writer.save()));
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(writer.dispose()));
-        QVERIFY_THROWS_EXCEPTION(InvalidFileException, tagtest::wait(TagWriter(m_dir.filePath(QStringLiteral("missing.flac"))).getProperties()));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(writer.getProperties()));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(writer.getCover()));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("x")})));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(writer.save()));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(writer.dispose()));
+        QVERIFY_THROWS_EXCEPTION(InvalidFileException, testsupport::waitFor(TagWriter(m_dir.filePath(QStringLiteral("missing.flac"))).getProperties()));
     }
 
     void everyCallAfterDisposeFails()
     {
         TagWriter writer(testsupport::fixture(QStringLiteral("tone.flac")));
-        tagtest::wait(writer.dispose());
+        testsupport::waitFor(writer.dispose());
         const QString target = m_dir.filePath(QStringLiteral("after-dispose.jpg"));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.getProperties()));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("x")})));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.removeProperty(QStringLiteral("TITLE"))));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.getCover()));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.setCover(CoverData{pngImage()})));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.saveCover(target)));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.removeCover()));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.save()));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(writer.dispose()));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.getProperties()));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("x")})));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.removeProperty(QStringLiteral("TITLE"))));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.getCover()));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.setCover(CoverData{pngImage()})));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.saveCover(target)));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.removeCover()));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.save()));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(writer.dispose()));
         QVERIFY(!QFile::exists(target));
     }
 
@@ -246,16 +246,16 @@ private slots:
         const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.opus")}).value(0);
         const auto before = tagtest::helperPids();
         TagWriter writer(path);
-        tagtest::wait(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed")}));
+        testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed")}));
         auto pids = tagtest::helperPids();
         for (pid_t pid : before)
             pids.removeAll(pid);
         QCOMPARE(pids.size(), 1);
         ::kill(pids.first(), SIGKILL);
-        QVERIFY_THROWS_EXCEPTION(TagWriterIoException, tagtest::wait(writer.save()));
-        QVERIFY_THROWS_EXCEPTION(TagWriterIoException, tagtest::wait(writer.getProperties()));
+        QVERIFY_THROWS_EXCEPTION(TagWriterIoException, testsupport::waitFor(writer.save()));
+        QVERIFY_THROWS_EXCEPTION(TagWriterIoException, testsupport::waitFor(writer.getProperties()));
         TagWriter reread(path);
-        QCOMPARE(tagtest::wait(reread.getProperties()).value(QStringLiteral("TITLE")),
+        QCOMPARE(testsupport::waitFor(reread.getProperties()).value(QStringLiteral("TITLE")),
                  QStringList{QStringLiteral("Tone opus")});
     }
 

@@ -90,7 +90,7 @@ private slots:
 
         const QString path = testsupport::fixture(name);
         const QString coverFile = m_dir.filePath(name + QStringLiteral(".JPG"));
-        const Tags tags = tagtest::wait(m_reader->parse(path, coverFile, 5s));
+        const Tags tags = testsupport::waitFor(m_reader->parse(path, coverFile, 5s));
         QCOMPARE(tags.uri, path);
         QCOMPARE(tags.title, QStringLiteral("Tone ") + name.section(u'.', -1));
         QCOMPARE(tags.album, QStringLiteral("Fixture Album"));
@@ -114,7 +114,7 @@ private slots:
     {
         const QString path = testsupport::fixture(QStringLiteral("tone.ogg"));
         const QString uri = QUrl::fromLocalFile(path).toString();
-        const Tags tags = tagtest::wait(m_reader->parse(uri, std::nullopt, 5s));
+        const Tags tags = testsupport::waitFor(m_reader->parse(uri, std::nullopt, 5s));
         QCOMPARE(tags.uri, uri);
         QCOMPARE(tags.title, QStringLiteral("Tone ogg"));
         QCOMPARE(tags.timestamp, QFileInfo(path).lastModified());
@@ -125,11 +125,11 @@ private slots:
         const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.flac")}).value(0);
         {
             TagWriter writer(path);
-            tagtest::wait(writer.setProperty(QStringLiteral("ARTIST"), {QStringLiteral("A"), QStringLiteral("B")}));
-            tagtest::wait(writer.save());
-            tagtest::wait(writer.dispose());
+            testsupport::waitFor(writer.setProperty(QStringLiteral("ARTIST"), {QStringLiteral("A"), QStringLiteral("B")}));
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
         }
-        const TagMap map = tagtest::wait(m_reader->metadata(path, std::nullopt));
+        const TagMap map = testsupport::waitFor(m_reader->metadata(path, std::nullopt));
         QCOMPARE(map.value(QStringLiteral("ARTIST")), QStringLiteral("A;B"));
         QCOMPARE(map.value(QStringLiteral("TITLE")), QStringLiteral("Tone flac"));
     }
@@ -154,8 +154,8 @@ private slots:
         file.close();
         const QString coverFile = m_dir.filePath(name + QStringLiteral(".JPG"));
 
-        QCOMPARE(tagtest::wait(m_reader->metadata(path, coverFile)), TagMap());
-        const Tags tags = tagtest::wait(m_reader->parse(path, coverFile, 5s));
+        QCOMPARE(testsupport::waitFor(m_reader->metadata(path, coverFile)), TagMap());
+        const Tags tags = testsupport::waitFor(m_reader->parse(path, coverFile, 5s));
         Tags expected;
         expected.uri = path;
         expected.title = name;
@@ -170,14 +170,14 @@ private slots:
     {
         TagReader reader;
         const QString good = testsupport::fixture(QStringLiteral("tone.opus"));
-        QCOMPARE(tagtest::wait(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
         const auto before = tagtest::helperPids();
 
         const QString fifo = makeFifo(m_dir.filePath(QStringLiteral("x.mp3")));
         QVERIFY(!fifo.isEmpty());
         QElapsedTimer timer;
         timer.start();
-        const Tags tags = tagtest::wait(reader.parse(fifo, std::nullopt, 300ms));
+        const Tags tags = testsupport::waitFor(reader.parse(fifo, std::nullopt, 300ms));
         QVERIFY(timer.elapsed() >= 300);
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(tags.title, QStringLiteral("x.mp3"));
@@ -185,9 +185,9 @@ private slots:
 
         const auto after = tagtest::helperPids();
         QVERIFY(after.size() == before.size() - 1);
-        QCOMPARE(tagtest::wait(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
         QCOMPARE(tagtest::helperPids().size(), before.size());
-        tagtest::wait(reader.dispose());
+        testsupport::waitFor(reader.dispose());
         QFile::remove(fifo);
     }
 
@@ -198,7 +198,7 @@ private slots:
         const auto others = tagtest::helperPids();
         TagReader reader;
         const QString good = testsupport::fixture(QStringLiteral("tone.m4a"));
-        QCOMPARE(tagtest::wait(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
         auto own = tagtest::helperPids();
         for (pid_t pid : others)
             own.removeAll(pid);
@@ -220,8 +220,8 @@ private slots:
         QCOMPARE(result->title, QStringLiteral("stuck.mp3"));
         QVERIFY(!tagtest::helperPids().contains(victim));
 
-        QCOMPARE(tagtest::wait(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
-        tagtest::wait(reader.dispose());
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
+        testsupport::waitFor(reader.dispose());
         QFile::remove(fifo);
     }
 
@@ -229,18 +229,18 @@ private slots:
     {
         TagReader reader;
         const QString good = testsupport::fixture(QStringLiteral("tone.wav"));
-        QCOMPARE(tagtest::wait(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone wav"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone wav"));
         const auto running = tagtest::helperPids().size();
-        tagtest::wait(reader.dispose());
+        testsupport::waitFor(reader.dispose());
         QVERIFY(waitUntil([&] { return tagtest::helperPids().size() == running - 1; }));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(reader.parse(good, std::nullopt, 5s)));
-        QVERIFY_THROWS_EXCEPTION(DisposedException, tagtest::wait(reader.metadata(good, std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(reader.parse(good, std::nullopt, 5s)));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(reader.metadata(good, std::nullopt)));
         QCOMPARE(tagtest::helperPids().size(), running - 1);
     }
 
     void cleanupTestCase()
     {
-        tagtest::wait(m_reader->dispose());
+        testsupport::waitFor(m_reader->dispose());
         QVERIFY(waitUntil([] { return tagtest::helperPids().isEmpty(); }));
     }
 
