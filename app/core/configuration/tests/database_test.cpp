@@ -241,9 +241,9 @@ private slots:
     void keepsOrderOfIssuedWrites()
     {
         // Issued without waiting in between: the last one wins.
-        QList<QCoro::Task<>> writes;
+        std::vector<QCoro::Task<>> writes;
         for (int i = 0; i < 50; ++i)
-            writes.append(m_db->setValue("K", EntryType::integer, {.integerValue = i}));
+            writes.push_back(m_db->setValue("K", EntryType::integer, {.integerValue = i}));
         for (auto &write : writes)
             QCoro::waitFor(std::move(write));
         QCOMPARE(QCoro::waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
