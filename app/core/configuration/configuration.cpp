@@ -40,6 +40,11 @@ const QString kFolderName = QStringLiteral(".Sonarell");
 // ---------------------------------------------------------------------------
 // Defaults
 
+namespace {
+ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directories, std::exception_ptr directoriesError,
+                                    const LocalizationData &language);
+}
+
 void ConfigurationDefaults::append(const QString &key, StoredValue value)
 {
     if (!contains(key))
@@ -68,15 +73,22 @@ QCoro::Task<ConfigurationDefaults> Configuration::getDefaults()
 {
     // The computed defaults first; a music folder that cannot be found is
     // kept as an error, so that it only matters when its row is missing.
-    std::optional<StoredValue> directories;
+    std::optional<QStringList> directories;
     std::exception_ptr directoriesError;
     try {
-        directories = Codec<QStringList>::encode(co_await getDefaultMediaLibraryDirectories());
+        directories = co_await getDefaultMediaLibraryDirectories();
     } catch (...) {
         directoriesError = std::current_exception();
     }
     const LocalizationData language = co_await getDefaultLocalization();
+    co_return buildDefaults(directories, directoriesError, language);
+}
 
+namespace {
+
+ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directories, std::exception_ptr directoriesError,
+                                    const LocalizationData &language)
+{
     QHash<QString, StoredValue> values{
         {QStringLiteral("API_BASE_URL"), QString()},
         {QStringLiteral("API_KEY"), QString()},
@@ -143,7 +155,7 @@ QCoro::Task<ConfigurationDefaults> Configuration::getDefaults()
         {QStringLiteral("WINDOWS_TASKBAR_PROGRESS"), false},
     };
     if (directories)
-        values.insert(QStringLiteral("MEDIA_LIBRARY_DIRECTORIES"), *directories);
+        values.insert(QStringLiteral("MEDIA_LIBRARY_DIRECTORIES"), Codec<QStringList>::encode(*directories));
 
     ConfigurationDefaults defaults;
 #define SONARELL_CONFIGURATION_DEFAULT(KEY, name, Type, kind) \
@@ -155,8 +167,10 @@ QCoro::Task<ConfigurationDefaults> Configuration::getDefaults()
         qFatal("Configuration: no default for " #KEY);
     SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_DEFAULT)
 #undef SONARELL_CONFIGURATION_DEFAULT
-    co_return defaults;
+    return defaults;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Directories
@@ -216,7 +230,7 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
     try {
         QProcess process;
         process.setProgram(QStringLiteral("xdg-user-dir"));
-        process.setArguments({QStringLiteral("MUSIC")});
+        process.setArguments(QStringList(QStringLiteral("MUSIC")));
         process.setStandardInputFile(QProcess::nullDevice());
         auto coProcess = qCoro(process);
         if (!co_await coProcess.start(QIODevice::ReadOnly, xdgUserDirTimeout))
@@ -228,18 +242,26 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
         }
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
             const QString output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-            if (!output.isEmpty())
-                co_return QStringList{normalize(output)};
+            if (!output.isEmpty()) {
+                QStringList found;
+                found.append(normalize(output));
+                co_return found;
+            }
         }
     } catch (const std::exception &error) {
         platform::printError(QStringLiteral("Configuration: xdg-user-dir"), error);
     }
     // 2. The variable of the user-dirs convention.
-    if (const auto music = environment("XDG_MUSIC_DIR"))
-        co_return QStringList{normalize(*music)};
+    QStringList found;
+    if (const auto music = environment("XDG_MUSIC_DIR")) {
+        found.append(normalize(*music));
+        co_return found;
+    }
     // 3. The usual place.
-    if (const auto home = environment("HOME"))
-        co_return QStringList{QDir(normalize(*home)).filePath(QStringLiteral("Music"))};
+    if (const auto home = environment("HOME")) {
+        found.append(QDir(normalize(*home)).filePath(QStringLiteral("Music")));
+        co_return found;
+    }
     throw std::runtime_error("no default music folder: xdg-user-dir, XDG_MUSIC_DIR and HOME all failed");
 }
 
@@ -273,7 +295,7 @@ QCoro::Task<LocalizationData> Configuration::getDefaultLocalization()
     } catch (const std::exception &error) {
         platform::printError(QStringLiteral("Configuration: language list"), error);
     }
-    co_return LocalizationData{QStringLiteral("en_US"), QStringLiteral("English"), QStringLiteral("United States")};
+    co_return Localization::fallbackLanguage();
 }
 
 // ---------------------------------------------------------------------------
@@ -306,7 +328,10 @@ Configuration::~Configuration() = default;
 
 QCoro::Task<StoredValue> Configuration::fetch(QString key, qint64 type)
 {
-    const auto missing = [] { return ConversionError("no value is stored"); };
+    const auto missing = [type] {
+        static const char *const kinds[] = {"boolean", "integer", "double", "text"};
+        return ConversionError(std::string("no ") + kinds[type] + " value is stored");
+    };
     switch (type) {
     case EntryType::boolean:
         if (const auto value = co_await m_database->getBoolean(key))
@@ -324,10 +349,11 @@ QCoro::Task<StoredValue> Configuration::fetch(QString key, qint64 type)
         if (const auto value = co_await m_database->getString(key))
             co_return StoredValue(*value);
         throw missing();
-    default:
+    default: {
         // A missing row reads as no value, which no JSON conversion accepts.
-        co_return StoredValue(
-            (co_await m_database->getJson(key)).value_or(QJsonValue(QJsonValue::Undefined)));
+        const std::optional<QJsonValue> json = co_await m_database->getJson(key);
+        co_return StoredValue(json.value_or(QJsonValue(QJsonValue::Undefined)));
+    }
     }
 }
 
@@ -421,7 +447,9 @@ QCoro::Task<> Configuration::addMediaLibraryDirectory(QString directory)
     for (const QString &path : m_mediaLibraryDirectories)
         paths.append(normalize(path));
     paths.append(normalize(directory));
-    co_await set({.mediaLibraryDirectories = withoutRepeats(paths)});
+    ConfigurationChanges changes;
+    changes.mediaLibraryDirectories = withoutRepeats(paths);
+    co_await set(std::move(changes));
 }
 
 QCoro::Task<> Configuration::removeMediaLibraryDirectory(QString directory)
@@ -430,7 +458,9 @@ QCoro::Task<> Configuration::removeMediaLibraryDirectory(QString directory)
     for (const QString &path : m_mediaLibraryDirectories)
         paths.append(normalize(path));
     paths.removeOne(normalize(directory));
-    co_await set({.mediaLibraryDirectories = withoutRepeats(paths)});
+    ConfigurationChanges changes;
+    changes.mediaLibraryDirectories = withoutRepeats(paths);
+    co_await set(std::move(changes));
 }
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,22 @@ Entry entryFromRow(const Row &row)
     return entry;
 }
 
+platform::sql::Options openOptions(const QString &path)
+{
+    platform::sql::Options options;
+    options.path = path;
+    options.readers = 0;
+    options.createMode = 0600; // holds session keys
+    platform::sql::Migration create;
+    create.version = Database::schemaVersion;
+    create.apply = [](Session &session) {
+        session.exec(createTable);
+        session.exec(createIndex);
+    };
+    options.migrations.append(create);
+    return options;
+}
+
 } // namespace
 
 Database::Database(QString directory) : m_directory(std::move(directory)) {}
@@ -130,39 +146,49 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         co_return m_connection;
     auto guard = co_await m_openLock.lock();
     if (!m_connection) {
-        platform::sql::Options options;
-        options.path = path();
-        options.readers = 0;
-        options.createMode = 0600; // holds session keys
-        options.migrations = {platform::sql::Migration{1, [](Session &session) {
-                                                           session.exec(createTable);
-                                                           session.exec(createIndex);
-                                                       }}};
+        const platform::sql::Options options = openOptions(path());
         m_connection = co_await platform::sql::Database::open(options);
     }
     co_return m_connection;
 }
 
+namespace {
+
+struct Statement
+{
+    QString sql;
+    Params params;
+};
+
+// Built outside the coroutine: the statement and its bound values.
+Statement insertStatement(const QString &key, qint64 type, const EntryValues &values, bool replace)
+{
+    Params params;
+    params.reserve(7);
+    params.append(key);
+    params.append(type);
+    params.append(values.booleanValue ? QVariant(int(*values.booleanValue)) : QVariant());
+    params.append(bindable(values.integerValue));
+    params.append(bindable(values.doubleValue));
+    params.append(bindable(values.stringValue));
+    params.append(values.jsonValue ? QVariant(Database::encodeJson(*values.jsonValue)) : QVariant());
+    QString sql = replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT OR IGNORE");
+    sql += QStringLiteral(" INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", "
+                          "\"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    return Statement{sql, params};
+}
+
+} // namespace
+
 QCoro::Task<> Database::insert(QString key, qint64 type, EntryValues values, bool replace)
 {
     validate(type, values);
-    std::optional<QString> json;
-    if (values.jsonValue)
-        json = encodeJson(*values.jsonValue);
-    const Params params{key,
-                        type,
-                        values.booleanValue ? QVariant(int(*values.booleanValue)) : QVariant(),
-                        bindable(values.integerValue),
-                        bindable(values.doubleValue),
-                        bindable(values.stringValue),
-                        bindable(json)};
-    const QString sql = replace
-        ? QStringLiteral("INSERT OR REPLACE INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", "
-                         "\"string\", \"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-        : QStringLiteral("INSERT OR IGNORE INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", "
-                         "\"string\", \"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    const Statement statement = insertStatement(key, type, values, replace);
     auto db = co_await connection();
-    co_await db->write([sql, params](Session &session) { session.exec(sql, params); });
+    // Jobs are named before they are awaited: GCC 12 mishandles temporaries
+    // with destructors inside co_await expressions.
+    auto job = [statement](Session &session) { session.exec(statement.sql, statement.params); };
+    co_await db->write(job);
 }
 
 QCoro::Task<> Database::setValue(QString key, qint64 type, EntryValues values)
@@ -178,9 +204,9 @@ QCoro::Task<> Database::setValueIfAbsent(QString key, qint64 type, EntryValues v
 QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
 {
     auto db = co_await connection();
-    co_return co_await db->write([key](Session &session) {
-        return session.selectOne<Entry>(selectRow, Params{key}, entryFromRow);
-    });
+    auto job = [key](Session &session) { return session.selectOne<Entry>(selectRow, Params{key}, entryFromRow); };
+    const std::optional<Entry> entry = co_await db->write(job);
+    co_return entry;
 }
 
 QCoro::Task<std::optional<bool>> Database::getBoolean(QString key)
@@ -220,9 +246,10 @@ QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
 QCoro::Task<> Database::remove(QString key)
 {
     auto db = co_await connection();
-    co_await db->write([key](Session &session) {
+    auto job = [key](Session &session) {
         session.exec(QStringLiteral("DELETE FROM entries WHERE \"key\" = ?1"), Params{key});
-    });
+    };
+    co_await db->write(job);
 }
 
 QCoro::Task<> Database::close()

@@ -4,8 +4,12 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include "testing/wait_for.h"
+
 using namespace std::chrono_literals;
 using namespace MediaPlayerStateExtensions;
+
+using testsupport::waitFor;
 
 namespace {
 
@@ -33,7 +37,7 @@ class MediaPlayerStateTest : public QObject
 private slots:
     void initTestCase()
     {
-        QCoro::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
         QVERIFY(!Localization::instance().STEREO.isEmpty());
         QVERIFY(Localization::instance().N_CHANNELS.contains("\"N\""));
     }

@@ -10,12 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testing/wait_for.h"
+
 #include <sys/stat.h>
 
 using namespace configuration;
 
 Q_DECLARE_METATYPE(EntryValues)
 using namespace std::chrono_literals;
+
+using testsupport::waitFor;
 
 namespace {
 
@@ -93,7 +97,7 @@ private:
     std::unique_ptr<Configuration> start()
     {
         auto configuration = std::make_unique<Configuration>(m_config);
-        QCoro::waitFor(configuration->refresh());
+        waitFor(configuration->refresh());
         return configuration;
     }
 
@@ -101,8 +105,8 @@ private:
     void storeRaw(const QString &key, qint64 type, EntryValues values)
     {
         Database database(m_config);
-        QCoro::waitFor(database.setValue(key, type, std::move(values)));
-        QCoro::waitFor(database.close());
+        waitFor(database.setValue(key, type, std::move(values)));
+        waitFor(database.close());
     }
 
 private slots:
@@ -133,12 +137,12 @@ private slots:
         auto first = start();
         QCOMPARE(modeOf(QDir(m_config).filePath("Configuration.DB")), 0600);
 
-        const ConfigurationDefaults defaults = QCoro::waitFor(Configuration::getDefaults());
+        const ConfigurationDefaults defaults = waitFor(Configuration::getDefaults());
         QCOMPARE(defaults.keys().size(), 61);
         QCOMPARE(defaults.keys().first(), "API_BASE_URL");
         QCOMPARE(defaults.keys().last(), "WINDOWS_TASKBAR_PROGRESS");
         for (const QString &key : defaults.keys()) {
-            const auto entry = QCoro::waitFor(first->database().getEntry(key));
+            const auto entry = waitFor(first->database().getEntry(key));
             QVERIFY2(entry, qPrintable(key));
             QCOMPARE(entry->type, typeOf(defaults.value(key)));
         }
@@ -174,7 +178,7 @@ private slots:
         QVERIFY(!first->mediaLibraryRefreshUponStart());
         QVERIFY(!first->localization().code.isEmpty());
         const QString identifier = first->identifier();
-        QCoro::waitFor(first->database().close());
+        waitFor(first->database().close());
         first.reset();
 
         // The second start reads the rows: the identifier stays.
@@ -198,7 +202,7 @@ private slots:
             .crossfadeDuration = 6s,
         };
         const LocalizationData german{"de_DE", "Deutsch", "Deutschland"};
-        QCoro::waitFor(store->set({
+        waitFor(store->set({
             .desktopMediaLibraryTracksScreenColumnWidths = ColumnWidths{120.5, 300.0},
             .desktopNowPlayingCarousel = 2,
             .discordRpc = false,
@@ -221,7 +225,7 @@ private slots:
         // Fields change at once.
         QCOMPARE(store->themeMode(), ThemeMode::dark);
         QCOMPARE(store->mediaPlayerPlaybackState(), state);
-        QCoro::waitFor(store->database().close());
+        waitFor(store->database().close());
         store.reset();
 
         auto again = start();
@@ -248,11 +252,11 @@ private slots:
 
         // Stored forms.
         auto &db = again->database();
-        QCOMPARE(QCoro::waitFor(db.getInteger("THEME_MODE")), std::optional<qint64>(2));
-        QCOMPARE(QCoro::waitFor(db.getJson("MEDIA_LIBRARY_VISIBLE_TABS")), std::optional<QJsonValue>(QJsonArray{3, 0}));
-        QCOMPARE(QCoro::waitFor(db.getJson("MEDIA_PLAYER_PLAYBACK_STATE"))->toObject().value("crossfade_duration").toInteger(),
+        QCOMPARE(waitFor(db.getInteger("THEME_MODE")), std::optional<qint64>(2));
+        QCOMPARE(waitFor(db.getJson("MEDIA_LIBRARY_VISIBLE_TABS")), std::optional<QJsonValue>(QJsonArray{3, 0}));
+        QCOMPARE(waitFor(db.getJson("MEDIA_PLAYER_PLAYBACK_STATE"))->toObject().value("crossfade_duration").toInteger(),
                  6000000);
-        QCOMPARE(QCoro::waitFor(db.getJson("THEME_ANIMATION_DURATION")),
+        QCOMPARE(waitFor(db.getJson("THEME_ANIMATION_DURATION")),
                  std::optional<QJsonValue>(QJsonObject{{"fast", 0}, {"medium", 0}, {"slow", 0}}));
     }
 
@@ -260,8 +264,8 @@ private slots:
     {
         auto store = start();
         const auto before = store->mediaPlayerPlaybackState();
-        QCoro::waitFor(store->set({.mobileNotificationLyricsHidden = true}));
-        QCOMPARE(QCoro::waitFor(store->database().getBoolean("MOBILE_NOTIFICATION_LYRICS_HIDDEN")),
+        waitFor(store->set({.mobileNotificationLyricsHidden = true}));
+        QCOMPARE(waitFor(store->database().getBoolean("MOBILE_NOTIFICATION_LYRICS_HIDDEN")),
                  std::optional<bool>(true));
         QCOMPARE(store->mediaPlayerPlaybackState(), before);
     }
@@ -311,7 +315,7 @@ private slots:
         QFETCH(EntryValues, stored);
         storeRaw(key, type, stored); // seeding never overwrites it
         auto store = start();
-        const auto entry = QCoro::waitFor(store->database().getEntry(key));
+        const auto entry = waitFor(store->database().getEntry(key));
         QVERIFY(entry);
         QCOMPARE(entry->type, type);
         QCOMPARE(entry->integerValue, stored.integerValue);
@@ -339,39 +343,39 @@ private slots:
     void removedRowIsSeededAgain()
     {
         auto store = start();
-        QCoro::waitFor(store->set({.themeMode = ThemeMode::dark}));
-        QCoro::waitFor(store->database().remove("THEME_MODE"));
-        QCoro::waitFor(store->refresh());
+        waitFor(store->set({.themeMode = ThemeMode::dark}));
+        waitFor(store->database().remove("THEME_MODE"));
+        waitFor(store->refresh());
         QCOMPARE(store->themeMode(), ThemeMode::light);
-        QCOMPARE(QCoro::waitFor(store->database().getInteger("THEME_MODE")), std::optional<qint64>(1));
+        QCOMPARE(waitFor(store->database().getInteger("THEME_MODE")), std::optional<qint64>(1));
     }
 
     void mediaLibraryDirectoryOperations()
     {
         auto store = start();
-        QCoro::waitFor(store->set({.mediaLibraryDirectories = QStringList{"/music/", "/other//x"}}));
-        QCoro::waitFor(store->addMediaLibraryDirectory("/music/./rock/.."));
+        waitFor(store->set({.mediaLibraryDirectories = QStringList{"/music/", "/other//x"}}));
+        waitFor(store->addMediaLibraryDirectory("/music/./rock/.."));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/other/x"}));
-        QCoro::waitFor(store->addMediaLibraryDirectory("/new"));
+        waitFor(store->addMediaLibraryDirectory("/new"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/other/x", "/new"}));
-        QCoro::waitFor(store->removeMediaLibraryDirectory("/other/x/"));
+        waitFor(store->removeMediaLibraryDirectory("/other/x/"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/new"}));
-        QCoro::waitFor(store->removeMediaLibraryDirectory("/absent"));
+        waitFor(store->removeMediaLibraryDirectory("/absent"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/new"}));
-        QCOMPARE(QCoro::waitFor(store->database().getJson("MEDIA_LIBRARY_DIRECTORIES")),
+        QCOMPARE(waitFor(store->database().getJson("MEDIA_LIBRARY_DIRECTORIES")),
                  std::optional<QJsonValue>(QJsonArray{"/music", "/new"}));
     }
 
     void failedWriteStopsSet()
     {
         auto store = start();
-        QCoro::waitFor(store->database().close());
+        waitFor(store->database().close());
         // Replace the database with a folder: every write fails from here on.
         const QString file = QDir(m_config).filePath("Configuration.DB");
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkdir(file));
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 QCoro::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
+                                 waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
         QCOMPARE(store->discordRpc(), false);         // its field changed before the write
         QCOMPARE(store->themeMode(), ThemeMode::light); // later ones untouched
     }
@@ -458,7 +462,7 @@ private slots:
             m_env->set("PATH", path("empty-bin"));
         if (!musicVariable.isEmpty())
             m_env->set("XDG_MUSIC_DIR", musicVariable.replace("@", m_root->path()));
-        QCOMPARE(QCoro::waitFor(Configuration::getDefaultMediaLibraryDirectories()),
+        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()),
                  QStringList{expected.replace("@", m_root->path())});
     }
 
@@ -470,7 +474,7 @@ private slots:
         m_env->set("PATH", path("bin"));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(QCoro::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{path("home/Music")});
+        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{path("home/Music")});
         QVERIFY(timer.elapsed() < 30000);
     }
 
@@ -480,7 +484,7 @@ private slots:
         writeFile(path("bin/xdg-user-dir"), "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\"\n");
         QFile::setPermissions(path("bin/xdg-user-dir"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         m_env->set("PATH", path("bin"));
-        QCOMPARE(QCoro::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{"1|MUSIC"});
+        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{"1|MUSIC"});
     }
 
     void noMusicFolderAtAll()
@@ -488,12 +492,12 @@ private slots:
         m_env->set("PATH", path("empty-bin"));
         m_env->unset("HOME");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QCoro::waitFor(Configuration::getDefaultMediaLibraryDirectories()));
+                                 waitFor(Configuration::getDefaultMediaLibraryDirectories()));
         // A first start cannot seed the folders and fails...
         {
             Configuration store(m_config);
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, QCoro::waitFor(store.refresh()));
-            QCoro::waitFor(store.database().close());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(store.refresh()));
+            waitFor(store.database().close());
         }
         // ...but with the row stored, start-up goes on and reads it.
         storeRaw("MEDIA_LIBRARY_DIRECTORIES", EntryType::json, {.jsonValue = QJsonArray{"/stored"}});
@@ -501,8 +505,28 @@ private slots:
         QCOMPARE(store->mediaLibraryDirectories(), QStringList{"/stored"});
         // A damaged row with no default to fall back on leaves no folders.
         storeRaw("MEDIA_LIBRARY_DIRECTORIES", EntryType::json, {.jsonValue = QJsonValue(3)});
-        QCoro::waitFor(store->refresh());
+        waitFor(store->refresh());
         QCOMPARE(store->mediaLibraryDirectories(), QStringList{});
+    }
+
+    void ensureInitializedRunsOnce()
+    {
+        const QString directory = path("run/cache/.Sonarell");
+        m_env->set("SONARELL_CACHE_DIRECTORY", directory);
+        waitFor(Configuration::ensureInitialized());
+        QCOMPARE(Configuration::instance().directory(), directory);
+        QCOMPARE(modeOf(directory), 0700);
+        QCOMPARE(modeOf(QDir(directory).filePath("Configuration.DB")), 0600);
+        const QString identifier = Configuration::instance().identifier();
+        QVERIFY(uuidPattern.match(identifier).hasMatch());
+
+        // A second call returns at once and changes nothing.
+        m_env->set("SONARELL_CACHE_DIRECTORY", path("elsewhere"));
+        waitFor(Configuration::ensureInitialized());
+        QCOMPARE(Configuration::instance().directory(), directory);
+        QCOMPARE(Configuration::instance().identifier(), identifier);
+        QVERIFY(!QFileInfo::exists(path("elsewhere")));
+        waitFor(Configuration::instance().database().close());
     }
 
     void localizationMatch_data()

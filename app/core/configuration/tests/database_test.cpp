@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testing/wait_for.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -17,6 +19,8 @@ using configuration::EntryValues;
 namespace EntryType = configuration::EntryType;
 
 Q_DECLARE_METATYPE(EntryValues)
+
+using testsupport::waitFor;
 
 namespace {
 
@@ -66,7 +70,7 @@ private slots:
     }
     void cleanup()
     {
-        QCoro::waitFor(m_db->close());
+        waitFor(m_db->close());
         m_db.reset();
         for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
             QFile::remove(QDir(m_dir.path()).filePath(name));
@@ -75,12 +79,12 @@ private slots:
     void schema()
     {
         QVERIFY(!QFile::exists(m_db->path())); // opened on first use only
-        QCoro::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
+        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
         QCOMPARE(QFileInfo(m_db->path()).fileName(), "Configuration.DB");
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(m_db->path()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
-        QCoro::waitFor(m_db->close());
+        waitFor(m_db->close());
 
         RawFile raw(m_db->path());
         QCOMPARE(raw.column("PRAGMA user_version"), QStringList{"1"});
@@ -140,8 +144,8 @@ private slots:
             const QString key = ifAbsent ? "IF_ABSENT" : "SET";
             auto task = ifAbsent ? m_db->setValueIfAbsent(key, type, values) : m_db->setValue(key, type, values);
             if (error.isEmpty()) {
-                QCoro::waitFor(std::move(task));
-                const auto entry = QCoro::waitFor(m_db->getEntry(key));
+                waitFor(std::move(task));
+                const auto entry = waitFor(m_db->getEntry(key));
                 QVERIFY(entry);
                 QCOMPARE(entry->type, type);
                 QCOMPARE(entry->booleanValue, values.booleanValue);
@@ -151,48 +155,48 @@ private slots:
                 QCOMPARE(entry->jsonValue.has_value(), values.jsonValue.has_value());
             } else {
                 try {
-                    QCoro::waitFor(std::move(task));
+                    waitFor(std::move(task));
                     QFAIL("accepted");
                 } catch (const ArgumentError &e) {
                     QCOMPARE(e.name(), "type");
                     QCOMPARE(QString::fromStdString(e.what()), error);
                 }
-                QCOMPARE(QCoro::waitFor(m_db->getEntry(key)), std::nullopt);
+                QCOMPARE(waitFor(m_db->getEntry(key)), std::nullopt);
             }
         }
     }
 
     void setValueIfAbsentKeepsRow()
     {
-        QCoro::waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
-        QCoro::waitFor(m_db->setValueIfAbsent("K", EntryType::string, {.stringValue = "x"}));
-        const auto entry = QCoro::waitFor(m_db->getEntry("K"));
+        waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
+        waitFor(m_db->setValueIfAbsent("K", EntryType::string, {.stringValue = "x"}));
+        const auto entry = waitFor(m_db->getEntry("K"));
         QCOMPARE(*entry, (Entry{.key = "K", .type = 1, .integerValue = 7}));
     }
 
     void setValueReplacesWholeRow()
     {
-        QCoro::waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
-        QCoro::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "seven"}));
-        QCOMPARE(QCoro::waitFor(m_db->getInteger("K")), std::nullopt);
-        QCOMPARE(QCoro::waitFor(m_db->getString("K")), std::optional<QString>("seven"));
-        QCOMPARE(*QCoro::waitFor(m_db->getEntry("K")), (Entry{.key = "K", .type = 3, .stringValue = "seven"}));
+        waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
+        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "seven"}));
+        QCOMPARE(waitFor(m_db->getInteger("K")), std::nullopt);
+        QCOMPARE(waitFor(m_db->getString("K")), std::optional<QString>("seven"));
+        QCOMPARE(*waitFor(m_db->getEntry("K")), (Entry{.key = "K", .type = 3, .stringValue = "seven"}));
     }
 
     void typedGetters()
     {
-        QCoro::waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
-        QCoro::waitFor(m_db->setValue("I", EntryType::integer, {.integerValue = Q_INT64_C(9007199254740993)}));
-        QCoro::waitFor(m_db->setValue("D", EntryType::double_, {.doubleValue = 0.1}));
-        QCoro::waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "Ünïcode \"'; DROP TABLE entries;--"}));
-        QCOMPARE(QCoro::waitFor(m_db->getBoolean("B")), std::optional<bool>(true));
-        QCOMPARE(QCoro::waitFor(m_db->getInteger("I")), std::optional<qint64>(Q_INT64_C(9007199254740993)));
-        QCOMPARE(QCoro::waitFor(m_db->getDouble("D")), std::optional<double>(0.1));
-        QCOMPARE(QCoro::waitFor(m_db->getString("S")), std::optional<QString>("Ünïcode \"'; DROP TABLE entries;--"));
+        waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
+        waitFor(m_db->setValue("I", EntryType::integer, {.integerValue = Q_INT64_C(9007199254740993)}));
+        waitFor(m_db->setValue("D", EntryType::double_, {.doubleValue = 0.1}));
+        waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "Ünïcode \"'; DROP TABLE entries;--"}));
+        QCOMPARE(waitFor(m_db->getBoolean("B")), std::optional<bool>(true));
+        QCOMPARE(waitFor(m_db->getInteger("I")), std::optional<qint64>(Q_INT64_C(9007199254740993)));
+        QCOMPARE(waitFor(m_db->getDouble("D")), std::optional<double>(0.1));
+        QCOMPARE(waitFor(m_db->getString("S")), std::optional<QString>("Ünïcode \"'; DROP TABLE entries;--"));
         // Another column of the row, and a key without a row.
-        QCOMPARE(QCoro::waitFor(m_db->getInteger("S")), std::nullopt);
-        QCOMPARE(QCoro::waitFor(m_db->getBoolean("I")), std::nullopt);
-        QCOMPARE(QCoro::waitFor(m_db->getString("nothing")), std::nullopt);
+        QCOMPARE(waitFor(m_db->getInteger("S")), std::nullopt);
+        QCOMPARE(waitFor(m_db->getBoolean("I")), std::nullopt);
+        QCOMPARE(waitFor(m_db->getString("nothing")), std::nullopt);
     }
 
     void json_data()
@@ -209,33 +213,33 @@ private slots:
     void json()
     {
         QFETCH(QJsonValue, value);
-        QCoro::waitFor(m_db->setValue("J", EntryType::json, {.jsonValue = value}));
-        QCOMPARE(QCoro::waitFor(m_db->getJson("J")), std::optional<QJsonValue>(value));
+        waitFor(m_db->setValue("J", EntryType::json, {.jsonValue = value}));
+        QCOMPARE(waitFor(m_db->getJson("J")), std::optional<QJsonValue>(value));
     }
 
     void jsonFailures()
     {
-        QCOMPARE(QCoro::waitFor(m_db->getJson("none")), std::nullopt);
+        QCOMPARE(waitFor(m_db->getJson("none")), std::nullopt);
         // A row whose json column is NULL.
-        QCoro::waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QCoro::waitFor(m_db->getJson("B")));
+        waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("B")));
         // A json column that is not JSON (written by something else).
-        QCoro::waitFor(m_db->close());
+        waitFor(m_db->close());
         {
             RawFile raw(m_db->path());
             QCOMPARE(raw.exec("INSERT INTO entries (key, type, json) VALUES ('bad', 4, '[1, 2')"), SQLITE_OK);
             QCOMPARE(raw.exec("INSERT INTO entries (key, type, json) VALUES ('two', 4, '1], [2')"), SQLITE_OK);
         }
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QCoro::waitFor(m_db->getJson("bad")));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QCoro::waitFor(m_db->getJson("two")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("bad")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("two")));
     }
 
     void remove()
     {
-        QCoro::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
-        QCoro::waitFor(m_db->remove("K"));
-        QCOMPARE(QCoro::waitFor(m_db->getString("K")), std::nullopt);
-        QCoro::waitFor(m_db->remove("K")); // nothing there: no error
+        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
+        waitFor(m_db->remove("K"));
+        QCOMPARE(waitFor(m_db->getString("K")), std::nullopt);
+        waitFor(m_db->remove("K")); // nothing there: no error
     }
 
     void keepsOrderOfIssuedWrites()
@@ -245,18 +249,18 @@ private slots:
         for (int i = 0; i < 50; ++i)
             writes.push_back(m_db->setValue("K", EntryType::integer, {.integerValue = i}));
         for (auto &write : writes)
-            QCoro::waitFor(std::move(write));
-        QCOMPARE(QCoro::waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
+            waitFor(std::move(write));
+        QCOMPARE(waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
     }
 
     void corruptFileFails()
     {
-        QCoro::waitFor(m_db->close());
+        waitFor(m_db->close());
         QFile file(m_db->path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        QVERIFY_THROWS_EXCEPTION(std::exception, QCoro::waitFor(m_db->getString("K")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, waitFor(m_db->getString("K")));
         // The damaged file is left for the user; nothing replaced it.
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
