@@ -9,7 +9,6 @@
 using namespace std::chrono_literals;
 using namespace MediaPlayerStateExtensions;
 
-using testsupport::waitFor;
 
 namespace {
 
@@ -37,7 +36,7 @@ class MediaPlayerStateTest : public QObject
 private slots:
     void initTestCase()
     {
-        waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
         QVERIFY(!Localization::instance().STEREO.isEmpty());
         QVERIFY(Localization::instance().N_CHANNELS.contains("\"N\""));
     }

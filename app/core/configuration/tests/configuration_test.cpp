@@ -19,7 +19,6 @@ using namespace configuration;
 Q_DECLARE_METATYPE(EntryValues)
 using namespace std::chrono_literals;
 
-using testsupport::waitFor;
 
 namespace {
 
@@ -97,7 +96,7 @@ private:
     std::unique_ptr<Configuration> start()
     {
         auto configuration = std::make_unique<Configuration>(m_config);
-        waitFor(configuration->refresh());
+        testsupport::waitFor(configuration->refresh());
         return configuration;
     }
 
@@ -105,8 +104,8 @@ private:
     void storeRaw(const QString &key, qint64 type, EntryValues values)
     {
         Database database(m_config);
-        waitFor(database.setValue(key, type, std::move(values)));
-        waitFor(database.close());
+        testsupport::waitFor(database.setValue(key, type, std::move(values)));
+        testsupport::waitFor(database.close());
     }
 
 private slots:
@@ -137,12 +136,12 @@ private slots:
         auto first = start();
         QCOMPARE(modeOf(QDir(m_config).filePath("Configuration.DB")), 0600);
 
-        const ConfigurationDefaults defaults = waitFor(Configuration::getDefaults());
+        const ConfigurationDefaults defaults = testsupport::waitFor(Configuration::getDefaults());
         QCOMPARE(defaults.keys().size(), 61);
         QCOMPARE(defaults.keys().first(), "API_BASE_URL");
         QCOMPARE(defaults.keys().last(), "WINDOWS_TASKBAR_PROGRESS");
         for (const QString &key : defaults.keys()) {
-            const auto entry = waitFor(first->database().getEntry(key));
+            const auto entry = testsupport::waitFor(first->database().getEntry(key));
             QVERIFY2(entry, qPrintable(key));
             QCOMPARE(entry->type, typeOf(defaults.value(key)));
         }
@@ -178,7 +177,7 @@ private slots:
         QVERIFY(!first->mediaLibraryRefreshUponStart());
         QVERIFY(!first->localization().code.isEmpty());
         const QString identifier = first->identifier();
-        waitFor(first->database().close());
+        testsupport::waitFor(first->database().close());
         first.reset();
 
         // The second start reads the rows: the identifier stays.
@@ -202,7 +201,7 @@ private slots:
             .crossfadeDuration = 6s,
         };
         const LocalizationData german{"de_DE", "Deutsch", "Deutschland"};
-        waitFor(store->set({
+        testsupport::waitFor(store->set({
             .desktopMediaLibraryTracksScreenColumnWidths = ColumnWidths{120.5, 300.0},
             .desktopNowPlayingCarousel = 2,
             .discordRpc = false,
@@ -225,7 +224,7 @@ private slots:
         // Fields change at once.
         QCOMPARE(store->themeMode(), ThemeMode::dark);
         QCOMPARE(store->mediaPlayerPlaybackState(), state);
-        waitFor(store->database().close());
+        testsupport::waitFor(store->database().close());
         store.reset();
 
         auto again = start();
@@ -252,11 +251,11 @@ private slots:
 
         // Stored forms.
         auto &db = again->database();
-        QCOMPARE(waitFor(db.getInteger("THEME_MODE")), std::optional<qint64>(2));
-        QCOMPARE(waitFor(db.getJson("MEDIA_LIBRARY_VISIBLE_TABS")), std::optional<QJsonValue>(QJsonArray{3, 0}));
-        QCOMPARE(waitFor(db.getJson("MEDIA_PLAYER_PLAYBACK_STATE"))->toObject().value("crossfade_duration").toInteger(),
+        QCOMPARE(testsupport::waitFor(db.getInteger("THEME_MODE")), std::optional<qint64>(2));
+        QCOMPARE(testsupport::waitFor(db.getJson("MEDIA_LIBRARY_VISIBLE_TABS")), std::optional<QJsonValue>(QJsonArray{3, 0}));
+        QCOMPARE(testsupport::waitFor(db.getJson("MEDIA_PLAYER_PLAYBACK_STATE"))->toObject().value("crossfade_duration").toInteger(),
                  6000000);
-        QCOMPARE(waitFor(db.getJson("THEME_ANIMATION_DURATION")),
+        QCOMPARE(testsupport::waitFor(db.getJson("THEME_ANIMATION_DURATION")),
                  std::optional<QJsonValue>(QJsonObject{{"fast", 0}, {"medium", 0}, {"slow", 0}}));
     }
 
@@ -264,8 +263,8 @@ private slots:
     {
         auto store = start();
         const auto before = store->mediaPlayerPlaybackState();
-        waitFor(store->set({.mobileNotificationLyricsHidden = true}));
-        QCOMPARE(waitFor(store->database().getBoolean("MOBILE_NOTIFICATION_LYRICS_HIDDEN")),
+        testsupport::waitFor(store->set({.mobileNotificationLyricsHidden = true}));
+        QCOMPARE(testsupport::waitFor(store->database().getBoolean("MOBILE_NOTIFICATION_LYRICS_HIDDEN")),
                  std::optional<bool>(true));
         QCOMPARE(store->mediaPlayerPlaybackState(), before);
     }
@@ -315,7 +314,7 @@ private slots:
         QFETCH(EntryValues, stored);
         storeRaw(key, type, stored); // seeding never overwrites it
         auto store = start();
-        const auto entry = waitFor(store->database().getEntry(key));
+        const auto entry = testsupport::waitFor(store->database().getEntry(key));
         QVERIFY(entry);
         QCOMPARE(entry->type, type);
         QCOMPARE(entry->integerValue, stored.integerValue);
@@ -343,39 +342,39 @@ private slots:
     void removedRowIsSeededAgain()
     {
         auto store = start();
-        waitFor(store->set({.themeMode = ThemeMode::dark}));
-        waitFor(store->database().remove("THEME_MODE"));
-        waitFor(store->refresh());
+        testsupport::waitFor(store->set({.themeMode = ThemeMode::dark}));
+        testsupport::waitFor(store->database().remove("THEME_MODE"));
+        testsupport::waitFor(store->refresh());
         QCOMPARE(store->themeMode(), ThemeMode::light);
-        QCOMPARE(waitFor(store->database().getInteger("THEME_MODE")), std::optional<qint64>(1));
+        QCOMPARE(testsupport::waitFor(store->database().getInteger("THEME_MODE")), std::optional<qint64>(1));
     }
 
     void mediaLibraryDirectoryOperations()
     {
         auto store = start();
-        waitFor(store->set({.mediaLibraryDirectories = QStringList{"/music/", "/other//x"}}));
-        waitFor(store->addMediaLibraryDirectory("/music/./rock/.."));
+        testsupport::waitFor(store->set({.mediaLibraryDirectories = QStringList{"/music/", "/other//x"}}));
+        testsupport::waitFor(store->addMediaLibraryDirectory("/music/./rock/.."));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/other/x"}));
-        waitFor(store->addMediaLibraryDirectory("/new"));
+        testsupport::waitFor(store->addMediaLibraryDirectory("/new"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/other/x", "/new"}));
-        waitFor(store->removeMediaLibraryDirectory("/other/x/"));
+        testsupport::waitFor(store->removeMediaLibraryDirectory("/other/x/"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/new"}));
-        waitFor(store->removeMediaLibraryDirectory("/absent"));
+        testsupport::waitFor(store->removeMediaLibraryDirectory("/absent"));
         QCOMPARE(store->mediaLibraryDirectories(), (QStringList{"/music", "/new"}));
-        QCOMPARE(waitFor(store->database().getJson("MEDIA_LIBRARY_DIRECTORIES")),
+        QCOMPARE(testsupport::waitFor(store->database().getJson("MEDIA_LIBRARY_DIRECTORIES")),
                  std::optional<QJsonValue>(QJsonArray{"/music", "/new"}));
     }
 
     void failedWriteStopsSet()
     {
         auto store = start();
-        waitFor(store->database().close());
+        testsupport::waitFor(store->database().close());
         // Replace the database with a folder: every write fails from here on.
         const QString file = QDir(m_config).filePath("Configuration.DB");
         QVERIFY(QFile::remove(file));
         QVERIFY(QDir().mkdir(file));
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
+                                 testsupport::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
         QCOMPARE(store->discordRpc(), false);         // its field changed before the write
         QCOMPARE(store->themeMode(), ThemeMode::light); // later ones untouched
     }
@@ -462,7 +461,7 @@ private slots:
             m_env->set("PATH", path("empty-bin"));
         if (!musicVariable.isEmpty())
             m_env->set("XDG_MUSIC_DIR", musicVariable.replace("@", m_root->path()));
-        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()),
+        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()),
                  QStringList{expected.replace("@", m_root->path())});
     }
 
@@ -474,7 +473,7 @@ private slots:
         m_env->set("PATH", path("bin"));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{path("home/Music")});
+        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{path("home/Music")});
         QVERIFY(timer.elapsed() < 30000);
     }
 
@@ -484,7 +483,7 @@ private slots:
         writeFile(path("bin/xdg-user-dir"), "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\"\n");
         QFile::setPermissions(path("bin/xdg-user-dir"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         m_env->set("PATH", path("bin"));
-        QCOMPARE(waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{"1|MUSIC"});
+        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{"1|MUSIC"});
     }
 
     void noMusicFolderAtAll()
@@ -492,12 +491,12 @@ private slots:
         m_env->set("PATH", path("empty-bin"));
         m_env->unset("HOME");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 waitFor(Configuration::getDefaultMediaLibraryDirectories()));
+                                 testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()));
         // A first start cannot seed the folders and fails...
         {
             Configuration store(m_config);
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(store.refresh()));
-            waitFor(store.database().close());
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(store.refresh()));
+            testsupport::waitFor(store.database().close());
         }
         // ...but with the row stored, start-up goes on and reads it.
         storeRaw("MEDIA_LIBRARY_DIRECTORIES", EntryType::json, {.jsonValue = QJsonArray{"/stored"}});
@@ -505,7 +504,7 @@ private slots:
         QCOMPARE(store->mediaLibraryDirectories(), QStringList{"/stored"});
         // A damaged row with no default to fall back on leaves no folders.
         storeRaw("MEDIA_LIBRARY_DIRECTORIES", EntryType::json, {.jsonValue = QJsonValue(3)});
-        waitFor(store->refresh());
+        testsupport::waitFor(store->refresh());
         QCOMPARE(store->mediaLibraryDirectories(), QStringList{});
     }
 
@@ -513,7 +512,7 @@ private slots:
     {
         const QString directory = path("run/cache/.Sonarell");
         m_env->set("SONARELL_CACHE_DIRECTORY", directory);
-        waitFor(Configuration::ensureInitialized());
+        testsupport::waitFor(Configuration::ensureInitialized());
         QCOMPARE(Configuration::instance().directory(), directory);
         QCOMPARE(modeOf(directory), 0700);
         QCOMPARE(modeOf(QDir(directory).filePath("Configuration.DB")), 0600);
@@ -522,11 +521,11 @@ private slots:
 
         // A second call returns at once and changes nothing.
         m_env->set("SONARELL_CACHE_DIRECTORY", path("elsewhere"));
-        waitFor(Configuration::ensureInitialized());
+        testsupport::waitFor(Configuration::ensureInitialized());
         QCOMPARE(Configuration::instance().directory(), directory);
         QCOMPARE(Configuration::instance().identifier(), identifier);
         QVERIFY(!QFileInfo::exists(path("elsewhere")));
-        waitFor(Configuration::instance().database().close());
+        testsupport::waitFor(Configuration::instance().database().close());
     }
 
     void localizationMatch_data()

@@ -20,7 +20,6 @@ namespace EntryType = configuration::EntryType;
 
 Q_DECLARE_METATYPE(EntryValues)
 
-using testsupport::waitFor;
 
 namespace {
 
@@ -70,7 +69,7 @@ private slots:
     }
     void cleanup()
     {
-        waitFor(m_db->close());
+        testsupport::waitFor(m_db->close());
         m_db.reset();
         for (const QString &name : QDir(m_dir.path()).entryList(QDir::Files))
             QFile::remove(QDir(m_dir.path()).filePath(name));
@@ -79,12 +78,12 @@ private slots:
     void schema()
     {
         QVERIFY(!QFile::exists(m_db->path())); // opened on first use only
-        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
+        testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
         QCOMPARE(QFileInfo(m_db->path()).fileName(), "Configuration.DB");
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(m_db->path()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
-        waitFor(m_db->close());
+        testsupport::waitFor(m_db->close());
 
         RawFile raw(m_db->path());
         QCOMPARE(raw.column("PRAGMA user_version"), QStringList{"1"});
@@ -144,8 +143,8 @@ private slots:
             const QString key = ifAbsent ? "IF_ABSENT" : "SET";
             auto task = ifAbsent ? m_db->setValueIfAbsent(key, type, values) : m_db->setValue(key, type, values);
             if (error.isEmpty()) {
-                waitFor(std::move(task));
-                const auto entry = waitFor(m_db->getEntry(key));
+                testsupport::waitFor(std::move(task));
+                const auto entry = testsupport::waitFor(m_db->getEntry(key));
                 QVERIFY(entry);
                 QCOMPARE(entry->type, type);
                 QCOMPARE(entry->booleanValue, values.booleanValue);
@@ -155,48 +154,48 @@ private slots:
                 QCOMPARE(entry->jsonValue.has_value(), values.jsonValue.has_value());
             } else {
                 try {
-                    waitFor(std::move(task));
+                    testsupport::waitFor(std::move(task));
                     QFAIL("accepted");
                 } catch (const ArgumentError &e) {
                     QCOMPARE(e.name(), "type");
                     QCOMPARE(QString::fromStdString(e.what()), error);
                 }
-                QCOMPARE(waitFor(m_db->getEntry(key)), std::nullopt);
+                QCOMPARE(testsupport::waitFor(m_db->getEntry(key)), std::nullopt);
             }
         }
     }
 
     void setValueIfAbsentKeepsRow()
     {
-        waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
-        waitFor(m_db->setValueIfAbsent("K", EntryType::string, {.stringValue = "x"}));
-        const auto entry = waitFor(m_db->getEntry("K"));
+        testsupport::waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
+        testsupport::waitFor(m_db->setValueIfAbsent("K", EntryType::string, {.stringValue = "x"}));
+        const auto entry = testsupport::waitFor(m_db->getEntry("K"));
         QCOMPARE(*entry, (Entry{.key = "K", .type = 1, .integerValue = 7}));
     }
 
     void setValueReplacesWholeRow()
     {
-        waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
-        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "seven"}));
-        QCOMPARE(waitFor(m_db->getInteger("K")), std::nullopt);
-        QCOMPARE(waitFor(m_db->getString("K")), std::optional<QString>("seven"));
-        QCOMPARE(*waitFor(m_db->getEntry("K")), (Entry{.key = "K", .type = 3, .stringValue = "seven"}));
+        testsupport::waitFor(m_db->setValue("K", EntryType::integer, {.integerValue = 7}));
+        testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "seven"}));
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("K")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->getString("K")), std::optional<QString>("seven"));
+        QCOMPARE(*testsupport::waitFor(m_db->getEntry("K")), (Entry{.key = "K", .type = 3, .stringValue = "seven"}));
     }
 
     void typedGetters()
     {
-        waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
-        waitFor(m_db->setValue("I", EntryType::integer, {.integerValue = Q_INT64_C(9007199254740993)}));
-        waitFor(m_db->setValue("D", EntryType::double_, {.doubleValue = 0.1}));
-        waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "Ünïcode \"'; DROP TABLE entries;--"}));
-        QCOMPARE(waitFor(m_db->getBoolean("B")), std::optional<bool>(true));
-        QCOMPARE(waitFor(m_db->getInteger("I")), std::optional<qint64>(Q_INT64_C(9007199254740993)));
-        QCOMPARE(waitFor(m_db->getDouble("D")), std::optional<double>(0.1));
-        QCOMPARE(waitFor(m_db->getString("S")), std::optional<QString>("Ünïcode \"'; DROP TABLE entries;--"));
+        testsupport::waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
+        testsupport::waitFor(m_db->setValue("I", EntryType::integer, {.integerValue = Q_INT64_C(9007199254740993)}));
+        testsupport::waitFor(m_db->setValue("D", EntryType::double_, {.doubleValue = 0.1}));
+        testsupport::waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "Ünïcode \"'; DROP TABLE entries;--"}));
+        QCOMPARE(testsupport::waitFor(m_db->getBoolean("B")), std::optional<bool>(true));
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("I")), std::optional<qint64>(Q_INT64_C(9007199254740993)));
+        QCOMPARE(testsupport::waitFor(m_db->getDouble("D")), std::optional<double>(0.1));
+        QCOMPARE(testsupport::waitFor(m_db->getString("S")), std::optional<QString>("Ünïcode \"'; DROP TABLE entries;--"));
         // Another column of the row, and a key without a row.
-        QCOMPARE(waitFor(m_db->getInteger("S")), std::nullopt);
-        QCOMPARE(waitFor(m_db->getBoolean("I")), std::nullopt);
-        QCOMPARE(waitFor(m_db->getString("nothing")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("S")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->getBoolean("I")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->getString("nothing")), std::nullopt);
     }
 
     void json_data()
@@ -213,33 +212,33 @@ private slots:
     void json()
     {
         QFETCH(QJsonValue, value);
-        waitFor(m_db->setValue("J", EntryType::json, {.jsonValue = value}));
-        QCOMPARE(waitFor(m_db->getJson("J")), std::optional<QJsonValue>(value));
+        testsupport::waitFor(m_db->setValue("J", EntryType::json, {.jsonValue = value}));
+        QCOMPARE(testsupport::waitFor(m_db->getJson("J")), std::optional<QJsonValue>(value));
     }
 
     void jsonFailures()
     {
-        QCOMPARE(waitFor(m_db->getJson("none")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->getJson("none")), std::nullopt);
         // A row whose json column is NULL.
-        waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("B")));
+        testsupport::waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(m_db->getJson("B")));
         // A json column that is not JSON (written by something else).
-        waitFor(m_db->close());
+        testsupport::waitFor(m_db->close());
         {
             RawFile raw(m_db->path());
             QCOMPARE(raw.exec("INSERT INTO entries (key, type, json) VALUES ('bad', 4, '[1, 2')"), SQLITE_OK);
             QCOMPARE(raw.exec("INSERT INTO entries (key, type, json) VALUES ('two', 4, '1], [2')"), SQLITE_OK);
         }
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("bad")));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitFor(m_db->getJson("two")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(m_db->getJson("bad")));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(m_db->getJson("two")));
     }
 
     void remove()
     {
-        waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
-        waitFor(m_db->remove("K"));
-        QCOMPARE(waitFor(m_db->getString("K")), std::nullopt);
-        waitFor(m_db->remove("K")); // nothing there: no error
+        testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));
+        testsupport::waitFor(m_db->remove("K"));
+        QCOMPARE(testsupport::waitFor(m_db->getString("K")), std::nullopt);
+        testsupport::waitFor(m_db->remove("K")); // nothing there: no error
     }
 
     void keepsOrderOfIssuedWrites()
@@ -249,18 +248,18 @@ private slots:
         for (int i = 0; i < 50; ++i)
             writes.push_back(m_db->setValue("K", EntryType::integer, {.integerValue = i}));
         for (auto &write : writes)
-            waitFor(std::move(write));
-        QCOMPARE(waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
+            testsupport::waitFor(std::move(write));
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
     }
 
     void corruptFileFails()
     {
-        waitFor(m_db->close());
+        testsupport::waitFor(m_db->close());
         QFile file(m_db->path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        QVERIFY_THROWS_EXCEPTION(std::exception, waitFor(m_db->getString("K")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::waitFor(m_db->getString("K")));
         // The damaged file is left for the user; nothing replaced it.
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
