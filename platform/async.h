@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <chrono>
@@ -27,8 +28,12 @@ public:
 
 // Prints an error and whatever trace the platform can give to the debug
 // output, prefixed by context. The one way to report a swallowed failure.
+// Printed as warnings of the category "sonarell.error", or of the library's
+// own category with the overloads taking one.
 void printError(const QString &context, std::exception_ptr error);
 void printError(const QString &context, const std::exception &error);
+void printError(const QLoggingCategory &category, const QString &context, std::exception_ptr error);
+void printError(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
 // Runs a fire-and-forget task on the event loop. Any exception that escapes
 // it is caught and printed with printError; it never reaches the loop.
