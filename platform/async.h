@@ -8,6 +8,14 @@
 #include <optional>
 #include <stdexcept>
 
+// Compiler note (GCC 12, Debian 12's compiler): a lambda or a braced
+// aggregate written directly inside a co_await expression is destroyed twice,
+// e.g. co_await db->write([path](Session &s) { ... }) or co_await Awaiter{p}.
+// Name it first and pass the name:
+//     auto job = [path](Session &s) { ... };
+//     co_await db->write(std::move(job));
+// Calls with ordinary arguments (co_await foo(text, 5)) are not affected.
+
 namespace platform {
 
 // Thrown by withTimeout when the task did not finish in time.
