@@ -50,14 +50,14 @@ QCoro::Task<> setPropertyOn(Player *player, QString name, QString value)
 
 } // namespace
 
-CrossfadePlayer::CrossfadePlayer(CrossfadePlayerConfiguration configuration)
+CrossfadePlayer::CrossfadePlayer(CrossfadePlayerConfiguration configuration, PlayerFactory makePlayer)
     : PlatformPlayer(configuration),
       m_crossfadeConfiguration(configuration),
       m_lastTriggerTime(std::chrono::steady_clock::now())
 {
     const PlayerConfiguration &common = configuration;
     for (auto &player : m_players)
-        player = std::make_unique<Player>(common);
+        player = makePlayer ? makePlayer(common) : std::make_unique<Player>(common);
 
     // Errors of all three players, whatever their role, reach our error channel.
     for (auto &player : m_players) {

@@ -50,7 +50,10 @@ public:
     // Roles of the three players, by position.
     enum Role { previousRole = 0, currentRole = 1, nextRole = 2 };
 
-    explicit CrossfadePlayer(CrossfadePlayerConfiguration configuration);
+    // Builds one of the three players; by default a Player over a NativePlayer.
+    using PlayerFactory = std::function<std::unique_ptr<Player>(const PlayerConfiguration &)>;
+
+    explicit CrossfadePlayer(CrossfadePlayerConfiguration configuration, PlayerFactory makePlayer = {});
     ~CrossfadePlayer() override;
 
     const CrossfadePlayerConfiguration &crossfadeConfiguration() const { return m_crossfadeConfiguration; }

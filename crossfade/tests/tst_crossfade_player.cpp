@@ -1,4 +1,5 @@
 #include "crossfade/crossfade_player.h"
+#include "player/native_player.h"
 #include "player/vivaplay.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
@@ -6,9 +7,12 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
+
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -35,6 +39,22 @@ void runFor(std::chrono::milliseconds time)
     QTest::qWait(int(time.count()));
 }
 
+// A native player whose next plays can be made to fail.
+class FlakyNativePlayer : public NativePlayer
+{
+public:
+    using NativePlayer::NativePlayer;
+    int failingPlays = 0;
+    QCoro::Task<> play(bool synchronized = true) override
+    {
+        if (failingPlays > 0) {
+            --failingPlays;
+            throw std::runtime_error("play refused");
+        }
+        co_await NativePlayer::play(synchronized);
+    }
+};
+
 } // namespace
 
 class TestCrossfadePlayer : public QObject
@@ -44,11 +64,22 @@ class TestCrossfadePlayer : public QObject
     QTemporaryDir m_dir;
     QStringList m_items; // four copies of a 3-second tone, each its own address
 
-    std::unique_ptr<CrossfadePlayer> makePlayer(Duration crossfade = 1s)
+    // Disposes the player before deleting it, also when a check failed early.
+    struct Disposing
+    {
+        void operator()(CrossfadePlayer *player) const
+        {
+            testsupport::waitFor(player->dispose());
+            delete player;
+        }
+    };
+    using PlayerPtr = std::unique_ptr<CrossfadePlayer, Disposing>;
+
+    PlayerPtr makePlayer(Duration crossfade = 1s, CrossfadePlayer::PlayerFactory factory = {})
     {
         CrossfadePlayerConfiguration configuration;
         configuration.crossfadeDuration = crossfade;
-        return std::make_unique<CrossfadePlayer>(configuration);
+        return PlayerPtr(new CrossfadePlayer(configuration, std::move(factory)));
     }
 
     Playlist queue(int count, int index) const
@@ -61,7 +92,7 @@ class TestCrossfadePlayer : public QObject
 
     QString uri(int i) const { return Media(m_items[i]).uri(); }
 
-    static void dispose(std::unique_ptr<CrossfadePlayer> &player) { testsupport::waitFor(player->dispose()); }
+    static void dispose(PlayerPtr &player) { player.reset(); }
 
 private slots:
     void initTestCase()
@@ -262,6 +293,171 @@ private slots:
         QVERIFY(first->state().playing);
         QVERIFY(!player->playerAt(CrossfadePlayer::nextRole)->state().playing);
         positions.cancel();
+        dispose(player);
+    }
+
+    // During the crossfade both items play at once, the old one's volume
+    // falling from full and the new one's rising towards full, both
+    // positions moving on. (libmpv's file output, ao=pcm, writes as fast as it
+    // can rather than in real time, so the players' own state is watched.)
+    void crossfadeOverlaps()
+    {
+        auto player = makePlayer();
+        testsupport::waitFor(player->setVolume(testVolume));
+        Player *const first = player->playerAt(CrossfadePlayer::currentRole);
+        Player *const second = player->playerAt(CrossfadePlayer::nextRole);
+        struct Sample
+        {
+            qint64 time;
+            double firstVolume, secondVolume;
+            Duration firstPosition, secondPosition;
+        };
+        QList<Sample> overlap; // samples at which both items play audibly
+        QElapsedTimer clock;
+        clock.start();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            const PlayerState &a = first->state();
+            const PlayerState &b = second->state();
+            if (a.playing && b.playing && a.volume > 0 && b.volume > 0)
+                overlap.append({clock.elapsed(), a.volume, b.volume, a.position, b.position});
+        });
+        sampler.start(20);
+        testsupport::waitFor(player->open(queue(2, 0), true));
+        QTRY_VERIFY_WITH_TIMEOUT(player->playerAt(CrossfadePlayer::currentRole) == second, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
+        sampler.stop();
+
+        QVERIFY(overlap.size() >= 2);
+        const Sample &start = overlap.first();
+        const Sample &end = overlap.last();
+        // The start comes when 1 s is left and the new item needs a moment to
+        // load and start, so the old one ends a little before the fade would.
+        QVERIFY2(end.time - start.time >= 200,
+                 qPrintable(QStringLiteral("the items overlap for %1 ms").arg(end.time - start.time)));
+        QVERIFY(end.firstVolume < start.firstVolume);
+        QVERIFY(end.secondVolume > start.secondVolume);
+        QVERIFY(start.firstVolume <= testVolume && end.secondVolume <= testVolume);
+        QVERIFY(end.firstPosition > start.firstPosition);
+        QVERIFY(end.secondPosition > start.secondPosition);
+        QTRY_VERIFY(!first->state().playing);
+        QTRY_COMPARE(second->state().volume, testVolume);
+        dispose(player);
+    }
+
+    // Any operation stops a running crossfade first and waits for it; after it
+    // only the current player sounds.
+    void operationInterruptsCrossfade()
+    {
+        auto player = makePlayer();
+        testsupport::waitFor(player->setVolume(testVolume));
+        testsupport::waitFor(player->open(queue(3, 0), true));
+        QTRY_VERIFY(player->state().playing);
+        testsupport::waitFor(player->next());
+        QVERIFY(player->isCrossfading());
+        runFor(400ms);
+        QVERIFY(player->isCrossfading());
+        testsupport::waitFor(player->setVolume(30.0));
+        QVERIFY(!player->isCrossfading());
+        QCOMPARE(player->state().playlist.index, 1);
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+        QCOMPARE(heldUri(current), uri(1));
+        QTRY_COMPARE(current->state().volume, 30.0);
+        QTRY_COMPARE(player->playerAt(CrossfadePlayer::previousRole)->state().volume, 0.0);
+        QTRY_COMPARE(player->playerAt(CrossfadePlayer::nextRole)->state().volume, 0.0);
+        QTRY_VERIFY(!player->playerAt(CrossfadePlayer::previousRole)->state().playing);
+        QVERIFY(current->state().playing);
+        dispose(player);
+    }
+
+    // A crossfade whose step fails is printed and forgotten: the next
+    // operation works and the next crossfade runs.
+    void failedStepDoesNotBlock()
+    {
+        CrossfadePlayer::PlayerFactory factory = [](const PlayerConfiguration &c) {
+            return std::make_unique<Player>(c, std::make_unique<FlakyNativePlayer>(c));
+        };
+        auto player = makePlayer(1s, factory);
+        testsupport::waitFor(player->open(queue(4, 0), true));
+        QTRY_VERIFY(player->state().playing);
+
+        static_cast<FlakyNativePlayer *>(player->playerAt(CrossfadePlayer::nextRole)->platformPlayer())->failingPlays = 1;
+        testsupport::waitFor(player->next());
+        QTRY_VERIFY(!player->isCrossfading());
+        QCOMPARE(player->state().playlist.index, 1);
+        QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::currentRole)), uri(1));
+
+        testsupport::waitFor(player->setVolume(testVolume));
+        testsupport::waitFor(player->next());
+        QVERIFY(player->isCrossfading());
+        QCOMPARE(player->state().playlist.index, 2);
+        QTRY_COMPARE(heldUri(player->playerAt(CrossfadePlayer::currentRole)), uri(2));
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+        QTRY_VERIFY(current->state().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
+        QTRY_COMPARE(current->state().volume, testVolume);
+        dispose(player);
+    }
+
+    // The queue operations that keep the current item playing: move, shuffle
+    // and a jump to the current item.
+    void queueOperations()
+    {
+        auto player = makePlayer();
+        testsupport::waitFor(player->open(queue(4, 1), true));
+        QTRY_VERIFY(player->state().playing);
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+
+        // Item 1 goes before the item that stood at 3; the index follows it.
+        testsupport::waitFor(player->move(1, 3));
+        QList<QString> order;
+        for (const Media &media : player->state().playlist.medias)
+            order << media.uri();
+        QCOMPARE(order, (QList<QString>{uri(0), uri(2), uri(1), uri(3)}));
+        QCOMPARE(player->state().playlist.index, 2);
+        QCOMPARE(player->playerAt(CrossfadePlayer::currentRole), current);
+        QTRY_COMPARE(heldUri(player->playerAt(CrossfadePlayer::previousRole)), uri(2));
+        QTRY_COMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(3));
+
+        // Shuffling twice keeps the first saved order; turning it off
+        // restores it, the current item staying current throughout.
+        testsupport::waitFor(player->setShuffle(true));
+        QVERIFY(player->state().shuffle);
+        const Playlist shuffled = player->state().playlist;
+        QCOMPARE(shuffled.medias[shuffled.index].uri(), uri(1));
+        testsupport::waitFor(player->setShuffle(true));
+        QCOMPARE(player->state().playlist, shuffled);
+        testsupport::waitFor(player->setShuffle(false));
+        QVERIFY(!player->state().shuffle);
+        order.clear();
+        for (const Media &media : player->state().playlist.medias)
+            order << media.uri();
+        QCOMPARE(order, (QList<QString>{uri(0), uri(2), uri(1), uri(3)}));
+        QCOMPARE(player->state().playlist.index, 2);
+        QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::currentRole)), uri(1));
+
+        // A jump to the current item resumes it where it stands.
+        runFor(500ms);
+        testsupport::waitFor(player->pause());
+        QTRY_VERIFY(!current->state().playing);
+        const Duration pausedAt = current->state().position;
+        QVERIFY(pausedAt > 100ms);
+        testsupport::waitFor(player->jump(2));
+        QTRY_VERIFY(current->state().playing);
+        QVERIFY(current->state().position >= pausedAt);
+        dispose(player);
+    }
+
+    // Errors of a silent neighbour reach the error stream too.
+    void neighbourErrorsArePassedOn()
+    {
+        auto player = makePlayer();
+        QStringList errors;
+        auto listener = player->stream().error.listen([&](const QString &e) { errors << e; });
+        QList<Media> medias{Media(m_items[0]), Media(m_dir.filePath(QStringLiteral("missing.m4a")))};
+        testsupport::waitFor(player->open(Playlist{medias, 0}, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+        listener.cancel();
         dispose(player);
     }
 
