@@ -81,7 +81,7 @@ void AsyncTest::timeoutRace_data()
     QTest::newRow("already done, zero time-out") << 0 << 0 << false;
     QTest::newRow("already done, long time-out") << 0 << 1000 << false;
     QTest::newRow("task first") << 5 << 2000 << false;
-    QTest::newRow("timer first") << 2000 << 20 << true;
+    QTest::newRow("timer first") << 300 << 20 << true;
     QTest::newRow("zero time-out, pending task") << 50 << 0 << true;
 }
 
@@ -92,15 +92,19 @@ void AsyncTest::timeoutRace()
     QFETCH(bool, timesOut);
 
     bool timedOut = false;
+    bool finished = false;
     int value = 0;
     try {
-        value = testsupport::waitFor(platform::withTimeout(valueAfter(std::chrono::milliseconds(taskMs), 5),
+        value = testsupport::waitFor(platform::withTimeout(valueAfter(std::chrono::milliseconds(taskMs), 5, &finished),
                                                      std::chrono::milliseconds(timeoutMs)));
     } catch (const platform::TimeoutError &) {
         timedOut = true;
     }
     QCOMPARE(timedOut, timesOut);
     QCOMPARE(value, timesOut ? 0 : 5);
+    QCOMPARE(finished, !timesOut);
+    // Either way the task runs to its own end.
+    QTRY_VERIFY(finished);
 }
 
 void AsyncTest::timeoutPassesTheTasksErrorOn()
@@ -139,11 +143,13 @@ void AsyncTest::voidAndMoveOnlyResults()
     bool timedOut = false;
     bool late = false;
     try {
-        testsupport::waitFor(platform::withTimeout(doneAfter(2s, &late), 10ms));
+        testsupport::waitFor(platform::withTimeout(doneAfter(200ms, &late), 10ms));
     } catch (const platform::TimeoutError &) {
         timedOut = true;
     }
     QVERIFY(timedOut);
+    QVERIFY(!late);
+    QTRY_VERIFY(late);
 
     auto pointer = testsupport::waitFor(platform::withTimeout(moveOnly(), 2s));
     QVERIFY(pointer);
