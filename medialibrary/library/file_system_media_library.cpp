@@ -21,6 +21,10 @@ namespace medialibrary {
 
 namespace {
 
+// No lambda, braced temporary or conditional expression of a class type is
+// written inside a co_await expression here: GCC 12 destroys such temporaries
+// twice. They are named first.
+
 // How many files the insert pass has in hand at once. The tag-reader pool of
 // the subclass bounds the reads themselves; this only bounds the waiting.
 constexpr int addConcurrency = 64;
@@ -128,11 +132,12 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     // Listing and the filter against the known tracks run on a worker.
     const std::shared_ptr<const LibrarySnapshot> known = snapshot();
     const QStringList folders = m_directories;
-    FolderListing listing = co_await QtConcurrent::run([known, folders] {
+    auto list = [known, folders] {
         return listFolders(folders, [&known](const QString &file) {
             return known->trackLookup.contains(TrackLookupKey{file});
         });
-    });
+    };
+    FolderListing listing = co_await QtConcurrent::run(std::move(list));
     unreadableFolders = listing.unreadableFolders;
 
     InsertPassState state;
@@ -148,8 +153,11 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     if (state.failure)
         std::rethrow_exception(state.failure);
 
-    if (!state.batch.isEmpty())
-        co_await m_database->insertTracks(std::exchange(state.batch, {}));
+    if (!state.batch.isEmpty()) {
+        QList<Track> batch = std::move(state.batch);
+        state.batch.clear();
+        co_await m_database->insertTracks(std::move(batch));
+    }
     const qint64 n = tracks().size();
     progress(n, n, false);
     co_await populate();
@@ -173,7 +181,9 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
             state.batch.append(*track);
             if (state.sinceWrite.elapsed() > batchInterval.count()) {
                 state.sinceWrite.restart();
-                co_await m_database->insertTracks(std::exchange(state.batch, {}));
+                QList<Track> batch = std::move(state.batch);
+                state.batch.clear();
+                co_await m_database->insertTracks(std::move(batch));
                 progress(state.handled, taken, true);
                 co_await populate();
             }
@@ -192,13 +202,14 @@ QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFo
     const QList<Track> current = tracks();
     const QStringList folders = m_directories;
     const qint64 minimum = m_minimumFileSize;
-    const QList<qsizetype> doomed = co_await QtConcurrent::run([current, folders, minimum, unreadableFolders] {
+    auto check = [current, folders, minimum, unreadableFolders] {
         QStringList uris;
         uris.reserve(current.size());
         for (const Track &track : current)
             uris << track.uri();
         return filesToDelete(uris, folders, minimum, unreadableFolders);
-    });
+    };
+    const QList<qsizetype> doomed = co_await QtConcurrent::run(std::move(check));
     for (qsizetype index : doomed)
         co_await m_database->deleteTrack(current.at(index));
 
@@ -338,13 +349,13 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     QList<Track> tracks = co_await std::move(tracksRead);
 
     auto split = [this](const QString &text) { return splitAlbumArtist(text); };
-    std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(
-        [albums = std::move(albums), artists = std::move(artists), genres = std::move(genres),
-         tracks = std::move(tracks), grouping, ascending = sort.albumSortAscending, split]() mutable {
-            return std::make_shared<const LibrarySnapshot>(buildSnapshot(std::move(albums), std::move(artists),
-                                                                         std::move(genres), std::move(tracks),
-                                                                         grouping, ascending, split));
-        });
+    auto build = [albums = std::move(albums), artists = std::move(artists), genres = std::move(genres),
+                  tracks = std::move(tracks), grouping, ascending = sort.albumSortAscending, split]() mutable {
+        return std::make_shared<const LibrarySnapshot>(buildSnapshot(std::move(albums), std::move(artists),
+                                                                     std::move(genres), std::move(tracks), grouping,
+                                                                     ascending, split));
+    };
+    std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
     installSnapshot(std::move(built), generation);
     co_await notify();
 }

@@ -8,6 +8,10 @@ namespace medialibrary {
 
 namespace {
 
+// No braced temporary, lambda or conditional expression of a class type is
+// written inside a co_await expression here: GCC 12 destroys such
+// temporaries twice. They are named first.
+
 Playlist placeholder(const QString &name)
 {
     return Playlist{-1, name, QDateTime::currentDateTime()};
@@ -204,18 +208,25 @@ QCoro::Task<> Playlists::deleteEntry(PlaylistEntry entry)
 
 QCoro::Task<> Playlists::addToHistory(EntrySource source)
 {
+    EntrySource entry;
     if (source.track) {
-        co_await createEntry(historyPlaylist(), EntrySource{source.track, std::nullopt, std::nullopt});
-        co_return;
+        entry.track = source.track;
+    } else {
+        if (!source.uri)
+            throw std::invalid_argument("");
+        entry.uri = source.uri;
+        entry.title = source.title;
     }
-    if (!source.uri)
-        throw std::invalid_argument("");
-    co_await createEntry(historyPlaylist(), EntrySource{std::nullopt, source.uri, source.title});
+    const Playlist history = historyPlaylist();
+    co_await createEntry(history, entry);
 }
 
 QCoro::Task<> Playlists::like(QString uri)
 {
-    co_await createEntry(likedPlaylist(), EntrySource{std::nullopt, uri, std::nullopt});
+    EntrySource entry;
+    entry.uri = uri;
+    const Playlist liked = likedPlaylist();
+    co_await createEntry(liked, entry);
 }
 
 QCoro::Task<> Playlists::unlike(QString uri)
@@ -225,9 +236,12 @@ QCoro::Task<> Playlists::unlike(QString uri)
     // again from the track read back (whose names may have been cut) need not
     // match it.
     const std::optional<QString> hash = co_await m_hashByUri(uri);
-    if (hash && !hash->isEmpty())
-        co_await m_database.deletePlaylistEntry(PlaylistEntry{liked.id, std::nullopt, hash, {}, {}});
-    co_await m_database.deletePlaylistEntry(PlaylistEntry{liked.id, uri, std::nullopt, {}, {}});
+    if (hash && !hash->isEmpty()) {
+        const PlaylistEntry byHash{liked.id, std::nullopt, hash, {}, {}};
+        co_await m_database.deletePlaylistEntry(byHash);
+    }
+    const PlaylistEntry byAddress{liked.id, uri, std::nullopt, {}, {}};
+    co_await m_database.deletePlaylistEntry(byAddress);
     co_await populate();
 }
 

@@ -13,6 +13,10 @@ namespace medialibrary::playlists {
 
 namespace {
 
+// No lambda, braced temporary or conditional expression of a class type is
+// written inside a co_await expression here: GCC 12 destroys such temporaries
+// twice. They are named first.
+
 using platform::sql::Params;
 using platform::sql::Row;
 using platform::sql::Session;
@@ -148,43 +152,47 @@ void Database::moveHash(Session &session, const QString &oldHash, const QString 
 QCoro::Task<QList<Playlist>> Database::selectPlaylists()
 {
     auto db = co_await connection();
-    co_return co_await db->write([](Session &session) {
+    auto job = [](Session &session) {
         return session.select<Playlist>(
             QStringLiteral("SELECT id, name, timestamp FROM playlists ORDER BY timestamp ASC, id ASC"), {},
             readPlaylist);
-    });
+    };
+    co_return co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::createPlaylist(QString name)
 {
     auto db = co_await connection();
-    co_await db->write([name, stamp = now()](Session &session) {
+    auto job = [name, stamp = now()](Session &session) {
         session.exec(QStringLiteral("INSERT INTO playlists (name, timestamp) VALUES (?, ?)"), {name, stamp});
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::renamePlaylist(Playlist playlist, QString name)
 {
     auto db = co_await connection();
-    co_await db->write([name, id = playlist.id](Session &session) {
+    auto job = [name, id = playlist.id](Session &session) {
         session.exec(QStringLiteral("UPDATE playlists SET name = ? WHERE id = ?"), {name, id});
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::deletePlaylist(Playlist playlist)
 {
     auto db = co_await connection();
-    co_await db->transaction([id = playlist.id](Session &session) {
+    auto job = [id = playlist.id](Session &session) {
         session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE id = ?"), {id});
         session.exec(QStringLiteral("DELETE FROM playlists WHERE id = ?"), {id});
-    });
+    };
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<QList<PlaylistEntry>> Database::selectPlaylistEntries(Playlist playlist)
 {
     auto db = co_await connection();
-    co_return co_await db->write(
-        [id = playlist.id](Session &session) { return session.select<PlaylistEntry>(selectEntries, {id}, readEntry); });
+    auto job = [id = playlist.id](Session &session) { return session.select<PlaylistEntry>(selectEntries, {id}, readEntry); };
+    co_return co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QString> uri,
@@ -195,20 +203,22 @@ QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QSt
     if (uriText.isEmpty() && hashText.isEmpty())
         throw std::invalid_argument("a playlist entry needs an address or a track hash");
     auto db = co_await connection();
-    co_await db->write([id = playlist.id, uriText, hashText, title, stamp = now()](Session &session) {
+    auto job = [id = playlist.id, uriText, hashText, title, stamp = now()](Session &session) {
         session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
                                     "VALUES (?, ?, ?, ?, ?)"),
                      {id, uriText, hashText, title, stamp});
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::deletePlaylistEntry(PlaylistEntry entry)
 {
     auto db = co_await connection();
-    co_await db->write([entry](Session &session) {
+    auto job = [entry](Session &session) {
         session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE id = ? AND uri = ? AND hash = ?"),
                      {entry.id, entry.uri.value_or(QString()), entry.hash.value_or(QString())});
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash)
@@ -216,15 +226,17 @@ QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash)
     if (oldHash == newHash)
         co_return;
     auto db = co_await connection();
-    co_await db->transaction([oldHash, newHash](Session &session) { moveHash(session, oldHash, newHash); });
+    auto job = [oldHash, newHash](Session &session) { moveHash(session, oldHash, newHash); };
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> Database::deleteOldHistoryPlaylistEntries(Playlist playlist)
 {
     auto db = co_await connection();
-    co_await db->write([id = playlist.id](Session &session) {
+    auto job = [id = playlist.id](Session &session) {
         session.exec(deleteOldHistory, {id, id, historyLimit});
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::deleteOrphanedPlaylistEntries(Playlist playlist, QStringList hashes)
@@ -235,9 +247,10 @@ QCoro::Task<> Database::deleteOrphanedPlaylistEntries(Playlist playlist, QString
     for (const QString &hash : hashes)
         params << hash;
     auto db = co_await connection();
-    co_await db->write([params, statement = deleteOrphanedStatement(hashes.size())](Session &session) {
+    auto job = [params, statement = deleteOrphanedStatement(hashes.size())](Session &session) {
         session.exec(statement, params);
-    });
+    };
+    co_await db->write(std::move(job));
 }
 
 QCoro::Task<> Database::close()

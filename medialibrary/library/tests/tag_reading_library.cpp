@@ -56,7 +56,8 @@ QCoro::Task<Track> TagReadingLibrary::parse(QString uri, QString coverFile, std:
     parsed << uri;
     if (timeOutFor.contains(uri))
         throw platform::TimeoutError();
-    const tags::Tags tags = co_await m_pool.parse(uri, coverFile);
+    const std::optional<QString> cover = coverFile;
+    const tags::Tags tags = co_await m_pool.parse(uri, cover);
     co_return toTrack(tags);
 }
 
