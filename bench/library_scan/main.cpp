@@ -9,6 +9,8 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 
 #include <QCoreApplication>
+#include "testing/wait_for.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,7 +165,7 @@ int main(int argc, char **argv)
         const long rssBefore = peakRssKiB();
         stall.start();
         clock.restart();
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         waitForScan(library);
         const double seconds = clock.elapsed() / 1000.0;
         const double longestStall = stall.stopMs();
@@ -175,11 +177,11 @@ int main(int argc, char **argv)
         // 2. Rescan without changes.
         stall.start();
         clock.restart();
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         waitForScan(library);
         std::printf("no-change rescan: %.3f s (longest stall %.1f ms), %d files read again\n",
                     clock.elapsed() / 1000.0, stall.stopMs(), int(library.parsed.size() - files.size()));
-        QCoro::waitFor(library.dispose());
+        testsupport::waitFor(library.dispose());
     }
     std::printf("  tag helpers' peak RSS: %.1f MiB\n", peakRssKiB(RUSAGE_CHILDREN) / 1024.0);
 
@@ -189,12 +191,12 @@ int main(int argc, char **argv)
         options.cache = scratch.filePath("big");
         TagReadingLibrary library(options, 1);
         clock.restart();
-        QCoro::waitFor(library.database().insertTracks(syntheticTracks(trackCount)));
+        testsupport::waitFor(library.database().insertTracks(syntheticTracks(trackCount)));
         std::printf("stored %d synthetic tracks in %.1f s\n", trackCount, clock.elapsed() / 1000.0);
         StallMeter stall;
         stall.start();
         clock.restart();
-        QCoro::waitFor(library.populate());
+        testsupport::waitFor(library.populate());
         std::printf("reload of %d tracks: %.2f s (longest stall %.1f ms); %d albums, %d artists, %d genres\n",
                     int(library.tracks().size()), clock.elapsed() / 1000.0, stall.stopMs(),
                     int(library.albums().size()), int(library.artists().size()), int(library.genres().size()));
@@ -226,7 +228,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 1000; ++i)
             hits += library.lookupArtist(ArtistLookupKey{QStringLiteral("ARTIST %1").arg(i)}) ? 1 : 0;
         std::printf("lookupArtist: %.3f us each\n", t.nsecsElapsed() / 1e3 / 1000);
-        QCoro::waitFor(library.dispose());
+        testsupport::waitFor(library.dispose());
     }
     return 0;
 }

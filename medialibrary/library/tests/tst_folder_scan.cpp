@@ -5,6 +5,8 @@
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "testing/test_support.h"
 
+#include "testing/wait_for.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -104,13 +106,13 @@ class TestFolderScan : public QObject
         if (!m_library)
             return;
         m_library->waitForScan();
-        QCoro::waitFor(m_library->dispose());
+        testsupport::waitFor(m_library->dispose());
         m_library.reset();
     }
     // A full refresh, waited for to the end of its scan.
     void scan(TagReadingLibrary &library)
     {
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         QVERIFY(library.waitForScan());
     }
 
@@ -175,7 +177,7 @@ private slots:
         const QStringList files = makeMusic(music);
         TagReadingLibrary &library = open({music});
 
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         // The scan goes on after refresh() returned.
         QVERIFY(library.refreshing());
         QVERIFY(library.waitForScan());
@@ -209,7 +211,7 @@ private slots:
         QHash<QString, QDateTime> written;
         for (const QString &cover : covers)
             written.insert(cover, QFileInfo(QDir(library.covers()).filePath(cover)).lastModified());
-        const auto cover = QCoro::waitFor(library.coverForUri(flac.uri()));
+        const auto cover = testsupport::waitFor(library.coverForUri(flac.uri()));
         QVERIFY(cover);
         QCOMPARE(cover->toLocalFile(), MediaLibrary::trackUriToCoverFile(library.covers(), flac.uri()));
 
@@ -224,7 +226,7 @@ private slots:
 
         // A restart loads the stored library without scanning.
         TagReadingLibrary &again = open({music});
-        QCoro::waitFor(again.refresh(false, false));
+        testsupport::waitFor(again.refresh(false, false));
         QVERIFY(!again.refreshing());
         QVERIFY(!again.scanning());
         QCOMPARE(uris(again.tracks()), files);
@@ -265,18 +267,18 @@ private slots:
         // A folder that is not in the library: nothing changes, but a full
         // refresh still runs.
         const int before = library.notifications;
-        QCoro::waitFor(library.removeDirectories({path(QStringLiteral("elsewhere"))}));
+        testsupport::waitFor(library.removeDirectories({path(QStringLiteral("elsewhere"))}));
         QVERIFY(library.waitForScan());
         QVERIFY(library.notifications > before);
         QCOMPARE(library.tracks().size(), 3);
 
         // "/music2" is not inside "/music": its track goes with its folder.
-        QCoro::waitFor(library.removeDirectories({music2 + QLatin1Char('/')}));
+        testsupport::waitFor(library.removeDirectories({music2 + QLatin1Char('/')}));
         QVERIFY(library.waitForScan());
         QCOMPARE(library.directories(), (QStringList{music, musicals}));
         QCOMPARE(uris(library.tracks()), (QStringList{music + QStringLiteral("/a.flac"), musicals + QStringLiteral("/c.ogg")}));
 
-        QCoro::waitFor(library.addDirectories({music2, music}));
+        testsupport::waitFor(library.addDirectories({music2, music}));
         QVERIFY(library.waitForScan());
         QCOMPARE(library.directories(), (QStringList{music, musicals, music2}));
         QCOMPARE(library.tracks().size(), 3);
@@ -317,7 +319,7 @@ private slots:
         QVERIFY(library.parsed.contains(music + QStringLiteral("/small.flac")));
         QCOMPARE(uris(library.tracks()), QStringList{music + QStringLiteral("/large.wav")});
         // add() itself refuses it.
-        QVERIFY(!QCoro::waitFor(library.add(music + QStringLiteral("/small.flac"))));
+        QVERIFY(!testsupport::waitFor(library.add(music + QStringLiteral("/small.flac"))));
     }
 
     void missingFolderKeepsItsTracks()
@@ -331,17 +333,17 @@ private slots:
         scan(library);
         QCOMPARE(library.tracks().size(), 3);
         Playlists &playlists = library.playlists();
-        QCoro::waitFor(playlists.refresh());
+        testsupport::waitFor(playlists.refresh());
         const Track onDisk = *library.lookupTrack(TrackLookupKey{disk + QStringLiteral("/b.mp3")});
-        QCoro::waitFor(playlists.addToHistory({.track = onDisk}));
-        QCoro::waitFor(playlists.like(onDisk.uri()));
+        testsupport::waitFor(playlists.addToHistory({.track = onDisk}));
+        testsupport::waitFor(playlists.like(onDisk.uri()));
 
         // The disk is unplugged.
         QVERIFY(QDir(path(QStringLiteral("disk"))).rename(QStringLiteral("music"), QStringLiteral("away")));
         scan(library);
         QCOMPARE(library.tracks().size(), 3);
-        QCoro::waitFor(playlists.addToHistory({.track = *library.lookupTrack(TrackLookupKey{music + QStringLiteral("/a.flac")})}));
-        QCOMPARE(QCoro::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 2);
+        testsupport::waitFor(playlists.addToHistory({.track = *library.lookupTrack(TrackLookupKey{music + QStringLiteral("/a.flac")})}));
+        QCOMPARE(testsupport::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 2);
         QVERIFY(playlists.liked(onDisk.uri()));
 
         // Plugged in again, with one file deleted meanwhile.
@@ -384,16 +386,16 @@ private slots:
         options.cache = root + QStringLiteral("/config");
         options.directories = {music};
         TagReadingLibrary library(options);
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         QVERIFY(library.waitForScan());
         QCOMPARE(library.tracks().size(), 2);
 
         QVERIFY(QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::Permissions()));
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         QVERIFY(library.waitForScan());
         QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(library.tracks().size(), 2);
-        QCoro::waitFor(library.dispose());
+        testsupport::waitFor(library.dispose());
     }
 
     void secondRefreshIsRefused()
@@ -401,11 +403,11 @@ private slots:
         const QString music = path(QStringLiteral("music"));
         makeMusic(music);
         TagReadingLibrary &library = open({music});
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
         QVERIFY(library.scanning());
         const auto refused = [&](QCoro::Task<> task) {
             try {
-                QCoro::waitFor(std::move(task));
+                testsupport::waitFor(std::move(task));
             } catch (const std::logic_error &error) {
                 return QString::fromUtf8(error.what());
             }
@@ -462,30 +464,30 @@ private slots:
         const QString music = path(QStringLiteral("music"));
         const QStringList files = makeMusic(music);
         TagReadingLibrary &library = open({music});
-        QCoro::waitFor(library.refresh(false, false));
+        testsupport::waitFor(library.refresh(false, false));
         QVERIFY(library.tracks().isEmpty());
 
-        const auto added = QCoro::waitFor(library.add(files.first()));
+        const auto added = testsupport::waitFor(library.add(files.first()));
         QVERIFY(added);
         QCOMPARE(added->uri(), files.first());
-        QVERIFY(!QCoro::waitFor(library.add(files.first()))); // already stored
-        QCoro::waitFor(library.populate());
+        QVERIFY(!testsupport::waitFor(library.add(files.first()))); // already stored
+        testsupport::waitFor(library.populate());
         QCOMPARE(library.tracks().size(), 1);
 
         scan(library);
         QCOMPARE(library.tracks().size(), files.size());
         library.parsed.clear();
-        QCoro::waitFor(library.reindex());
+        testsupport::waitFor(library.reindex());
         QVERIFY(library.waitForScan());
         QCOMPARE(library.parsed.size(), files.size());
         QCOMPARE(uris(library.tracks()), files);
 
         const Track gone = *library.lookupTrack(TrackLookupKey{files.last()});
-        QCoro::waitFor(library.remove({gone}, true));
+        testsupport::waitFor(library.remove({gone}, true));
         QVERIFY(!QFile::exists(gone.uri()));
         QCOMPARE(library.tracks().size(), files.size() - 1);
         const Track kept = *library.lookupTrack(TrackLookupKey{files.first()});
-        QCoro::waitFor(library.remove({kept}, false));
+        testsupport::waitFor(library.remove({kept}, false));
         QVERIFY(QFile::exists(kept.uri()));
         QCOMPARE(library.tracks().size(), files.size() - 2);
     }
@@ -522,14 +524,14 @@ private slots:
                 file.write("picture");
         }
         TagReadingLibrary &library = open({music});
-        QCoro::waitFor(library.refresh(false, false));
+        testsupport::waitFor(library.refresh(false, false));
         const QString cachedFile = MediaLibrary::trackUriToCoverFile(library.covers(), track);
         if (cached) {
             QFile file(cachedFile);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("picture");
         }
-        const auto cover = QCoro::waitFor(library.coverForUri(track, fallback));
+        const auto cover = testsupport::waitFor(library.coverForUri(track, fallback));
         if (expected.isEmpty()) {
             QVERIFY(!cover);
         } else {
@@ -574,10 +576,10 @@ private slots:
         QCOMPARE(uris(library.tracks()), files);
         QCOMPARE(integrityOf(QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB"))), QStringLiteral("ok"));
         Playlists &playlists = library.playlists();
-        QCoro::waitFor(playlists.refresh());
+        testsupport::waitFor(playlists.refresh());
         QCOMPARE(playlists.playlists().size(), 2);
         QVERIFY(playlists.liked(files.first()));
-        QCOMPARE(QCoro::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 1);
+        QCOMPARE(testsupport::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 1);
     }
 };
 
@@ -589,10 +591,10 @@ static int runScanChild(const QString &cache, const QString &music)
     options.cache = cache;
     options.directories = {music};
     TagReadingLibrary library(options);
-    QCoro::waitFor(library.refresh(false, false));
-    QCoro::waitFor(library.playlists().refresh());
+    testsupport::waitFor(library.refresh(false, false));
+    testsupport::waitFor(library.playlists().refresh());
     if (library.tracks().isEmpty())
-        QCoro::waitFor(library.refresh());
+        testsupport::waitFor(library.refresh());
     library.waitForScan(600000);
     if (!library.tracks().isEmpty()) {
         const Track first = library.tracks().first();
@@ -600,10 +602,10 @@ static int runScanChild(const QString &cache, const QString &music)
         for (const Track &track : library.tracks())
             all << track.uri();
         all.sort();
-        QCoro::waitFor(library.playlists().like(all.first()));
-        QCoro::waitFor(library.playlists().addToHistory({.track = first}));
+        testsupport::waitFor(library.playlists().like(all.first()));
+        testsupport::waitFor(library.playlists().addToHistory({.track = first}));
     }
-    QCoro::waitFor(library.dispose());
+    testsupport::waitFor(library.dispose());
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 
+#include "testing/wait_for.h"
+
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,8 +55,8 @@ class TestMediaLibrary : public QObject
         FileSystemMediaLibraryOptions options;
         options.cache = m_dir->path();
         m_library = std::make_unique<TagReadingLibrary>(options, 1);
-        QCoro::waitFor(m_library->database().insertTracks(tracks));
-        QCoro::waitFor(m_library->populate());
+        testsupport::waitFor(m_library->database().insertTracks(tracks));
+        testsupport::waitFor(m_library->populate());
         return *m_library;
     }
 
@@ -78,7 +80,7 @@ private slots:
     void cleanup()
     {
         if (m_library)
-            QCoro::waitFor(m_library->dispose());
+            testsupport::waitFor(m_library->dispose());
         m_library.reset();
         m_dir.reset();
     }
@@ -96,7 +98,7 @@ private slots:
         QCOMPARE(fresh.done(), std::nullopt);
         QCOMPARE(fresh.total(), 0);
         QVERIFY(!fresh.refreshing());
-        QCoro::waitFor(fresh.dispose());
+        testsupport::waitFor(fresh.dispose());
     }
 
     void searchWithLimit()
@@ -143,7 +145,7 @@ private slots:
         QCOMPARE(album->albumArtist(), QStringLiteral("The Beatles"));
         QVERIFY(!lib.lookupAlbum(AlbumLookupKey("Abbey Road", "The Beatles", 1970)));
 
-        QCoro::waitFor(lib.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
+        testsupport::waitFor(lib.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
         QVERIFY(lib.lookupAlbum(AlbumLookupKey("Abbey Road", "Somebody", 1970)));
     }
 
@@ -161,7 +163,7 @@ private slots:
         QFETCH(bool, ascending);
         QFETCH(QStringList, expected);
         TagReadingLibrary &lib = library(catalogue());
-        QCoro::waitFor(lib.populate({.albumSortAscending = ascending}));
+        testsupport::waitFor(lib.populate({.albumSortAscending = ascending}));
         QCOMPARE(lib.albumSortAscending(), ascending);
         // ABBA and Abba share one entry under the spelling met first; "A; B"
         // lists the album under both; a blank album artist has no entry.
@@ -184,11 +186,11 @@ private slots:
     void sortSettingsAreKept()
     {
         TagReadingLibrary &lib = library(catalogue());
-        QCoro::waitFor(lib.populate({.trackSortType = TrackSortType::year, .trackSortAscending = false}));
+        testsupport::waitFor(lib.populate({.trackSortType = TrackSortType::year, .trackSortAscending = false}));
         QCOMPARE(lib.trackSortType(), TrackSortType::year);
         QCOMPARE(names(lib.tracks(), [](const Track &t) { return t.title(); }).first(), QStringLiteral("the beatles song"));
         // Settings not given keep their stored value.
-        QCoro::waitFor(lib.populate({.albumSortType = AlbumSortType::year}));
+        testsupport::waitFor(lib.populate({.albumSortType = AlbumSortType::year}));
         QCOMPARE(lib.trackSortType(), TrackSortType::year);
         QVERIFY(!lib.trackSortAscending());
         QCOMPARE(lib.albumSortType(), AlbumSortType::year);

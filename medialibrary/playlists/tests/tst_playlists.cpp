@@ -1,6 +1,8 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 
+#include "testing/wait_for.h"
+
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QDir>
@@ -153,7 +155,7 @@ private:
     void closeStore()
     {
         if (m_store)
-            QCoro::waitFor(m_store->close());
+            testsupport::waitFor(m_store->close());
         m_store.reset();
     }
 
@@ -182,7 +184,7 @@ private slots:
 
     void freshDatabaseHoldsLikedThenHistory()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         QCOMPARE(store().playlists().size(), 2);
         QCOMPARE(store().playlists().at(0).name, QStringLiteral("Liked"));
         QCOMPARE(store().playlists().at(1).name, QStringLiteral("History"));
@@ -202,7 +204,7 @@ private slots:
                               QStringLiteral("index_playlists_table_id")}));
 
         // A second start creates nothing more.
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         QCOMPARE(store().playlists().size(), 2);
     }
 
@@ -210,8 +212,8 @@ private slots:
     {
         auto first = store().refresh();
         auto second = store().refresh();
-        QCoro::waitFor(std::move(first));
-        QCoro::waitFor(std::move(second));
+        testsupport::waitFor(std::move(first));
+        testsupport::waitFor(std::move(second));
         QCOMPARE(store().playlists().size(), 2);
         closeStore();
         RawDb raw(dbPath());
@@ -220,24 +222,24 @@ private slots:
 
     void createRenameDelete()
     {
-        QCoro::waitFor(store().refresh());
-        QCoro::waitFor(store().create(QStringLiteral("Road trip")));
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Road trip")));
         QCOMPARE(store().playlists().size(), 3);
         const Playlist trip = store().playlists().at(2);
         QCOMPARE(trip.name, QStringLiteral("Road trip"));
         QCOMPARE(trip.timestamp.time().msec(), 0);
 
-        QCoro::waitFor(store().rename(trip, QStringLiteral("Long drive")));
+        testsupport::waitFor(store().rename(trip, QStringLiteral("Long drive")));
         QCOMPARE(store().playlists().at(2).name, QStringLiteral("Long drive"));
 
         const Track track = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("A"));
         m_library->add(track);
-        QCoro::waitFor(store().createEntry(trip, {.track = track}));
-        QCoro::waitFor(store().createEntry(trip, {.uri = QStringLiteral("https://radio.example/x"),
+        testsupport::waitFor(store().createEntry(trip, {.track = track}));
+        testsupport::waitFor(store().createEntry(trip, {.uri = QStringLiteral("https://radio.example/x"),
                                                   .title = QStringLiteral("Radio")}));
-        QCOMPARE(QCoro::waitFor(store().playlistEntries(trip)).size(), 2);
+        QCOMPARE(testsupport::waitFor(store().playlistEntries(trip)).size(), 2);
 
-        QCoro::waitFor(store().deletePlaylist(store().playlists().at(2)));
+        testsupport::waitFor(store().deletePlaylist(store().playlists().at(2)));
         QCOMPARE(store().playlists().size(), 2);
         closeStore();
         RawDb raw(dbPath());
@@ -265,17 +267,17 @@ private slots:
 
     void addingAgainKeepsOneEntryAtTop()
     {
-        QCoro::waitFor(store().refresh());
-        QCoro::waitFor(store().create(QStringLiteral("Mine")));
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
         const Playlist mine = store().playlists().at(2);
         const Track a = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("A"));
         const Track b = makeTrack(QStringLiteral("/m/b.flac"), QStringLiteral("B"));
         m_library->add(a);
         m_library->add(b);
-        QCoro::waitFor(store().createEntry(mine, {.track = a}));
-        QCoro::waitFor(store().createEntry(mine, {.track = b}));
-        QCoro::waitFor(store().createEntry(mine, {.track = a}));
-        const QList<PlaylistEntry> entries = QCoro::waitFor(store().playlistEntries(mine));
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        testsupport::waitFor(store().createEntry(mine, {.track = b}));
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(mine));
         QCOMPARE(titles(entries), (QStringList{QStringLiteral("A \u2022 Kestrel"), QStringLiteral("B \u2022 Kestrel")}));
         QVERIFY(!entries.at(0).uri);
         QCOMPARE(*entries.at(0).hash, m_library->hashOf(a.uri()));
@@ -284,12 +286,12 @@ private slots:
 
     void knownAddressBecomesHashEntry()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         const Track a = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("A"));
         m_library->add(a);
         const Playlist history = store().historyPlaylist();
-        QCoro::waitFor(store().createEntry(history, {.uri = a.uri(), .title = QStringLiteral("ignored")}));
-        const QList<PlaylistEntry> entries = QCoro::waitFor(store().playlistEntries(history));
+        testsupport::waitFor(store().createEntry(history, {.uri = a.uri(), .title = QStringLiteral("ignored")}));
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(history));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.at(0).title, QStringLiteral("A \u2022 Kestrel"));
         QCOMPARE(entries.at(0).hash, std::optional<QString>(m_library->hashOf(a.uri())));
@@ -299,10 +301,10 @@ private slots:
     {
         // A track the library database holds no hash for: stored by its
         // address, never as a row naming nothing.
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         const Track loose = makeTrack(QStringLiteral("/elsewhere/x.ogg"), QStringLiteral("X"));
-        QCoro::waitFor(store().addToHistory({.track = loose}));
-        const QList<PlaylistEntry> entries = QCoro::waitFor(store().playlistEntries(store().historyPlaylist()));
+        testsupport::waitFor(store().addToHistory({.track = loose}));
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(store().historyPlaylist()));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.at(0).uri, std::optional<QString>(loose.uri()));
         QVERIFY(!entries.at(0).hash);
@@ -321,16 +323,16 @@ private slots:
     {
         QFETCH(bool, withUri);
         QFETCH(bool, withTitle);
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         Playlists::EntrySource source;
         if (withUri)
             source.uri = QStringLiteral("https://radio.example/a");
         if (withTitle)
             source.title = QStringLiteral("A");
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 QCoro::waitFor(store().createEntry(store().likedPlaylist(), source)));
+                                 testsupport::waitFor(store().createEntry(store().likedPlaylist(), source)));
         if (!withUri)
-            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, QCoro::waitFor(store().addToHistory(source)));
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(store().addToHistory(source)));
         closeStore();
         RawDb raw(dbPath());
         QCOMPARE(raw.rows(QStringLiteral("SELECT COUNT(*) FROM playlist_entries")), QStringList{QStringLiteral("0")});
@@ -338,20 +340,20 @@ private slots:
 
     void historyKeepsTheNewestHundred()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         for (int i = 0; i < 101; ++i) {
-            QCoro::waitFor(store().addToHistory({.uri = QStringLiteral("https://radio.example/%1").arg(i),
+            testsupport::waitFor(store().addToHistory({.uri = QStringLiteral("https://radio.example/%1").arg(i),
                                                  .title = QStringLiteral("Station %1").arg(i)}));
         }
-        const QList<PlaylistEntry> entries = QCoro::waitFor(store().playlistEntries(store().historyPlaylist()));
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(store().historyPlaylist()));
         QCOMPARE(entries.size(), Playlists::historyLimit);
         QCOMPARE(entries.first().title, QStringLiteral("Station 100"));
         QCOMPARE(entries.last().title, QStringLiteral("Station 1"));
 
         // Adding an old one again moves it to the top and drops nothing else.
-        QCoro::waitFor(store().addToHistory({.uri = QStringLiteral("https://radio.example/50"),
+        testsupport::waitFor(store().addToHistory({.uri = QStringLiteral("https://radio.example/50"),
                                              .title = QStringLiteral("Station 50")}));
-        const QList<PlaylistEntry> again = QCoro::waitFor(store().playlistEntries(store().historyPlaylist()));
+        const QList<PlaylistEntry> again = testsupport::waitFor(store().playlistEntries(store().historyPlaylist()));
         QCOMPARE(again.size(), Playlists::historyLimit);
         QCOMPARE(again.first().title, QStringLiteral("Station 50"));
         QCOMPARE(again.last().title, QStringLiteral("Station 1"));
@@ -359,7 +361,7 @@ private slots:
 
     void historyTrimStatementKeepsNewestByTimestamp()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         closeStore();
         {
             RawDb raw(dbPath());
@@ -369,10 +371,10 @@ private slots:
                              .arg(1'600'000'000 + i));
         }
         playlists::Database database(m_dir->path());
-        QCoro::waitFor(database.deleteOldHistoryPlaylistEntries(Playlist(2, QStringLiteral("History"), {})));
+        testsupport::waitFor(database.deleteOldHistoryPlaylistEntries(Playlist(2, QStringLiteral("History"), {})));
         const QList<PlaylistEntry> rows =
-            QCoro::waitFor(database.selectPlaylistEntries(Playlist(2, QStringLiteral("History"), {})));
-        QCoro::waitFor(database.close());
+            testsupport::waitFor(database.selectPlaylistEntries(Playlist(2, QStringLiteral("History"), {})));
+        testsupport::waitFor(database.close());
         QCOMPARE(rows.size(), 100);
         QCOMPARE(rows.first().uri, std::optional<QString>(QStringLiteral("u104")));
         QCOMPARE(rows.last().uri, std::optional<QString>(QStringLiteral("u5")));
@@ -387,21 +389,21 @@ private slots:
 
     void entryWhoseTrackLeftIsHiddenAndPurgedFromHistory()
     {
-        QCoro::waitFor(store().refresh());
-        QCoro::waitFor(store().create(QStringLiteral("Mine")));
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
         const Playlist mine = store().playlists().at(2);
         const Track gone = makeTrack(QStringLiteral("/m/gone.flac"), QStringLiteral("Gone"));
         const Track stays = makeTrack(QStringLiteral("/m/stays.flac"), QStringLiteral("Stays"));
         m_library->add(gone);
         m_library->add(stays);
-        QCoro::waitFor(store().createEntry(mine, {.track = gone}));
-        QCoro::waitFor(store().addToHistory({.track = gone}));
+        testsupport::waitFor(store().createEntry(mine, {.track = gone}));
+        testsupport::waitFor(store().addToHistory({.track = gone}));
         m_library->forget(gone.uri());
 
-        QVERIFY(QCoro::waitFor(store().playlistEntries(mine)).isEmpty());
-        QVERIFY(QCoro::waitFor(store().playlistEntries(store().historyPlaylist())).isEmpty());
+        QVERIFY(testsupport::waitFor(store().playlistEntries(mine)).isEmpty());
+        QVERIFY(testsupport::waitFor(store().playlistEntries(store().historyPlaylist())).isEmpty());
 
-        QCoro::waitFor(store().addToHistory({.track = stays}));
+        testsupport::waitFor(store().addToHistory({.track = stays}));
         closeStore();
         RawDb raw(dbPath());
         // History dropped the row, the other playlist keeps it stored.
@@ -413,25 +415,25 @@ private slots:
 
     void likeAndUnlike()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         // A title far beyond the stored length: the track read back differs
         // from the one the hash was made from.
         const Track track = makeTrack(QStringLiteral("/m/long.flac"), QString(300, QLatin1Char('t')));
         m_library->add(track);
         QVERIFY(!store().liked(track.uri()));
-        QCoro::waitFor(store().like(track.uri()));
+        testsupport::waitFor(store().like(track.uri()));
         QVERIFY(store().liked(track.uri()));
 
         const QString radio = QStringLiteral("https://radio.example/stream");
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, QCoro::waitFor(store().like(radio)));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(store().like(radio)));
         QVERIFY(!store().liked(radio));
-        QCoro::waitFor(store().createEntry(store().likedPlaylist(), {.uri = radio, .title = QStringLiteral("Radio")}));
+        testsupport::waitFor(store().createEntry(store().likedPlaylist(), {.uri = radio, .title = QStringLiteral("Radio")}));
         QVERIFY(store().liked(radio));
 
-        QCoro::waitFor(store().unlike(track.uri()));
+        testsupport::waitFor(store().unlike(track.uri()));
         QVERIFY(!store().liked(track.uri()));
         QVERIFY(store().liked(radio));
-        QCoro::waitFor(store().unlike(radio));
+        testsupport::waitFor(store().unlike(radio));
         QVERIFY(!store().liked(radio));
         closeStore();
         RawDb raw(dbPath());
@@ -440,22 +442,22 @@ private slots:
 
     void likedIsFalseOnceTheTrackLeft()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         const Track track = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("A"));
         m_library->add(track);
-        QCoro::waitFor(store().like(track.uri()));
+        testsupport::waitFor(store().like(track.uri()));
         QVERIFY(store().liked(track.uri()));
         m_library->forget(track.uri());
-        QCoro::waitFor(store().populate());
+        testsupport::waitFor(store().populate());
         QVERIFY(!store().liked(track.uri()));
     }
 
     void staleReadNeverWinsOverFreshOne()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         const Track track = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("A"));
         m_library->add(track);
-        QCoro::waitFor(store().like(track.uri()));
+        testsupport::waitFor(store().like(track.uri()));
         QVERIFY(store().liked(track.uri()));
 
         // A slow re-read has read the Liked rows while the track is liked ...
@@ -463,17 +465,17 @@ private slots:
         auto slow = store().populate();
         QTRY_VERIFY(m_library->slowLookupStarted);
         // ... and a quick unlike finishes before it.
-        QCoro::waitFor(store().unlike(track.uri()));
+        testsupport::waitFor(store().unlike(track.uri()));
         QVERIFY(!store().liked(track.uri()));
-        QCoro::waitFor(std::move(slow));
+        testsupport::waitFor(std::move(slow));
         QVERIFY(!store().liked(track.uri()));
     }
 
     void replaceHashWorksPerPlaylist()
     {
-        QCoro::waitFor(store().refresh());
-        QCoro::waitFor(store().create(QStringLiteral("One")));
-        QCoro::waitFor(store().create(QStringLiteral("Two")));
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("One")));
+        testsupport::waitFor(store().create(QStringLiteral("Two")));
         const Playlist one = store().playlists().at(2);
         const Playlist two = store().playlists().at(3);
         const Track before = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("Before"));
@@ -482,18 +484,18 @@ private slots:
         m_library->add(after);
         const QString oldHash = m_library->hashOf(before.uri());
         const QString newHash = m_library->hashOf(after.uri());
-        QCoro::waitFor(store().createEntry(one, {.track = before}));
-        QCoro::waitFor(store().createEntry(two, {.track = before}));
-        QCoro::waitFor(store().createEntry(two, {.track = after}));
+        testsupport::waitFor(store().createEntry(one, {.track = before}));
+        testsupport::waitFor(store().createEntry(two, {.track = before}));
+        testsupport::waitFor(store().createEntry(two, {.track = after}));
 
         const int notified = m_library->notifications;
-        QCoro::waitFor(store().replaceHash(oldHash, oldHash));
+        testsupport::waitFor(store().replaceHash(oldHash, oldHash));
         QCOMPARE(m_library->notifications, notified + 1);
-        QCOMPARE(QCoro::waitFor(store().playlistEntries(one)).size(), 1);
+        QCOMPARE(testsupport::waitFor(store().playlistEntries(one)).size(), 1);
 
-        QCoro::waitFor(store().replaceHash(oldHash, newHash));
-        const QList<PlaylistEntry> inOne = QCoro::waitFor(store().playlistEntries(one));
-        const QList<PlaylistEntry> inTwo = QCoro::waitFor(store().playlistEntries(two));
+        testsupport::waitFor(store().replaceHash(oldHash, newHash));
+        const QList<PlaylistEntry> inOne = testsupport::waitFor(store().playlistEntries(one));
+        const QList<PlaylistEntry> inTwo = testsupport::waitFor(store().playlistEntries(two));
         // "One" never held the new hash: its entry moves over instead of
         // disappearing.
         QCOMPARE(inOne.size(), 1);
@@ -504,20 +506,20 @@ private slots:
 
     void rowWithNeitherAddressNorHashIsAnError()
     {
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         {
             RawDb raw(dbPath());
             raw.exec(QStringLiteral("INSERT INTO playlist_entries VALUES (2, '', '', 'broken', 1600000000)"));
         }
         try {
-            QCoro::waitFor(store().playlistEntries(store().historyPlaylist()));
+            testsupport::waitFor(store().playlistEntries(store().historyPlaylist()));
             QFAIL("no error");
         } catch (const std::logic_error &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Invalid playlist entry."));
         }
         // The database layer itself refuses to write such a row.
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 QCoro::waitFor(playlists::Database(m_dir->path())
+                                 testsupport::waitFor(playlists::Database(m_dir->path())
                                                     .createPlaylistEntry(store().likedPlaylist(), std::nullopt,
                                                                          QString(), QStringLiteral("x"))));
     }
@@ -551,7 +553,7 @@ private slots:
                                     "INSERT INTO playlist_entries VALUES (1, '', 'not json', 'n', 1600000005);")
                          .arg(quote(v1A), quote(v1B), quote(v1Other)));
         }
-        QCoro::waitFor(store().refresh());
+        testsupport::waitFor(store().refresh());
         closeStore();
         RawDb raw(dbPath());
         QCOMPARE(raw.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("2")});
@@ -571,7 +573,7 @@ private slots:
             RawDb raw(dbPath());
             raw.exec(QStringLiteral("CREATE TABLE t (x); PRAGMA user_version = 3;"));
         }
-        QVERIFY_THROWS_EXCEPTION(std::exception, QCoro::waitFor(store().refresh()));
+        QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::waitFor(store().refresh()));
         closeStore();
         RawDb raw(dbPath());
         QCOMPARE(raw.rows(QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("3")});
