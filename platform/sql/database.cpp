@@ -55,10 +55,12 @@ public:
                         failure = std::current_exception();
                 }
                 {
+                    // Notified under the lock: the constructor's locals are
+                    // gone as soon as it sees the count complete.
                     std::lock_guard guard(openedLock);
                     ++opened;
+                    openedChanged.notify_all();
                 }
-                openedChanged.notify_all();
                 if (connection)
                     serve(*connection);
             });

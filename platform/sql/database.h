@@ -161,6 +161,10 @@ struct Options
 // optional pool of reader connections. Jobs run on those threads; their
 // results (or exceptions) come back to the awaiting coroutine, resumed from
 // its own thread's event loop. A job gets the Session only for its duration.
+// Name a job's lambda before awaiting it (see the compiler note in
+// platform/async.h):
+//     auto job = [id](Session &s) { return s.selectOne<Item>(...); };
+//     auto item = co_await db->read(std::move(job));
 class Database : public std::enable_shared_from_this<Database>
 {
 public:

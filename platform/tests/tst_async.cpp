@@ -45,12 +45,15 @@ QCoro::Task<std::unique_ptr<int>> moveOnly()
 struct MessageCapture
 {
     static inline QStringList messages;
+    static inline QStringList categories;
     QtMessageHandler previous;
     MessageCapture()
     {
         messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        categories.clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
             messages.append(text);
+            categories.append(QString::fromUtf8(context.category));
         });
     }
     ~MessageCapture() { qInstallMessageHandler(previous); }
@@ -207,6 +210,16 @@ void AsyncTest::printErrorDescribesTheError()
              qPrintable(MessageCapture::messages[0]));
     QVERIFY2(MessageCapture::messages[1].startsWith(QStringLiteral("std::out_of_range: index 9")),
              qPrintable(MessageCapture::messages[1]));
+
+    static const QLoggingCategory library("sonarell.tags");
+    platform::printError(library, QStringLiteral("Reading tags"), std::runtime_error("broken frame"));
+    platform::printError(library, QString(), std::make_exception_ptr(std::runtime_error("other")));
+    QCOMPARE(MessageCapture::messages.size(), 4);
+    QCOMPARE(MessageCapture::categories,
+             (QStringList{QStringLiteral("sonarell.error"), QStringLiteral("sonarell.error"),
+                          QStringLiteral("sonarell.tags"), QStringLiteral("sonarell.tags")}));
+    QVERIFY(MessageCapture::messages[2].startsWith(QStringLiteral("Reading tags: std::runtime_error: broken frame\n  Stack trace:")));
+    QVERIFY(MessageCapture::messages[3].startsWith(QStringLiteral("std::runtime_error: other")));
 }
 
 QTEST_GUILESS_MAIN(AsyncTest)

@@ -120,6 +120,7 @@ private slots:
     void rowsMapIntoStructs();
     void oneStatementPerCall();
     void closeFinishesQueuedJobsThenRefuses();
+    void coroutinesAwaitJobsInOrder();
 };
 
 void SqlDatabaseTest::createsPrivateWalFile()
@@ -545,6 +546,47 @@ void SqlDatabaseTest::closeFinishesQueuedJobsThenRefuses()
 
     auto reopened = openDb(dir.filePath(QStringLiteral("db")));
     QCOMPARE(testsupport::waitFor(reopened->read([](Session &s) { return countItems(s); })), 20);
+}
+
+// The way application code uses the layer: named jobs awaited in a coroutine.
+static QCoro::Task<QStringList> addAndList(std::shared_ptr<Database> db, QString name)
+{
+    auto insert = [name](Session &s) {
+        s.exec(QStringLiteral("INSERT INTO items(name) VALUES (?1)"), {name});
+        return s.lastInsertRowId();
+    };
+    const qint64 id = co_await db->write(std::move(insert));
+    auto list = [id](Session &s) {
+        return s.select<QString>(QStringLiteral("SELECT name FROM items WHERE id <= ?1 ORDER BY id"), {id},
+                                 [](const Row &r) { return r.toText(0); });
+    };
+    co_return co_await db->read(std::move(list));
+}
+
+void SqlDatabaseTest::coroutinesAwaitJobsInOrder()
+{
+    QTemporaryDir dir;
+    auto db = openDb(dir.filePath(QStringLiteral("db")), schema(), 2);
+    // Writes queue on the one writer in the order they were requested.
+    auto first = addAndList(db, QStringLiteral("first"));
+    auto second = addAndList(db, QStringLiteral("second"));
+    auto third = addAndList(db, QStringLiteral("third"));
+    QCOMPARE(testsupport::waitFor(third),
+             (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    QCOMPARE(testsupport::waitFor(first), QStringList{QStringLiteral("first")});
+    QCOMPARE(testsupport::waitFor(second), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    // A job's exception reaches the coroutine that awaits it, as itself.
+    auto failing = [](std::shared_ptr<Database> db) -> QCoro::Task<QString> {
+        auto job = [](Session &) -> int { throw std::out_of_range("no such row"); };
+        try {
+            co_await db->read(std::move(job));
+        } catch (const std::out_of_range &error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    QCOMPARE(testsupport::waitFor(failing(db)), QStringLiteral("no such row"));
 }
 
 QTEST_GUILESS_MAIN(SqlDatabaseTest)

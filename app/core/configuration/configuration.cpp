@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <QCoroProcess>
@@ -228,8 +229,11 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
     // 1. The desktop's own answer. The program gets a fixed argument vector and
     // is stopped when it does not answer in time.
     try {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+        if (program.isEmpty())
+            throw std::runtime_error("xdg-user-dir is not installed");
         QProcess process;
-        process.setProgram(QStringLiteral("xdg-user-dir"));
+        process.setProgram(program);
         process.setArguments(QStringList(QStringLiteral("MUSIC")));
         process.setStandardInputFile(QProcess::nullDevice());
         auto coProcess = qCoro(process);
@@ -386,20 +390,22 @@ QCoro::Task<> Configuration::refresh()
 {
     const ConfigurationDefaults defaults = co_await getDefaults();
 
+    QList<EntryWrite> seeds;
+    QStringList uncomputed;
     for (const QString &key : defaults.keys()) {
-        std::optional<StoredValue> value;
-        std::exception_ptr unavailable;
         try {
-            value = defaults.value(key);
+            const StoredValue &value = defaults.value(key);
+            seeds.append(EntryWrite{key, typeOf(value), toEntryValues(value)});
         } catch (...) {
-            unavailable = std::current_exception();
+            uncomputed.append(key);
         }
-        if (value) {
-            co_await m_database->setValueIfAbsent(key, typeOf(*value), toEntryValues(*value));
-        } else if (!co_await m_database->getEntry(key)) {
-            // Nothing stored and nothing to store: start-up cannot go on.
-            std::rethrow_exception(unavailable);
-        }
+    }
+    co_await m_database->setValuesIfAbsent(std::move(seeds));
+    // A default that could not be computed only matters when nothing is stored.
+    for (const QString &key : std::as_const(uncomputed)) {
+        const std::optional<Entry> stored = co_await m_database->getEntry(key);
+        if (!stored)
+            (void)defaults.value(key); // rethrows why the default is missing
     }
 
 #define SONARELL_CONFIGURATION_READ_FIELD(KEY, name, Type) m_##name = co_await read<Type>(QStringLiteral(#KEY), defaults);

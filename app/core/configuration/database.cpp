@@ -140,16 +140,21 @@ QJsonValue Database::decodeJson(const QString &text)
     return document.array().first();
 }
 
-QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
+// Every operation passes the FIFO lock, opens the connection when needed and
+// queues its job before letting the next operation in: jobs reach the
+// connection in the order the operations were issued, also while it opens.
+template<typename Fn>
+QCoro::Task<std::invoke_result_t<Fn, Session &>> Database::run(Fn job)
 {
-    if (m_connection)
-        co_return m_connection;
     auto guard = co_await m_openLock.lock();
     if (!m_connection) {
         const platform::sql::Options options = openOptions(path());
         m_connection = co_await platform::sql::Database::open(options);
     }
-    co_return m_connection;
+    const std::shared_ptr<platform::sql::Database> connection = m_connection;
+    auto pending = connection->write(std::move(job)); // queued on this call
+    guard.unlock();
+    co_return co_await pending;
 }
 
 namespace {
@@ -184,11 +189,10 @@ QCoro::Task<> Database::insert(QString key, qint64 type, EntryValues values, boo
 {
     validate(type, values);
     const Statement statement = insertStatement(key, type, values, replace);
-    auto db = co_await connection();
     // Jobs are named before they are awaited: GCC 12 mishandles temporaries
     // with destructors inside co_await expressions.
     auto job = [statement](Session &session) { session.exec(statement.sql, statement.params); };
-    co_await db->write(job);
+    co_await run(std::move(job));
 }
 
 QCoro::Task<> Database::setValue(QString key, qint64 type, EntryValues values)
@@ -201,11 +205,28 @@ QCoro::Task<> Database::setValueIfAbsent(QString key, qint64 type, EntryValues v
     co_await insert(std::move(key), type, std::move(values), false);
 }
 
+QCoro::Task<> Database::setValuesIfAbsent(QList<EntryWrite> rows)
+{
+    QList<Statement> statements;
+    statements.reserve(rows.size());
+    for (const EntryWrite &row : rows) {
+        validate(row.type, row.values);
+        statements.append(insertStatement(row.key, row.type, row.values, false));
+    }
+    // One transaction: a first start seeds every row with a single commit.
+    auto job = [statements](Session &session) {
+        platform::sql::Transaction transaction(session);
+        for (const Statement &statement : statements)
+            session.exec(statement.sql, statement.params);
+        transaction.commit();
+    };
+    co_await run(std::move(job));
+}
+
 QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
 {
-    auto db = co_await connection();
     auto job = [key](Session &session) { return session.selectOne<Entry>(selectRow, Params{key}, entryFromRow); };
-    const std::optional<Entry> entry = co_await db->write(job);
+    const std::optional<Entry> entry = co_await run(std::move(job));
     co_return entry;
 }
 
@@ -245,11 +266,10 @@ QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
 
 QCoro::Task<> Database::remove(QString key)
 {
-    auto db = co_await connection();
     auto job = [key](Session &session) {
         session.exec(QStringLiteral("DELETE FROM entries WHERE \"key\" = ?1"), Params{key});
     };
-    co_await db->write(job);
+    co_await run(std::move(job));
 }
 
 QCoro::Task<> Database::close()

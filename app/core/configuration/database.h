@@ -8,10 +8,12 @@
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 #include <optional>
 
 namespace platform::sql {
 class Database;
+class Session;
 }
 
 namespace configuration {
@@ -24,6 +26,14 @@ struct EntryValues
     std::optional<double> doubleValue;
     std::optional<QString> stringValue;
     std::optional<QJsonValue> jsonValue; // any JSON value; stored as JSON text
+};
+
+// One row to write.
+struct EntryWrite
+{
+    QString key;
+    qint64 type = 0;
+    EntryValues values;
 };
 
 // "Configuration.DB": one row per setting in the table entries. All work runs
@@ -49,6 +59,10 @@ public:
     QCoro::Task<> setValue(QString key, qint64 type, EntryValues values = {});
     // Same validation; inserts unless a row with the key exists.
     QCoro::Task<> setValueIfAbsent(QString key, qint64 type, EntryValues values = {});
+
+    // setValueIfAbsent for many rows at once: every row is validated before
+    // anything is written, then all are inserted in one transaction.
+    QCoro::Task<> setValuesIfAbsent(QList<EntryWrite> rows);
 
     // The column's value, or none when there is no row or the column is NULL.
     QCoro::Task<std::optional<bool>> getBoolean(QString key);
@@ -76,7 +90,8 @@ public:
     static QJsonValue decodeJson(const QString &text);
 
 private:
-    QCoro::Task<std::shared_ptr<platform::sql::Database>> connection();
+    template<typename Fn>
+    QCoro::Task<std::invoke_result_t<Fn, platform::sql::Session &>> run(Fn job);
     QCoro::Task<> insert(QString key, qint64 type, EntryValues values, bool replace);
 
     QString m_directory;

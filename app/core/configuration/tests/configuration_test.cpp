@@ -468,7 +468,7 @@ private slots:
     void musicFolderThatHangsIsStopped()
     {
         // A stand-in that never answers: the probe gives up and falls back.
-        writeFile(path("bin/xdg-user-dir"), "#!/bin/sh\nexec sleep 60\n");
+        writeFile(path("bin/xdg-user-dir"), "#!/bin/sh\nexec /bin/sleep 60\n");
         QFile::setPermissions(path("bin/xdg-user-dir"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         m_env->set("PATH", path("bin"));
         QElapsedTimer timer;

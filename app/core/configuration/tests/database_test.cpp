@@ -16,6 +16,7 @@ using configuration::ArgumentError;
 using configuration::Database;
 using configuration::Entry;
 using configuration::EntryValues;
+using configuration::EntryWrite;
 namespace EntryType = configuration::EntryType;
 
 Q_DECLARE_METATYPE(EntryValues)
@@ -171,6 +172,23 @@ private slots:
         testsupport::waitFor(m_db->setValueIfAbsent("K", EntryType::string, {.stringValue = "x"}));
         const auto entry = testsupport::waitFor(m_db->getEntry("K"));
         QCOMPARE(*entry, (Entry{.key = "K", .type = 1, .integerValue = 7}));
+    }
+
+    void batchSeeding()
+    {
+        testsupport::waitFor(m_db->setValue("KEPT", EntryType::integer, {.integerValue = 7}));
+        // One invalid row: nothing of the batch is written.
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, testsupport::waitFor(m_db->setValuesIfAbsent({
+            {"A", EntryType::boolean, {.booleanValue = true}},
+            {"B", EntryType::double_, {}},
+        })));
+        QCOMPARE(testsupport::waitFor(m_db->getEntry("A")), std::nullopt);
+        testsupport::waitFor(m_db->setValuesIfAbsent({
+            {"A", EntryType::boolean, {.booleanValue = true}},
+            {"KEPT", EntryType::string, {.stringValue = "x"}},
+        }));
+        QCOMPARE(testsupport::waitFor(m_db->getBoolean("A")), std::optional<bool>(true));
+        QCOMPARE(*testsupport::waitFor(m_db->getEntry("KEPT")), (Entry{.key = "KEPT", .type = 1, .integerValue = 7}));
     }
 
     void setValueReplacesWholeRow()
