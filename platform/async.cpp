@@ -46,6 +46,11 @@ QString stackTrace(int skip)
     return text;
 }
 
+QString describe(const std::exception &error)
+{
+    return QStringLiteral("%1: %2").arg(demangle(typeid(error).name()), QString::fromUtf8(error.what()));
+}
+
 QString describe(std::exception_ptr error)
 {
     if (!error)
@@ -53,17 +58,17 @@ QString describe(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return QStringLiteral("%1: %2").arg(demangle(typeid(e).name()), QString::fromUtf8(e.what()));
+        return describe(e);
     } catch (...) {
         const std::type_info *type = abi::__cxa_current_exception_type();
         return QStringLiteral("%1 (not a std::exception)").arg(type ? demangle(type->name()) : QStringLiteral("unknown exception"));
     }
 }
 
-void print(const QString &context, const QString &what)
+void print(const QLoggingCategory &category, const QString &context, const QString &what)
 {
     const QString prefix = context.isEmpty() ? QString() : context + QStringLiteral(": ");
-    qCWarning(lcErrors).noquote() << prefix + what + QStringLiteral("\n  Stack trace:") + stackTrace(3);
+    qCWarning(category).noquote() << prefix + what + QStringLiteral("\n  Stack trace:") + stackTrace(3);
 }
 
 QCoro::Task<> runCatching(QCoro::Task<> task, QString context)
@@ -79,12 +84,22 @@ QCoro::Task<> runCatching(QCoro::Task<> task, QString context)
 
 void printError(const QString &context, std::exception_ptr error)
 {
-    print(context, describe(error));
+    print(lcErrors(), context, describe(error));
 }
 
 void printError(const QString &context, const std::exception &error)
 {
-    print(context, QStringLiteral("%1: %2").arg(demangle(typeid(error).name()), QString::fromUtf8(error.what())));
+    print(lcErrors(), context, describe(error));
+}
+
+void printError(const QLoggingCategory &category, const QString &context, std::exception_ptr error)
+{
+    print(category, context, describe(error));
+}
+
+void printError(const QLoggingCategory &category, const QString &context, const std::exception &error)
+{
+    print(category, context, describe(error));
 }
 
 void runDetached(QCoro::Task<> task, const QString &context)

@@ -63,10 +63,13 @@ QCoro::Task<> watchTask(QCoro::Task<T> task, std::shared_ptr<TimeoutRace<T>> rac
     }
 }
 
+// Holds a plain pointer on purpose: GCC 12 may destroy a temporary in a
+// co_await expression twice, so awaiters built in place must be trivially
+// destructible (withTimeoutImpl keeps the race alive itself).
 template<typename T>
 struct TimeoutRaceAwaiter
 {
-    std::shared_ptr<TimeoutRace<T>> race;
+    TimeoutRace<T> *race;
     bool await_ready() const noexcept { return race->taskDone || race->timedOut; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { race->waiter = handle; }
     void await_resume() const noexcept {}
@@ -91,7 +94,7 @@ QCoro::Task<T> withTimeoutImpl(QCoro::Task<T> task, std::chrono::milliseconds ti
             raw->wake();
         });
         race->timer->start(timeout.count() < 0 ? std::chrono::milliseconds(0) : timeout);
-        co_await TimeoutRaceAwaiter<T>{race};
+        co_await TimeoutRaceAwaiter<T>{race.get()};
     }
     if (!race->taskDone)
         throw TimeoutError();

@@ -5,12 +5,14 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // One language the application offers: "en_US", "English", "United States".
 // The code names the language's table file and is the language part in lower
 // case and the country part in upper case, joined by "_".
 struct LocalizationData {
     Q_GADGET
+    QML_VALUE_TYPE(localizationData)
     Q_PROPERTY(QString code MEMBER code FINAL)
     Q_PROPERTY(QString name MEMBER name FINAL)
     Q_PROPERTY(QString country MEMBER country FINAL)

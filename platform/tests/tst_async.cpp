@@ -45,12 +45,15 @@ QCoro::Task<std::unique_ptr<int>> moveOnly()
 struct MessageCapture
 {
     static inline QStringList messages;
+    static inline QStringList categories;
     QtMessageHandler previous;
     MessageCapture()
     {
         messages.clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        categories.clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
             messages.append(text);
+            categories.append(QString::fromUtf8(context.category));
         });
     }
     ~MessageCapture() { qInstallMessageHandler(previous); }
@@ -81,7 +84,7 @@ void AsyncTest::timeoutRace_data()
     QTest::newRow("already done, zero time-out") << 0 << 0 << false;
     QTest::newRow("already done, long time-out") << 0 << 1000 << false;
     QTest::newRow("task first") << 5 << 2000 << false;
-    QTest::newRow("timer first") << 2000 << 20 << true;
+    QTest::newRow("timer first") << 300 << 20 << true;
     QTest::newRow("zero time-out, pending task") << 50 << 0 << true;
 }
 
@@ -92,15 +95,19 @@ void AsyncTest::timeoutRace()
     QFETCH(bool, timesOut);
 
     bool timedOut = false;
+    bool finished = false;
     int value = 0;
     try {
-        value = testsupport::waitFor(platform::withTimeout(valueAfter(std::chrono::milliseconds(taskMs), 5),
+        value = testsupport::waitFor(platform::withTimeout(valueAfter(std::chrono::milliseconds(taskMs), 5, &finished),
                                                      std::chrono::milliseconds(timeoutMs)));
     } catch (const platform::TimeoutError &) {
         timedOut = true;
     }
     QCOMPARE(timedOut, timesOut);
     QCOMPARE(value, timesOut ? 0 : 5);
+    QCOMPARE(finished, !timesOut);
+    // Either way the task runs to its own end.
+    QTRY_VERIFY(finished);
 }
 
 void AsyncTest::timeoutPassesTheTasksErrorOn()
@@ -139,11 +146,13 @@ void AsyncTest::voidAndMoveOnlyResults()
     bool timedOut = false;
     bool late = false;
     try {
-        testsupport::waitFor(platform::withTimeout(doneAfter(2s, &late), 10ms));
+        testsupport::waitFor(platform::withTimeout(doneAfter(200ms, &late), 10ms));
     } catch (const platform::TimeoutError &) {
         timedOut = true;
     }
     QVERIFY(timedOut);
+    QVERIFY(!late);
+    QTRY_VERIFY(late);
 
     auto pointer = testsupport::waitFor(platform::withTimeout(moveOnly(), 2s));
     QVERIFY(pointer);
@@ -201,6 +210,16 @@ void AsyncTest::printErrorDescribesTheError()
              qPrintable(MessageCapture::messages[0]));
     QVERIFY2(MessageCapture::messages[1].startsWith(QStringLiteral("std::out_of_range: index 9")),
              qPrintable(MessageCapture::messages[1]));
+
+    static const QLoggingCategory library("sonarell.tags");
+    platform::printError(library, QStringLiteral("Reading tags"), std::runtime_error("broken frame"));
+    platform::printError(library, QString(), std::make_exception_ptr(std::runtime_error("other")));
+    QCOMPARE(MessageCapture::messages.size(), 4);
+    QCOMPARE(MessageCapture::categories,
+             (QStringList{QStringLiteral("sonarell.error"), QStringLiteral("sonarell.error"),
+                          QStringLiteral("sonarell.tags"), QStringLiteral("sonarell.tags")}));
+    QVERIFY(MessageCapture::messages[2].startsWith(QStringLiteral("Reading tags: std::runtime_error: broken frame\n  Stack trace:")));
+    QVERIFY(MessageCapture::messages[3].startsWith(QStringLiteral("std::runtime_error: other")));
 }
 
 QTEST_GUILESS_MAIN(AsyncTest)

@@ -2,7 +2,7 @@
 // ones and broken ones), the upper-case rule and placeholder filling.
 
 #include "app/localization/localization.h"
-#include "app/localization/tests/await_task.h"
+#include "testing/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -220,7 +220,7 @@ private slots:
 
     void shippedTablesHoldEveryKeyAndPlaceholder() {
         Localization localization(Localization::defaultAssetRoot());
-        const QList<LocalizationData> languages = awaitTask(localization.values());
+        const QList<LocalizationData> languages = testsupport::waitFor(localization.values());
         QVERIFY(languages.contains(english));
 
         const QStringList keys = allKeys();
@@ -249,7 +249,7 @@ private slots:
             }
 
             QSignalSpy changed(&localization, &Localization::changed);
-            awaitTask(localization.set(shipped));
+            testsupport::waitFor(localization.set(shipped));
             QCOMPARE(changed.count(), 1);
             QCOMPARE(localization.current(), shipped);
             verifyTexts(localization, table);
@@ -258,7 +258,7 @@ private slots:
 
     void englishFieldsHoldTheirTexts() {
         Localization localization(Localization::defaultAssetRoot());
-        awaitTask(localization.set(english));
+        testsupport::waitFor(localization.set(english));
         const QJsonObject table = shippedEnglish();
         QCOMPARE(localization.ABOUT, table.value("ABOUT").toString());
         QCOMPARE(localization.MONO, table.value("MONO").toString());
@@ -315,11 +315,11 @@ private slots:
         folder.write("outside.json", toBytes(otherTable()));
 
         Localization localization(folder.root());
-        awaitTask(localization.set(english));
+        testsupport::waitFor(localization.set(english));
         QSignalSpy changed(&localization, &Localization::changed);
 
         try {
-            awaitTask(localization.set(language(code)));
+            testsupport::waitFor(localization.set(language(code)));
             QFAIL("the load succeeded");
         } catch (const LocalizationError &error) {
             QVERIFY2(QString::fromUtf8(error.what()).contains(named), error.what());
@@ -336,7 +336,7 @@ private slots:
         table.remove("MONO");
         folder.writeTable("xx_XX", toBytes(table));
         Localization localization(folder.root());
-        QVERIFY_THROWS_EXCEPTION(LocalizationError, awaitTask(localization.set(language("xx_XX"))));
+        QVERIFY_THROWS_EXCEPTION(LocalizationError, testsupport::waitFor(localization.set(language("xx_XX"))));
         QCOMPARE(localization.current(), LocalizationData{});
         QVERIFY(localization.ABOUT.isNull());
         QVERIFY(localization.YES.isNull());
@@ -353,7 +353,7 @@ private slots:
 
         Localization localization(folder.root());
         QSignalSpy changed(&localization, &Localization::changed);
-        awaitTask(localization.set(language("xx_XX")));
+        testsupport::waitFor(localization.set(language("xx_XX")));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(localization.current(), language("xx_XX"));
         verifyTexts(localization, otherTable());
@@ -366,10 +366,10 @@ private slots:
         folder.writeTable("xx_XX", toBytes(otherTable()));
         Localization localization(folder.root());
         QSignalSpy changed(&localization, &Localization::changed);
-        awaitTask(localization.set(english));
-        awaitTask(localization.set(language("xx_XX")));
+        testsupport::waitFor(localization.set(english));
+        testsupport::waitFor(localization.set(language("xx_XX")));
         verifyTexts(localization, otherTable());
-        awaitTask(localization.set(english));
+        testsupport::waitFor(localization.set(english));
         verifyTexts(localization, shippedEnglish());
         QCOMPARE(changed.count(), 3);
     }
@@ -409,11 +409,11 @@ private slots:
         Localization localization(folder.root());
         if (expected.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(LocalizationError,
-                                     awaitTask(localization.setWithFallback(language(configuredCode))));
+                                     testsupport::waitFor(localization.setWithFallback(language(configuredCode))));
             QCOMPARE(localization.current(), LocalizationData{});
             return;
         }
-        const LocalizationData loaded = awaitTask(localization.setWithFallback(language(configuredCode)));
+        const LocalizationData loaded = testsupport::waitFor(localization.setWithFallback(language(configuredCode)));
         QCOMPARE(loaded.code, expected);
         QCOMPARE(localization.current(), loaded);
         verifyTexts(localization, expected == "en_US" ? shippedEnglish() : otherTable());
@@ -467,9 +467,9 @@ private slots:
         }
         Localization localization(folder.root());
         if (fails) {
-            QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(localization.values()));
+            QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::waitFor(localization.values()));
         } else {
-            QCOMPARE(awaitTask(localization.values()), expected);
+            QCOMPARE(testsupport::waitFor(localization.values()), expected);
         }
         QCOMPARE(localization.current(), LocalizationData{});
     }
@@ -496,7 +496,7 @@ private slots:
         Localization localization(folder.root());
         if (!code.isEmpty()) {
             folder.writeTable(code, toBytes(otherTable()));
-            awaitTask(localization.set(language(code)));
+            testsupport::waitFor(localization.set(language(code)));
         }
         QCOMPARE(localization.uppercase(text), expected);
     }
@@ -537,7 +537,7 @@ private slots:
 
     void englishCountsRead() {
         Localization localization(Localization::defaultAssetRoot());
-        awaitTask(localization.set(english));
+        testsupport::waitFor(localization.set(english));
         QCOMPARE(StringExtensions::fillPlaceholders(localization.N_TRACKS, {{"N", "0"}}), QStringLiteral("0 tracks"));
         QCOMPARE(StringExtensions::fillPlaceholders(localization.M_ALBUMS_AND_N_TRACKS, {{"M", "2"}, {"N", "5"}}),
                  QStringLiteral("2 albums and 5 tracks"));

@@ -3,7 +3,7 @@
 // second table, "en_GB", next to the shipped ones.
 
 #include "app/localization/localization.h"
-#include "app/localization/tests/await_task.h"
+#include "testing/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -41,15 +41,15 @@ private slots:
         Localization &localization = Localization::instance();
         QSignalSpy changed(&localization, &Localization::changed);
 
-        awaitTask(Localization::ensureInitialized(english));
+        testsupport::waitFor(Localization::ensureInitialized(english));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(localization.current(), english);
         QCOMPARE(localization.MONO, shippedText("MONO"));
 
-        awaitTask(Localization::ensureInitialized(british));
+        testsupport::waitFor(Localization::ensureInitialized(british));
         const LocalizationData missing{.code = "zz_ZZ", .name = "None", .country = "Nowhere"};
-        awaitTask(Localization::ensureInitialized(missing)); // returns at once, no error
-        QCOMPARE(awaitTask(Localization::ensureInitializedWithFallback(missing)), english);
+        testsupport::waitFor(Localization::ensureInitialized(missing)); // returns at once, no error
+        QCOMPARE(testsupport::waitFor(Localization::ensureInitializedWithFallback(missing)), english);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(localization.current(), english);
         QCOMPARE(localization.MONO, shippedText("MONO"));
@@ -59,12 +59,12 @@ private slots:
         Localization &localization = Localization::instance();
         QCOMPARE(StringExtensions::uppercase("Albums"), QStringLiteral("ALBUMS"));
 
-        awaitTask(localization.set(british));
+        testsupport::waitFor(localization.set(british));
         QCOMPARE(localization.current(), british);
         QCOMPARE(localization.MONO, shippedText("MONO") + " (en_GB)");
         QCOMPARE(StringExtensions::uppercase("Albums"), QStringLiteral("Albums"));
 
-        awaitTask(localization.set(english));
+        testsupport::waitFor(localization.set(english));
         QCOMPARE(StringExtensions::uppercase("Albums"), QStringLiteral("ALBUMS"));
     }
 };

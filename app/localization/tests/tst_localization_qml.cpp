@@ -2,7 +2,7 @@
 // Sonarell.Localization; bindings follow a change of language.
 
 #include "app/localization/localization.h"
-#include "app/localization/tests/await_task.h"
+#include "testing/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QQmlEngine>
@@ -20,7 +20,7 @@ public:
     // False when the language cannot be loaded.
     Q_INVOKABLE bool switchTo(const QString &code) {
         try {
-            awaitTask(Localization::instance().set(
+            testsupport::waitFor(Localization::instance().set(
                 LocalizationData{.code = code, .name = code, .country = code}));
             return true;
         } catch (const std::exception &) {
@@ -34,7 +34,7 @@ class Setup : public QObject {
 
 public slots:
     void qmlEngineAvailable(QQmlEngine *) {
-        awaitTask(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
         qmlRegisterSingletonInstance("LocalizationTest", 1, 0, "LanguageSwitcher", &switcher_);
     }
 

@@ -2,7 +2,7 @@
 // shipped English table instead of failing.
 
 #include "app/localization/localization.h"
-#include "app/localization/tests/await_task.h"
+#include "testing/wait_for.h"
 
 #include <QCoro/QCoroTask>
 #include <QRegularExpression>
@@ -19,7 +19,7 @@ private slots:
         const LocalizationData configured{.code = "zz_ZZ", .name = "None", .country = "Nowhere"};
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("language \"zz_ZZ\" cannot be loaded"));
-        const LocalizationData loaded = awaitTask(Localization::ensureInitializedWithFallback(configured));
+        const LocalizationData loaded = testsupport::waitFor(Localization::ensureInitializedWithFallback(configured));
         QCOMPARE(loaded, Localization::fallbackLanguage());
         QCOMPARE(localization.current(), Localization::fallbackLanguage());
         QCOMPARE(changed.count(), 1);
@@ -27,8 +27,8 @@ private slots:
         QCOMPARE(StringExtensions::uppercase("Albums"), QStringLiteral("ALBUMS"));
 
         // Initialisation has happened: later calls load nothing.
-        awaitTask(Localization::ensureInitialized(configured));
-        QCOMPARE(awaitTask(Localization::ensureInitializedWithFallback(configured)),
+        testsupport::waitFor(Localization::ensureInitialized(configured));
+        QCOMPARE(testsupport::waitFor(Localization::ensureInitializedWithFallback(configured)),
                  Localization::fallbackLanguage());
         QCOMPARE(changed.count(), 1);
     }
