@@ -133,6 +133,9 @@ QCoro::Task<> NativePlayer::create()
             {"dscale", QStringLiteral("bilinear")},
             {"dither", QStringLiteral("no")},
             {"cache", QStringLiteral("yes")},
+            // libmpv 0.35 has no default folder for its disk cache; its files
+            // are unlinked as soon as they are created.
+            {"cache-dir", QDir::tempPath()},
             {"cache-on-disk", QStringLiteral("yes")},
             {"hr-seek", QStringLiteral("yes")},
             {"hr-seek-framedrop", QStringLiteral("no")},
@@ -140,7 +143,6 @@ QCoro::Task<> NativePlayer::create()
             {"linear-downscaling", QStringLiteral("no")},
             {"sigmoid-upscaling", QStringLiteral("no")},
             {"hdr-compute-peak", QStringLiteral("no")},
-            {"subs-fallback", QStringLiteral("yes")},
             {"subs-with-matching-audio", QStringLiteral("yes")},
             {"osc", QStringLiteral("no")},
             {"osd-level", QStringLiteral("0")},

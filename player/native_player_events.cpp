@@ -63,7 +63,10 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     if (id == MPV_EVENT_PROPERTY_CHANGE) {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QByteArray name(property->name);
-        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG) {
+        // Initialised once the core really is idle: the first report can
+        // come before the core has entered its idle loop, and a queue loaded
+        // then would start at its first item whatever index was chosen.
+        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) == 1) {
             co_await m_creation;
             if (!m_initialized.isCompleted())
                 m_initialized.complete(true);

@@ -416,8 +416,12 @@ QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
     auto guard = co_await lock().lock();
     co_await prologue();
     const QString yes = QStringLiteral("yes"), no = QStringLiteral("no");
-    co_await setPropertyString(QStringLiteral("loop-file"), mode == PlaylistMode::single ? yes : no);
-    co_await setPropertyString(QStringLiteral("loop-playlist"), mode == PlaylistMode::loop ? yes : no);
+    // (No conditional expressions inside co_await: GCC 12 destroys their
+    // temporaries twice.)
+    const QString loopFile = mode == PlaylistMode::single ? yes : no;
+    const QString loopPlaylist = mode == PlaylistMode::loop ? yes : no;
+    co_await setPropertyString(QStringLiteral("loop-file"), loopFile);
+    co_await setPropertyString(QStringLiteral("loop-playlist"), loopPlaylist);
     update({.playlistMode = mode});
     publish(channels().playlistMode, mode);
 }
@@ -470,7 +474,8 @@ QCoro::Task<> NativePlayer::setShuffle(bool shuffle)
         co_return;
     m_shuffleEnabled = shuffle;
     m_isPlaylistStateChangeAllowed = false;
-    co_await commandAsync(words(shuffle ? QString::fromLatin1("playlist-shuffle") : QString::fromLatin1("playlist-unshuffle")));
+    const char *shuffleCommand = shuffle ? "playlist-shuffle" : "playlist-unshuffle";
+    co_await commandAsync(words(shuffleCommand));
 
     QStringList oldUris;
     oldUris.reserve(m_medias.size());

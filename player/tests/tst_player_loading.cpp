@@ -160,6 +160,7 @@ private slots:
         QCOMPARE(localedef.exitCode(), 0);
         EnvGuard locpath("LOCPATH", QFile::encodeName(locales.path()));
         EnvGuard lang("LANG", "de_DE.UTF-8");
+        EnvGuard all("LC_ALL", "de_DE.UTF-8");
         QVERIFY(std::setlocale(LC_ALL, ""));
         QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("de_DE.UTF-8"));
         mpv_handle *refused = api->create();
