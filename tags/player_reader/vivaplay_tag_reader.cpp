@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/async_mutex.h"
 #include "player/event_loop.h"
+#include "player/native/mpv_api.h"
 #include "player/native_player.h"
 #include "player/player.h"
 
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <QCoroTimer>
+
 #include <functional>
 
 namespace tags {
@@ -22,11 +25,14 @@ namespace tags {
 namespace {
 
 // Written to the hidden player, in this order, before it is used. The first
-// three keep it to the one file it is given: no user or built-in scripts, no
+// six keep it to the one file it is given: no user or built-in scripts, no
 // external downloader for network addresses, no following of references
 // inside a file (playlists, ordered chapters, nested streams).
 const std::pair<const char *, const char *> kSettings[] = {
     {"load-scripts", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
     {"ytdl", "no"},
     {"access-references", "no"},
     {"vo", "null"},
@@ -82,17 +88,29 @@ QStringList protocolWhitelist(const QStringList &networkSchemes)
 
 } // namespace
 
-// What one request waits for. The player's listeners reach it through the
+// What one request waits for. The metadata listener reaches it through the
 // core; the error listener holds its own request, so a late error can only
 // touch the request it belongs to.
 struct MetadataRequest
 {
+    QString target; // the text given to "loadfile"
     player::Completer<TagMap> pending;
-    // Set once the player starts loading an item during this request. The
-    // player unloads the previous file before it starts loading the next, so
-    // from then on "metadata" describes this request's file.
-    bool loadStarted = false;
 };
+
+// Reads a property's text straight from libmpv. A synchronous call that
+// awaits no reply, so it is safe inside the player's event handling.
+std::optional<QString> readProperty(player::NativePlayer &native, const char *name)
+{
+    if (native.isDisposed() || !native.handle())
+        return std::nullopt;
+    const auto mpv = player::MpvApi::current();
+    char *text = mpv->get_property_string(native.handle(), name);
+    if (!text)
+        return std::nullopt;
+    const QString value = QString::fromUtf8(text);
+    mpv->free(text);
+    return value;
+}
 
 struct VivaplayTagReader::Core
 {
@@ -144,10 +162,20 @@ struct VivaplayTagReader::Core
         return clean;
     }
 
-    void onMetadata(const QString &text)
+    void onMetadata()
     {
-        if (!request || request->pending.isCompleted() || !request->loadStarted)
+        if (!request || request->pending.isCompleted())
             return;
+        // A report can be late: it may have been raised for the file of an
+        // earlier, abandoned request. Take the tags only while this
+        // request's file is the one loaded, before and after reading them.
+        player::NativePlayer *native = this->native();
+        if (!native || readProperty(*native, "path") != request->target)
+            return;
+        const std::optional<QString> metadata = readProperty(*native, "metadata");
+        if (!metadata || readProperty(*native, "path") != request->target)
+            return;
+        const QString &text = *metadata;
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -177,21 +205,30 @@ QCoro::Task<> setUp(std::shared_ptr<VivaplayTagReader::Core> core)
     // The listeners run inside the player's event handling: they must never
     // wait for the player, only take note and return.
     VivaplayTagReader::Core *raw = core.get(); // the player, and so its listeners, live in the core
-    player::NativePlayer::PropertyListener observer = [raw](QString text) {
-        raw->onMetadata(text);
+    player::NativePlayer::PropertyListener observer = [raw](QString) {
+        raw->onMetadata();
         return done();
     };
     co_await native->observeProperty(QStringLiteral("metadata"), std::move(observer));
-    native->loadHooks.push_back([raw] {
-        if (raw->request)
-            raw->request->loadStarted = true;
-        return done();
-    });
 
     for (const char *name : kReleasedObservations)
         native->propertyListeners.insert(QString::fromLatin1(name), [](QString) { return done(); });
     for (const char *name : kReleasedObservations)
         co_await native->unobserveProperty(QString::fromLatin1(name));
+}
+
+// Waits, for a bounded time, until the player has unloaded the file of the
+// request that just ended, so that the next request starts on an idle player.
+QCoro::Task<> untilIdle(player::NativePlayer &native)
+{
+    constexpr auto step = std::chrono::milliseconds(5);
+    constexpr auto limit = std::chrono::seconds(2);
+    for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += step) {
+        const std::optional<QString> idle = readProperty(native, "idle-active");
+        if (!idle || *idle == QLatin1String("yes"))
+            co_return;
+        co_await QCoro::sleepFor(step);
+    }
 }
 
 QCoro::Task<TagMap> runRequest(std::shared_ptr<VivaplayTagReader::Core> core, QString uri,
@@ -201,10 +238,10 @@ QCoro::Task<TagMap> runRequest(std::shared_ptr<VivaplayTagReader::Core> core, QS
     const QString target = core->loadTarget(uri);
 
     auto request = std::make_shared<MetadataRequest>();
+    request->target = target;
     core->request = request;
     player::Subscription errors = core->player->stream().error.listen([request](const QString &text) {
-        if (!request->pending.isCompleted() && request->loadStarted
-            && !text.contains(QLatin1String("screenshot")))
+        if (!request->pending.isCompleted() && !text.contains(QLatin1String("screenshot")))
             request->pending.fail(std::make_exception_ptr(FormatError(text)));
     });
 
@@ -239,6 +276,7 @@ QCoro::Task<TagMap> runRequest(std::shared_ptr<VivaplayTagReader::Core> core, QS
     }
     if (core->request == request)
         core->request.reset();
+    co_await untilIdle(native);
     if (failure)
         std::rethrow_exception(failure);
     co_return map;

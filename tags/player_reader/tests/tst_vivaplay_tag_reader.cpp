@@ -76,18 +76,20 @@ QString failureOf(Fn fn)
     return QStringLiteral("none");
 }
 
-// Counts the connections a local server receives.
+// Counts the connections a local server receives; closes them at once, or
+// keeps them open without ever answering.
 class ConnectionCounter : public QObject
 {
 public:
-    ConnectionCounter()
+    explicit ConnectionCounter(bool answerNever = false)
     {
         m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, answerNever] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++count;
-                socket->close();
-                socket->deleteLater();
+                socket->setParent(this);
+                if (!answerNever)
+                    socket->close();
             }
         });
     }
@@ -297,17 +299,42 @@ private slots:
 
     void requestAfterTimeOutWorks()
     {
-        // Each timed-out load is left unfinished; the next request must get
-        // its own file's tags, never the abandoned one's.
-        const QStringList names{"tone.flac", "tone.mp3", "tone.m4a", "tone.opus"};
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString abandoned = testsupport::fixture(names[i]);
-            const QString next = names[(i + 1) % names.size()];
-            const QString cover = m_dir.filePath(QStringLiteral("timeout-%1.jpg").arg(i));
-            QCOMPARE(failureOf([&] { parse(abandoned, cover, 0ms); }), QStringLiteral("timeout"));
-            QVERIFY(!QFileInfo::exists(cover));
-            QCOMPARE(parse(testsupport::fixture(next)).title, QStringLiteral("Tone ") + QFileInfo(next).suffix());
+        // The server never answers, so the load cannot finish in time.
+        ConnectionCounter server(true);
+        VivaplayTagReader reader(tagReaderConfiguration(), {QStringLiteral("http")});
+        const QString cover = m_dir.filePath(QStringLiteral("timeout.jpg"));
+        QCOMPARE(failureOf([&] {
+                     testsupport::waitFor(reader.parse(server.url(QStringLiteral("http")), cover, 500ms));
+                 }),
+                 QStringLiteral("timeout"));
+        QVERIFY(server.count > 0);
+        QVERIFY(!QFileInfo::exists(cover));
+
+        const QString path = testsupport::fixture(QStringLiteral("tone.mp3"));
+        const Tags tags = testsupport::waitFor(reader.parse(path, cover, 10s));
+        QCOMPARE(tags.title, QStringLiteral("Tone mp3"));
+        QCOMPARE(QImage(cover).size(), QSize(64, 64));
+        testsupport::waitFor(reader.dispose());
+    }
+
+    void abandonedLoadsDoNotLeakIntoTheNextRequest()
+    {
+        // A request with no time to wait abandons its load (or, rarely, is
+        // answered at once); the next request must get its own file's tags,
+        // never the abandoned one's.
+        const QStringList names{"tone.flac", "tone.mp3", "tone.m4a", "tone.opus", "tone.ogg"};
+        int abandoned = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const QString first = testsupport::fixture(names[i]);
+                const QString next = names[(i + 1) % names.size()];
+                const QString failure = failureOf([&] { parse(first, std::nullopt, 0ms); });
+                QVERIFY2(failure == u"timeout" || failure == u"none", qPrintable(failure));
+                abandoned += failure == u"timeout";
+                QCOMPARE(parse(testsupport::fixture(next)).title, QStringLiteral("Tone ") + QFileInfo(next).suffix());
+            }
         }
+        QVERIFY(abandoned > 0);
     }
 
     void hiddenPlayerIsConfined()
@@ -316,6 +343,8 @@ private slots:
         auto *native = dynamic_cast<player::NativePlayer *>(m_reader->player().platformPlayer());
         QVERIFY(native);
         QCOMPARE(mpvProperty(*native, "load-scripts"), QStringLiteral("no"));
+        QCOMPARE(mpvProperty(*native, "load-stats-overlay"), QStringLiteral("no"));
+        QCOMPARE(mpvProperty(*native, "load-osd-console"), QStringLiteral("no"));
         QCOMPARE(mpvProperty(*native, "ytdl"), QStringLiteral("no"));
         QCOMPARE(mpvProperty(*native, "access-references"), QStringLiteral("no"));
         QCOMPARE(mpvProperty(*native, "audio-display"), QStringLiteral("embedded-first"));
