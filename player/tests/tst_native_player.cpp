@@ -1,4 +1,6 @@
 #include "player/errors.h"
+#include "player/native/fallback_bitrate_handler.h"
+#include "player/native/initializer.h"
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
 #include "player/player.h"
@@ -7,6 +9,7 @@
 #include "testing/test_support.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +18,8 @@
 
 using namespace player;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(player::Initializer::Delivery)
 
 namespace {
 
@@ -119,6 +124,9 @@ class TestNativePlayer : public QObject
 
     QTemporaryDir m_tmp;
 
+public:
+    TestNativePlayer() { qRegisterMetaType<Initializer::Delivery>(); }
+
 private slots:
     void initTestCase()
     {
@@ -129,8 +137,17 @@ private slots:
         Vivaplay::ensureInitialized();
     }
 
+    void playsQueueThroughToCompleted_data()
+    {
+        QTest::addColumn<Initializer::Delivery>("delivery");
+        QTest::newRow("wake-up callback") << Initializer::Delivery::callback;
+        QTest::newRow("waiting worker") << Initializer::Delivery::worker;
+    }
     void playsQueueThroughToCompleted()
     {
+        QFETCH(Initializer::Delivery, delivery);
+        Initializer::setDelivery(delivery);
+        auto restore = qScopeGuard([] { Initializer::setDelivery(std::nullopt); });
         TestPlayer p({}, true);
         QList<int> indexes;
         bool completed = false;
@@ -174,6 +191,65 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(p->state().position > 0us, kTimeout);
         QCOMPARE(p->state().playlist.medias.size(), 1);
+    }
+
+    void startPositionAndUnload()
+    {
+        TestPlayer p;
+        testwait::run(p->open(Playlist{{Media(fixtureOf('D'), {.start = 2500ms}), Media(fixtureOf('B'))}, 0}, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout);
+        QVERIFY2(qAbs(mpvProperty(*p, "time-pos").toDouble() - 2.5) < 0.05, qPrintable(mpvProperty(*p, "time-pos")));
+        QCOMPARE(mpvProperty(*p, "start").toDouble(), 2.5);
+        testwait::run(p->jump(1)); // unloads the first item
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
+        QCOMPARE(mpvProperty(*p, "start"), QStringLiteral("none"));
+        // The second item starts from its beginning: no start is left over.
+        QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty() && mpvProperty(*p, "time-pos").toDouble() < 1.0,
+                                 kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().position < 1s, kTimeout);
+    }
+
+    void bitRates()
+    {
+        TestPlayer p;
+        const QString flac = fixtureOf('A');
+        testwait::run(p->open(Media(flac), false));
+        // FLAC: from the file size and the whole seconds of the duration.
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().audioBitrate.has_value() && p->state().duration > 0us, kTimeout);
+        QCOMPARE(*p->state().audioBitrate, FallbackBitrateHandler::calculateBitrate(flac, p->state().duration));
+        QCOMPARE(NativePlayer::audioBitrateCache().value(flac), *p->state().audioBitrate);
+        // MP3 at 128 kb/s: as libmpv reports it.
+        testwait::run(p->open(Media(fixtureOf('B'))));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().audioBitrate && qAbs(*p->state().audioBitrate - 128000) < 16000, kTimeout);
+    }
+
+    void unreadableFileReachesErrorStream()
+    {
+        TestPlayer p;
+        QStringList errors;
+        p->stream().error.listen([&](const QString &e) { errors << e; });
+        testwait::run(p->open(Media(m_tmp.filePath(QStringLiteral("missing.mp3")))));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kTimeout);
+    }
+
+    void stopEmptiesTheQueue()
+    {
+        TestPlayer p;
+        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("AB")), 1}));
+        testwait::run(p->setVolume(70));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
+        QList<Playlist> playlists;
+        QList<bool> playing;
+        p->stream().playlist.listen([&](const Playlist &playlist) { playlists << playlist; });
+        p->stream().playing.listen([&](const bool &value) { playing << value; });
+        testwait::run(p->stop());
+        QTRY_VERIFY(!playlists.isEmpty() && !playing.isEmpty());
+        QVERIFY(playlists.last().medias.isEmpty());
+        QCOMPARE(playing.last(), false);
+        QVERIFY(p->state().playlist.medias.isEmpty());
+        QCOMPARE(p->state().volume, 70.0); // kept
+        QCOMPARE(mpvProperty(*p, "playlist-count"), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "idle-active"), QStringLiteral("yes"), kTimeout);
     }
 
     void lineBreakInAddressDoesNotShiftTheList()
@@ -295,6 +371,7 @@ private slots:
         testwait::run(p->open(Media(fixtureOf('D')), false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "duration").isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout); // fully started
 
         testwait::run(p->seek(1500ms));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvProperty(*p, "time-pos").toDouble() - 1.5) < 0.05, kTimeout);
