@@ -232,6 +232,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kTimeout);
     }
 
+    void stopEmptiesTheQueue()
+    {
+        TestPlayer p;
+        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("AB")), 1}));
+        testwait::run(p->setVolume(70));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
+        QList<Playlist> playlists;
+        QList<bool> playing;
+        p->stream().playlist.listen([&](const Playlist &playlist) { playlists << playlist; });
+        p->stream().playing.listen([&](const bool &value) { playing << value; });
+        testwait::run(p->stop());
+        QTRY_VERIFY(!playlists.isEmpty() && !playing.isEmpty());
+        QVERIFY(playlists.last().medias.isEmpty());
+        QCOMPARE(playing.last(), false);
+        QVERIFY(p->state().playlist.medias.isEmpty());
+        QCOMPARE(p->state().volume, 70.0); // kept
+        QCOMPARE(mpvProperty(*p, "playlist-count"), QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "idle-active"), QStringLiteral("yes"), kTimeout);
+    }
+
     void lineBreakInAddressDoesNotShiftTheList()
     {
         TestPlayer p;
@@ -351,6 +371,7 @@ private slots:
         testwait::run(p->open(Media(fixtureOf('D')), false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "duration").isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout); // fully started
 
         testwait::run(p->seek(1500ms));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvProperty(*p, "time-pos").toDouble() - 1.5) < 0.05, kTimeout);
