@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+
+// Compiler note (GCC 12, Debian 12's compiler): a lambda or a braced
+// aggregate written directly inside a co_await expression is destroyed twice,
+// e.g. co_await db->write([path](Session &s) { ... }) or co_await Awaiter{p}.
+// Name it first and pass the name:
+//     auto job = [path](Session &s) { ... };
+//     co_await db->write(std::move(job));
+// Calls with ordinary arguments (co_await foo(text, 5)) are not affected.
 
 namespace platform {
 
@@ -19,8 +28,12 @@ public:
 
 // Prints an error and whatever trace the platform can give to the debug
 // output, prefixed by context. The one way to report a swallowed failure.
+// Printed as warnings of the category "sonarell.error", or of the library's
+// own category with the overloads taking one.
 void printError(const QString &context, std::exception_ptr error);
 void printError(const QString &context, const std::exception &error);
+void printError(const QLoggingCategory &category, const QString &context, std::exception_ptr error);
+void printError(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
 // Runs a fire-and-forget task on the event loop. Any exception that escapes
 // it is caught and printed with printError; it never reaches the loop.

@@ -12,6 +12,12 @@ namespace platform {
 // Waiters are served one at a time in arrival order. It is not re-entrant:
 // a coroutine that already holds it and locks again waits forever, so code
 // that holds the lock calls the unlocked variants of its operations.
+//
+// Unlocking hands the lock straight to the first waiter (isLocked() stays
+// true, tryLock() cannot overtake it) and queues that waiter's resumption on
+// its thread's event loop: the unlocking code runs on undisturbed, and a long
+// chain of hand-overs never nests on the stack. The mutex must outlive its
+// guards and waiters.
 class AsyncMutex
 {
 public:

@@ -16,7 +16,10 @@ public:
 };
 
 // An asynchronous counting semaphore: requests are served first come, first
-// served. close() fails every waiting and every later acquire().
+// served. close() fails every waiting and every later acquire(); permits
+// already held stay valid. A returned permit goes straight to the first
+// waiter, resumed from its thread's event loop (as with AsyncMutex).
+// Destroying the semaphore closes it; it must outlive its permits.
 class AsyncSemaphore
 {
 public:

@@ -44,6 +44,13 @@ make tone.wav  4 659 4 2 no  -c:a pcm_s16le
 make tone.ogg  5 698 5 2 no  -c:a libvorbis -q:a 2
 make tone.opus 3 784 6 2 no  -c:a libopus -b:a 64k
 
+# More containers for the tag writer's picture stores (ID3v2 in AIFF, ASF,
+# APEv2 in WavPack, FLAC in Ogg); same tags, no cover.
+make tone.aiff 1 440 1 1 no  -c:a pcm_s16be -write_id3v2 1
+make tone.wma  2 523 2 1 no  -c:a wmav2 -b:a 64k
+make tone.wv   1 587 3 1 no  -c:a wavpack
+make tone.oga  2 659 4 2 no  -c:a flac -f ogg
+
 rm -f cover.png
 mv cover.jpg cover-source.jpg
 cd ..

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+class QThread;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -27,11 +29,35 @@ private:
     int m_code;
 };
 
+// Thrown by Database::open for a file whose user_version is above the last
+// migration this program knows: it was written by a newer version and is
+// left exactly as it is.
+class NewerSchemaError : public SqlError
+{
+public:
+    NewerSchemaError(const QString &path, int fileVersion, int supportedVersion);
+    int fileVersion() const { return m_fileVersion; }
+    int supportedVersion() const { return m_supportedVersion; }
+
+private:
+    int m_fileVersion;
+    int m_supportedVersion;
+};
+
 // Positional parameters, bound to ?1, ?2, ... Supported values: null
-// (QVariant()), bool, integers, double, QString, QByteArray, and QDateTime
-// (stored as integer seconds since the epoch). Values are always bound, never
-// pasted into the statement text.
+// (QVariant() or nullptr), bool, integers, double, QString, QByteArray, and
+// QDateTime (stored as integer seconds since the epoch; an invalid one as
+// null). Values are always bound, never pasted into the statement text. The
+// number of values must match the statement's parameters; an unsupported
+// value type is an SqlError.
 using Params = QList<QVariant>;
+
+// One statement of a batch.
+struct Statement
+{
+    QString sql;
+    Params params;
+};
 
 // One result row; column indexes start at 0.
 class Row
@@ -61,6 +87,10 @@ public:
 
     // Runs one statement; returns the number of changed rows.
     virtual int exec(const QString &sql, const Params &params = {}) = 0;
+    // Runs the statements in order in one transaction (a savepoint inside an
+    // open transaction): all of them take effect or, when one fails, none.
+    // Returns the number of changed rows.
+    virtual int execBatch(const QList<Statement> &statements) = 0;
     // Runs one statement and calls onRow for every result row.
     virtual void query(const QString &sql, const Params &params, const std::function<void(const Row &)> &onRow) = 0;
     // Runs a text of several statements without parameters (schema scripts).
@@ -87,7 +117,9 @@ public:
     }
 };
 
-// RAII transaction: rolled back on destruction unless committed.
+// RAII transaction: rolled back on destruction unless committed. On the
+// writer it takes the write lock at once (BEGIN IMMEDIATE); inside an open
+// transaction it is a savepoint, so transactions nest.
 class Transaction
 {
 public:
@@ -96,9 +128,11 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
+    void rollback();
 
 private:
     Session &m_session;
+    QString m_savepoint; // empty for a top-level transaction
     bool m_done = false;
 };
 
@@ -112,7 +146,7 @@ struct Migration
 
 struct Options
 {
-    QString path;
+    QString path;              // ":memory:" for a private in-memory database (no readers)
     int readers = 0;           // reader connections beside the writer
     bool wal = true;           // WAL journal mode
     QList<Migration> migrations;
@@ -125,11 +159,20 @@ struct Options
 
 // A database reached through one writer connection on its own thread and an
 // optional pool of reader connections. Jobs run on those threads; their
-// results (or exceptions) come back to the awaiting coroutine.
+// results (or exceptions) come back to the awaiting coroutine, resumed from
+// its own thread's event loop. A job gets the Session only for its duration.
+// Name a job's lambda before awaiting it (see the compiler note in
+// platform/async.h):
+//     auto job = [id](Session &s) { return s.selectOne<Item>(...); };
+//     auto item = co_await db->read(std::move(job));
 class Database : public std::enable_shared_from_this<Database>
 {
 public:
-    // Opens (creating when missing) and migrates the database.
+    // Opens (creating when missing, but not its folder) and migrates the
+    // database. Migrations must have distinct versions above 0; they run in
+    // ascending order, each in its own transaction. Throws SqlError when the
+    // file cannot be opened, is not a database, its user_version cannot be
+    // read or a migration fails, and NewerSchemaError as Options says.
     static QCoro::Task<std::shared_ptr<Database>> open(Options options);
     ~Database();
 
@@ -145,14 +188,27 @@ public:
     template<typename Fn>
     auto read(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn, Session &>>;
 
-    // Finishes queued jobs and closes every connection.
+    // Finishes queued jobs and closes every connection; later jobs throw
+    // SqlError. Destroying the database does the same, blocking.
     QCoro::Task<> close();
     const QString &path() const;
+    int readerCount() const;
 
 private:
     struct Private;
+    struct JobAwaiter;
+    enum class Target { Writer, Reader };
     explicit Database(std::unique_ptr<Private> d);
+    // Throws SqlError once the database is closed.
+    void checkOpen() const;
+    // Queues job on a connection's thread; when it has run, waiter is resumed
+    // from the event loop of thread.
+    void post(Target target, std::function<void(Session &)> job, std::coroutine_handle<> waiter, QThread *thread);
+    template<typename R, typename Fn>
+    QCoro::Task<R> run(Target target, Fn fn);
     std::unique_ptr<Private> d;
 };
 
 } // namespace platform::sql
+
+#include "platform/sql/database_impl.h"

@@ -1,6 +1,7 @@
 #include "app/mappers/file_mappers.h"
 #include "app/mappers/playable_extensions.h"
 #include "app/mappers/string_extensions.h"
+#include "app/mappers/track_mappers.h"
 
 #include <QTest>
 
@@ -55,6 +56,34 @@ private slots:
         QCOMPARE(PlayableExtensions::playlistEntryTitle(playable), entryTitle);
         QCOMPARE(PlayableExtensions::lyricsGetQuery(playable), query);
         QCOMPARE(PlayableExtensions::displaySubtitle(playable), artists.join(", "));
+    }
+
+    void trackToPlayable_data()
+    {
+        QTest::addColumn<QString>("album");
+        QTest::addColumn<qint64>("year");
+        QTest::addColumn<QStringList>("description");
+        QTest::newRow("album and year") << "Fixture Album" << qint64(2021) << QStringList{"Fixture Album", "2021"};
+        QTest::newRow("album only") << "Fixture Album" << qint64(0) << QStringList{"Fixture Album"};
+        QTest::newRow("year only") << "" << qint64(1999) << QStringList{"1999"};
+        QTest::newRow("neither") << "" << qint64(0) << QStringList{};
+    }
+    void trackToPlayable()
+    {
+        QFETCH(QString, album);
+        QFETCH(qint64, year);
+        QFETCH(QStringList, description);
+        medialibrary::Track::Fields fields;
+        fields.uri = "/music/a.flac";
+        fields.title = "Tone flac";
+        fields.album = album;
+        fields.year = year;
+        fields.artists = {"Second Artist", "First Artist"};
+        const Playable playable = TrackMappers::toPlayable(medialibrary::Track(fields));
+        QCOMPARE(playable.uri, "/music/a.flac");
+        QCOMPARE(playable.title, "Tone flac");
+        QCOMPARE(playable.subtitle, (QStringList{"Second Artist", "First Artist"}));
+        QCOMPARE(playable.description, description);
     }
 
     void fileToPlayable()

@@ -1,0 +1,489 @@
+#include "app/core/configuration/configuration.h"
+
+#include "app/localization/localization.h"
+#include "platform/async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <QCoroProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using namespace configuration;
+
+namespace {
+
+std::unique_ptr<Configuration> s_instance;
+bool s_initializationStarted = false;
+
+// An environment variable that is set and not empty.
+std::optional<QString> environment(const char *name)
+{
+    const QString value = qEnvironmentVariable(name);
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+const QString kFolderName = QStringLiteral(".Sonarell");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Defaults
+
+namespace {
+ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directories, std::exception_ptr directoriesError,
+                                    const LocalizationData &language);
+}
+
+void ConfigurationDefaults::append(const QString &key, StoredValue value)
+{
+    if (!contains(key))
+        m_keys.append(key);
+    m_values.insert(key, std::move(value));
+}
+
+void ConfigurationDefaults::appendError(const QString &key, std::exception_ptr error)
+{
+    if (!contains(key))
+        m_keys.append(key);
+    m_errors.insert(key, error);
+}
+
+const StoredValue &ConfigurationDefaults::value(const QString &key) const
+{
+    if (const auto error = m_errors.constFind(key); error != m_errors.constEnd())
+        std::rethrow_exception(*error);
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        throw std::out_of_range("no default for " + key.toStdString());
+    return *it;
+}
+
+QCoro::Task<ConfigurationDefaults> Configuration::getDefaults()
+{
+    // The computed defaults first; a music folder that cannot be found is
+    // kept as an error, so that it only matters when its row is missing.
+    std::optional<QStringList> directories;
+    std::exception_ptr directoriesError;
+    try {
+        directories = co_await getDefaultMediaLibraryDirectories();
+    } catch (...) {
+        directoriesError = std::current_exception();
+    }
+    const LocalizationData language = co_await getDefaultLocalization();
+    co_return buildDefaults(directories, directoriesError, language);
+}
+
+namespace {
+
+ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directories, std::exception_ptr directoriesError,
+                                    const LocalizationData &language)
+{
+    QHash<QString, StoredValue> values{
+        {QStringLiteral("API_BASE_URL"), QString()},
+        {QStringLiteral("API_KEY"), QString()},
+        {QStringLiteral("DESKTOP_MEDIA_LIBRARY_FOLDERS_SCREEN_COLUMN_WIDTHS"), Codec<ColumnWidths>::encode({})},
+        {QStringLiteral("DESKTOP_MEDIA_LIBRARY_TRACKS_SCREEN_COLUMN_WIDTHS"), Codec<ColumnWidths>::encode({})},
+        {QStringLiteral("DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE"), true},
+        {QStringLiteral("DESKTOP_NOW_PLAYING_CAROUSEL"), qint64(0)},
+        {QStringLiteral("DESKTOP_NOW_PLAYING_LYRICS"), true},
+        {QStringLiteral("DISCORD_RPC"), true},
+        {QStringLiteral("IDENTIFIER"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+        {QStringLiteral("LASTFM_API_KEY"), QString()},
+        {QStringLiteral("LASTFM_API_SECRET"), QString()},
+        {QStringLiteral("LASTFM_SESSION"), Codec<LastfmSession>::encode(LastfmSession{})},
+        {QStringLiteral("LOCALIZATION"), Codec<LocalizationData>::encode(language)},
+        {QStringLiteral("LRC_FROM_DIRECTORY"), false},
+        {QStringLiteral("LYRICS_VIEW_FOCUSED_FONT_SIZE"), 64.0},
+        {QStringLiteral("LYRICS_VIEW_FOCUSED_LINE_HEIGHT"), 1.2},
+        {QStringLiteral("LYRICS_VIEW_FONT_FAMILY"), QString()},
+        {QStringLiteral("LYRICS_VIEW_TEXT_ALIGN"), Codec<LyricsTextAlign>::encode(LyricsTextAlign::start)},
+        {QStringLiteral("LYRICS_VIEW_UNFOCUSED_FONT_SIZE"), 28.0},
+        {QStringLiteral("LYRICS_VIEW_UNFOCUSED_LINE_HEIGHT"), 1.2},
+        {QStringLiteral("MEDIA_LIBRARY_ADD_PLAYLIST_TO_NOW_PLAYING"), false},
+        {QStringLiteral("MEDIA_LIBRARY_ALBUM_GROUPING_PARAMETERS"),
+         Codec<medialibrary::AlbumGroupingParameters>::encode({medialibrary::AlbumGroupingParameter::album})},
+        {QStringLiteral("MEDIA_LIBRARY_ALBUM_SORT_ASCENDING"), true},
+        {QStringLiteral("MEDIA_LIBRARY_ALBUM_SORT_TYPE"), Codec<medialibrary::AlbumSortType>::encode(medialibrary::AlbumSortType::album)},
+        {QStringLiteral("MEDIA_LIBRARY_ARTIST_IMAGES"), false},
+        {QStringLiteral("MEDIA_LIBRARY_ARTIST_SORT_ASCENDING"), true},
+        {QStringLiteral("MEDIA_LIBRARY_ARTIST_SORT_TYPE"), Codec<medialibrary::ArtistSortType>::encode(medialibrary::ArtistSortType::artist)},
+        {QStringLiteral("MEDIA_LIBRARY_COVER_FALLBACK"), false},
+        {QStringLiteral("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_VIEW_TYPE"), Codec<FileExplorerViewType>::encode(FileExplorerViewType::grid)},
+        {QStringLiteral("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SORT_TYPE"), Codec<FileExplorerSortType>::encode(FileExplorerSortType::name)},
+        {QStringLiteral("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SORT_ASCENDING"), true},
+        {QStringLiteral("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SHOW_HIDDEN_FILES"), false},
+        {QStringLiteral("MEDIA_LIBRARY_GENRE_SORT_ASCENDING"), true},
+        {QStringLiteral("MEDIA_LIBRARY_GENRE_SORT_TYPE"), Codec<medialibrary::GenreSortType>::encode(medialibrary::GenreSortType::genre)},
+        {QStringLiteral("MEDIA_LIBRARY_MINIMUM_FILE_SIZE"), qint64(0)},
+        {QStringLiteral("MEDIA_LIBRARY_PATH"), QStringLiteral("albums")},
+        {QStringLiteral("MEDIA_LIBRARY_REFRESH_UPON_START"), false},
+        {QStringLiteral("MEDIA_LIBRARY_TAG_READER_FALLBACK"), false},
+        {QStringLiteral("MEDIA_LIBRARY_TRACK_SORT_ASCENDING"), true},
+        {QStringLiteral("MEDIA_LIBRARY_TRACK_SORT_TYPE"), Codec<medialibrary::TrackSortType>::encode(medialibrary::TrackSortType::title)},
+        {QStringLiteral("MEDIA_LIBRARY_VISIBLE_TABS"),
+         Codec<MediaLibraryTabs>::encode({MediaLibraryTab::albums, MediaLibraryTab::tracks, MediaLibraryTab::artists,
+                                          MediaLibraryTab::folders, MediaLibraryTab::playlists})},
+        {QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE"), Codec<PlaybackState>::encode(PlaybackState{})},
+        {QStringLiteral("MOBILE_MEDIA_LIBRARY_ALBUM_GRID_SPAN"), qint64(2)},
+        {QStringLiteral("MOBILE_MEDIA_LIBRARY_ARTIST_GRID_SPAN"), qint64(3)},
+        {QStringLiteral("MOBILE_MEDIA_LIBRARY_GENRE_GRID_SPAN"), qint64(3)},
+        {QStringLiteral("MOBILE_NOTIFICATION_LYRICS_HIDDEN"), false},
+        {QStringLiteral("MOBILE_NOW_PLAYING_RIPPLE"), true},
+        {QStringLiteral("MOBILE_NOW_PLAYING_VOLUME_SLIDER"), true},
+        {QStringLiteral("MPV_OPTIONS"), Codec<MpvOptions>::encode({})},
+        {QStringLiteral("MPV_PATH"), QString()},
+        {QStringLiteral("NOTIFICATION_LYRICS"), true},
+        {QStringLiteral("NOW_PLAYING_AUDIO_FORMAT"), true},
+        {QStringLiteral("NOW_PLAYING_DISPLAY_UPON_PLAY"), true},
+        {QStringLiteral("NOW_PLAYING_START_MIX_AFTER_ENDING"), true},
+        {QStringLiteral("THEME_ANIMATION_DURATION"), Codec<AnimationDuration>::encode(AnimationDuration{})},
+        {QStringLiteral("THEME_MATERIAL_STANDARD"), qint64(2)},
+        {QStringLiteral("THEME_MODE"), Codec<ThemeMode>::encode(ThemeMode::light)},
+        {QStringLiteral("THEME_SYSTEM_COLOR_SCHEME"), false},
+        {QStringLiteral("UPDATE_CHECK_VERSION"), QStringLiteral("v0.3.22")},
+        {QStringLiteral("WINDOWS_TASKBAR_PROGRESS"), false},
+    };
+    if (directories)
+        values.insert(QStringLiteral("MEDIA_LIBRARY_DIRECTORIES"), Codec<QStringList>::encode(*directories));
+
+    ConfigurationDefaults defaults;
+#define SONARELL_CONFIGURATION_DEFAULT(KEY, name, Type, kind) \
+    if (const auto it = values.constFind(QStringLiteral(#KEY)); it != values.constEnd()) \
+        defaults.append(QStringLiteral(#KEY), *it); \
+    else if (QStringLiteral(#KEY) == u"MEDIA_LIBRARY_DIRECTORIES") \
+        defaults.appendError(QStringLiteral(#KEY), directoriesError); \
+    else \
+        qFatal("Configuration: no default for " #KEY);
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_DEFAULT)
+#undef SONARELL_CONFIGURATION_DEFAULT
+    return defaults;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Directories
+
+QString Configuration::normalize(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+QString Configuration::getDefaultDirectory()
+{
+    if (const auto config = environment("XDG_CONFIG_HOME"))
+        return normalize(*config);
+    if (const auto home = environment("HOME"))
+        return normalize(*home);
+    throw std::runtime_error("neither XDG_CONFIG_HOME nor HOME is set");
+}
+
+QString Configuration::getLegacyDefaultDirectory()
+{
+    if (const auto home = environment("HOME"))
+        return normalize(*home);
+    throw std::runtime_error("HOME is not set");
+}
+
+QString Configuration::chooseDirectory()
+{
+    if (const auto directory = environment("SONARELL_CACHE_DIRECTORY"))
+        return *directory;
+    const QString candidate = QDir(getDefaultDirectory()).filePath(kFolderName);
+    const QString legacy = QDir(getLegacyDefaultDirectory()).filePath(kFolderName);
+    if (QFileInfo(legacy).isDir())
+        return legacy;
+    return candidate;
+}
+
+void Configuration::createDirectory(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    try {
+        const QString parent = QFileInfo(normalize(path)).path();
+        if (!QDir().mkpath(parent))
+            throw std::runtime_error("cannot create " + parent.toStdString());
+        // The folder holds session keys: only its owner may enter it.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot create " + path.toStdString() + ": " + std::strerror(errno));
+    } catch (const std::exception &error) {
+        platform::printError(QStringLiteral("Configuration"), error);
+    }
+}
+
+QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
+{
+    // 1. The desktop's own answer. The program gets a fixed argument vector and
+    // is stopped when it does not answer in time.
+    try {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-user-dir"));
+        if (program.isEmpty())
+            throw std::runtime_error("xdg-user-dir is not installed");
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(QStringList(QStringLiteral("MUSIC")));
+        process.setStandardInputFile(QProcess::nullDevice());
+        auto coProcess = qCoro(process);
+        if (!co_await coProcess.start(QIODevice::ReadOnly, xdgUserDirTimeout))
+            throw std::runtime_error("xdg-user-dir could not be started: " + process.errorString().toStdString());
+        if (!co_await coProcess.waitForFinished(xdgUserDirTimeout)) {
+            process.kill();
+            process.waitForFinished(1000);
+            throw std::runtime_error("xdg-user-dir did not answer in time");
+        }
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+            const QString output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+            if (!output.isEmpty()) {
+                QStringList found;
+                found.append(normalize(output));
+                co_return found;
+            }
+        }
+    } catch (const std::exception &error) {
+        platform::printError(QStringLiteral("Configuration: xdg-user-dir"), error);
+    }
+    // 2. The variable of the user-dirs convention.
+    QStringList found;
+    if (const auto music = environment("XDG_MUSIC_DIR")) {
+        found.append(normalize(*music));
+        co_return found;
+    }
+    // 3. The usual place.
+    if (const auto home = environment("HOME")) {
+        found.append(QDir(normalize(*home)).filePath(QStringLiteral("Music")));
+        co_return found;
+    }
+    throw std::runtime_error("no default music folder: xdg-user-dir, XDG_MUSIC_DIR and HOME all failed");
+}
+
+std::optional<LocalizationData> Configuration::matchLocalization(const QList<LocalizationData> &languages,
+                                                                 const QLocale &locale)
+{
+    // "de_DE", "de", "C": language part lower case, country part upper case.
+    const QStringList parts = locale.name().split(QLatin1Char('_'));
+    const QString language = parts.value(0).toLower();
+    const QString country = parts.size() > 1 ? parts.value(1).toUpper() : QString();
+    if (!country.isEmpty()) {
+        const QString code = language + QLatin1Char('_') + country;
+        for (const LocalizationData &entry : languages) {
+            if (entry.code == code)
+                return entry;
+        }
+    }
+    for (const LocalizationData &entry : languages) {
+        if (entry.code.section(QLatin1Char('_'), 0, 0) == language)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<LocalizationData> Configuration::getDefaultLocalization()
+{
+    try {
+        const QList<LocalizationData> languages = co_await Localization::instance().values();
+        if (const auto match = matchLocalization(languages, QLocale::system()))
+            co_return *match;
+    } catch (const std::exception &error) {
+        platform::printError(QStringLiteral("Configuration: language list"), error);
+    }
+    co_return Localization::fallbackLanguage();
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+QCoro::Task<> Configuration::ensureInitialized()
+{
+    if (s_initializationStarted)
+        co_return;
+    s_initializationStarted = true;
+    const QString directory = chooseDirectory();
+    createDirectory(directory);
+    s_instance = std::make_unique<Configuration>(directory);
+    co_await s_instance->refresh();
+}
+
+Configuration &Configuration::instance()
+{
+    if (!s_instance)
+        qFatal("Configuration::instance() used before Configuration::ensureInitialized()");
+    return *s_instance;
+}
+
+Configuration::Configuration(QString directory)
+    : m_directory(std::move(directory)), m_database(std::make_unique<Database>(m_directory))
+{
+}
+
+Configuration::~Configuration() = default;
+
+QCoro::Task<StoredValue> Configuration::fetch(QString key, qint64 type)
+{
+    const auto missing = [type] {
+        static const char *const kinds[] = {"boolean", "integer", "double", "text"};
+        return ConversionError(std::string("no ") + kinds[type] + " value is stored");
+    };
+    switch (type) {
+    case EntryType::boolean:
+        if (const auto value = co_await m_database->getBoolean(key))
+            co_return StoredValue(*value);
+        throw missing();
+    case EntryType::integer:
+        if (const auto value = co_await m_database->getInteger(key))
+            co_return StoredValue(*value);
+        throw missing();
+    case EntryType::double_:
+        if (const auto value = co_await m_database->getDouble(key))
+            co_return StoredValue(*value);
+        throw missing();
+    case EntryType::string:
+        if (const auto value = co_await m_database->getString(key))
+            co_return StoredValue(*value);
+        throw missing();
+    default: {
+        // A missing row reads as no value, which no JSON conversion accepts.
+        const std::optional<QJsonValue> json = co_await m_database->getJson(key);
+        co_return StoredValue(json.value_or(QJsonValue(QJsonValue::Undefined)));
+    }
+    }
+}
+
+template<typename T>
+QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &defaults)
+{
+    std::exception_ptr failure;
+    try {
+        const StoredValue stored = co_await fetch(key, Codec<T>::type);
+        co_return Codec<T>::decode(stored);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    platform::printError(QStringLiteral("Configuration: %1 cannot be read, its default is used").arg(key), failure);
+    try {
+        co_return Codec<T>::decode(defaults.value(key));
+    } catch (...) {
+        platform::printError(QStringLiteral("Configuration: %1 has no default either").arg(key),
+                             std::current_exception());
+    }
+    co_return T{};
+}
+
+QCoro::Task<> Configuration::writeRow(QString key, StoredValue value)
+{
+    co_await m_database->setValue(std::move(key), typeOf(value), toEntryValues(value));
+}
+
+QCoro::Task<> Configuration::refresh()
+{
+    const ConfigurationDefaults defaults = co_await getDefaults();
+
+    QList<EntryWrite> seeds;
+    QStringList uncomputed;
+    for (const QString &key : defaults.keys()) {
+        try {
+            const StoredValue &value = defaults.value(key);
+            seeds.append(EntryWrite{key, typeOf(value), toEntryValues(value)});
+        } catch (...) {
+            uncomputed.append(key);
+        }
+    }
+    co_await m_database->setValuesIfAbsent(std::move(seeds));
+    // A default that could not be computed only matters when nothing is stored.
+    for (const QString &key : std::as_const(uncomputed)) {
+        const std::optional<Entry> stored = co_await m_database->getEntry(key);
+        if (!stored)
+            (void)defaults.value(key); // rethrows why the default is missing
+    }
+
+#define SONARELL_CONFIGURATION_READ_FIELD(KEY, name, Type) m_##name = co_await read<Type>(QStringLiteral(#KEY), defaults);
+#define SONARELL_CONFIGURATION_READ_FIELD_FIELD SONARELL_CONFIGURATION_READ_FIELD
+#define SONARELL_CONFIGURATION_READ_FIELD_SETTABLE SONARELL_CONFIGURATION_READ_FIELD
+#define SONARELL_CONFIGURATION_READ_ONLY(KEY, name, Type) (void)co_await read<Type>(QStringLiteral(#KEY), defaults);
+#define SONARELL_CONFIGURATION_READ_FIELD_ROW SONARELL_CONFIGURATION_READ_ONLY
+#define SONARELL_CONFIGURATION_READ_FIELD_NONE SONARELL_CONFIGURATION_READ_ONLY
+#define SONARELL_CONFIGURATION_READ(KEY, name, Type, kind) SONARELL_CONFIGURATION_READ_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_READ)
+}
+
+QCoro::Task<> Configuration::set(ConfigurationChanges changes)
+{
+#define SONARELL_CONFIGURATION_SET_FIELD(KEY, name, Type) \
+    if (changes.name) { \
+        m_##name = *changes.name; \
+        co_await writeRow(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name)); \
+    }
+#define SONARELL_CONFIGURATION_SET_ROW(KEY, name, Type) \
+    if (changes.name) \
+        co_await writeRow(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name));
+#define SONARELL_CONFIGURATION_SET_NOTHING(KEY, name, Type)
+#define SONARELL_CONFIGURATION_SET_FIELD_SETTABLE SONARELL_CONFIGURATION_SET_FIELD
+#define SONARELL_CONFIGURATION_SET_FIELD_ROW SONARELL_CONFIGURATION_SET_ROW
+#define SONARELL_CONFIGURATION_SET_FIELD_FIELD SONARELL_CONFIGURATION_SET_NOTHING
+#define SONARELL_CONFIGURATION_SET_FIELD_NONE SONARELL_CONFIGURATION_SET_NOTHING
+#define SONARELL_CONFIGURATION_SET(KEY, name, Type, kind) SONARELL_CONFIGURATION_SET_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_SET)
+}
+
+static QStringList withoutRepeats(const QStringList &paths)
+{
+    QStringList result;
+    for (const QString &path : paths) {
+        if (!result.contains(path))
+            result.append(path);
+    }
+    return result;
+}
+
+QCoro::Task<> Configuration::addMediaLibraryDirectory(QString directory)
+{
+    QStringList paths;
+    for (const QString &path : m_mediaLibraryDirectories)
+        paths.append(normalize(path));
+    paths.append(normalize(directory));
+    ConfigurationChanges changes;
+    changes.mediaLibraryDirectories = withoutRepeats(paths);
+    co_await set(std::move(changes));
+}
+
+QCoro::Task<> Configuration::removeMediaLibraryDirectory(QString directory)
+{
+    QStringList paths;
+    for (const QString &path : m_mediaLibraryDirectories)
+        paths.append(normalize(path));
+    paths.removeOne(normalize(directory));
+    ConfigurationChanges changes;
+    changes.mediaLibraryDirectories = withoutRepeats(paths);
+    co_await set(std::move(changes));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace configuration {
+
+EntryValues toEntryValues(const StoredValue &value)
+{
+    EntryValues values;
+    switch (value.index()) {
+    case 0: values.booleanValue = std::get<bool>(value); break;
+    case 1: values.integerValue = std::get<qint64>(value); break;
+    case 2: values.doubleValue = std::get<double>(value); break;
+    case 3: values.stringValue = std::get<QString>(value); break;
+    default: values.jsonValue = std::get<QJsonValue>(value); break;
+    }
+    return values;
+}
+
+} // namespace configuration

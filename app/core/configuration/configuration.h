@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/core/configuration/configuration_keys.h"
+#include "app/core/configuration/database.h"
+#include "app/core/configuration/stored_value.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+// The defaults of every setting in seeding order, in their stored form. A
+// default that could not be computed holds the reason instead of a value.
+class ConfigurationDefaults
+{
+public:
+    void append(const QString &key, configuration::StoredValue value);
+    void appendError(const QString &key, std::exception_ptr error);
+
+    const QStringList &keys() const { return m_keys; }
+    bool contains(const QString &key) const { return m_values.contains(key) || m_errors.contains(key); }
+    // The default; rethrows the reason when it could not be computed, and
+    // throws std::out_of_range for a key without a default.
+    const configuration::StoredValue &value(const QString &key) const;
+
+private:
+    QStringList m_keys;
+    QHash<QString, configuration::StoredValue> m_values;
+    QHash<QString, std::exception_ptr> m_errors;
+};
+
+// Named changes for Configuration::set: every field left empty is not touched.
+struct ConfigurationChanges
+{
+#define SONARELL_CONFIGURATION_CHANGE_FIELD(KEY, name, Type) std::optional<Type> name;
+#define SONARELL_CONFIGURATION_CHANGE_FIELD_FIELD(KEY, name, Type)
+#define SONARELL_CONFIGURATION_CHANGE_FIELD_NONE(KEY, name, Type)
+#define SONARELL_CONFIGURATION_CHANGE_FIELD_SETTABLE SONARELL_CONFIGURATION_CHANGE_FIELD
+#define SONARELL_CONFIGURATION_CHANGE_FIELD_ROW SONARELL_CONFIGURATION_CHANGE_FIELD
+#define SONARELL_CONFIGURATION_CHANGE(KEY, name, Type, kind) SONARELL_CONFIGURATION_CHANGE_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_CHANGE)
+};
+
+// The user's settings: one typed field per setting, mirrored into one row of
+// "Configuration.DB" in the configuration directory. Start-up reads every row
+// once; afterwards the fields are served from memory and set() writes through.
+class Configuration
+{
+public:
+    // Chooses the configuration directory, creates it when missing, creates the
+    // instance and reads every setting. Runs once per process: a later call
+    // returns at once.
+    static QCoro::Task<> ensureInitialized();
+    // The instance made by ensureInitialized(); using it earlier is a
+    // programming error.
+    static Configuration &instance();
+
+    // A store over the given directory (which must exist). refresh() fills it.
+    explicit Configuration(QString directory);
+    ~Configuration();
+    Configuration(const Configuration &) = delete;
+    Configuration &operator=(const Configuration &) = delete;
+
+    const QString &directory() const { return m_directory; }
+    configuration::Database &database() { return *m_database; }
+
+    // Seeds a row for every setting that has none, then reads every setting
+    // into its field. A value that cannot be read is printed and replaced by
+    // its default for this run; its row is kept as it is.
+    QCoro::Task<> refresh();
+
+    // Assigns every given field and writes its row, one after the other in
+    // seeding order. A failed write throws; the settings after it are left
+    // untouched.
+    QCoro::Task<> set(ConfigurationChanges changes);
+
+    // The folders with the given one appended (paths normalised, repeats
+    // dropped) / the given one removed.
+    QCoro::Task<> addMediaLibraryDirectory(QString directory);
+    QCoro::Task<> removeMediaLibraryDirectory(QString directory);
+
+    // The default of every setting, computed afresh (a new identifier, the
+    // system language, the music folder).
+    static QCoro::Task<ConfigurationDefaults> getDefaults();
+
+    // Where the configuration directory is: SONARELL_CACHE_DIRECTORY as given;
+    // else ".Sonarell" under the legacy parent when that folder exists; else
+    // ".Sonarell" under the default parent. Throws std::runtime_error when HOME
+    // is unset (and SONARELL_CACHE_DIRECTORY too).
+    static QString chooseDirectory();
+    // XDG_CONFIG_HOME when set, else HOME (normalised); throws when neither is.
+    static QString getDefaultDirectory();
+    // HOME (normalised); throws when unset.
+    static QString getLegacyDefaultDirectory();
+    // Creates the folder (mode 0700) and its missing parents; prints failures.
+    static void createDirectory(const QString &path);
+
+    // The music folder: "xdg-user-dir MUSIC", else XDG_MUSIC_DIR, else
+    // HOME/Music. Throws std::runtime_error when none can be formed.
+    static QCoro::Task<QStringList> getDefaultMediaLibraryDirectories();
+    // The language of the system locale among the offered languages, else
+    // en_US English.
+    static QCoro::Task<LocalizationData> getDefaultLocalization();
+    // The entry matching the locale's language and country, else the first
+    // with the same language; none when nothing matches.
+    static std::optional<LocalizationData> matchLocalization(const QList<LocalizationData> &languages,
+                                                             const QLocale &locale);
+
+    // Time allowed to "xdg-user-dir" before it is stopped.
+    static constexpr std::chrono::milliseconds xdgUserDirTimeout{5000};
+
+    // Textual normalisation: ".", ".." and repeated separators resolved, no
+    // trailing separator.
+    static QString normalize(const QString &path);
+
+#define SONARELL_CONFIGURATION_GETTER_FIELD(KEY, name, Type) \
+    const Type &name() const { return m_##name; }
+#define SONARELL_CONFIGURATION_GETTER_FIELD_FIELD SONARELL_CONFIGURATION_GETTER_FIELD
+#define SONARELL_CONFIGURATION_GETTER_FIELD_SETTABLE SONARELL_CONFIGURATION_GETTER_FIELD
+#define SONARELL_CONFIGURATION_GETTER_FIELD_ROW(KEY, name, Type)
+#define SONARELL_CONFIGURATION_GETTER_FIELD_NONE(KEY, name, Type)
+#define SONARELL_CONFIGURATION_GETTER(KEY, name, Type, kind) SONARELL_CONFIGURATION_GETTER_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_GETTER)
+
+private:
+    // Reads one setting of field type T; falls back to the default on failure.
+    template<typename T>
+    QCoro::Task<T> read(QString key, const ConfigurationDefaults &defaults);
+    QCoro::Task<configuration::StoredValue> fetch(QString key, qint64 type);
+    QCoro::Task<> writeRow(QString key, configuration::StoredValue value);
+
+    QString m_directory;
+    std::unique_ptr<configuration::Database> m_database;
+
+#define SONARELL_CONFIGURATION_MEMBER_FIELD(KEY, name, Type) Type m_##name{};
+#define SONARELL_CONFIGURATION_MEMBER_FIELD_FIELD SONARELL_CONFIGURATION_MEMBER_FIELD
+#define SONARELL_CONFIGURATION_MEMBER_FIELD_SETTABLE SONARELL_CONFIGURATION_MEMBER_FIELD
+#define SONARELL_CONFIGURATION_MEMBER_FIELD_ROW(KEY, name, Type)
+#define SONARELL_CONFIGURATION_MEMBER_FIELD_NONE(KEY, name, Type)
+#define SONARELL_CONFIGURATION_MEMBER(KEY, name, Type, kind) SONARELL_CONFIGURATION_MEMBER_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_MEMBER)
+};

@@ -1,0 +1,282 @@
+#include "app/core/configuration/database.h"
+
+#include "platform/sql/database.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace configuration {
+
+using platform::sql::Params;
+using platform::sql::Row;
+using platform::sql::Session;
+
+namespace {
+
+const QString createTable = QStringLiteral(
+    "CREATE TABLE entries ("
+    "\"key\" TEXT NOT NULL, "
+    "\"type\" INTEGER NOT NULL, "
+    "\"boolean\" INTEGER NULL CHECK (\"boolean\" IN (0, 1)), "
+    "\"integer\" INTEGER NULL, "
+    "\"double\" REAL NULL, "
+    "\"string\" TEXT NULL, "
+    "\"json\" TEXT NULL, "
+    "PRIMARY KEY (\"key\"))");
+const QString createIndex = QStringLiteral("CREATE INDEX index_entries_table_key ON entries (\"key\")");
+
+const QString selectRow = QStringLiteral(
+    "SELECT \"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", \"json\" "
+    "FROM entries WHERE \"key\" = ?1 LIMIT 1");
+
+template<typename T>
+QVariant bindable(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+Entry entryFromRow(const Row &row)
+{
+    Entry entry;
+    entry.key = row.toText(0);
+    entry.type = row.toInt(1);
+    if (!row.isNull(2))
+        entry.booleanValue = row.toInt(2) != 0;
+    if (!row.isNull(3))
+        entry.integerValue = row.toInt(3);
+    if (!row.isNull(4))
+        entry.doubleValue = row.toDouble(4);
+    if (!row.isNull(5))
+        entry.stringValue = row.toText(5);
+    if (!row.isNull(6))
+        entry.jsonValue = row.toText(6);
+    return entry;
+}
+
+platform::sql::Options openOptions(const QString &path)
+{
+    platform::sql::Options options;
+    options.path = path;
+    options.readers = 0;
+    options.createMode = 0600; // holds session keys
+    platform::sql::Migration create;
+    create.version = Database::schemaVersion;
+    create.apply = [](Session &session) {
+        session.exec(createTable);
+        session.exec(createIndex);
+    };
+    options.migrations.append(create);
+    return options;
+}
+
+} // namespace
+
+Database::Database(QString directory) : m_directory(std::move(directory)) {}
+
+Database::~Database() = default;
+
+QString Database::path() const
+{
+    return QDir(m_directory).filePath(QLatin1String(fileName));
+}
+
+void Database::validate(qint64 type, const EntryValues &v)
+{
+    const auto fail = [](const char *name) {
+        throw ArgumentError(QStringLiteral("type"), QStringLiteral("Invalid type: %1").arg(QLatin1String(name)));
+    };
+    switch (type) {
+    case EntryType::boolean:
+        if (!v.booleanValue)
+            fail("boolean");
+        break;
+    case EntryType::integer:
+        if (v.booleanValue || !v.integerValue)
+            fail("integer");
+        break;
+    case EntryType::double_:
+        // A double row needs its value: a row of NULLs would read back as
+        // nothing at all.
+        if (v.booleanValue || v.integerValue || v.stringValue || v.jsonValue || !v.doubleValue)
+            fail("double");
+        break;
+    case EntryType::string:
+        if (v.booleanValue || v.integerValue || !v.stringValue)
+            fail("string");
+        break;
+    case EntryType::json:
+        if (v.booleanValue || v.integerValue || v.stringValue || !v.jsonValue)
+            fail("json");
+        break;
+    default:
+        break;
+    }
+}
+
+QString Database::encodeJson(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isUndefined())
+        return QStringLiteral("null");
+    // A scalar: write it as the only element of an array and take it out.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(text.mid(1, text.size() - 2));
+}
+
+QJsonValue Database::decodeJson(const QString &text)
+{
+    // Parse inside an array so that any JSON value is accepted at the top.
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        throw std::runtime_error("the stored value is not valid JSON");
+    return document.array().first();
+}
+
+// Every operation passes the FIFO lock, opens the connection when needed and
+// queues its job before letting the next operation in: jobs reach the
+// connection in the order the operations were issued, also while it opens.
+template<typename Fn>
+QCoro::Task<std::invoke_result_t<Fn, Session &>> Database::run(Fn job)
+{
+    auto guard = co_await m_openLock.lock();
+    if (!m_connection) {
+        const platform::sql::Options options = openOptions(path());
+        m_connection = co_await platform::sql::Database::open(options);
+    }
+    const std::shared_ptr<platform::sql::Database> connection = m_connection;
+    auto pending = connection->write(std::move(job)); // queued on this call
+    guard.unlock();
+    co_return co_await pending;
+}
+
+namespace {
+
+struct Statement
+{
+    QString sql;
+    Params params;
+};
+
+// Built outside the coroutine: the statement and its bound values.
+Statement insertStatement(const QString &key, qint64 type, const EntryValues &values, bool replace)
+{
+    Params params;
+    params.reserve(7);
+    params.append(key);
+    params.append(type);
+    params.append(values.booleanValue ? QVariant(int(*values.booleanValue)) : QVariant());
+    params.append(bindable(values.integerValue));
+    params.append(bindable(values.doubleValue));
+    params.append(bindable(values.stringValue));
+    params.append(values.jsonValue ? QVariant(Database::encodeJson(*values.jsonValue)) : QVariant());
+    QString sql = replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT OR IGNORE");
+    sql += QStringLiteral(" INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", "
+                          "\"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    return Statement{sql, params};
+}
+
+} // namespace
+
+QCoro::Task<> Database::insert(QString key, qint64 type, EntryValues values, bool replace)
+{
+    validate(type, values);
+    const Statement statement = insertStatement(key, type, values, replace);
+    // Jobs are named before they are awaited: GCC 12 mishandles temporaries
+    // with destructors inside co_await expressions.
+    auto job = [statement](Session &session) { session.exec(statement.sql, statement.params); };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<> Database::setValue(QString key, qint64 type, EntryValues values)
+{
+    co_await insert(std::move(key), type, std::move(values), true);
+}
+
+QCoro::Task<> Database::setValueIfAbsent(QString key, qint64 type, EntryValues values)
+{
+    co_await insert(std::move(key), type, std::move(values), false);
+}
+
+QCoro::Task<> Database::setValuesIfAbsent(QList<EntryWrite> rows)
+{
+    QList<Statement> statements;
+    statements.reserve(rows.size());
+    for (const EntryWrite &row : rows) {
+        validate(row.type, row.values);
+        statements.append(insertStatement(row.key, row.type, row.values, false));
+    }
+    // One transaction: a first start seeds every row with a single commit.
+    auto job = [statements](Session &session) {
+        platform::sql::Transaction transaction(session);
+        for (const Statement &statement : statements)
+            session.exec(statement.sql, statement.params);
+        transaction.commit();
+    };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
+{
+    auto job = [key](Session &session) { return session.selectOne<Entry>(selectRow, Params{key}, entryFromRow); };
+    const std::optional<Entry> entry = co_await run(std::move(job));
+    co_return entry;
+}
+
+QCoro::Task<std::optional<bool>> Database::getBoolean(QString key)
+{
+    const auto entry = co_await getEntry(std::move(key));
+    co_return entry ? entry->booleanValue : std::nullopt;
+}
+
+QCoro::Task<std::optional<qint64>> Database::getInteger(QString key)
+{
+    const auto entry = co_await getEntry(std::move(key));
+    co_return entry ? entry->integerValue : std::nullopt;
+}
+
+QCoro::Task<std::optional<double>> Database::getDouble(QString key)
+{
+    const auto entry = co_await getEntry(std::move(key));
+    co_return entry ? entry->doubleValue : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Database::getString(QString key)
+{
+    const auto entry = co_await getEntry(std::move(key));
+    co_return entry ? entry->stringValue : std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
+{
+    const auto entry = co_await getEntry(std::move(key));
+    if (!entry)
+        co_return std::nullopt;
+    if (!entry->jsonValue)
+        throw std::runtime_error("the stored JSON value is NULL");
+    co_return decodeJson(*entry->jsonValue);
+}
+
+QCoro::Task<> Database::remove(QString key)
+{
+    auto job = [key](Session &session) {
+        session.exec(QStringLiteral("DELETE FROM entries WHERE \"key\" = ?1"), Params{key});
+    };
+    co_await run(std::move(job));
+}
+
+QCoro::Task<> Database::close()
+{
+    auto guard = co_await m_openLock.lock();
+    if (auto db = std::exchange(m_connection, nullptr))
+        co_await db->close();
+}
+
+} // namespace configuration

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/core/configuration/entry.h"
+#include "platform/async_mutex.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+#include <optional>
+
+namespace platform::sql {
+class Database;
+class Session;
+}
+
+namespace configuration {
+
+// The values given with a row; the type code says which one is required.
+struct EntryValues
+{
+    std::optional<bool> booleanValue;
+    std::optional<qint64> integerValue;
+    std::optional<double> doubleValue;
+    std::optional<QString> stringValue;
+    std::optional<QJsonValue> jsonValue; // any JSON value; stored as JSON text
+};
+
+// One row to write.
+struct EntryWrite
+{
+    QString key;
+    qint64 type = 0;
+    EntryValues values;
+};
+
+// "Configuration.DB": one row per setting in the table entries. All work runs
+// on one background connection, opened on the first operation; operations run
+// one at a time in the order they are issued.
+class Database
+{
+public:
+    static constexpr int schemaVersion = 1;
+    static constexpr auto fileName = "Configuration.DB";
+
+    // directory: the configuration directory holding the file.
+    explicit Database(QString directory);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString path() const;
+
+    // Validates the values against the type code (throws ArgumentError named
+    // "type" before any database work), then inserts the row, replacing any
+    // row with the same key.
+    QCoro::Task<> setValue(QString key, qint64 type, EntryValues values = {});
+    // Same validation; inserts unless a row with the key exists.
+    QCoro::Task<> setValueIfAbsent(QString key, qint64 type, EntryValues values = {});
+
+    // setValueIfAbsent for many rows at once: every row is validated before
+    // anything is written, then all are inserted in one transaction.
+    QCoro::Task<> setValuesIfAbsent(QList<EntryWrite> rows);
+
+    // The column's value, or none when there is no row or the column is NULL.
+    QCoro::Task<std::optional<bool>> getBoolean(QString key);
+    QCoro::Task<std::optional<qint64>> getInteger(QString key);
+    QCoro::Task<std::optional<double>> getDouble(QString key);
+    QCoro::Task<std::optional<QString>> getString(QString key);
+    // The json column decoded; none when there is no row. Throws
+    // std::runtime_error when the column is NULL or not valid JSON.
+    QCoro::Task<std::optional<QJsonValue>> getJson(QString key);
+    // The whole row, or none.
+    QCoro::Task<std::optional<Entry>> getEntry(QString key);
+
+    // Deletes the row with the key, if any.
+    QCoro::Task<> remove(QString key);
+
+    // Finishes queued work and closes the connection (it reopens on the next
+    // operation).
+    QCoro::Task<> close();
+
+    // Throws ArgumentError when the values do not fit the type code.
+    static void validate(qint64 type, const EntryValues &values);
+
+    // JSON text of any JSON value, and back (throws std::runtime_error).
+    static QString encodeJson(const QJsonValue &value);
+    static QJsonValue decodeJson(const QString &text);
+
+private:
+    template<typename Fn>
+    QCoro::Task<std::invoke_result_t<Fn, platform::sql::Session &>> run(Fn job);
+    QCoro::Task<> insert(QString key, qint64 type, EntryValues values, bool replace);
+
+    QString m_directory;
+    std::shared_ptr<platform::sql::Database> m_connection;
+    platform::AsyncMutex m_openLock;
+};
+
+} // namespace configuration

@@ -1,0 +1,454 @@
+#include "medialibrary/library/file_system_media_library.h"
+
+#include "medialibrary/library/folder_scan.h"
+#include "medialibrary/playlists/playlists.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/utils/log.h"
+#include "platform/async.h"
+#include "platform/async_mutex.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcorofuture.h>
+
+#include <stdexcept>
+
+namespace medialibrary {
+
+namespace {
+
+// No lambda, braced temporary or conditional expression of a class type is
+// written inside a co_await expression here: GCC 12 destroys such temporaries
+// twice. They are named first.
+
+// How many files the insert pass has in hand at once. The tag-reader pool of
+// the subclass bounds the reads themselves; this only bounds the waiting.
+constexpr int addConcurrency = 64;
+
+} // namespace
+
+// The shared state of one insert pass.
+struct InsertPassState
+{
+    QStringList files;
+    qsizetype next = 0;
+    qint64 handled = 0;
+    QList<Track> batch;
+    QElapsedTimer sinceWrite;
+    platform::AsyncMutex lock;
+    std::exception_ptr failure;
+};
+
+FileSystemMediaLibrary::FileSystemMediaLibrary(const FileSystemMediaLibraryOptions &options, QObject *parent)
+    : MediaLibrary(options.sort, parent)
+    , m_cache(normalizePath(options.cache))
+    , m_minimumFileSize(options.minimumFileSize)
+    , m_albumGroupingParameters(options.albumGroupingParameters)
+    , m_database(std::make_unique<Database>(m_cache))
+{
+    for (const QString &directory : options.directories)
+        m_directories << normalizePath(directory);
+}
+
+FileSystemMediaLibrary::~FileSystemMediaLibrary() = default;
+
+QString FileSystemMediaLibrary::covers() const
+{
+    return QDir(m_cache).filePath(QStringLiteral("Covers"));
+}
+
+void FileSystemMediaLibrary::ensureNotRefreshing() const
+{
+    // A refresh is also refused between its first reload and the start of
+    // its scan, and while the last reload of a scan runs.
+    if (refreshing() || m_scanning)
+        throw std::logic_error(refreshingError.toStdString());
+}
+
+void FileSystemMediaLibrary::makeFolders() const
+{
+    for (const QString &folder : {m_cache, covers()}) {
+        if (!QDir().mkpath(folder))
+            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot create" << folder;
+    }
+}
+
+QCoro::Task<> FileSystemMediaLibrary::refresh(bool insert, bool remove)
+{
+    ensureNotRefreshing();
+    progress(std::nullopt, 0, true);
+    m_scanning = true;
+    try {
+        co_await notify();
+        makeFolders();
+        co_await populate();
+    } catch (...) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        m_scanning = false;
+        throw;
+    }
+    const qint64 n = tracks().size();
+    progress(n, n, false);
+    if (!insert && !remove)
+        m_scanning = false;
+    co_await notify();
+    if (insert || remove)
+        platform::runDetached(scan(insert, remove), QStringLiteral("MediaLibrary: scan"));
+}
+
+QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove)
+{
+    QStringList unreadableFolders;
+    std::exception_ptr failure;
+    try {
+        if (insert)
+            co_await insertPass(unreadableFolders);
+        if (remove)
+            co_await deletePass(unreadableFolders);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logError(QStringLiteral("MediaLibrary: scan"), failure);
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        m_scanning = false;
+        co_await notify();
+        co_return;
+    }
+    m_scanning = false;
+}
+
+QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
+{
+    progress(std::nullopt, 0, true);
+    co_await notify();
+
+    // Listing and the filter against the known tracks run on a worker.
+    const std::shared_ptr<const LibrarySnapshot> known = snapshot();
+    const QStringList folders = m_directories;
+    auto list = [known, folders] {
+        return listFolders(folders, [&known](const QString &file) {
+            return known->trackLookup.contains(TrackLookupKey{file});
+        });
+    };
+    FolderListing listing = co_await QtConcurrent::run(std::move(list));
+    unreadableFolders = listing.unreadableFolders;
+
+    InsertPassState state;
+    state.files = std::move(listing.files);
+    state.sinceWrite.start();
+    const qint64 taken = state.files.size();
+
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < addConcurrency && i < taken; ++i)
+        workers.push_back(insertWorker(state, taken));
+    for (auto &worker : workers)
+        co_await std::move(worker);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+
+    if (!state.batch.isEmpty()) {
+        QList<Track> batch = std::move(state.batch);
+        state.batch.clear();
+        co_await m_database->insertTracks(std::move(batch));
+    }
+    const qint64 n = tracks().size();
+    progress(n, n, false);
+    co_await populate();
+}
+
+QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint64 taken)
+{
+    while (!state.failure && state.next < state.files.size()) {
+        const QString file = state.files.at(state.next++);
+        std::optional<Track> track;
+        try {
+            track = co_await add(file, false);
+        } catch (const std::exception &error) {
+            logError(QStringLiteral("MediaLibrary: add: ") + file, error);
+        }
+        ++state.handled;
+        if (!track)
+            continue;
+        try {
+            auto guard = co_await state.lock.lock();
+            state.batch.append(*track);
+            if (state.sinceWrite.elapsed() > batchInterval.count()) {
+                state.sinceWrite.restart();
+                QList<Track> batch = std::move(state.batch);
+                state.batch.clear();
+                co_await m_database->insertTracks(std::move(batch));
+                progress(state.handled, taken, true);
+                co_await populate();
+            }
+        } catch (...) {
+            if (!state.failure)
+                state.failure = std::current_exception();
+        }
+    }
+}
+
+QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFolders)
+{
+    progress(std::nullopt, 0, true);
+    co_await notify();
+
+    const QList<Track> current = tracks();
+    const QStringList folders = m_directories;
+    const qint64 minimum = m_minimumFileSize;
+    auto check = [current, folders, minimum, unreadableFolders] {
+        QStringList uris;
+        uris.reserve(current.size());
+        for (const Track &track : current)
+            uris << track.uri();
+        return filesToDelete(uris, folders, minimum, unreadableFolders);
+    };
+    const QList<qsizetype> doomed = co_await QtConcurrent::run(std::move(check));
+    for (qsizetype index : doomed)
+        co_await m_database->deleteTrack(current.at(index));
+
+    const qint64 n = tracks().size();
+    progress(n, n, false);
+    co_await populate();
+}
+
+Track FileSystemMediaLibrary::fallbackTrack(const QString &file) const
+{
+    const QFileInfo info(file);
+    QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    if (!modified.isValid())
+        modified = QDateTime::fromMSecsSinceEpoch(0);
+    Track::Fields fields;
+    fields.uri = file;
+    fields.title = info.fileName();
+    fields.timestamp = modified;
+    return Track(std::move(fields));
+}
+
+QCoro::Task<std::optional<Track>> FileSystemMediaLibrary::add(QString file, bool insert)
+{
+    if (insert) {
+        if (co_await m_database->contains(file))
+            co_return std::nullopt;
+        if (QFileInfo(file).size() <= m_minimumFileSize)
+            co_return std::nullopt;
+    }
+    std::optional<Track> track;
+    bool timedOut = false;
+    try {
+        track = co_await parse(file, trackUriToCoverFile(covers(), file), parseTimeout);
+    } catch (const platform::TimeoutError &error) {
+        logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+        timedOut = true;
+    } catch (const std::exception &error) {
+        logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+    }
+    // A read that ran out of time says nothing about the file: it is left out
+    // now and read again by the next scan.
+    if (timedOut)
+        co_return std::nullopt;
+    if (!track)
+        track = fallbackTrack(file);
+    if (insert)
+        co_await m_database->insertTrack(*track);
+    co_return track;
+}
+
+QCoro::Task<> FileSystemMediaLibrary::remove(QList<Track> tracks, bool deleteFiles)
+{
+    co_await m_database->deleteTracks(tracks);
+    if (deleteFiles) {
+        for (const Track &track : tracks) {
+            QFile file(track.uri());
+            if (!file.remove())
+                qCDebug(lcMediaLibrary).noquote()
+                    << "MediaLibrary: remove: cannot delete" << track.uri() << ":" << file.errorString();
+        }
+    }
+    co_await populate();
+}
+
+QCoro::Task<> FileSystemMediaLibrary::addDirectories(QStringList directories)
+{
+    ensureNotRefreshing();
+    for (const QString &directory : directories) {
+        const QString path = normalizePath(directory);
+        if (!m_directories.contains(path))
+            m_directories << path;
+    }
+    co_await refresh(true, true);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::removeDirectories(QStringList directories)
+{
+    ensureNotRefreshing();
+    for (const QString &directory : directories)
+        m_directories.removeOne(normalizePath(directory));
+    co_await refresh(true, true);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::reindex()
+{
+    ensureNotRefreshing();
+    co_await m_database->clear();
+    clearLists();
+    co_await refresh(true, true);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::setMinimumFileSize(qint64 bytes)
+{
+    m_minimumFileSize = bytes;
+    co_await populate();
+}
+
+QCoro::Task<> FileSystemMediaLibrary::setAlbumGroupingParameters(AlbumGroupingParameters parameters)
+{
+    m_albumGroupingParameters = std::move(parameters);
+    co_await populate();
+}
+
+QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
+{
+    SortSettings &s = m_sort;
+    s.albumSortType = changes.albumSortType.value_or(s.albumSortType);
+    s.albumSortAscending = changes.albumSortAscending.value_or(s.albumSortAscending);
+    s.artistSortType = changes.artistSortType.value_or(s.artistSortType);
+    s.artistSortAscending = changes.artistSortAscending.value_or(s.artistSortAscending);
+    s.genreSortType = changes.genreSortType.value_or(s.genreSortType);
+    s.genreSortAscending = changes.genreSortAscending.value_or(s.genreSortAscending);
+    s.trackSortType = changes.trackSortType.value_or(s.trackSortType);
+    s.trackSortAscending = changes.trackSortAscending.value_or(s.trackSortAscending);
+
+    const quint64 generation = nextGeneration();
+    const SortSettings sort = m_sort;
+    const AlbumGroupingParameters grouping = m_albumGroupingParameters;
+
+    // The four reads run side by side.
+    const bool albumByName =
+        sort.albumSortType == AlbumSortType::album || sort.albumSortType == AlbumSortType::albumArtist;
+    auto albumsRead = m_database->selectAlbums(albumByName, grouping, sort.albumSortAscending,
+                                               sort.albumSortType == AlbumSortType::timestamp,
+                                               sort.albumSortType == AlbumSortType::year);
+    auto artistsRead = m_database->selectArtists(sort.artistSortType == ArtistSortType::artist,
+                                                 sort.artistSortAscending,
+                                                 sort.artistSortType == ArtistSortType::timestamp);
+    auto genresRead = m_database->selectGenres(sort.genreSortAscending, sort.genreSortType == GenreSortType::genre,
+                                               sort.genreSortType == GenreSortType::timestamp);
+    auto tracksRead = m_database->selectTracks(sort.trackSortAscending, sort.trackSortType == TrackSortType::title,
+                                               sort.trackSortType == TrackSortType::timestamp,
+                                               sort.trackSortType == TrackSortType::year);
+    QList<Album> albums = co_await std::move(albumsRead);
+    QList<Artist> artists = co_await std::move(artistsRead);
+    QList<Genre> genres = co_await std::move(genresRead);
+    QList<Track> tracks = co_await std::move(tracksRead);
+
+    auto split = [this](const QString &text) { return splitAlbumArtist(text); };
+    auto build = [albums = std::move(albums), artists = std::move(artists), genres = std::move(genres),
+                  tracks = std::move(tracks), grouping, ascending = sort.albumSortAscending, split]() mutable {
+        return std::make_shared<const LibrarySnapshot>(buildSnapshot(std::move(albums), std::move(artists),
+                                                                     std::move(genres), std::move(tracks), grouping,
+                                                                     ascending, split));
+    };
+    std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
+    installSnapshot(std::move(built), generation);
+    co_await notify();
+}
+
+QCoro::Task<QList<Track>> FileSystemMediaLibrary::tracksFromAlbum(Album album)
+{
+    co_return co_await m_database->selectTracksFromAlbum(album, m_albumGroupingParameters);
+}
+
+QCoro::Task<QList<Album>> FileSystemMediaLibrary::albumsFromArtist(Artist artist)
+{
+    co_return co_await m_database->selectAlbumsFromArtist(artist, m_albumGroupingParameters);
+}
+
+QCoro::Task<QList<Track>> FileSystemMediaLibrary::tracksFromArtist(Artist artist)
+{
+    co_return co_await m_database->selectTracksFromArtist(artist);
+}
+
+QCoro::Task<QList<Track>> FileSystemMediaLibrary::tracksFromGenre(Genre genre)
+{
+    co_return co_await m_database->selectTracksFromGenre(genre);
+}
+
+QCoro::Task<std::optional<QUrl>> FileSystemMediaLibrary::coverForUri(QString uri, bool fallback)
+{
+    const QFileInfo cached(trackUriToCoverFile(covers(), uri));
+    if (cached.isFile() && cached.size() > 0)
+        co_return QUrl::fromLocalFile(cached.absoluteFilePath());
+    if (fallback) {
+        const QDir folder = QFileInfo(uri).absoluteDir();
+        for (const QString &name : coverFallbackFileNames()) {
+            const QFileInfo candidate(folder.filePath(name));
+            if (candidate.isFile() && candidate.size() > 0)
+                co_return QUrl::fromLocalFile(candidate.absoluteFilePath());
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QUrl>> FileSystemMediaLibrary::cover(const MediaLibraryItem &item, bool fallback)
+{
+    // Everything needed is copied before the first suspension: the item may
+    // be a temporary of the caller.
+    const MediaLibraryItemKind kind = item.kind();
+    std::optional<Track> track;
+    std::optional<Album> album;
+    std::optional<Artist> artist;
+    std::optional<Genre> genre;
+    switch (kind) {
+    case MediaLibraryItemKind::track: track = static_cast<const Track &>(item); break;
+    case MediaLibraryItemKind::album: album = static_cast<const Album &>(item); break;
+    case MediaLibraryItemKind::artist: artist = static_cast<const Artist &>(item); break;
+    case MediaLibraryItemKind::genre: genre = static_cast<const Genre &>(item); break;
+    case MediaLibraryItemKind::playlist: co_return std::nullopt;
+    }
+    std::optional<QUrl> result;
+    try {
+        std::optional<QString> uri;
+        if (track)
+            uri = track->uri();
+        else if (album)
+            uri = co_await m_database->selectFirstUriFromAlbum(*album, m_albumGroupingParameters);
+        else if (artist)
+            uri = co_await m_database->selectFirstUriFromArtist(*artist);
+        else if (genre)
+            uri = co_await m_database->selectFirstUriFromGenre(*genre);
+        if (uri)
+            result = co_await coverForUri(*uri, fallback);
+    } catch (const std::exception &error) {
+        logError(QStringLiteral("MediaLibrary: cover"), error);
+        result.reset();
+    }
+    co_return result;
+}
+
+Playlists &FileSystemMediaLibrary::playlists()
+{
+    if (!m_playlists) {
+        Database *database = m_database.get();
+        m_playlists = std::make_unique<Playlists>(
+            m_cache, [this]() { return notify(); },
+            [database](QString uri) { return database->selectHashByUri(uri); },
+            [database](QString hash) { return database->selectTrackByHash(hash); });
+    }
+    return *m_playlists;
+}
+
+QCoro::Task<> FileSystemMediaLibrary::close()
+{
+    co_await m_database->close();
+    if (m_playlists)
+        co_await m_playlists->close();
+}
+
+} // namespace medialibrary

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "medialibrary/library/media_library.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+namespace medialibrary {
+
+class Database;
+class Playlists;
+struct InsertPassState;
+
+// What a file-system library is made with.
+struct FileSystemMediaLibraryOptions
+{
+    AlbumGroupingParameters albumGroupingParameters;
+    SortSettings sort;
+    // Holds "MediaLibrary.DB", "Playlists.DB" and the "Covers" folder.
+    QString cache;
+    QStringList directories;
+    // A file must be larger than this to stay in the library.
+    qint64 minimumFileSize = 0;
+};
+
+// The library over a set of music folders and "MediaLibrary.DB": scans the
+// folders for audio and playlist files, has new files read into tracks,
+// stores them in batches, drops tracks whose files are gone, reloads its
+// lists in the current sort orders, finds covers and owns the playlist store.
+//
+// The folder listing, the file checks of the delete pass and the building of
+// the look-up maps run on worker threads, tags are read by the subclass's
+// parse(), and the database runs on its own connections: the event loop only
+// merges results.
+class FileSystemMediaLibrary : public MediaLibrary
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds parseTimeout{2000};
+    // A batch of new tracks is written when this much time has passed since
+    // the last write.
+    static constexpr std::chrono::milliseconds batchInterval{5000};
+    static inline const QString refreshingError = QStringLiteral("MediaLibrary is in refreshing state.");
+
+    explicit FileSystemMediaLibrary(const FileSystemMediaLibraryOptions &options, QObject *parent = nullptr);
+    ~FileSystemMediaLibrary() override;
+
+    const QString &cache() const { return m_cache; }
+    QString covers() const;
+    const QStringList &directories() const { return m_directories; }
+    qint64 minimumFileSize() const { return m_minimumFileSize; }
+    const AlbumGroupingParameters &albumGroupingParameters() const override { return m_albumGroupingParameters; }
+    Database &database() { return *m_database; }
+    // Whether a scan started by refresh() still runs (its last reload
+    // included).
+    bool scanning() const { return m_scanning; }
+
+    // Throws std::logic_error(refreshingError) while refreshing.
+    void ensureNotRefreshing() const;
+
+    QCoro::Task<> refresh(bool insert = true, bool remove = true) override;
+    QCoro::Task<> reindex() override;
+    QCoro::Task<std::optional<Track>> add(QString file, bool insert = true) override;
+    QCoro::Task<> remove(QList<Track> tracks, bool deleteFiles = true) override;
+    QCoro::Task<> addDirectories(QStringList directories) override;
+    QCoro::Task<> removeDirectories(QStringList directories) override;
+    QCoro::Task<> setMinimumFileSize(qint64 bytes) override;
+    QCoro::Task<> setAlbumGroupingParameters(AlbumGroupingParameters parameters) override;
+    QCoro::Task<> populate(SortChanges changes = {}) override;
+    QCoro::Task<QList<Track>> tracksFromAlbum(Album album) override;
+    QCoro::Task<QList<Album>> albumsFromArtist(Artist artist) override;
+    QCoro::Task<QList<Track>> tracksFromArtist(Artist artist) override;
+    QCoro::Task<QList<Track>> tracksFromGenre(Genre genre) override;
+    QCoro::Task<std::optional<QUrl>> cover(const MediaLibraryItem &item, bool fallback) override;
+    QCoro::Task<std::optional<QUrl>> coverForUri(QString uri, bool fallback = false) override;
+    Playlists &playlists() override;
+    QCoro::Task<> close() override;
+
+protected:
+    // Reads one file into a track, writing its embedded cover to coverFile.
+    // Fails (platform::TimeoutError on time-out) when the file cannot be read.
+    virtual QCoro::Task<Track> parse(QString uri, QString coverFile, std::chrono::milliseconds timeout) = 0;
+    // Splits an album-artist text into names. Called from worker threads:
+    // it must be a pure function of its argument.
+    virtual QStringList splitAlbumArtist(const QString &text) const = 0;
+
+private:
+    QCoro::Task<> scan(bool insert, bool remove);
+    QCoro::Task<> insertPass(QStringList &unreadableFolders);
+    QCoro::Task<> deletePass(const QStringList &unreadableFolders);
+    QCoro::Task<> insertWorker(InsertPassState &state, qint64 taken);
+    void makeFolders() const;
+    Track fallbackTrack(const QString &file) const;
+
+    QString m_cache;
+    QStringList m_directories;
+    qint64 m_minimumFileSize = 0;
+    AlbumGroupingParameters m_albumGroupingParameters;
+    std::unique_ptr<Database> m_database;
+    std::unique_ptr<Playlists> m_playlists;
+    bool m_scanning = false;
+};
+
+} // namespace medialibrary

@@ -1,0 +1,189 @@
+#include "medialibrary/library/folder_scan.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace medialibrary {
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Lists one folder and its sub-folders into listing, depth first.
+void listFolder(const QByteArray &folder, const std::function<bool(const QString &)> &known, FolderListing &listing)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        const int error = errno;
+        const QString path = QFile::decodeName(folder);
+        qWarning().noquote() << "MediaLibrary: cannot list" << path << ":" << errnoText(error);
+        listing.unreadableFolders << path;
+        return;
+    }
+    struct Entry
+    {
+        QByteArray name;
+        bool folder;
+    };
+    std::vector<Entry> entries;
+    const int dirFd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                qWarning().noquote() << "MediaLibrary: listing of" << QFile::decodeName(folder)
+                                     << "ended early:" << errnoText(errno);
+                listing.unreadableFolders << QFile::decodeName(folder);
+            }
+            break;
+        }
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                qWarning().noquote() << "MediaLibrary: cannot examine" << QFile::decodeName(folder + '/' + name)
+                                     << ":" << errnoText(errno);
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
+        }
+        // Symbolic links (to files or folders), sockets, pipes and devices
+        // are skipped.
+        if (type == DT_DIR)
+            entries.push_back({QByteArray(name), true});
+        else if (type == DT_REG)
+            entries.push_back({QByteArray(name), false});
+    }
+    ::closedir(dir);
+
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const Entry &entry : entries) {
+        const QByteArray path = prefix + entry.name;
+        if (entry.folder) {
+            listFolder(path, known, listing);
+            continue;
+        }
+        const QString file = QFile::decodeName(path);
+        if (supportedFileExtensions().contains(fileExtension(file)) && !known(file))
+            listing.files << file;
+    }
+}
+
+} // namespace
+
+const QSet<QString> &supportedFileExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("AAC"),  QStringLiteral("AC3"),  QStringLiteral("ADT"),  QStringLiteral("ADTS"),
+        QStringLiteral("AIFF"), QStringLiteral("AMR"),  QStringLiteral("EC3"),  QStringLiteral("FLAC"),
+        QStringLiteral("M3U"),  QStringLiteral("M4A"),  QStringLiteral("M4R"),  QStringLiteral("MP3"),
+        QStringLiteral("OGA"),  QStringLiteral("OGG"),  QStringLiteral("OGX"),  QStringLiteral("OPUS"),
+        QStringLiteral("WAV"),  QStringLiteral("WMA"),  QStringLiteral("WPL"),  QStringLiteral("ZPL"),
+    };
+    return extensions;
+}
+
+const QStringList &coverFallbackFileNames()
+{
+    static const QStringList names{
+        QStringLiteral("albumart.jpg"), QStringLiteral("AlbumArt.jpg"), QStringLiteral("AlbumArtSmall.jpg"),
+        QStringLiteral("cover.jpg"),    QStringLiteral("cover.png"),    QStringLiteral("Folder.jpg"),
+        QStringLiteral("Folder.png"),   QStringLiteral("front.jpg"),    QStringLiteral("front.png"),
+        QStringLiteral("thumb.jpg"),
+    };
+    return names;
+}
+
+QString fileExtension(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype point = name.lastIndexOf(QLatin1Char('.'));
+    return (point < 0 ? name : name.mid(point + 1)).toUpper();
+}
+
+QString normalizePath(const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (folder == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/');
+}
+
+FolderListing listFolders(const QStringList &folders, const std::function<bool(const QString &)> &known)
+{
+    FolderListing listing;
+    for (const QString &folder : folders)
+        listFolder(QFile::encodeName(folder), known, listing);
+    return listing;
+}
+
+bool folderIsReadable(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
+                               const QStringList &unreadableFolders)
+{
+    QStringList unavailable = unreadableFolders;
+    for (const QString &folder : folders) {
+        if (!folderIsReadable(folder))
+            unavailable << folder;
+    }
+    const auto insideAny = [](const QString &path, const QStringList &list) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const QString &folder) { return isInsideFolder(path, folder); });
+    };
+
+    QList<qsizetype> doomed;
+    for (qsizetype i = 0; i < uris.size(); ++i) {
+        const QString &uri = uris.at(i);
+        if (insideAny(uri, unavailable))
+            continue;
+        if (!insideAny(uri, folders)) {
+            doomed << i;
+            continue;
+        }
+        struct stat info;
+        if (::stat(QFile::encodeName(uri).constData(), &info) != 0) {
+            // Gone for certain only when the path or a folder on it is
+            // missing; a denied or failing look-up leaves the track alone.
+            if (errno == ENOENT || errno == ENOTDIR)
+                doomed << i;
+            continue;
+        }
+        if (qint64(info.st_size) <= minimumFileSize)
+            doomed << i;
+    }
+    return doomed;
+}
+
+} // namespace medialibrary

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace medialibrary {
+
+// Extensions of the files a scan takes (audio and playlist formats),
+// upper-case.
+const QSet<QString> &supportedFileExtensions();
+
+// Pictures looked for beside a track when it has no cached cover, in order,
+// with exact letter case.
+const QStringList &coverFallbackFileNames();
+
+// The part of the file name after its last point, upper-cased; a name without
+// a point is its own extension.
+QString fileExtension(const QString &path);
+
+// Absolute, cleaned path without a trailing slash ("/" stays "/").
+QString normalizePath(const QString &path);
+
+// Whether path lies inside folder, comparing whole path components:
+// "/music/a.mp3" is inside "/music", "/music2/a.mp3" and "/musicals/a.mp3"
+// are not. Both are taken as normalised.
+bool isInsideFolder(const QString &path, const QString &folder);
+
+// What listing the music folders found.
+struct FolderListing
+{
+    QStringList files;             // taken files, in listing order
+    QStringList unreadableFolders; // folders (configured or below) that could not be listed
+};
+
+// Lists every folder recursively without following symbolic links and takes
+// the regular files whose extension is supported and for which known()
+// answers false. Entries of one folder are taken in name order. Errors are
+// printed and skipped; a folder that cannot be opened is reported in
+// unreadableFolders. Blocking: run it on a worker thread.
+FolderListing listFolders(const QStringList &folders, const std::function<bool(const QString &)> &known);
+
+
+// Indexes of the tracks that the delete pass removes: those outside every
+// folder, those whose file is gone, and those whose file is not larger than
+// minimumFileSize. A track under a folder that is missing or cannot be read
+// right now (an unmounted disk, a folder without permission), or whose file
+// cannot be examined for another reason than its absence, is kept. Blocking:
+// run it on a worker thread.
+QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
+                               const QStringList &unreadableFolders);
+
+// Whether a folder exists and can be listed now.
+bool folderIsReadable(const QString &folder);
+
+} // namespace medialibrary

@@ -1,0 +1,621 @@
+#include "medialibrary/library/folder_scan.h"
+#include "medialibrary/library/tests/tag_reading_library.h"
+#include "medialibrary/playlists/playlists.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/utils/hash_encoder.h"
+#include "testing/test_support.h"
+
+#include "testing/wait_for.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace medialibrary;
+using medialibrary::testing::ProgressRecord;
+using medialibrary::testing::TagReadingLibrary;
+
+namespace {
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        qFatal("cannot create %s", qPrintable(path));
+}
+
+// Copies fixture name to target.
+void put(const QString &name, const QString &target)
+{
+    makeFolder(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (!QFile::copy(testsupport::fixture(name), target))
+        qFatal("cannot copy %s to %s", qPrintable(name), qPrintable(target));
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+QStringList uris(const QList<Track> &tracks)
+{
+    QStringList result;
+    for (const Track &track : tracks)
+        result << track.uri();
+    result.sort();
+    return result;
+}
+
+QString integrityOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    QString result;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+        if (statement && sqlite3_step(statement) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+// A music tree of every fixture, two folders deep.
+QStringList makeMusic(const QString &root)
+{
+    QStringList files;
+    const QStringList names = testsupport::audioFixtureNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString target = QStringLiteral("%1/%2/%3").arg(root, i % 2 ? QStringLiteral("b/c") : QStringLiteral("a"), names.at(i));
+        put(names.at(i), target);
+        files << target;
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestFolderScan : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TagReadingLibrary> m_library;
+
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+    QString cache() const { return path(QStringLiteral("config")); }
+
+    TagReadingLibrary &open(const QStringList &directories, qint64 minimumFileSize = 0)
+    {
+        closeLibrary();
+        FileSystemMediaLibraryOptions options;
+        options.cache = cache();
+        options.directories = directories;
+        options.minimumFileSize = minimumFileSize;
+        m_library = std::make_unique<TagReadingLibrary>(options);
+        return *m_library;
+    }
+    void closeLibrary()
+    {
+        if (!m_library)
+            return;
+        m_library->waitForScan();
+        testsupport::waitFor(m_library->dispose());
+        m_library.reset();
+    }
+    // A full refresh, waited for to the end of its scan.
+    void scan(TagReadingLibrary &library)
+    {
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.waitForScan());
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        closeLibrary();
+        m_dir.reset();
+    }
+
+    void helpers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("direct") << "/music/a.mp3" << "/music" << true;
+        QTest::newRow("deep") << "/music/x/y/a.mp3" << "/music" << true;
+        QTest::newRow("sibling with suffix") << "/music2/a.mp3" << "/music" << false;
+        QTest::newRow("sibling with longer name") << "/musicals/a.mp3" << "/music" << false;
+        QTest::newRow("the folder itself") << "/music" << "/music" << false;
+        QTest::newRow("root") << "/music/a.mp3" << "/" << true;
+    }
+    void helpers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(bool, inside);
+        QCOMPARE(isInsideFolder(path, folder), inside);
+    }
+
+    void extensions_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("lower") << "/m/a.flac" << "FLAC" << true;
+        QTest::newRow("upper") << "/m/A.MP3" << "MP3" << true;
+        QTest::newRow("last point") << "/m/a.b.opus" << "OPUS" << true;
+        QTest::newRow("no point") << "/m/MP3" << "MP3" << true;
+        QTest::newRow("playlist") << "/m/list.m3u" << "M3U" << true;
+        QTest::newRow("picture") << "/m/cover.jpg" << "JPG" << false;
+        QTest::newRow("point in folder") << "/m.d/readme" << "README" << false;
+    }
+    void extensions()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, extension);
+        QFETCH(bool, supported);
+        QCOMPARE(fileExtension(file), extension);
+        QCOMPARE(supportedFileExtensions().contains(fileExtension(file)), supported);
+        QCOMPARE(supportedFileExtensions().size(), 20);
+    }
+
+    void firstScanThenRescanThatChangesNothing()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+
+        testsupport::waitFor(library.refresh());
+        // The scan goes on after refresh() returned.
+        QVERIFY(library.refreshing());
+        QVERIFY(library.waitForScan());
+        QCOMPARE(uris(library.tracks()), files);
+        const QList<ProgressRecord> expected{
+            {std::nullopt, 0, true}, {0, 0, false},                      // refresh and its first reload
+            {std::nullopt, 0, true}, {0, 0, false},                      // insert pass
+            {std::nullopt, 0, true}, {qint64(files.size()), qint64(files.size()), false}, // delete pass
+        };
+        QCOMPARE(library.progressSeen, expected);
+        QCOMPARE(library.total(), files.size());
+        QVERIFY(!library.refreshing());
+
+        const Track flac = *library.lookupTrack(TrackLookupKey{music + QStringLiteral("/a/tone.flac")});
+        QCOMPARE(flac.title(), QStringLiteral("Tone flac"));
+        QCOMPARE(flac.album(), QStringLiteral("Fixture Album"));
+        QCOMPARE(flac.artists(), (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(library.albums().size(), 1);
+        QCOMPARE(library.artists().size(), 2);
+        QCOMPARE(library.genres().size(), 2);
+
+        // Embedded covers were written once per track, under the address's
+        // cover file name.
+        QStringList covers = QDir(library.covers()).entryList(QDir::Files);
+        covers.sort();
+        QStringList expectedCovers;
+        for (const QString &name : {QStringLiteral("a/tone.flac"), QStringLiteral("b/c/tone.mp3"), QStringLiteral("a/tone.m4a")})
+            expectedCovers << HashEncoder::uriToCoverFileName(music + QLatin1Char('/') + name);
+        expectedCovers.sort();
+        QCOMPARE(covers, expectedCovers);
+        QHash<QString, QDateTime> written;
+        for (const QString &cover : covers)
+            written.insert(cover, QFileInfo(QDir(library.covers()).filePath(cover)).lastModified());
+        const auto cover = testsupport::waitFor(library.coverForUri(flac.uri()));
+        QVERIFY(cover);
+        QCOMPARE(cover->toLocalFile(), MediaLibrary::trackUriToCoverFile(library.covers(), flac.uri()));
+
+        // A rescan reads nothing again and rewrites no cover.
+        QTest::qWait(1100);
+        library.parsed.clear();
+        scan(library);
+        QVERIFY(library.parsed.isEmpty());
+        QCOMPARE(uris(library.tracks()), files);
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            QCOMPARE(QFileInfo(QDir(library.covers()).filePath(it.key())).lastModified(), it.value());
+
+        // A restart loads the stored library without scanning.
+        TagReadingLibrary &again = open({music});
+        testsupport::waitFor(again.refresh(false, false));
+        QVERIFY(!again.refreshing());
+        QVERIFY(!again.scanning());
+        QCOMPARE(uris(again.tracks()), files);
+        QVERIFY(again.parsed.isEmpty());
+    }
+
+    void fileRemovedAndFileAdded()
+    {
+        const QString music = path(QStringLiteral("music"));
+        QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(library.tracks().size(), files.size());
+
+        QVERIFY(QFile::remove(files.takeFirst()));
+        const QString added = music + QStringLiteral("/new/tone copy.ogg");
+        put(QStringLiteral("tone.ogg"), added);
+        files << added;
+        files.sort();
+        library.parsed.clear();
+        scan(library);
+        QCOMPARE(library.parsed, QStringList{added});
+        QCOMPARE(uris(library.tracks()), files);
+    }
+
+    void folderRemovedFromLibrary()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QString music2 = path(QStringLiteral("music2"));
+        const QString musicals = path(QStringLiteral("musicals"));
+        put(QStringLiteral("tone.flac"), music + QStringLiteral("/a.flac"));
+        put(QStringLiteral("tone.mp3"), music2 + QStringLiteral("/b.mp3"));
+        put(QStringLiteral("tone.ogg"), musicals + QStringLiteral("/c.ogg"));
+        TagReadingLibrary &library = open({music, music2, musicals});
+        scan(library);
+        QCOMPARE(library.tracks().size(), 3);
+
+        // A folder that is not in the library: nothing changes, but a full
+        // refresh still runs.
+        const int before = library.notifications;
+        testsupport::waitFor(library.removeDirectories({path(QStringLiteral("elsewhere"))}));
+        QVERIFY(library.waitForScan());
+        QVERIFY(library.notifications > before);
+        QCOMPARE(library.tracks().size(), 3);
+
+        // "/music2" is not inside "/music": its track goes with its folder.
+        testsupport::waitFor(library.removeDirectories({music2 + QLatin1Char('/')}));
+        QVERIFY(library.waitForScan());
+        QCOMPARE(library.directories(), (QStringList{music, musicals}));
+        QCOMPARE(uris(library.tracks()), (QStringList{music + QStringLiteral("/a.flac"), musicals + QStringLiteral("/c.ogg")}));
+
+        testsupport::waitFor(library.addDirectories({music2, music}));
+        QVERIFY(library.waitForScan());
+        QCOMPARE(library.directories(), (QStringList{music, musicals, music2}));
+        QCOMPARE(library.tracks().size(), 3);
+    }
+
+    void symbolicLinksAndOtherFilesAreSkipped()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QString other = path(QStringLiteral("other"));
+        put(QStringLiteral("tone.mp3"), music + QStringLiteral("/song.mp3"));
+        put(QStringLiteral("cover-source.jpg"), music + QStringLiteral("/cover.jpg"));
+        QFile notes(music + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("notes");
+        notes.close();
+        put(QStringLiteral("tone.flac"), other + QStringLiteral("/linked.flac"));
+        QVERIFY(QFile::link(other, music + QStringLiteral("/linked folder")));
+        QVERIFY(QFile::link(other + QStringLiteral("/linked.flac"), music + QStringLiteral("/linked file.flac")));
+        put(QStringLiteral("tone.mp3"), music + QStringLiteral("/.hidden/MP3"));
+
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        // The hidden folder is listed like any other; a name without a point
+        // is its own extension.
+        QCOMPARE(library.parsed, (QStringList{music + QStringLiteral("/.hidden/MP3"), music + QStringLiteral("/song.mp3")}));
+        QCOMPARE(library.tracks().size(), 2);
+    }
+
+    void fileNotLargerThanTheMinimum()
+    {
+        const QString music = path(QStringLiteral("music"));
+        put(QStringLiteral("tone.flac"), music + QStringLiteral("/small.flac"));
+        put(QStringLiteral("tone.wav"), music + QStringLiteral("/large.wav"));
+        const qint64 minimum = QFileInfo(music + QStringLiteral("/small.flac")).size();
+        TagReadingLibrary &library = open({music}, minimum);
+        scan(library);
+        // Read and stored by the insert pass, removed again by the delete pass.
+        QVERIFY(library.parsed.contains(music + QStringLiteral("/small.flac")));
+        QCOMPARE(uris(library.tracks()), QStringList{music + QStringLiteral("/large.wav")});
+        // add() itself refuses it.
+        QVERIFY(!testsupport::waitFor(library.add(music + QStringLiteral("/small.flac"))));
+    }
+
+    void missingFolderKeepsItsTracks()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QString disk = path(QStringLiteral("disk/music"));
+        put(QStringLiteral("tone.flac"), music + QStringLiteral("/a.flac"));
+        put(QStringLiteral("tone.mp3"), disk + QStringLiteral("/b.mp3"));
+        put(QStringLiteral("tone.ogg"), disk + QStringLiteral("/c.ogg"));
+        TagReadingLibrary &library = open({music, disk});
+        scan(library);
+        QCOMPARE(library.tracks().size(), 3);
+        Playlists &playlists = library.playlists();
+        testsupport::waitFor(playlists.refresh());
+        const Track onDisk = *library.lookupTrack(TrackLookupKey{disk + QStringLiteral("/b.mp3")});
+        testsupport::waitFor(playlists.addToHistory({.track = onDisk}));
+        testsupport::waitFor(playlists.like(onDisk.uri()));
+
+        // The disk is unplugged.
+        QVERIFY(QDir(path(QStringLiteral("disk"))).rename(QStringLiteral("music"), QStringLiteral("away")));
+        scan(library);
+        QCOMPARE(library.tracks().size(), 3);
+        testsupport::waitFor(playlists.addToHistory({.track = *library.lookupTrack(TrackLookupKey{music + QStringLiteral("/a.flac")})}));
+        QCOMPARE(testsupport::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 2);
+        QVERIFY(playlists.liked(onDisk.uri()));
+
+        // Plugged in again, with one file deleted meanwhile.
+        QVERIFY(QDir(path(QStringLiteral("disk"))).rename(QStringLiteral("away"), QStringLiteral("music")));
+        QVERIFY(QFile::remove(disk + QStringLiteral("/c.ogg")));
+        scan(library);
+        QCOMPARE(uris(library.tracks()), (QStringList{disk + QStringLiteral("/b.mp3"), music + QStringLiteral("/a.flac")}));
+    }
+
+    void unreadableFolderKeepsItsTracks()
+    {
+        if (::geteuid() == 0) {
+            // Root reads every folder: run this case as an unprivileged user.
+            QDir shared(QStringLiteral("/tmp"));
+            QTemporaryDir work(QStringLiteral("/tmp/sonarell-scan-XXXXXX"));
+            QVERIFY(work.isValid());
+            QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777));
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("SONARELL_SCAN_WORK"), work.path());
+            environment.insert(QStringLiteral("HOME"), work.path());
+            child.setProcessEnvironment(environment);
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("unreadableFolderKeepsItsTracks")});
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        QString root = m_dir->path();
+        if (qEnvironmentVariableIsSet("SONARELL_SCAN_WORK"))
+            root = qEnvironmentVariable("SONARELL_SCAN_WORK");
+        const QString music = root + QStringLiteral("/music");
+        put(QStringLiteral("tone.flac"), music + QStringLiteral("/open/a.flac"));
+        put(QStringLiteral("tone.mp3"), music + QStringLiteral("/locked/b.mp3"));
+        FileSystemMediaLibraryOptions options;
+        options.cache = root + QStringLiteral("/config");
+        options.directories = {music};
+        TagReadingLibrary library(options);
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.waitForScan());
+        QCOMPARE(library.tracks().size(), 2);
+
+        QVERIFY(QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::Permissions()));
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.waitForScan());
+        QFile::setPermissions(music + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(library.tracks().size(), 2);
+        testsupport::waitFor(library.dispose());
+    }
+
+    void secondRefreshIsRefused()
+    {
+        const QString music = path(QStringLiteral("music"));
+        makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.scanning());
+        const auto refused = [&](QCoro::Task<> task) {
+            try {
+                testsupport::waitFor(std::move(task));
+            } catch (const std::logic_error &error) {
+                return QString::fromUtf8(error.what());
+            }
+            return QString();
+        };
+        const QString message = QStringLiteral("MediaLibrary is in refreshing state.");
+        QCOMPARE(refused(library.refresh()), message);
+        QCOMPARE(refused(library.reindex()), message);
+        QCOMPARE(refused(library.addDirectories({path(QStringLiteral("more"))})), message);
+        QCOMPARE(refused(library.removeDirectories({music})), message);
+        QCOMPARE(library.directories(), QStringList{music});
+        QVERIFY(library.waitForScan());
+        QCOMPARE(refused(library.refresh(false, false)), QString());
+    }
+
+    void timedOutReadIsReadAgainNextScan()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        library.timeOutFor = {files.first()};
+        scan(library);
+        QCOMPARE(library.tracks().size(), files.size() - 1);
+        QVERIFY(!library.lookupTrack(TrackLookupKey{files.first()}));
+
+        library.timeOutFor.clear();
+        library.parsed.clear();
+        scan(library);
+        QCOMPARE(library.parsed, QStringList{files.first()});
+        QCOMPARE(uris(library.tracks()), files);
+        QCOMPARE(library.lookupTrack(TrackLookupKey{files.first()})->album(), QStringLiteral("Fixture Album"));
+    }
+
+    void unreadableFileIsListedByItsName()
+    {
+        const QString music = path(QStringLiteral("music"));
+        makeFolder(music);
+        const QString broken = music + QStringLiteral("/broken.mp3");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(library.tracks().size(), 1);
+        const Track track = library.tracks().first();
+        QCOMPARE(track.title(), QStringLiteral("broken.mp3"));
+        QCOMPARE(track.timestamp().toSecsSinceEpoch(), QFileInfo(broken).lastModified().toSecsSinceEpoch());
+        QVERIFY(track.artists().isEmpty());
+    }
+
+    void addRemoveAndReindex()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        testsupport::waitFor(library.refresh(false, false));
+        QVERIFY(library.tracks().isEmpty());
+
+        const auto added = testsupport::waitFor(library.add(files.first()));
+        QVERIFY(added);
+        QCOMPARE(added->uri(), files.first());
+        QVERIFY(!testsupport::waitFor(library.add(files.first()))); // already stored
+        testsupport::waitFor(library.populate());
+        QCOMPARE(library.tracks().size(), 1);
+
+        scan(library);
+        QCOMPARE(library.tracks().size(), files.size());
+        library.parsed.clear();
+        testsupport::waitFor(library.reindex());
+        QVERIFY(library.waitForScan());
+        QCOMPARE(library.parsed.size(), files.size());
+        QCOMPARE(uris(library.tracks()), files);
+
+        const Track gone = *library.lookupTrack(TrackLookupKey{files.last()});
+        testsupport::waitFor(library.remove({gone}, true));
+        QVERIFY(!QFile::exists(gone.uri()));
+        QCOMPARE(library.tracks().size(), files.size() - 1);
+        const Track kept = *library.lookupTrack(TrackLookupKey{files.first()});
+        testsupport::waitFor(library.remove({kept}, false));
+        QVERIFY(QFile::exists(kept.uri()));
+        QCOMPARE(library.tracks().size(), files.size() - 2);
+    }
+
+    void coverFallback_data()
+    {
+        QTest::addColumn<QStringList>("present"); // files beside the track; a leading "0" makes it empty
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cached wins") << QStringList{"cover.jpg"} << true << true << "<cached>";
+        QTest::newRow("no fallback asked") << QStringList{"cover.jpg"} << false << false << "";
+        QTest::newRow("first name in order") << QStringList{"front.png", "cover.jpg", "AlbumArtSmall.jpg"} << false << true << "AlbumArtSmall.jpg";
+        QTest::newRow("empty file skipped") << QStringList{"0cover.jpg", "Folder.png"} << false << true << "Folder.png";
+        QTest::newRow("letter case matters") << QStringList{"COVER.JPG"} << false << true << "";
+        QTest::newRow("nothing") << QStringList{} << false << true << "";
+    }
+    void coverFallback()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, cached);
+        QFETCH(bool, fallback);
+        QFETCH(QString, expected);
+        const QString music = path(QStringLiteral("music"));
+        const QString track = music + QStringLiteral("/song.mp3");
+        put(QStringLiteral("tone.wav"), track);
+        for (QString name : present) {
+            const bool empty = name.startsWith(QLatin1Char('0'));
+            if (empty)
+                name.remove(0, 1);
+            QFile file(music + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (!empty)
+                file.write("picture");
+        }
+        TagReadingLibrary &library = open({music});
+        testsupport::waitFor(library.refresh(false, false));
+        const QString cachedFile = MediaLibrary::trackUriToCoverFile(library.covers(), track);
+        if (cached) {
+            QFile file(cachedFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("picture");
+        }
+        const auto cover = testsupport::waitFor(library.coverForUri(track, fallback));
+        if (expected.isEmpty()) {
+            QVERIFY(!cover);
+        } else {
+            QVERIFY(cover);
+            QCOMPARE(cover->toLocalFile(), expected == QLatin1String("<cached>") ? cachedFile : music + QLatin1Char('/') + expected);
+        }
+    }
+
+    void libraryAndPlaylistsSurviveAKilledScan()
+    {
+        const QString music = path(QStringLiteral("music"));
+        QStringList files;
+        const QStringList names = testsupport::audioFixtureNames();
+        for (int i = 0; i < 240; ++i) {
+            const QString name = names.at(i % names.size());
+            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 40).arg(i).arg(name);
+            put(name, target);
+            files << target;
+        }
+        files.sort();
+
+        // Kill a scanning process at growing moments until one finishes.
+        bool finished = false;
+        for (int delay = 150; delay < 20000 && !finished; delay = delay * 2) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--scan-child"), cache(), music});
+            QVERIFY(child.waitForStarted());
+            if (child.waitForFinished(delay)) {
+                QCOMPARE(child.exitCode(), 0);
+                finished = true;
+                break;
+            }
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+            QCOMPARE(integrityOf(QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB"))), QStringLiteral("ok"));
+        }
+
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+        QCOMPARE(integrityOf(QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB"))), QStringLiteral("ok"));
+        Playlists &playlists = library.playlists();
+        testsupport::waitFor(playlists.refresh());
+        QCOMPARE(playlists.playlists().size(), 2);
+        QVERIFY(playlists.liked(files.first()));
+        QCOMPARE(testsupport::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 1);
+    }
+};
+
+// Child mode of the kill test: starts the library as the application does
+// (playlists too), likes the first track once it is known, and scans.
+static int runScanChild(const QString &cache, const QString &music)
+{
+    FileSystemMediaLibraryOptions options;
+    options.cache = cache;
+    options.directories = {music};
+    TagReadingLibrary library(options);
+    testsupport::waitFor(library.refresh(false, false));
+    testsupport::waitFor(library.playlists().refresh());
+    if (library.tracks().isEmpty())
+        testsupport::waitFor(library.refresh());
+    library.waitForScan(600000);
+    if (!library.tracks().isEmpty()) {
+        const Track first = library.tracks().first();
+        QStringList all;
+        for (const Track &track : library.tracks())
+            all << track.uri();
+        all.sort();
+        testsupport::waitFor(library.playlists().like(all.first()));
+        testsupport::waitFor(library.playlists().addToHistory({.track = first}));
+    }
+    testsupport::waitFor(library.dispose());
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--scan-child") == 0)
+        return runScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestFolderScan test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_folder_scan.moc"

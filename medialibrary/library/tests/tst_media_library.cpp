@@ -1,0 +1,213 @@
+#include "medialibrary/library/tests/tag_reading_library.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+
+#include "testing/wait_for.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace medialibrary;
+using medialibrary::testing::TagReadingLibrary;
+
+namespace {
+
+Track makeTrack(const QString &uri, const QString &title, const QString &album, const QStringList &artists,
+                const QString &albumArtist = QString(), qint64 year = 2000, const QStringList &genres = {})
+{
+    Track::Fields fields;
+    fields.uri = uri;
+    fields.title = title;
+    fields.album = album;
+    fields.albumArtist = albumArtist;
+    fields.year = year;
+    fields.timestamp = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+    fields.artists = artists;
+    fields.genres = genres;
+    return Track(std::move(fields));
+}
+
+template<typename T, typename Name>
+QStringList names(const QList<T> &items, Name name)
+{
+    QStringList result;
+    for (const T &item : items)
+        result << name(item);
+    return result;
+}
+
+QStringList albumNames(const QList<Album> &albums)
+{
+    return names(albums, [](const Album &a) { return a.album(); });
+}
+
+} // namespace
+
+class TestMediaLibrary : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TagReadingLibrary> m_library;
+
+    TagReadingLibrary &library(const QList<Track> &tracks)
+    {
+        FileSystemMediaLibraryOptions options;
+        options.cache = m_dir->path();
+        m_library = std::make_unique<TagReadingLibrary>(options, 1);
+        testsupport::waitFor(m_library->database().insertTracks(tracks));
+        testsupport::waitFor(m_library->populate());
+        return *m_library;
+    }
+
+    QList<Track> catalogue() const
+    {
+        return {
+            makeTrack("/m/1.mp3", "Waterloo", "Abba", {"Abba"}, "ABBA", 1974, {"Pop"}),
+            makeTrack("/m/2.mp3", "Come Together", "Abbey Road", {"The Beatles"}, "The Beatles", 1969, {"Rock"}),
+            makeTrack("/m/3.mp3", "Taxi", "Cab", {"Cabbie"}, "Abba", 1990),
+            makeTrack("/m/4.mp3", "Fabulous", "Fab", {"Beat"}, "Fab Four; The Beatles", 1991, {"Beat music"}),
+            makeTrack("/m/5.mp3", "the beatles song", "Other", {"Someone"}, "", 1992),
+        };
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup()
+    {
+        if (m_library)
+            testsupport::waitFor(m_library->dispose());
+        m_library.reset();
+        m_dir.reset();
+    }
+
+    void nothingBeforeFirstReload()
+    {
+        FileSystemMediaLibraryOptions options;
+        options.cache = m_dir->path();
+        TagReadingLibrary fresh(options, 1);
+        QVERIFY(!fresh.lookupTrack(TrackLookupKey{"/m/1.mp3"}));
+        QVERIFY(!fresh.lookupAlbum(AlbumLookupKey("Abba", "ABBA", 1974)));
+        QVERIFY(!fresh.lookupArtist(ArtistLookupKey{"abba"}));
+        QVERIFY(!fresh.lookupGenre(GenreLookupKey{"pop"}));
+        QVERIFY(fresh.search("a").size() == 0);
+        QCOMPARE(fresh.done(), std::nullopt);
+        QCOMPARE(fresh.total(), 0);
+        QVERIFY(!fresh.refreshing());
+        testsupport::waitFor(fresh.dispose());
+    }
+
+    void searchWithLimit()
+    {
+        TagReadingLibrary &lib = library(catalogue());
+        QVERIFY(lib.search(QString()).items().isEmpty());
+        QVERIFY(lib.search(QString(), 2).items().isEmpty());
+
+        const SearchResults limited = lib.search("ab", 2);
+        // Each kind stops after limit + 1 matches.
+        QCOMPARE(albumNames(limited.albums), (QStringList{"Abba", "Abbey Road", "Cab"}));
+        QCOMPARE(names(limited.tracks, [](const Track &t) { return t.title(); }), QStringList{"Fabulous"});
+        QCOMPARE(names(limited.artists, [](const Artist &a) { return a.artist(); }), (QStringList{"Abba", "Cabbie"}));
+        const QList<const MediaLibraryItem *> items = limited.items();
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.first()->kind(), MediaLibraryItemKind::album);
+        QCOMPARE(items.at(3)->kind(), MediaLibraryItemKind::track);
+        QCOMPARE(items.last()->kind(), MediaLibraryItemKind::artist);
+
+        const SearchResults all = lib.search("AB");
+        QCOMPARE(albumNames(all.albums), (QStringList{"Abba", "Abbey Road", "Cab", "Fab"}));
+    }
+
+    void searchIgnoresLetterCase()
+    {
+        TagReadingLibrary &lib = library(catalogue());
+        const SearchResults beat = lib.search("BEAT");
+        QCOMPARE(names(beat.tracks, [](const Track &t) { return t.title(); }), QStringList{"the beatles song"});
+        QCOMPARE(names(beat.artists, [](const Artist &a) { return a.artist(); }), (QStringList{"Beat", "The Beatles"}));
+        QCOMPARE(names(beat.genres, [](const Genre &g) { return g.genre(); }), QStringList{"Beat music"});
+        QVERIFY(beat.albums.isEmpty());
+    }
+
+    void lookups()
+    {
+        TagReadingLibrary &lib = library(catalogue());
+        QCOMPARE(lib.lookupTrack(TrackLookupKey{"/m/2.mp3"})->title(), QStringLiteral("Come Together"));
+        QVERIFY(!lib.lookupTrack(TrackLookupKey{"/m/9.mp3"}));
+        QCOMPARE(lib.lookupArtist(ArtistLookupKey{"ABBA"})->artist(), QStringLiteral("Abba"));
+        QCOMPARE(lib.lookupGenre(GenreLookupKey{"ROCK"})->genre(), QStringLiteral("Rock"));
+        // A key without grouping parameters takes the library's.
+        const auto album = lib.lookupAlbum(AlbumLookupKey("Abbey Road", "The Beatles", 1969));
+        QVERIFY(album);
+        QCOMPARE(album->albumArtist(), QStringLiteral("The Beatles"));
+        QVERIFY(!lib.lookupAlbum(AlbumLookupKey("Abbey Road", "The Beatles", 1970)));
+
+        testsupport::waitFor(lib.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
+        QVERIFY(lib.lookupAlbum(AlbumLookupKey("Abbey Road", "Somebody", 1970)));
+    }
+
+    void albumArtists_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ascending") << true << QStringList{"ABBA", "Fab Four", "The Beatles"};
+        // Walked in descending album order, "Cab" (by Abba) comes before "Abba"
+        // (by ABBA).
+        QTest::newRow("descending") << false << QStringList{"The Beatles", "Fab Four", "Abba"};
+    }
+    void albumArtists()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        TagReadingLibrary &lib = library(catalogue());
+        testsupport::waitFor(lib.populate({.albumSortAscending = ascending}));
+        QCOMPARE(lib.albumSortAscending(), ascending);
+        // ABBA and Abba share one entry under the spelling met first; "A; B"
+        // lists the album under both; a blank album artist has no entry.
+        const QList<AlbumArtistGroup> groups = lib.albumArtists();
+        QCOMPARE(names(groups, [](const AlbumArtistGroup &g) { return g.name; }), expected);
+        const auto abba = std::find_if(groups.begin(), groups.end(), [](const AlbumArtistGroup &g) { return g.name.toLower() == "abba"; });
+        QCOMPARE(albumNames(abba->albums).size(), 2);
+        const auto beatles = std::find_if(groups.begin(), groups.end(), [](const AlbumArtistGroup &g) { return g.name == "The Beatles"; });
+        QCOMPARE(albumNames(beatles->albums).size(), 2);
+    }
+
+    void emptyNameGroupGoesLast()
+    {
+        const LibrarySnapshot snapshot = buildSnapshot(
+            {Album("X", "", 0, {}), Album("Y", "b", 0, {}), Album("Z", "A", 0, {})}, {}, {}, {}, {}, true,
+            [](const QString &text) { return QStringList{text}; });
+        QCOMPARE(names(snapshot.albumArtists, [](const AlbumArtistGroup &g) { return g.name; }), (QStringList{"A", "b", ""}));
+    }
+
+    void sortSettingsAreKept()
+    {
+        TagReadingLibrary &lib = library(catalogue());
+        testsupport::waitFor(lib.populate({.trackSortType = TrackSortType::year, .trackSortAscending = false}));
+        QCOMPARE(lib.trackSortType(), TrackSortType::year);
+        QCOMPARE(names(lib.tracks(), [](const Track &t) { return t.title(); }).first(), QStringLiteral("the beatles song"));
+        // Settings not given keep their stored value.
+        testsupport::waitFor(lib.populate({.albumSortType = AlbumSortType::year}));
+        QCOMPARE(lib.trackSortType(), TrackSortType::year);
+        QVERIFY(!lib.trackSortAscending());
+        QCOMPARE(lib.albumSortType(), AlbumSortType::year);
+        QCOMPARE(albumNames(lib.albums()).first(), QStringLiteral("Abbey Road"));
+    }
+
+    void progressFields()
+    {
+        TagReadingLibrary &lib = library({});
+        lib.progress(3, 10, true);
+        QCOMPARE(lib.done(), std::optional<qint64>(3));
+        QCOMPARE(lib.total(), 10);
+        QVERIFY(lib.refreshing());
+        lib.progress(std::nullopt, 0, false);
+        QCOMPARE(lib.done(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaLibrary)
+#include "tst_media_library.moc"

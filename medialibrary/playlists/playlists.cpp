@@ -1,0 +1,260 @@
+#include "medialibrary/playlists/playlists.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace medialibrary {
+
+namespace {
+
+// No braced temporary, lambda or conditional expression of a class type is
+// written inside a co_await expression here: GCC 12 destroys such
+// temporaries twice. They are named first.
+
+Playlist placeholder(const QString &name)
+{
+    return Playlist{-1, name, QDateTime::currentDateTime()};
+}
+
+const QString likedName = QStringLiteral("Liked");
+const QString historyName = QStringLiteral("History");
+
+} // namespace
+
+Playlists::Playlists(const QString &directory, NotifyCallback notify, HashByUri hashByUri, TrackByHash trackByHash,
+                     playlists::Database::HashUpgrade upgrade)
+    : m_database(directory, std::move(upgrade))
+    , m_notify(std::move(notify))
+    , m_hashByUri(std::move(hashByUri))
+    , m_trackByHash(std::move(trackByHash))
+{
+}
+
+Playlists::~Playlists() = default;
+
+Playlist Playlists::likedPlaylist() const
+{
+    return m_playlists.isEmpty() ? placeholder(likedName) : m_playlists.at(0);
+}
+
+Playlist Playlists::historyPlaylist() const
+{
+    return m_playlists.size() < 2 ? placeholder(historyName) : m_playlists.at(1);
+}
+
+QCoro::Task<> Playlists::ensureBuiltIns()
+{
+    // Two first re-reads running side by side must not both create them.
+    auto guard = co_await m_builtInsLock.lock();
+    if (!(co_await m_database.selectPlaylists()).isEmpty())
+        co_return;
+    co_await m_database.createPlaylist(likedName);
+    co_await m_database.createPlaylist(historyName);
+}
+
+QCoro::Task<> Playlists::populate()
+{
+    // Re-reads may overlap; the result of one that started earlier never
+    // replaces the result of one that started later.
+    const quint64 generation = ++m_readsStarted;
+
+    QList<Playlist> list = co_await m_database.selectPlaylists();
+    if (list.isEmpty()) {
+        co_await ensureBuiltIns();
+        list = co_await m_database.selectPlaylists();
+    }
+
+    QSet<QString> likedUris;
+    if (!list.isEmpty()) {
+        const QList<Resolved> liked = co_await resolve(list.at(0));
+        for (const Resolved &item : liked) {
+            if (item.entry.uri)
+                likedUris.insert(*item.entry.uri);
+            else if (item.track)
+                likedUris.insert(item.track->uri());
+        }
+    }
+
+    if (generation > m_readApplied) {
+        m_readApplied = generation;
+        m_playlists = std::move(list);
+        m_likedUris = std::move(likedUris);
+    }
+    if (m_notify)
+        co_await m_notify();
+}
+
+QCoro::Task<QList<Playlists::Resolved>> Playlists::resolve(Playlist playlist)
+{
+    const QList<PlaylistEntry> rows = co_await m_database.selectPlaylistEntries(playlist);
+    for (const PlaylistEntry &row : rows) {
+        if (!row.isValid())
+            throw std::logic_error("Invalid playlist entry.");
+    }
+    // Start every look-up at once, then collect them in row order.
+    std::vector<std::optional<QCoro::Task<std::optional<Track>>>> lookups;
+    lookups.reserve(rows.size());
+    for (const PlaylistEntry &row : rows) {
+        if (row.hash)
+            lookups.emplace_back(m_trackByHash(*row.hash));
+        else
+            lookups.emplace_back(std::nullopt);
+    }
+    QList<Resolved> resolved;
+    resolved.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PlaylistEntry &row = rows.at(i);
+        if (!lookups[i]) {
+            resolved.append(Resolved{row, std::nullopt});
+            continue;
+        }
+        std::optional<Track> track = co_await std::move(*lookups[i]);
+        if (!track)
+            continue; // its track left the library; the row stays stored
+        PlaylistEntry entry{row.id, std::nullopt, row.hash, playlistEntryTitle(*track), row.timestamp};
+        resolved.append(Resolved{std::move(entry), std::move(track)});
+    }
+    co_return resolved;
+}
+
+QCoro::Task<QList<PlaylistEntry>> Playlists::playlistEntries(Playlist playlist)
+{
+    const QList<Resolved> resolved = co_await resolve(playlist);
+    QList<PlaylistEntry> entries;
+    entries.reserve(resolved.size());
+    for (const Resolved &item : resolved)
+        entries.append(item.entry);
+    co_return entries;
+}
+
+QCoro::Task<> Playlists::create(QString name)
+{
+    co_await m_database.createPlaylist(name);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::rename(Playlist playlist, QString name)
+{
+    co_await m_database.renamePlaylist(playlist, name);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::deletePlaylist(Playlist playlist)
+{
+    co_await m_database.deletePlaylist(playlist);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
+{
+    std::optional<Track> track = source.track;
+    std::optional<QString> hash;
+    if (source.uri) {
+        hash = co_await m_hashByUri(*source.uri);
+        if (hash) {
+            track = co_await m_trackByHash(*hash);
+            if (!track)
+                hash.reset();
+        }
+    }
+
+    std::optional<QString> uri;
+    QString title;
+    if (!track) {
+        if (!source.uri || !source.title)
+            throw std::invalid_argument("");
+        uri = source.uri;
+        title = *source.title;
+    } else {
+        if (!hash)
+            hash = co_await m_hashByUri(track->uri());
+        title = playlistEntryTitle(*track);
+        if (!hash || hash->isEmpty()) {
+            // A track the library database does not hold (yet): keep it by
+            // its address rather than storing an entry that names nothing.
+            hash.reset();
+            if (track->uri().isEmpty())
+                throw std::invalid_argument("");
+            uri = track->uri();
+        }
+    }
+
+    co_await m_database.createPlaylistEntry(playlist, uri, hash, title);
+    if (playlist == historyPlaylist())
+        co_await trimHistory(playlist);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::trimHistory(Playlist history)
+{
+    co_await m_database.deleteOldHistoryPlaylistEntries(history);
+    const QList<PlaylistEntry> rows = co_await m_database.selectPlaylistEntries(history);
+    QStringList orphans;
+    for (const PlaylistEntry &row : rows) {
+        if (!row.hash || row.hash->isEmpty() || orphans.contains(*row.hash))
+            continue;
+        if (!(co_await m_trackByHash(*row.hash)))
+            orphans << *row.hash;
+    }
+    co_await m_database.deleteOrphanedPlaylistEntries(history, orphans);
+}
+
+QCoro::Task<> Playlists::deleteEntry(PlaylistEntry entry)
+{
+    co_await m_database.deletePlaylistEntry(entry);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::addToHistory(EntrySource source)
+{
+    EntrySource entry;
+    if (source.track) {
+        entry.track = source.track;
+    } else {
+        if (!source.uri)
+            throw std::invalid_argument("");
+        entry.uri = source.uri;
+        entry.title = source.title;
+    }
+    const Playlist history = historyPlaylist();
+    co_await createEntry(history, entry);
+}
+
+QCoro::Task<> Playlists::like(QString uri)
+{
+    EntrySource entry;
+    entry.uri = uri;
+    const Playlist liked = likedPlaylist();
+    co_await createEntry(liked, entry);
+}
+
+QCoro::Task<> Playlists::unlike(QString uri)
+{
+    const Playlist liked = likedPlaylist();
+    // The stored hash is the one the entry was written with; a hash computed
+    // again from the track read back (whose names may have been cut) need not
+    // match it.
+    const std::optional<QString> hash = co_await m_hashByUri(uri);
+    if (hash && !hash->isEmpty()) {
+        const PlaylistEntry byHash{liked.id, std::nullopt, hash, {}, {}};
+        co_await m_database.deletePlaylistEntry(byHash);
+    }
+    const PlaylistEntry byAddress{liked.id, uri, std::nullopt, {}, {}};
+    co_await m_database.deletePlaylistEntry(byAddress);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::replaceHash(QString oldHash, QString newHash)
+{
+    if (oldHash != newHash)
+        co_await m_database.replaceHash(oldHash, newHash);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::close()
+{
+    co_await m_database.close();
+}
+
+} // namespace medialibrary

@@ -1,0 +1,223 @@
+// sonarell-tag-helper: runs TagLib on behalf of the player, so that a file
+// that hangs or crashes the tag parser takes down only this process.
+//
+// Reads request frames from standard input and writes one reply frame per
+// request to standard output, in order (see tags/helper_protocol.h). Exits
+// when its input ends; dies with its parent.
+
+#include "tags/helper/pictures.h"
+#include "tags/helper_protocol.h"
+
+#include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfile.h>
+#include <taglib/tpropertymap.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace tags::helper;
+
+std::string fromTagLib(const TagLib::String &s) { return s.to8Bit(true); }
+TagLib::String toTagLib(const std::string &s) { return TagLib::String(s, TagLib::String::UTF8); }
+
+std::string reply(Status status) { return Encoder().u8(std::uint8_t(status)).finish(); }
+std::string reply(Status status, const std::string &message)
+{
+    return Encoder().u8(std::uint8_t(status)).bytes(message).finish();
+}
+
+class Helper
+{
+public:
+    std::string handle(const std::string &payload)
+    {
+        Decoder in(payload);
+        const auto op = Op(in.u8());
+        const auto handle = in.u32();
+        if (!in.ok())
+            return reply(Status::BadRequest, "truncated request");
+
+        if (op == Op::Open) {
+            const auto path = in.bytes();
+            if (!in.ok() || !in.atEnd())
+                return reply(Status::BadRequest, "malformed open request");
+            auto ref = std::make_unique<TagLib::FileRef>(path.c_str(), false);
+            // A file that does not open stays known, so that every later
+            // request for it answers InvalidFile.
+            if (ref->isNull())
+                ref.reset();
+            // TagLib takes any file named .mp3 as MPEG; one without a single
+            // MPEG frame is not audio.
+            if (auto *mpeg = ref ? dynamic_cast<TagLib::MPEG::File *>(ref->file()) : nullptr;
+                mpeg && mpeg->firstFrameOffset() < 0)
+                ref.reset();
+            const bool valid = ref != nullptr;
+            m_files[handle] = std::move(ref);
+            return reply(valid ? Status::Ok : Status::InvalidFile);
+        }
+
+        const auto it = m_files.find(handle);
+        if (it == m_files.end())
+            return reply(Status::BadRequest, "unknown file handle");
+        if (op == Op::Close) {
+            const bool valid = it->second != nullptr;
+            m_files.erase(it);
+            return reply(valid ? Status::Ok : Status::InvalidFile);
+        }
+        if (!it->second)
+            return reply(Status::InvalidFile);
+        TagLib::File *file = it->second->file();
+
+        switch (op) {
+        case Op::GetProperties: {
+            const auto properties = file->properties();
+            PropertyList list;
+            for (const auto &[key, values] : properties) {
+                if (key.isEmpty() || values.isEmpty())
+                    continue;
+                StringList texts;
+                for (const auto &v : values)
+                    texts.push_back(fromTagLib(v));
+                list.emplace_back(fromTagLib(key), std::move(texts));
+            }
+            Encoder out;
+            out.u8(std::uint8_t(Status::Ok)).u32(std::uint32_t(list.size()));
+            for (const auto &[key, values] : list)
+                out.bytes(key).list(values);
+            return out.finish();
+        }
+        case Op::SetProperty:
+        case Op::RemoveProperty: {
+            const auto key = in.bytes();
+            const auto values = op == Op::SetProperty ? in.list() : StringList{};
+            if (!in.ok() || !in.atEnd() || key.empty())
+                return reply(Status::BadRequest, "malformed property request");
+            const auto tagKey = toTagLib(key);
+            const auto before = file->properties();
+            auto properties = before;
+            TagLib::StringList list;
+            for (const auto &v : values)
+                list.append(toTagLib(v));
+            if (list.isEmpty())
+                properties.erase(tagKey);
+            else
+                properties.replace(tagKey, list);
+            const auto refused = file->setProperties(properties);
+            // Taken only when the tag now holds exactly these values (or,
+            // for a removal, none); otherwise the tag is put back as it was.
+            const auto after = file->properties();
+            const bool taken = !refused.contains(tagKey)
+                && (list.isEmpty() ? !after.contains(tagKey) : after.contains(tagKey) && after[tagKey] == list);
+            if (!taken) {
+                file->setProperties(before);
+                return reply(Status::PropertyRefused, key);
+            }
+            return reply(Status::Ok);
+        }
+        case Op::GetCover: {
+            const auto picture = firstPicture(file);
+            Encoder out;
+            out.u8(std::uint8_t(Status::Ok)).u8(picture ? 1 : 0);
+            if (picture)
+                out.picture(*picture);
+            return out.finish();
+        }
+        case Op::SetCover: {
+            const auto picture = in.picture();
+            if (!in.ok() || !in.atEnd())
+                return reply(Status::BadRequest, "malformed cover request");
+            return reply(replacePictures(file, picture) ? Status::Ok : Status::CoverRefused);
+        }
+        case Op::SaveCover: {
+            const auto target = in.bytes();
+            if (!in.ok() || !in.atEnd() || target.empty())
+                return reply(Status::BadRequest, "malformed cover request");
+            const auto picture = firstPicture(file);
+            if (!picture || picture->data.empty())
+                return Encoder().u8(std::uint8_t(Status::Ok)).u8(0).finish();
+            const auto error = writeFileSafely(target, picture->data);
+            if (!error.empty())
+                return reply(Status::IoError, error);
+            return Encoder().u8(std::uint8_t(Status::Ok)).u8(1).finish();
+        }
+        case Op::RemoveCover:
+            return reply(removePictures(file) ? Status::Ok : Status::CoverNotRemoved);
+        case Op::Save:
+            return reply(file->save() ? Status::Ok : Status::SaveFailed);
+        default:
+            return reply(Status::BadRequest, "unknown request");
+        }
+    }
+
+private:
+    std::map<std::uint32_t, std::unique_ptr<TagLib::FileRef>> m_files;
+};
+
+bool writeAll(int fd, const std::string &data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const auto n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    // Never outlive the player, even when stuck in a read.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return 0;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Helper helper;
+    FrameReader frames;
+    std::string out;
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        const auto n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? 0 : 1;
+        frames.append(buffer.data(), std::size_t(n));
+        // Answer everything that has arrived, then write the replies at once.
+        while (auto payload = frames.next()) {
+            try {
+                out += helper.handle(*payload);
+            } catch (const std::exception &e) {
+                out += reply(Status::IoError, e.what());
+            } catch (...) {
+                out += reply(Status::IoError, "unknown failure");
+            }
+        }
+        if (frames.broken())
+            return 2;
+        if (!out.empty()) {
+            if (!writeAll(STDOUT_FILENO, out))
+                return 1;
+            out.clear();
+        }
+    }
+}

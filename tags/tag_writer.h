@@ -1,0 +1,95 @@
+#pragma once
+
+#include "tags/cover_data.h"
+#include "tags/tag_writer_exceptions.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tags {
+
+class TagHelper;
+namespace helper { class Encoder; }
+
+// Property key to values, as TagLib names them (upper case).
+using PropertyMap = QMap<QString, QStringList>;
+
+// Reads and writes the tags and the embedded cover picture of one audio file.
+//
+// TagLib runs in a helper process: a writer made for a path alone owns a
+// helper for its lifetime; a writer made with a helper shares it (the tag
+// readers do). The file is opened at construction; operations are sent at
+// once and run one at a time, in call order, on that file. Every operation
+// first fails with DisposedException after dispose(), then with
+// InvalidFileException when the file could not be opened. Nothing is
+// written to the audio file until save().
+//
+// A writer made with a time-out gives the helper that long for each
+// operation once the helper reaches it; an operation that takes longer kills
+// the helper and fails with platform::TimeoutError.
+//
+// When the helper process stops (crash, or killed after a time-out), every
+// later operation of the writer fails with TagWriterIoException: the open
+// file and its unsaved changes went with the process.
+//
+// Operations are coroutines that keep what they need alive, so a writer
+// may be destroyed while they run; destroying it unsaved drops its changes.
+class TagWriter
+{
+public:
+    explicit TagWriter(const QString &path);
+    TagWriter(const QString &path, std::shared_ptr<TagHelper> helper,
+              std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    ~TagWriter();
+
+    TagWriter(const TagWriter &) = delete;
+    TagWriter &operator=(const TagWriter &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // All tag properties, key to values.
+    QCoro::Task<PropertyMap> getProperties();
+    // Sets key to values; an empty list removes the property. Fails with
+    // PropertyRefusedException when the file's tag does not take the key.
+    QCoro::Task<> setProperty(QString key, QStringList values);
+    // Removes the property; PropertyRefusedException when it stays.
+    QCoro::Task<> removeProperty(QString key);
+    // The first embedded picture, or none.
+    QCoro::Task<std::optional<CoverData>> getCover();
+    // Replaces every embedded picture with this one; SetCoverException when
+    // the file cannot hold it (unknown picture type, a format the container
+    // does not store, a file type without pictures).
+    QCoro::Task<> setCover(CoverData cover);
+    // Writes the bytes of the first embedded picture to path, through a
+    // temporary sibling file. Writes nothing and answers false when the file
+    // has no picture.
+    QCoro::Task<bool> saveCover(QString path);
+    // Removes every embedded picture; RemoveCoverException when some remain.
+    QCoro::Task<> removeCover();
+    // Writes the changes to the file; SaveException when TagLib cannot.
+    QCoro::Task<> save();
+    // Closes the file. A second dispose fails with DisposedException.
+    QCoro::Task<> dispose();
+
+private:
+    QCoro::Task<std::string> call(helper::Encoder request, bool checkDisposed = true);
+
+    QString m_path;
+    std::shared_ptr<TagHelper> m_helper;
+    std::uint64_t m_generation = 0;
+    std::uint32_t m_handle = 0;
+    std::optional<std::chrono::milliseconds> m_timeout;
+    std::exception_ptr m_startError;
+    bool m_disposed = false;
+};
+
+} // namespace tags

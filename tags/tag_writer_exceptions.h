@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace tags {
+
+// Base of every failure of the tag writer.
+class TagWriterException : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] failed"; }
+};
+
+// The file cannot be opened or TagLib does not accept it.
+class InvalidFileException : public TagWriterException
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] the file cannot be read by TagLib"; }
+};
+
+// TagLib failed to save the file.
+class SaveException : public TagWriterException
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] the file could not be saved"; }
+};
+
+// The picture cannot be stored in the file (format, type or file type).
+class SetCoverException : public TagWriterException
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] the picture was refused"; }
+};
+
+// An operation after dispose.
+class DisposedException : public TagWriterException
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] has been disposed"; }
+};
+
+// The tag did not take a property (set) or kept it (removal).
+class PropertyRefusedException : public TagWriterException
+{
+public:
+    explicit PropertyRefusedException(const QString &key)
+        : m_key(key), m_what("[TagWriter] the property was refused: " + key.toStdString())
+    {
+    }
+    const QString &key() const { return m_key; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_key;
+    std::string m_what;
+};
+
+// Pictures remained in the file after their removal.
+class RemoveCoverException : public TagWriterException
+{
+public:
+    const char *what() const noexcept override { return "[TagWriter] the pictures could not be removed"; }
+};
+
+// The cover picture could not be written to its file, or the helper process
+// that holds the file stopped; the message says which.
+class TagWriterIoException : public TagWriterException
+{
+public:
+    explicit TagWriterIoException(std::string message) : m_what("[TagWriter] " + std::move(message)) {}
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+} // namespace tags

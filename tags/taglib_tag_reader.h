@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tags/platform_tag_reader.h"
+
+#include <memory>
+
+namespace tags {
+
+class TagHelper;
+
+// Reads tags through TagLib: each metadata() call opens the file with a
+// TagWriter on the reader's own helper process, reads its property map and
+// saves its cover. One reader keeps one long-lived helper; a read that
+// outlasts its time-out kills the helper, and the next read starts a new one.
+class TagWriter2TagReader : public PlatformTagReader
+{
+public:
+    explicit TagWriter2TagReader(TagReaderConfiguration configuration);
+    ~TagWriter2TagReader() override;
+
+    // Never fails while the reader is live: a file TagLib cannot open, a
+    // time-out or a failing helper give what could be read (perhaps nothing),
+    // and each failure is printed. After dispose() it fails with
+    // DisposedException.
+    QCoro::Task<TagMap> metadata(QString uri, std::optional<QString> coverFile,
+                                 std::chrono::milliseconds timeout) override;
+    Tags serialize(const QString &uri, const TagMap &map) const override;
+    // Ends the helper process; reads still running end with what they have.
+    QCoro::Task<> dispose() override;
+
+private:
+    std::shared_ptr<TagHelper> m_helper;
+    bool m_disposed = false;
+};
+
+// The program's factory for the platform tag reader slot.
+std::shared_ptr<PlatformTagReader> platformTagReaderFactoryImpl(const TagReaderConfiguration &configuration);
+
+} // namespace tags

@@ -1,0 +1,160 @@
+#include "tags/pooled_tag_reader.h"
+#include "tags/taglib_tag_reader.h"
+#include "tags/tests/tag_test_support.h"
+
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace tags;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A reader whose behaviour the address names: "name:ms" takes that long,
+// "fail" fails. It logs where each request starts and ends.
+class ScriptedReader : public PlatformTagReader
+{
+public:
+    ScriptedReader(int id, QStringList *log)
+        : PlatformTagReader(tagReaderConfiguration()), m_id(id), m_log(log)
+    {
+    }
+
+    QCoro::Task<TagMap> metadata(QString uri, std::optional<QString>, std::chrono::milliseconds) override
+    {
+        QStringList *log = m_log;
+        log->append(QStringLiteral("start %1 on %2").arg(uri.section(u':', 0, 0)).arg(m_id));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(uri.section(u':', 1).toInt()));
+        log->append(QStringLiteral("end %1").arg(uri.section(u':', 0, 0)));
+        if (uri.startsWith(QLatin1String("fail")))
+            throw std::runtime_error("scripted failure");
+        co_return TagMap{{QStringLiteral("TITLE"), uri}};
+    }
+
+    Tags serialize(const QString &uri, const TagMap &map) const override
+    {
+        Tags tags;
+        tags.uri = uri;
+        tags.title = map.value(QStringLiteral("TITLE")).value_or(QString());
+        return tags;
+    }
+
+    QCoro::Task<> dispose() override
+    {
+        m_log->append(QStringLiteral("dispose %1").arg(m_id));
+        co_return;
+    }
+
+private:
+    int m_id;
+    QStringList *m_log;
+};
+
+} // namespace
+
+class PooledTagReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_log.clear();
+        m_nextId = 0;
+        platformTagReaderFactory = [this](const TagReaderConfiguration &) {
+            return std::make_shared<ScriptedReader>(m_nextId++, &m_log);
+        };
+    }
+
+    void refusesSizeBelowOne()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PooledTagReader(0));
+        QCOMPARE(m_nextId, 0);
+    }
+
+    void sizeOneRunsStrictlyInOrder()
+    {
+        PooledTagReader pool(1);
+        QStringList titles;
+        auto read = [&](QString uri) -> QCoro::Task<> { titles.append((co_await pool.parse(uri, std::nullopt)).title); };
+        auto a = read(QStringLiteral("a:30"));
+        auto b = read(QStringLiteral("b:5"));
+        auto c = read(QStringLiteral("c:1"));
+        testsupport::waitFor(std::move(c));
+        testsupport::waitFor(std::move(b));
+        testsupport::waitFor(std::move(a));
+        QCOMPARE(m_log, (QStringList{u"start a on 0"_qs, u"end a"_qs, u"start b on 0"_qs, u"end b"_qs,
+                                     u"start c on 0"_qs, u"end c"_qs}));
+        QCOMPARE(titles, (QStringList{u"a:30"_qs, u"b:5"_qs, u"c:1"_qs}));
+        QCOMPARE(pool.useCounts(), QList<std::uint64_t>{3});
+    }
+
+    // A waiting request takes the first idle slot in index order.
+    void waitingRequestTakesFirstIdleSlot()
+    {
+        PooledTagReader pool(2);
+        auto a = pool.parse(QStringLiteral("a:200"), std::nullopt);
+        auto b = pool.parse(QStringLiteral("b:30"), std::nullopt);
+        auto c = pool.parse(QStringLiteral("c:1"), std::nullopt);
+        QCOMPARE(pool.busy(), (QList<bool>{true, true}));
+        testsupport::waitFor(std::move(c));
+        QCOMPARE(m_log, (QStringList{u"start a on 0"_qs, u"start b on 1"_qs, u"end b"_qs, u"start c on 1"_qs,
+                                     u"end c"_qs}));
+        QCOMPARE(pool.busy(), (QList<bool>{true, false}));
+        testsupport::waitFor(std::move(a));
+        QCOMPARE(pool.busy(), (QList<bool>{false, false}));
+        QCOMPARE(pool.useCounts(), (QList<std::uint64_t>{1, 2}));
+        testsupport::waitFor(std::move(b));
+    }
+
+    void failedRequestFreesItsSlot()
+    {
+        PooledTagReader pool(1);
+        auto failing = pool.parse(QStringLiteral("fail:10"), std::nullopt);
+        auto next = pool.parse(QStringLiteral("next:1"), std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(std::move(failing)));
+        QCOMPARE(testsupport::waitFor(std::move(next)).title, QStringLiteral("next:1"));
+        QCOMPARE(pool.busy(), QList<bool>{false});
+        QCOMPARE(testsupport::waitFor(pool.parse(QStringLiteral("last:1"), std::nullopt)).title, QStringLiteral("last:1"));
+    }
+
+    void disposeDisposesAllAndClosesThePool()
+    {
+        PooledTagReader pool(3);
+        testsupport::waitFor(pool.dispose());
+        QCOMPARE(m_log, (QStringList{u"dispose 0"_qs, u"dispose 1"_qs, u"dispose 2"_qs}));
+        QVERIFY_THROWS_EXCEPTION(platform::SemaphoreClosedError,
+                                 testsupport::waitFor(pool.parse(QStringLiteral("late:1"), std::nullopt)));
+    }
+
+    // Real files through real TagLib readers, more requests than readers.
+    void readsFilesThroughTagLib()
+    {
+        platformTagReaderFactory = platformTagReaderFactoryImpl;
+        PooledTagReader pool(3);
+        std::vector<QCoro::Task<Tags>> reads;
+        const QStringList names = tagtest::allFormats();
+        for (const QString &name : names)
+            reads.push_back(pool.parse(testsupport::fixture(name), std::nullopt));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const Tags tags = testsupport::waitFor(std::move(reads[std::size_t(i)]));
+            QCOMPARE(tags.title, QStringLiteral("Tone ") + names[i].section(u'.', -1));
+            QCOMPARE(tags.album, QStringLiteral("Fixture Album"));
+        }
+        std::uint64_t total = 0;
+        for (auto count : pool.useCounts())
+            total += count;
+        QCOMPARE(total, std::uint64_t(names.size()));
+        testsupport::waitFor(pool.dispose());
+    }
+
+private:
+    QStringList m_log;
+    int m_nextId = 0;
+};
+
+QTEST_GUILESS_MAIN(PooledTagReaderTest)
+#include "tst_pooled_tag_reader.moc"

@@ -1,0 +1,254 @@
+#include "tags/tag_reader.h"
+#include "tags/tag_writer.h"
+#include "tags/taglib_tag_reader.h"
+#include "tags/tests/tag_test_support.h"
+
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tags;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kLyrics = QStringLiteral("[00:00.50]First line\n[00:01.00]Second line");
+
+QString makeFifo(const QString &path)
+{
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        return {};
+    return path;
+}
+
+// Runs the event loop until pred holds or the time is up.
+template<typename Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds limit = 5s)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > limit.count())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class TagLibTagReaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        platformTagReaderFactory = platformTagReaderFactoryImpl;
+        m_reader = std::make_unique<TagReader>();
+    }
+
+    void readsEveryFormat_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("track");
+        QTest::addColumn<int>("albumLength");
+        QTest::addColumn<int>("disc");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("albumArtist");
+        QTest::addColumn<bool>("lyrics");
+        QTest::addColumn<bool>("cover");
+        const QString band = QStringLiteral("Fixture Band"), first = QStringLiteral("First Artist");
+        // What each container keeps of the fixture's tags.
+        QTest::newRow("flac") << "tone.flac" << 1 << 6 << 1 << 2021 << band << true << true;
+        QTest::newRow("mp3") << "tone.mp3" << 2 << 6 << 1 << 2021 << band << false << true;
+        QTest::newRow("m4a") << "tone.m4a" << 3 << 6 << 1 << 2021 << band << true << true;
+        QTest::newRow("wav") << "tone.wav" << 4 << 0 << 0 << 2021 << first << false << false;
+        QTest::newRow("ogg") << "tone.ogg" << 5 << 6 << 2 << 2021 << band << true << false;
+        QTest::newRow("opus") << "tone.opus" << 6 << 6 << 2 << 2021 << band << true << false;
+        QTest::newRow("aiff") << "tone.aiff" << 1 << 6 << 1 << 2021 << band << false << false;
+        QTest::newRow("wma") << "tone.wma" << 2 << 6 << 1 << 0 << band << false << false;
+        QTest::newRow("wv") << "tone.wv" << 3 << 6 << 1 << 2021 << first << true << false;
+        QTest::newRow("oga") << "tone.oga" << 4 << 6 << 2 << 2021 << band << true << false;
+    }
+    void readsEveryFormat()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, track);
+        QFETCH(int, albumLength);
+        QFETCH(int, disc);
+        QFETCH(int, year);
+        QFETCH(QString, albumArtist);
+        QFETCH(bool, lyrics);
+        QFETCH(bool, cover);
+
+        const QString path = testsupport::fixture(name);
+        const QString coverFile = m_dir.filePath(name + QStringLiteral(".JPG"));
+        const Tags tags = testsupport::waitFor(m_reader->parse(path, coverFile, 5s));
+        QCOMPARE(tags.uri, path);
+        QCOMPARE(tags.title, QStringLiteral("Tone ") + name.section(u'.', -1));
+        QCOMPARE(tags.album, QStringLiteral("Fixture Album"));
+        QCOMPARE(tags.albumArtist, albumArtist);
+        QCOMPARE(tags.artists, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(tags.genres, (QStringList{QStringLiteral("Electronic"), QStringLiteral("Ambient")}));
+        QCOMPARE(tags.trackNumber, track);
+        QCOMPARE(tags.albumLength, albumLength);
+        QCOMPARE(tags.discNumber, disc);
+        QCOMPARE(tags.year, year);
+        QCOMPARE(tags.lyrics, lyrics ? kLyrics : QString());
+        QCOMPARE(tags.duration, 0);
+        QCOMPARE(tags.bitrate, 0);
+        QCOMPARE(tags.timestamp, QFileInfo(path).lastModified());
+        QCOMPARE(QFile::exists(coverFile), cover);
+        if (cover)
+            QCOMPARE(tagtest::readAll(coverFile), tagtest::readAll(testsupport::fixture(QStringLiteral("cover-source.jpg"))));
+    }
+
+    void readsFileUri()
+    {
+        const QString path = testsupport::fixture(QStringLiteral("tone.ogg"));
+        const QString uri = QUrl::fromLocalFile(path).toString();
+        const Tags tags = testsupport::waitFor(m_reader->parse(uri, std::nullopt, 5s));
+        QCOMPARE(tags.uri, uri);
+        QCOMPARE(tags.title, QStringLiteral("Tone ogg"));
+        QCOMPARE(tags.timestamp, QFileInfo(path).lastModified());
+    }
+
+    void metadataJoinsValues()
+    {
+        const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.flac")}).value(0);
+        {
+            TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("ARTIST"), {QStringLiteral("A"), QStringLiteral("B")}));
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
+        }
+        const TagMap map = testsupport::waitFor(m_reader->metadata(path, std::nullopt));
+        QCOMPARE(map.value(QStringLiteral("ARTIST")), QStringLiteral("A;B"));
+        QCOMPARE(map.value(QStringLiteral("TITLE")), QStringLiteral("Tone flac"));
+    }
+
+    // A file TagLib cannot read gives the fallback record, not a failure.
+    void unreadableFileGivesFallback_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text named .mp3") << "notes.mp3" << QByteArray("plain text, no audio\n").repeated(100);
+        QTest::newRow("empty .flac") << "empty.flac" << QByteArray();
+        QTest::newRow("unknown extension") << "tone.xyz" << QByteArray("RIFF....").repeated(10);
+    }
+    void unreadableFileGivesFallback()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const QString coverFile = m_dir.filePath(name + QStringLiteral(".JPG"));
+
+        QCOMPARE(testsupport::waitFor(m_reader->metadata(path, coverFile)), TagMap());
+        const Tags tags = testsupport::waitFor(m_reader->parse(path, coverFile, 5s));
+        Tags expected;
+        expected.uri = path;
+        expected.title = name;
+        expected.timestamp = QFileInfo(path).lastModified();
+        QCOMPARE(tags, expected);
+        QVERIFY(!QFile::exists(coverFile));
+    }
+
+    // A read that hangs (a FIFO nobody writes to) ends at its time-out with
+    // the fallback; its helper is killed and the next read gets a new one.
+    void timeoutReplacesHelper()
+    {
+        TagReader reader;
+        const QString good = testsupport::fixture(QStringLiteral("tone.opus"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
+        const auto before = tagtest::helperPids();
+
+        const QString fifo = makeFifo(m_dir.filePath(QStringLiteral("x.mp3")));
+        QVERIFY(!fifo.isEmpty());
+        QElapsedTimer timer;
+        timer.start();
+        const Tags tags = testsupport::waitFor(reader.parse(fifo, std::nullopt, 300ms));
+        QVERIFY(timer.elapsed() >= 300);
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(tags.title, QStringLiteral("x.mp3"));
+        QCOMPARE(tags.artists, QStringList());
+
+        const auto after = tagtest::helperPids();
+        QVERIFY(after.size() == before.size() - 1);
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
+        QCOMPARE(tagtest::helperPids().size(), before.size());
+        testsupport::waitFor(reader.dispose());
+        QFile::remove(fifo);
+    }
+
+    // A helper killed from outside in the middle of a read ends that read
+    // at once with the fallback, and the next read works.
+    void helperKilledMidRead()
+    {
+        const auto others = tagtest::helperPids();
+        TagReader reader;
+        const QString good = testsupport::fixture(QStringLiteral("tone.m4a"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
+        auto own = tagtest::helperPids();
+        for (pid_t pid : others)
+            own.removeAll(pid);
+        QCOMPARE(own.size(), 1);
+        const pid_t victim = own.first();
+        const QString fifo = makeFifo(m_dir.filePath(QStringLiteral("stuck.mp3")));
+        QVERIFY(!fifo.isEmpty());
+
+        std::optional<Tags> result;
+        auto read = [&]() -> QCoro::Task<> { result = co_await reader.parse(fifo, std::nullopt, 60s); };
+        QElapsedTimer timer;
+        timer.start();
+        auto task = read();
+        QTest::qWait(200);
+        QVERIFY(!result.has_value());
+        ::kill(victim, SIGKILL);
+        QVERIFY(waitUntil([&] { return result.has_value(); }));
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(result->title, QStringLiteral("stuck.mp3"));
+        QVERIFY(!tagtest::helperPids().contains(victim));
+
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));
+        testsupport::waitFor(reader.dispose());
+        QFile::remove(fifo);
+    }
+
+    void everyCallAfterDisposeFails()
+    {
+        TagReader reader;
+        const QString good = testsupport::fixture(QStringLiteral("tone.wav"));
+        QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone wav"));
+        const auto running = tagtest::helperPids().size();
+        testsupport::waitFor(reader.dispose());
+        QVERIFY(waitUntil([&] { return tagtest::helperPids().size() == running - 1; }));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(reader.parse(good, std::nullopt, 5s)));
+        QVERIFY_THROWS_EXCEPTION(DisposedException, testsupport::waitFor(reader.metadata(good, std::nullopt)));
+        QCOMPARE(tagtest::helperPids().size(), running - 1);
+    }
+
+    void cleanupTestCase()
+    {
+        testsupport::waitFor(m_reader->dispose());
+        QVERIFY(waitUntil([] { return tagtest::helperPids().isEmpty(); }));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    // Made once the factory is registered.
+    std::unique_ptr<TagReader> m_reader;
+};
+
+QTEST_GUILESS_MAIN(TagLibTagReaderTest)
+#include "tst_taglib_tag_reader.moc"
