@@ -1,5 +1,6 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "medialibrary/src/utils/hash_encoder.h"
+#include "testing/wait_for.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -59,32 +60,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-// Runs a task to its end and returns its result or throws its exception
-// (QCoro::waitFor would wait forever for a task that throws).
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result = true;
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
 
 struct T
 {
@@ -193,7 +168,7 @@ class TestLibraryDatabase : public QObject
         QList<Track> tracks;
         for (const T &t : list)
             tracks.append(track(t));
-        run(m_db->insertTracks(tracks));
+        testsupport::waitFor(m_db->insertTracks(tracks));
     }
 
     // Runs task and returns the message of what it threw (empty if nothing).
@@ -201,7 +176,7 @@ class TestLibraryDatabase : public QObject
     static QString failureOf(Task task)
     {
         try {
-            run(std::move(task));
+            testsupport::waitFor(std::move(task));
         } catch (const std::exception &error) {
             return QString::fromUtf8(error.what());
         }
@@ -218,7 +193,7 @@ private slots:
     void cleanup()
     {
         if (m_db)
-            run(m_db->close());
+            testsupport::waitFor(m_db->close());
         delete m_db;
         m_db = nullptr;
         delete m_dir;
@@ -230,7 +205,7 @@ private slots:
     void newFileGetsTheSchema()
     {
         QVERIFY(!QFile::exists(dbPath()));
-        QCOMPARE(run(m_db->contains("/nothing.mp3")), false);
+        QCOMPARE(testsupport::waitFor(m_db->contains("/nothing.mp3")), false);
         RawFile raw(dbPath());
         QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("2"));
         QCOMPARE(raw.value("PRAGMA journal_mode"), QStringLiteral("wal"));
@@ -254,11 +229,11 @@ private slots:
     void secondOpenChangesNothing()
     {
         insert({{.uri = "/a.mp3", .title = "A", .artists = {"Wren"}}});
-        run(m_db->close());
+        testsupport::waitFor(m_db->close());
         const QStringList before = catalogue(dbPath());
         Database again(m_dir->path());
-        QCOMPARE(uris(run(again.selectTracks(true, true, false, false))), QStringList({"/a.mp3"}));
-        run(again.close());
+        QCOMPARE(uris(testsupport::waitFor(again.selectTracks(true, true, false, false))), QStringList({"/a.mp3"}));
+        testsupport::waitFor(again.close());
         QCOMPARE(catalogue(dbPath()), before);
     }
 
@@ -278,7 +253,7 @@ private slots:
                 raw.exec("CREATE INDEX index_artists_table_artist_lower ON artists (LOWER(artist))");
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^HashEncoder.hashV1ToHashV2: "));
-        QVERIFY(run(m_db->contains("a.mp3")));
+        QVERIFY(testsupport::waitFor(m_db->contains("a.mp3")));
         RawFile raw(dbPath());
         QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("2"));
         QCOMPARE(raw.rows("SELECT uri, artist FROM artists ORDER BY rowid"),
@@ -295,7 +270,7 @@ private slots:
         QCOMPARE(raw.rows("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
                  [] { QStringList s = expectedIndexes; s.sort(); return s; }());
         // The upgraded file is used like any other.
-        const auto a = run(m_db->selectTrackByHash(run(m_db->selectHashByUri("a.mp3")).value()));
+        const auto a = testsupport::waitFor(m_db->selectTrackByHash(testsupport::waitFor(m_db->selectHashByUri("a.mp3")).value()));
         QVERIFY(a.has_value());
         QCOMPARE(a->artists(), QStringList({"Kestrel Road"}));
     }
@@ -339,7 +314,7 @@ private slots:
         Database db(m_dir->filePath("no/such/folder"));
         QVERIFY(!failureOf(db.contains("/a.mp3")).isEmpty());
         QVERIFY(!QFile::exists(m_dir->filePath("no/such/folder")));
-        run(db.close());
+        testsupport::waitFor(db.close());
     }
 
     // --- writes ----------------------------------------------------------
@@ -347,14 +322,14 @@ private slots:
     void insertReplacesTrack()
     {
         insert({{.uri = "/a.mp3", .title = "Old", .artists = {"Kestrel", "Wren"}, .genres = {"Rock"}}});
-        const QString oldHash = run(m_db->selectHashByUri("/a.mp3")).value();
+        const QString oldHash = testsupport::waitFor(m_db->selectHashByUri("/a.mp3")).value();
         const Track replacement = track({.uri = "/a.mp3", .title = "New", .artists = {"Finch"}, .genres = {}});
-        run(m_db->insertTrack(replacement));
+        testsupport::waitFor(m_db->insertTrack(replacement));
         RawFile raw(dbPath());
         QCOMPARE(raw.rows("SELECT uri, title FROM tracks"), QStringList({"/a.mp3|New"}));
         QCOMPARE(raw.rows("SELECT artist FROM artists"), QStringList({"Finch"}));
         QCOMPARE(raw.rows("SELECT genre FROM genres"), QStringList());
-        const QString newHash = run(m_db->selectHashByUri("/a.mp3")).value();
+        const QString newHash = testsupport::waitFor(m_db->selectHashByUri("/a.mp3")).value();
         QVERIFY(newHash != oldHash);
         QCOMPARE(newHash, HashEncoder::trackToHash(replacement));
     }
@@ -378,8 +353,8 @@ private slots:
                               .fields();
         f.lyrics = QString(1000, QLatin1Char('l'));
         const Track original(f);
-        run(m_db->insertTrack(original));
-        const Track back = run(m_db->selectTracks(true, true, false, false)).first();
+        testsupport::waitFor(m_db->insertTrack(original));
+        const Track back = testsupport::waitFor(m_db->selectTracks(true, true, false, false)).first();
         QCOMPARE(back.title().size(), stored);
         QCOMPARE(back.album().size(), qMin(length + 1, 256));
         QCOMPARE(back.albumArtist().size(), qMin(length + 1, 256));
@@ -387,7 +362,7 @@ private slots:
         QCOMPARE(back.genres().first().size(), qMin(length + 1, 256));
         QCOMPARE(back.lyrics().size(), 1000);
         // The identity is that of the track as given.
-        QCOMPARE(run(m_db->selectHashByUri("/a.mp3")).value(), HashEncoder::trackToHash(original));
+        QCOMPARE(testsupport::waitFor(m_db->selectHashByUri("/a.mp3")).value(), HashEncoder::trackToHash(original));
     }
 
     void namesKeepTheFirstSpelling()
@@ -405,8 +380,8 @@ private slots:
     {
         Track::Fields f = track({.uri = "/a.mp3", .title = "A"}).fields();
         f.timestamp = QDateTime::fromMSecsSinceEpoch(1600000000789);
-        run(m_db->insertTrack(Track(f)));
-        const Track back = run(m_db->selectTracks(true, true, false, false)).first();
+        testsupport::waitFor(m_db->insertTrack(Track(f)));
+        const Track back = testsupport::waitFor(m_db->selectTracks(true, true, false, false)).first();
         QCOMPARE(back.timestamp().toMSecsSinceEpoch(), qint64(1600000000000));
         QCOMPARE(back.timestamp().timeSpec(), Qt::LocalTime);
         QCOMPARE(RawFile(dbPath()).value("SELECT timestamp FROM tracks"), QStringLiteral("1600000000"));
@@ -423,14 +398,14 @@ private slots:
         const QList<Track> batch = {track({.uri = "/good.mp3", .title = "Good", .artists = {"Wren"}}),
                                     track({.uri = "/bad.mp3", .title = "Bad", .genres = {"Rock"}})};
         QVERIFY(failureOf(m_db->insertTracks(batch)).contains("refused"));
-        QVERIFY(!run(m_db->contains("/good.mp3")));
-        QVERIFY(!run(m_db->contains("/bad.mp3")));
+        QVERIFY(!testsupport::waitFor(m_db->contains("/good.mp3")));
+        QVERIFY(!testsupport::waitFor(m_db->contains("/bad.mp3")));
         RawFile raw(dbPath());
         QCOMPARE(raw.rows("SELECT uri FROM tracks"), QStringList({"/old.mp3"}));
         QCOMPARE(raw.rows("SELECT uri FROM artists"), QStringList());
         // The write lock was released: the next insert goes through.
-        run(m_db->insertTrack(batch.first()));
-        QVERIFY(run(m_db->contains("/good.mp3")));
+        testsupport::waitFor(m_db->insertTrack(batch.first()));
+        QVERIFY(testsupport::waitFor(m_db->contains("/good.mp3")));
     }
 
     void deleteAndClear()
@@ -438,15 +413,15 @@ private slots:
         insert({{.uri = "/a.mp3", .title = "A", .artists = {"Wren"}, .genres = {"Rock"}},
                 {.uri = "/b.mp3", .title = "B", .artists = {"Finch"}, .genres = {"Jazz"}},
                 {.uri = "/c.mp3", .title = "C", .artists = {"Kestrel"}}});
-        run(m_db->deleteTrack(track({.uri = "/a.mp3"})));
-        run(m_db->deleteTrack(track({.uri = "/never.mp3"})));
+        testsupport::waitFor(m_db->deleteTrack(track({.uri = "/a.mp3"})));
+        testsupport::waitFor(m_db->deleteTrack(track({.uri = "/never.mp3"})));
         RawFile raw(dbPath());
         QCOMPARE(raw.rows("SELECT uri FROM tracks ORDER BY uri"), QStringList({"/b.mp3", "/c.mp3"}));
         QCOMPARE(raw.rows("SELECT uri FROM artists ORDER BY uri"), QStringList({"/b.mp3", "/c.mp3"}));
         QCOMPARE(raw.rows("SELECT uri FROM genres"), QStringList({"/b.mp3"}));
-        run(m_db->deleteTracks({track({.uri = "/b.mp3"})}));
+        testsupport::waitFor(m_db->deleteTracks({track({.uri = "/b.mp3"})}));
         QCOMPARE(raw.rows("SELECT uri FROM tracks"), QStringList({"/c.mp3"}));
-        run(m_db->clear());
+        testsupport::waitFor(m_db->clear());
         QCOMPARE(raw.rows("SELECT COUNT(*) FROM tracks UNION ALL SELECT COUNT(*) FROM artists "
                           "UNION ALL SELECT COUNT(*) FROM genres"),
                  QStringList({"0", "0", "0"}));
@@ -456,24 +431,24 @@ private slots:
 
     void insertWaitsForRegisteredReads()
     {
-        QVERIFY(!run(m_db->contains("/x.mp3"))); // opened
+        QVERIFY(!testsupport::waitFor(m_db->contains("/x.mp3"))); // opened
         std::optional<Database::SelectRegistration> first(m_db->registerSelect());
         auto insert = m_db->insertTrack(track({.uri = "/a.mp3", .title = "A"}));
         QTest::qWait(200);
         QVERIFY(!insert.isReady());
-        QVERIFY(!run(m_db->contains("/a.mp3")));
+        QVERIFY(!testsupport::waitFor(m_db->contains("/a.mp3")));
 
         // Neither deletes, nor clear, nor an empty batch wait for reads.
-        run(m_db->deleteTrack(track({.uri = "/z.mp3"})));
-        run(m_db->insertTracks({}));
-        run(m_db->clear());
+        testsupport::waitFor(m_db->deleteTrack(track({.uri = "/z.mp3"})));
+        testsupport::waitFor(m_db->insertTracks({}));
+        testsupport::waitFor(m_db->clear());
 
         // A read registered after the insert began waiting is not waited for.
         Database::SelectRegistration later = m_db->registerSelect();
         QCOMPARE(m_db->runningSelects(), 2);
         first.reset();
-        run(std::move(insert));
-        QVERIFY(run(m_db->contains("/a.mp3")));
+        testsupport::waitFor(std::move(insert));
+        QVERIFY(testsupport::waitFor(m_db->contains("/a.mp3")));
         QCOMPARE(m_db->runningSelects(), 1);
     }
 
@@ -509,7 +484,7 @@ private slots:
             auto task = c.start();
             QVERIFY2(!task.isReady(), c.name);
             QVERIFY2(m_db->runningSelects() == c.registered, c.name);
-            run(std::move(task));
+            testsupport::waitFor(std::move(task));
             QVERIFY2(m_db->runningSelects() == 0, c.name);
         }
     }
@@ -538,7 +513,7 @@ private slots:
                 {.uri = "/2", .title = "apple", .year = 0, .seconds = 200},
                 {.uri = "/3", .title = "", .year = 1980, .seconds = 400},
                 {.uri = "/4", .title = "Banana", .year = 2005, .seconds = 100}});
-        const auto tracks = run(m_db->selectTracks(enumFromIndex<TrackSortType>(sortType), ascending));
+        const auto tracks = testsupport::waitFor(m_db->selectTracks(enumFromIndex<TrackSortType>(sortType), ascending));
         QCOMPARE(names(tracks, [](const Track &t) { return t.title(); }), expected);
     }
 
@@ -548,7 +523,7 @@ private slots:
                 {.uri = "/d2", .title = "One", .album = "Disc", .artists = {"Kestrel", "AC\\/\\/\\/\\/\\/DC"}, .disc = 1, .number = 1},
                 {.uri = "/d3", .title = "Three", .album = "Disc", .disc = 0, .number = 3},
                 {.uri = "/d4", .title = "Four", .album = "Disc", .disc = 2, .number = 1}});
-        const auto tracks = run(m_db->selectTracksFromAlbum(Album("Disc", "", 0, {}), {AlbumGroupingParameter::album}));
+        const auto tracks = testsupport::waitFor(m_db->selectTracksFromAlbum(Album("Disc", "", 0, {}), {AlbumGroupingParameter::album}));
         QCOMPARE(uris(tracks), QStringList({"/d2", "/d1", "/d3", "/d4"}));
         QCOMPARE(tracks[1].discNumber(), qint64(1));
         QCOMPARE(tracks[1].artists(), QStringList({"Wren", "Kestrel"}));
@@ -560,7 +535,7 @@ private slots:
         QCOMPARE(tracks[1].albumLength(), qint64(10));
         QCOMPARE(tracks[1].bitrate(), qint64(320));
         // The whole-library read assembles names the same way.
-        const auto all = run(m_db->selectTracks(true, true, false, false));
+        const auto all = testsupport::waitFor(m_db->selectTracks(true, true, false, false));
         QCOMPARE(uris(all), QStringList({"/d4", "/d2", "/d3", "/d1"}));
         QCOMPARE(all[1].artists(), tracks[0].artists());
         QCOMPARE(all[3], tracks[1]);
@@ -589,12 +564,12 @@ private slots:
                 {.uri = "/3", .title = "3", .album = "", .albumArtist = "A", .year = 1980, .seconds = 400},
                 {.uri = "/4", .title = "4", .album = "", .albumArtist = "B", .year = 1970, .seconds = 500},
                 {.uri = "/5", .title = "5", .album = "Banana", .albumArtist = "A", .year = 2005, .seconds = 100}});
-        const auto albums = run(m_db->selectAlbums(enumFromIndex<AlbumSortType>(sortType), ascending, {}));
+        const auto albums = testsupport::waitFor(m_db->selectAlbums(enumFromIndex<AlbumSortType>(sortType), ascending, {}));
         QCOMPARE(names(albums, [](const Album &a) { return a.album(); }), expected);
         const Album nameless = albums.last();
         QCOMPARE(nameless, Album("", "", 0, QDateTime::fromMSecsSinceEpoch(0)));
-        QCOMPARE(uris(run(m_db->selectTracksFromAlbum(nameless, {}))), QStringList({"/3", "/4"}));
-        QCOMPARE(run(m_db->selectFirstUriFromAlbum(nameless, {})), std::nullopt);
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromAlbum(nameless, {}))), QStringList({"/3", "/4"}));
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromAlbum(nameless, {})), std::nullopt);
     }
 
     void albumGrouping_data()
@@ -619,7 +594,7 @@ private slots:
         insert({{.uri = "/1", .title = "1", .album = "Wings", .albumArtist = "Band/Two", .year = 2001, .seconds = 10},
                 {.uri = "/2", .title = "2", .album = "Wings", .albumArtist = "Band One", .year = 2001, .seconds = 20},
                 {.uri = "/3", .title = "3", .album = "Wings", .albumArtist = "Band One", .year = 2003, .seconds = 30}});
-        QStringList got = albumTexts(run(m_db->selectAlbums(true, grouping)));
+        QStringList got = albumTexts(testsupport::waitFor(m_db->selectAlbums(true, grouping)));
         QCOMPARE(got, expected);
     }
 
@@ -628,7 +603,7 @@ private slots:
         const QString name = QStringLiteral("AC\\/\\/\\/\\/\\/DC");
         insert({{.uri = "/1", .title = "1", .album = "Power", .albumArtist = name, .year = 1990},
                 {.uri = "/2", .title = "2", .album = "Power", .albumArtist = "Other", .year = 1990}});
-        const auto albums = run(m_db->selectAlbums(true, {AlbumGroupingParameter::album}));
+        const auto albums = testsupport::waitFor(m_db->selectAlbums(true, {AlbumGroupingParameter::album}));
         QCOMPARE(albums.size(), 1);
         QCOMPARE(albums.first().albumArtist(), name);
         QCOMPARE(albums.first().timestamp(), QDateTime::fromSecsSinceEpoch(1600000000));
@@ -660,20 +635,20 @@ private slots:
                 {.uri = "/3", .title = "3", .artists = {}, .genres = {}, .seconds = 400},
                 {.uri = "/4", .title = "4", .artists = {""}, .genres = {""}, .seconds = 500},
                 {.uri = "/5", .title = "5", .artists = {"Banana"}, .genres = {"Rock"}, .seconds = 100}});
-        const auto artistList = run(
+        const auto artistList = testsupport::waitFor(
             m_db->selectArtists(byTimestamp ? ArtistSortType::timestamp : ArtistSortType::artist, ascending));
         QCOMPARE(names(artistList, [](const Artist &a) { return a.artist(); }), artists);
         QCOMPARE(artistList.last().timestamp(), QDateTime::fromMSecsSinceEpoch(0));
         const QHash<QString, qint64> latest = {{"apple", 200}, {"Banana", 100}, {"cherry", 300}};
         QCOMPARE(artistList.first().timestamp(), QDateTime::fromSecsSinceEpoch(latest.value(artistList.first().artist())));
-        const auto genreList = run(
+        const auto genreList = testsupport::waitFor(
             m_db->selectGenres(byTimestamp ? GenreSortType::timestamp : GenreSortType::genre, ascending));
         QCOMPARE(names(genreList, [](const Genre &g) { return g.genre(); }), genres);
         // The nameless artist's page lists the tracks without artist rows.
-        QCOMPARE(uris(run(m_db->selectTracksFromArtist(artistList.last()))), QStringList({"/3"}));
-        QCOMPARE(uris(run(m_db->selectTracksFromGenre(genreList.last()))), QStringList({"/3"}));
-        QCOMPARE(run(m_db->selectFirstUriFromArtist(artistList.last())), std::nullopt);
-        QCOMPARE(run(m_db->selectFirstUriFromGenre(Genre("jazz", {}))), std::optional<QString>("/2"));
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromArtist(artistList.last()))), QStringList({"/3"}));
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromGenre(genreList.last()))), QStringList({"/3"}));
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromArtist(artistList.last())), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromGenre(Genre("jazz", {}))), std::optional<QString>("/2"));
     }
 
     void pagesOfNamedItems()
@@ -681,31 +656,31 @@ private slots:
         insert({{.uri = "/1", .title = "b", .album = "Zeta", .albumArtist = "Z", .year = 2000, .artists = {"Wren"}, .genres = {"Rock"}},
                 {.uri = "/2", .title = "a", .album = "Alpha", .albumArtist = "A", .year = 1999, .artists = {"Wren", "Finch"}},
                 {.uri = "/3", .title = "c", .album = "Alpha", .albumArtist = "A", .year = 1999, .artists = {"Finch"}, .genres = {"Rock"}}});
-        QCOMPARE(uris(run(m_db->selectTracksFromArtist(Artist("Wren", {})))), QStringList({"/2", "/1"}));
-        QCOMPARE(uris(run(m_db->selectTracksFromGenre(Genre("Rock", {})))), QStringList({"/3", "/1"}));
-        QCOMPARE(albumTexts(run(m_db->selectAlbumsFromArtist(Artist("Wren", {}), {}))),
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromArtist(Artist("Wren", {})))), QStringList({"/2", "/1"}));
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromGenre(Genre("Rock", {})))), QStringList({"/3", "/1"}));
+        QCOMPARE(albumTexts(testsupport::waitFor(m_db->selectAlbumsFromArtist(Artist("Wren", {}), {}))),
                  QStringList({"Alpha/A/1999", "Zeta/Z/2000"}));
-        QCOMPARE(run(m_db->selectFirstUriFromAlbum(Album("Zeta", "Z", 2000, {}), {})), std::optional<QString>("/1"));
-        QCOMPARE(run(m_db->selectFirstUriFromAlbum(Album("Zeta", "Y", 2000, {}), {})), std::nullopt);
-        QCOMPARE(run(m_db->selectFirstUriFromAlbum(Album("Zeta", "Y", 1, {}), {AlbumGroupingParameter::album})),
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromAlbum(Album("Zeta", "Z", 2000, {}), {})), std::optional<QString>("/1"));
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromAlbum(Album("Zeta", "Y", 2000, {}), {})), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromAlbum(Album("Zeta", "Y", 1, {}), {AlbumGroupingParameter::album})),
                  std::optional<QString>("/1"));
-        QCOMPARE(run(m_db->selectFirstUriFromArtist(Artist("Finch", {}))).has_value(), true);
+        QCOMPARE(testsupport::waitFor(m_db->selectFirstUriFromArtist(Artist("Finch", {}))).has_value(), true);
     }
 
     void lookUps()
     {
         const Track a = track({.uri = "/a.mp3", .title = "Kestrel", .artists = {"Wren"}});
-        run(m_db->insertTrack(a));
+        testsupport::waitFor(m_db->insertTrack(a));
         const QString hash = HashEncoder::trackToHash(a);
-        QCOMPARE(run(m_db->selectHashByUri("/a.mp3")), std::optional<QString>(hash));
-        QCOMPARE(run(m_db->selectHashByUri("/b.mp3")), std::nullopt);
-        QCOMPARE(run(m_db->selectTrackByHash(hash))->uri(), QStringLiteral("/a.mp3"));
-        QCOMPARE(run(m_db->selectTrackByHash("no such hash")), std::nullopt);
-        QVERIFY(run(m_db->contains("/a.mp3")));
-        QVERIFY(!run(m_db->contains("/A.mp3")));
+        QCOMPARE(testsupport::waitFor(m_db->selectHashByUri("/a.mp3")), std::optional<QString>(hash));
+        QCOMPARE(testsupport::waitFor(m_db->selectHashByUri("/b.mp3")), std::nullopt);
+        QCOMPARE(testsupport::waitFor(m_db->selectTrackByHash(hash))->uri(), QStringLiteral("/a.mp3"));
+        QCOMPARE(testsupport::waitFor(m_db->selectTrackByHash("no such hash")), std::nullopt);
+        QVERIFY(testsupport::waitFor(m_db->contains("/a.mp3")));
+        QVERIFY(!testsupport::waitFor(m_db->contains("/A.mp3")));
         // Values are bound, never pasted into the statement.
-        QVERIFY(!run(m_db->contains("' OR 1=1 --")));
-        QCOMPARE(run(m_db->selectTracksFromArtist(Artist("x') OR 1=1 --", {}))), QList<Track>());
+        QVERIFY(!testsupport::waitFor(m_db->contains("' OR 1=1 --")));
+        QCOMPARE(testsupport::waitFor(m_db->selectTracksFromArtist(Artist("x') OR 1=1 --", {}))), QList<Track>());
     }
 };
 

@@ -34,7 +34,12 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         options.refuseNewerVersion = true;
         options.migrations = {platform::sql::Migration{schemaVersion, &schema::migrate}};
         auto opening = platform::sql::Database::open(std::move(options));
-        m_database = co_await std::move(opening);
+        std::shared_ptr<platform::sql::Database> database = co_await std::move(opening);
+        // In WAL mode a commit need not wait for the disk; a crash can only
+        // lose the last transactions, never corrupt the file.
+        auto setUp = database->write([](Session &s) { s.exec(QStringLiteral("PRAGMA synchronous = NORMAL;")); });
+        co_await std::move(setUp);
+        m_database = std::move(database);
     }
     co_return m_database;
 }
