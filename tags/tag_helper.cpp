@@ -312,12 +312,6 @@ void TagHelper::onReadable()
     failAll(std::move(failed), failure);
 }
 
-void TagHelper::kill(const QString &reason)
-{
-    auto self = shared_from_this();
-    failAll(stop(true, reason), reason);
-}
-
 void TagHelper::shutdown()
 {
     auto self = shared_from_this();

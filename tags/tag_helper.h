@@ -95,9 +95,6 @@ public:
         std::shared_ptr<TagHelper> m_helper;
     };
 
-    // Kills the process at once; waiting requests fail with TagHelperError.
-    void kill(const QString &reason);
-
     // Ends the process (it exits when its input closes, or is killed when
     // it does not); waiting requests fail with TagHelperError.
     void shutdown();

@@ -111,7 +111,7 @@ Tags TagWriter2TagReader::serialize(const QString &uri, const TagMap &map) const
     tags.lyrics = map.value(QStringLiteral("LYRICS")).value_or(QString());
     tags.duration = 0;
     tags.bitrate = 0;
-    tags.timestamp = modificationTime(uri).value_or(QDateTime::currentDateTime());
+    tags.timestamp = modificationTime(uri).value_or(QDateTime::currentDateTimeUtc());
     const auto artists = map.value(QStringLiteral("ARTISTS"));
     tags.artists = splitTagValue(artists ? artists : map.value(QStringLiteral("ARTIST")));
     tags.genres = splitTagValue(map.value(QStringLiteral("GENRE")));
