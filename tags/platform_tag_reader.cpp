@@ -1,7 +1,9 @@
 #include "tags/platform_tag_reader.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace tags {
 
@@ -138,18 +140,32 @@ QString PlatformTagReader::baseName(const QString &uri)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+namespace {
+
+// One stat() call: reading scans ask this for every file.
+std::optional<QDateTime> modificationTimeOf(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    // Kept in UTC: the same instant without a time-zone look-up per file.
+    return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+
+} // namespace
+
 std::optional<QDateTime> PlatformTagReader::modificationTime(const QString &uri)
 {
-    const QUrl url(uri, QUrl::StrictMode);
-    if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-        const QFileInfo info(url.toLocalFile());
-        if (info.exists())
-            return info.lastModified();
+    if (uri.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(uri, QUrl::StrictMode);
+        if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+            if (auto time = modificationTimeOf(url.toLocalFile()))
+                return time;
+        }
     }
-    const QFileInfo info(uri);
-    if (info.exists())
-        return info.lastModified();
-    return std::nullopt;
+    return modificationTimeOf(uri);
 }
 
 } // namespace tags

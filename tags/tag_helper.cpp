@@ -187,7 +187,8 @@ std::shared_ptr<TagHelper::Pending> TagHelper::send(std::string frame, std::uint
     if (m_pending.size() == 1)
         startHead();
     m_out += frame;
-    flush();
+    if (m_batches == 0)
+        flush();
     return pending;
 }
 
@@ -264,6 +265,9 @@ void TagHelper::onReadable()
         const auto n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             m_frames.append(buffer, std::size_t(n));
+            // A short read drained the socket; more data wakes us again.
+            if (std::size_t(n) < sizeof buffer)
+                break;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -306,12 +310,6 @@ void TagHelper::onReadable()
             pending->waiter.resume();
     }
     failAll(std::move(failed), failure);
-}
-
-void TagHelper::kill(const QString &reason)
-{
-    auto self = shared_from_this();
-    failAll(stop(true, reason), reason);
 }
 
 void TagHelper::shutdown()

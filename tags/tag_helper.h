@@ -77,8 +77,23 @@ public:
     void post(std::string frame, std::uint64_t generation,
               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-    // Kills the process at once; waiting requests fail with TagHelperError.
-    void kill(const QString &reason);
+    // While a Batch lives, requests are queued and written together when
+    // the last Batch ends: the helper then answers them in one go.
+    class Batch
+    {
+    public:
+        explicit Batch(std::shared_ptr<TagHelper> helper) : m_helper(std::move(helper)) { ++m_helper->m_batches; }
+        ~Batch()
+        {
+            if (--m_helper->m_batches == 0)
+                m_helper->flush();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        std::shared_ptr<TagHelper> m_helper;
+    };
 
     // Ends the process (it exits when its input closes, or is killed when
     // it does not); waiting requests fail with TagHelperError.
@@ -118,6 +133,7 @@ private:
     pid_t m_pid = 0;
     std::uint64_t m_generation = 0;
     std::uint32_t m_lastHandle = 0;
+    int m_batches = 0;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_timer = nullptr;

@@ -30,13 +30,15 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
 
     // Each step gets the time-out once the helper reaches it; one that
     // outlasts it kills the helper, which ends the steps after it.
+    // Sent together; the helper runs them in this order and answers at once.
+    std::optional<TagHelper::Batch> batch(std::in_place, helper);
     TagWriter writer(localPath(uri), helper, timeout);
-    // Sent together; the helper runs them in this order.
     auto properties = writer.getProperties();
     std::optional<QCoro::Task<bool>> cover;
     if (coverFile)
         cover = writer.saveCover(*coverFile);
     auto disposal = writer.dispose();
+    batch.reset();
 
     // A file that does not open fails every step alike: say so once.
     bool invalid = false;
@@ -109,7 +111,7 @@ Tags TagWriter2TagReader::serialize(const QString &uri, const TagMap &map) const
     tags.lyrics = map.value(QStringLiteral("LYRICS")).value_or(QString());
     tags.duration = 0;
     tags.bitrate = 0;
-    tags.timestamp = modificationTime(uri).value_or(QDateTime::currentDateTime());
+    tags.timestamp = modificationTime(uri).value_or(QDateTime::currentDateTimeUtc());
     const auto artists = map.value(QStringLiteral("ARTISTS"));
     tags.artists = splitTagValue(artists ? artists : map.value(QStringLiteral("ARTIST")));
     tags.genres = splitTagValue(map.value(QStringLiteral("GENRE")));

@@ -22,6 +22,8 @@ struct Tags {
     QString lyrics;
     qint64 duration = 0;
     qint64 bitrate = 0;
+    // The file's modification time, as a point in time (the readers give it
+    // in UTC; toLocalTime() for display).
     QDateTime timestamp;
     QStringList artists;
     QStringList genres;

@@ -1,6 +1,7 @@
 #include "app/models/playable.h"
 
 #include "app/models/json_reading.h"
+#include "app/models/json_writer.h"
 
 #include <QJsonArray>
 
@@ -12,6 +13,16 @@ QJsonObject Playable::toJson() const
         {QStringLiteral("subtitle"), QJsonArray::fromStringList(subtitle)},
         {QStringLiteral("description"), QJsonArray::fromStringList(description)},
     };
+}
+
+QString Playable::toJsonText() const
+{
+    return OrderedJsonWriter()
+        .add("uri", uri)
+        .add("title", title)
+        .add("subtitle", subtitle)
+        .add("description", description)
+        .finish();
 }
 
 Playable Playable::fromJson(const QJsonObject &json)

@@ -16,6 +16,8 @@ struct Playable
 
     // {"uri", "title", "subtitle", "description"}.
     QJsonObject toJson() const;
+    // The same object as compact JSON text, keys in that order.
+    QString toJsonText() const;
     // Every key is required; "uri" and "title" must be text, "subtitle" and
     // "description" lists of text. Throws std::invalid_argument otherwise.
     static Playable fromJson(const QJsonObject &json);

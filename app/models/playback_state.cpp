@@ -1,6 +1,7 @@
 #include "app/models/playback_state.h"
 
 #include "app/models/json_reading.h"
+#include "app/models/json_writer.h"
 
 #include <QJsonArray>
 
@@ -24,6 +25,29 @@ QJsonObject PlaybackState::toJson() const
         {QStringLiteral("replay_gain_preamp"), replayGainPreamp},
         {QStringLiteral("crossfade_duration"), qint64(crossfadeDuration.count())},
     };
+}
+
+QString PlaybackState::toJsonText() const
+{
+    QString queue = QStringLiteral("[");
+    for (qsizetype i = 0; i < playables.size(); ++i) {
+        if (i > 0)
+            queue += QLatin1Char(',');
+        queue += playables.at(i).toJsonText();
+    }
+    queue += QLatin1Char(']');
+    return OrderedJsonWriter()
+        .add("index", index)
+        .addRaw("playables", queue)
+        .add("rate", rate)
+        .add("pitch", pitch)
+        .add("volume", volume)
+        .add("shuffle", shuffle)
+        .add("loop", loopToJson(loop))
+        .add("replay_gain", replayGainToJson(replayGain))
+        .add("replay_gain_preamp", replayGainPreamp)
+        .add("crossfade_duration", qint64(crossfadeDuration.count()))
+        .finish();
 }
 
 PlaybackState PlaybackState::fromJson(const QJsonObject &json)

@@ -27,6 +27,9 @@ struct PlaybackState
     // {"index", "playables", "rate", "pitch", "volume", "shuffle", "loop",
     //  "replay_gain", "replay_gain_preamp", "crossfade_duration" (µs)}.
     QJsonObject toJson() const;
+    // The same object as compact JSON text, keys in that order, doubles with
+    // a decimal point (1.0); the stored form of the setting.
+    QString toJsonText() const;
 
     // Every key is required. "index" and "crossfade_duration" take any number
     // and are truncated; the other numbers are doubles. Saved values are

@@ -40,38 +40,6 @@ std::string reply(Status status, const std::string &message)
     return Encoder().u8(std::uint8_t(status)).bytes(message).finish();
 }
 
-// Writes data to path through a temporary sibling that replaces the target
-// only once it is complete. Returns an error text, empty on success.
-std::string writeFileSafely(const std::string &path, const std::string &data)
-{
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string temp = dir + (slash == std::string::npos ? "/" : "") + ".cover-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return "cannot create a file beside " + path + ": " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const auto n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string error = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return "cannot write " + path + ": " + error;
-        }
-        done += std::size_t(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return "cannot write " + path + ": " + error;
-    }
-    return {};
-}
-
 class Helper
 {
 public:

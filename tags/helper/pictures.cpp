@@ -23,6 +23,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tags::helper {
 namespace {
@@ -360,6 +366,36 @@ bool replacePictures(TagLib::File *file, const Picture &picture)
     if (s.ape)
         return replacePictures(s.ape, picture, type);
     return false;
+}
+
+std::string writeFileSafely(const std::string &path, const std::string &data)
+{
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    std::string temp = dir + ".cover-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return "cannot create a file beside " + path + ": " + std::strerror(errno);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const auto n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string error = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return "cannot write " + path + ": " + error;
+        }
+        done += std::size_t(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return "cannot write " + path + ": " + error;
+    }
+    return {};
 }
 
 bool removePictures(TagLib::File *file)

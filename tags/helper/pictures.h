@@ -3,6 +3,7 @@
 #include "tags/helper_protocol.h"
 
 #include <optional>
+#include <string>
 
 namespace TagLib { class File; }
 
@@ -21,5 +22,9 @@ bool replacePictures(TagLib::File *file, const Picture &picture);
 
 // Removes every embedded picture. False when pictures remain afterwards.
 bool removePictures(TagLib::File *file);
+
+// Writes data to path through a temporary sibling file that replaces the
+// target only once complete. Returns an error text, empty on success.
+std::string writeFileSafely(const std::string &path, const std::string &data);
 
 } // namespace tags::helper

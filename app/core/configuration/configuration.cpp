@@ -481,7 +481,8 @@ EntryValues toEntryValues(const StoredValue &value)
     case 1: values.integerValue = std::get<qint64>(value); break;
     case 2: values.doubleValue = std::get<double>(value); break;
     case 3: values.stringValue = std::get<QString>(value); break;
-    default: values.jsonValue = std::get<QJsonValue>(value); break;
+    case 4: values.jsonValue = std::get<QJsonValue>(value); break;
+    default: values.jsonText = std::get<JsonText>(value).text; break;
     }
     return values;
 }

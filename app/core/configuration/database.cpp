@@ -100,7 +100,7 @@ void Database::validate(qint64 type, const EntryValues &v)
     case EntryType::double_:
         // A double row needs its value: a row of NULLs would read back as
         // nothing at all.
-        if (v.booleanValue || v.integerValue || v.stringValue || v.jsonValue || !v.doubleValue)
+        if (v.booleanValue || v.integerValue || v.stringValue || v.hasJson() || !v.doubleValue)
             fail("double");
         break;
     case EntryType::string:
@@ -108,7 +108,7 @@ void Database::validate(qint64 type, const EntryValues &v)
             fail("string");
         break;
     case EntryType::json:
-        if (v.booleanValue || v.integerValue || v.stringValue || !v.jsonValue)
+        if (v.booleanValue || v.integerValue || v.stringValue || !v.hasJson())
             fail("json");
         break;
     default:
@@ -176,7 +176,12 @@ Statement insertStatement(const QString &key, qint64 type, const EntryValues &va
     params.append(bindable(values.integerValue));
     params.append(bindable(values.doubleValue));
     params.append(bindable(values.stringValue));
-    params.append(values.jsonValue ? QVariant(Database::encodeJson(*values.jsonValue)) : QVariant());
+    if (values.jsonText) {
+        Database::decodeJson(*values.jsonText); // throws when it is not JSON
+        params.append(*values.jsonText);
+    } else {
+        params.append(values.jsonValue ? QVariant(Database::encodeJson(*values.jsonValue)) : QVariant());
+    }
     QString sql = replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT OR IGNORE");
     sql += QStringLiteral(" INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", "
                           "\"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");

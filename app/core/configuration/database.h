@@ -26,6 +26,11 @@ struct EntryValues
     std::optional<double> doubleValue;
     std::optional<QString> stringValue;
     std::optional<QJsonValue> jsonValue; // any JSON value; stored as JSON text
+    // JSON text already written (keys in a fixed order, say); stored as it is
+    // after checking that it parses. Counts as the JSON value.
+    std::optional<QString> jsonText;
+
+    bool hasJson() const { return jsonValue.has_value() || jsonText.has_value(); }
 };
 
 // One row to write.

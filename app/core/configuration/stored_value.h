@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/configuration/database.h"
+#include "app/models/playback_state.h"
 #include "app/models/setting_enums.h"
 
 #include <QJsonArray>
@@ -22,13 +23,19 @@
 
 namespace configuration {
 
+// JSON written by the record itself (keys in its own order).
+struct JsonText
+{
+    QString text;
+};
+
 // A setting as it is stored: the alternative's index is the row's type code
-// (0 boolean, 1 integer, 2 double, 3 text, 4 JSON).
-using StoredValue = std::variant<bool, qint64, double, QString, QJsonValue>;
+// (0 boolean, 1 integer, 2 double, 3 text, 4 JSON), JSON text being JSON too.
+using StoredValue = std::variant<bool, qint64, double, QString, QJsonValue, JsonText>;
 
 // The values of a row holding value.
 EntryValues toEntryValues(const StoredValue &value);
-inline qint64 typeOf(const StoredValue &value) { return qint64(value.index()); }
+inline qint64 typeOf(const StoredValue &value) { return std::min<qint64>(qint64(value.index()), EntryType::json); }
 
 // A read or conversion failure. Messages never quote the stored value.
 class ConversionError : public std::runtime_error
@@ -123,7 +130,12 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>>
     static E decode(const StoredValue &value) { return enumFromStoredIndex<E>(expectStored<qint64>(value)); }
 };
 
-inline QJsonValue storedJson(const StoredValue &value) { return expectStored<QJsonValue>(value); }
+inline QJsonValue storedJson(const StoredValue &value)
+{
+    if (const JsonText *text = std::get_if<JsonText>(&value))
+        return Database::decodeJson(text->text);
+    return expectStored<QJsonValue>(value);
+}
 
 inline qint64 jsonIndex(const QJsonValue &element)
 {
@@ -273,6 +285,21 @@ struct Codec<T>
         if (!json.isObject())
             throw ConversionError("the stored value is not an object");
         return T::fromJson(json.toObject());
+    }
+};
+
+// The playback state keeps its own key order and number form.
+template<>
+struct Codec<PlaybackState>
+{
+    static constexpr qint64 type = EntryType::json;
+    static StoredValue encode(const PlaybackState &value) { return JsonText{value.toJsonText()}; }
+    static PlaybackState decode(const StoredValue &value)
+    {
+        const QJsonValue json = storedJson(value);
+        if (!json.isObject())
+            throw ConversionError("the stored value is not an object");
+        return PlaybackState::fromJson(json.toObject());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/mappers/file_mappers.h"
 #include "app/mappers/playable_extensions.h"
+#include "app/mappers/playlist_entry_mappers.h"
 #include "app/mappers/string_extensions.h"
 #include "app/mappers/track_mappers.h"
 
@@ -84,6 +85,16 @@ private slots:
         QCOMPARE(playable.title, "Tone flac");
         QCOMPARE(playable.subtitle, (QStringList{"Second Artist", "First Artist"}));
         QCOMPARE(playable.description, description);
+    }
+
+    void playlistEntryImageKey()
+    {
+        medialibrary::PlaylistEntry entry;
+        entry.uri = "https://radio.example/live";
+        QCOMPARE(PlaylistEntryMappers::toImageKey(entry), "_PlaylistEntry-https://radio.example/live-null");
+        entry.uri.reset();
+        entry.hash = "abc";
+        QCOMPARE(PlaylistEntryMappers::toImageKey(entry), "_PlaylistEntry-null-abc");
     }
 
     void fileToPlayable()

@@ -108,6 +108,29 @@ private slots:
         QVERIFY(state.toString().startsWith("PlaybackState(index: 1"));
     }
 
+    void orderedText()
+    {
+        const PlaybackState state{
+            .index = 0,
+            .playables = {Playable{"/m/a \"b\".flac", "T", {"A", "B"}, {"Album", "2001"}}},
+            .rate = 1.0,
+            .pitch = 0.1,
+            .volume = 100.0,
+            .loop = Loop::all,
+            .replayGainPreamp = -2.5,
+            .crossfadeDuration = 6s,
+        };
+        const QString expected = QStringLiteral(
+            "{\"index\":0,\"playables\":[{\"uri\":\"/m/a \\\"b\\\".flac\",\"title\":\"T\",\"subtitle\":[\"A\",\"B\"],"
+            "\"description\":[\"Album\",\"2001\"]}],\"rate\":1.0,\"pitch\":0.1,\"volume\":100.0,\"shuffle\":false,"
+            "\"loop\":\"all\",\"replay_gain\":\"off\",\"replay_gain_preamp\":-2.5,\"crossfade_duration\":6000000}");
+        QCOMPARE(state.toJsonText(), expected);
+        // The text reads back to the same state and holds the same object.
+        const QJsonObject parsed = QJsonDocument::fromJson(state.toJsonText().toUtf8()).object();
+        QCOMPARE(parsed, state.toJson());
+        QCOMPARE(PlaybackState::fromJson(parsed), state);
+    }
+
     void playbackStateDefault()
     {
         const QJsonObject json = PlaybackState{}.toJson();

@@ -255,6 +255,8 @@ private slots:
         QCOMPARE(testsupport::waitFor(db.getJson("MEDIA_LIBRARY_VISIBLE_TABS")), std::optional<QJsonValue>(QJsonArray{3, 0}));
         QCOMPARE(testsupport::waitFor(db.getJson("MEDIA_PLAYER_PLAYBACK_STATE"))->toObject().value("crossfade_duration").toInteger(),
                  6000000);
+        QCOMPARE(testsupport::waitFor(db.getEntry("MEDIA_PLAYER_PLAYBACK_STATE"))->jsonValue,
+                 std::optional<QString>(state.toJsonText()));
         QCOMPARE(testsupport::waitFor(db.getJson("THEME_ANIMATION_DURATION")),
                  std::optional<QJsonValue>(QJsonObject{{"fast", 0}, {"medium", 0}, {"slow", 0}}));
     }

@@ -234,6 +234,18 @@ private slots:
         QCOMPARE(testsupport::waitFor(m_db->getJson("J")), std::optional<QJsonValue>(value));
     }
 
+    void jsonText()
+    {
+        testsupport::waitFor(m_db->setValue("T", EntryType::json, {.jsonText = R"({"z":1,"a":[1.0]})"}));
+        QCOMPARE(testsupport::waitFor(m_db->getEntry("T"))->jsonValue, std::optional<QString>(R"({"z":1,"a":[1.0]})"));
+        QCOMPARE(testsupport::waitFor(m_db->getJson("T")),
+                 std::optional<QJsonValue>(QJsonObject{{"z", 1}, {"a", QJsonArray{1.0}}}));
+        // Text that is not JSON is refused before anything is written.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 testsupport::waitFor(m_db->setValue("U", EntryType::json, {.jsonText = "{"})));
+        QCOMPARE(testsupport::waitFor(m_db->getEntry("U")), std::nullopt);
+    }
+
     void jsonFailures()
     {
         QCOMPARE(testsupport::waitFor(m_db->getJson("none")), std::nullopt);

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "player/native/mpv_api.h"
+#include "player/platform_player.h"
+#include "platform/async_mutex.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace player {
+
+// The platform player that plays through one libmpv handle.
+//
+// Creation and every playback operation of every NativePlayer of the process
+// run one at a time under one process-wide asynchronous lock (lock()). Code
+// that already holds the lock calls the operations with synchronized=false.
+// The raw access operations (setProperty, observeProperty, unobserveProperty,
+// command) take no lock.
+//
+// Lifetime: await dispose() before deleting the object. After dispose every
+// operation fails with "[Player] has been disposed"; the libmpv instance is
+// destroyed five seconds later by work that does not refer to this object,
+// so the object may be deleted at once.
+class NativePlayer : public PlatformPlayer
+{
+public:
+    using PropertyListener = std::function<QCoro::Task<>(QString)>;
+    using Hook = std::function<QCoro::Task<>()>;
+
+    // Starts creation in the background. Throws the "Vivaplay.ensureInitialized
+    // must be called ..." error when no libmpv was found yet.
+    explicit NativePlayer(PlayerConfiguration configuration = {});
+    ~NativePlayer() override;
+
+    // The lock that serialises all native players of the process.
+    static platform::AsyncMutex &lock();
+
+    // Bit rates recorded per normalised address, shared by all players.
+    static QHash<QString, double> &audioBitrateCache();
+
+    QCoro::Task<> dispose() override;
+    QCoro::Task<> open(Playable playable, bool play = true) override;
+    QCoro::Task<> stop() override;
+    // notify: publish the reset; open: part of open (the playlist is kept).
+    QCoro::Task<> stop(bool notify, bool open, bool synchronized);
+    QCoro::Task<> play(bool synchronized = true) override;
+    QCoro::Task<> pause(bool synchronized = true) override;
+    QCoro::Task<> playOrPause() override;
+    QCoro::Task<> add(Media media) override;
+    QCoro::Task<> remove(int index) override;
+    QCoro::Task<> next(bool synchronized = true) override;
+    QCoro::Task<> previous(bool synchronized = true) override;
+    QCoro::Task<> jump(int index) override;
+    QCoro::Task<> move(int from, int to) override;
+    QCoro::Task<> seek(Duration position, bool synchronized = true) override;
+    QCoro::Task<> setPlaylistMode(PlaylistMode mode) override;
+    QCoro::Task<> setVolume(double volume) override;
+    QCoro::Task<> setRate(double rate) override;
+    QCoro::Task<> setPitch(double pitch) override;
+    QCoro::Task<> setShuffle(bool shuffle) override;
+
+    // Raw access. setProperty writes synchronously and ignores libmpv's
+    // answer; observeProperty calls the listener with the property's text
+    // after each change; command completes when libmpv has answered (a
+    // refusal becomes an error record on the log channel).
+    QCoro::Task<> setProperty(QString name, QString value) override;
+    QCoro::Task<> setProperty(QString name, QString value, bool waitForInitialization);
+    QCoro::Task<> observeProperty(QString name, PropertyListener listener);
+    QCoro::Task<> unobserveProperty(QString name);
+    QCoro::Task<> command(QStringList words);
+
+    // Listeners of observed properties, by name; open to the engine's own
+    // components (see unobserveProperty).
+    QHash<QString, PropertyListener> propertyListeners;
+    // Run when libmpv starts loading / unloads an item; libmpv waits for them.
+    std::vector<Hook> loadHooks;
+    std::vector<Hook> unloadHooks;
+
+    mpv_handle *handle() const { return m_handle; }
+    bool isDisposed() const { return m_disposed; }
+    // The queue as libmpv holds it.
+    const QList<Media> &medias() const { return m_medias; }
+    // Completes when creation has finished (or rethrows its failure).
+    QCoro::Task<> waitForCreation();
+    // The text libmpv is handed for an address: local paths cleaned and
+    // without a trailing "/", network addresses in canonical form.
+    static QString sanitizeUri(const QString &uri);
+    // The observation reply id of a property name.
+    static quint64 observationId(const QString &name);
+
+private:
+    QCoro::Task<> create();
+    QCoro::Task<> prologue();
+    QCoro::Task<platform::AsyncMutex::Guard> acquire(bool synchronized);
+    QCoro::Task<> handler(mpv_event *event);
+
+    // Requests, each awaiting libmpv's reply; a negative status is logged.
+    QCoro::Task<> setPropertyAsync(QString name, mpv_format format, void *data);
+    QCoro::Task<> setPropertyString(QString name, QString value);
+    QCoro::Task<> setPropertyFlag(QString name, bool value);
+    QCoro::Task<> setPropertyDouble(QString name, double value);
+    QCoro::Task<> setPropertyInt64(QString name, qint64 value);
+    QCoro::Task<> commandAsync(QStringList words);
+    void logError(int code, const QString &message);
+
+    // Operation bodies shared by the locked and unlocked forms.
+    QCoro::Task<> stopUnlocked(bool notify, bool open);
+    void resetAfterStop(bool notify, bool open);
+    QCoro::Task<> playUnlocked();
+    QCoro::Task<> seekUnlocked(Duration position);
+    QCoro::Task<> loadItems(QStringList uris);
+    void refuseOutOfRange(const char *name, int index, int size) const;
+
+    // Event handling parts.
+    void handlePropertyChange(mpv_event_property *property);
+    QCoro::Task<> handleDuration(Duration duration);
+    void handleAudioBitrate(double value);
+    void handleTrackList(const mpv_node &node);
+    void handleVideoParams(const mpv_node &node);
+    QCoro::Task<> runHooks(const std::vector<Hook> &hooks, const char *context);
+    QCoro::Task<> onLoad(quint64 hookId);
+    QCoro::Task<> onUnload(quint64 hookId);
+
+    template<typename T>
+    void publish(Channel<T> &channel, T value)
+    {
+        if (!channel.isClosed())
+            channel.add(std::move(value));
+    }
+    void update(const PlayerState::Changes &changes) { setState(state().copyWith(changes)); }
+
+    std::shared_ptr<const MpvApi> m_mpv;
+    mpv_handle *m_handle = nullptr;
+    qint64 m_nextRequestId = 0;
+    QHash<qint64, Completer<int>> m_pendingPropertyReplies;
+    QHash<qint64, Completer<int>> m_pendingCommandReplies;
+    Completer<bool> m_creation;
+    bool m_disposed = false;
+    bool m_shuffleEnabled = false;
+    bool m_isPlayingStateChangeAllowed = false;
+    bool m_isBufferingStateChangeAllowed = true;
+    bool m_isPlaylistStateChangeAllowed = true;
+    QList<Media> m_medias;
+};
+
+} // namespace player

@@ -1,0 +1,520 @@
+// Turning libmpv's events into the player's state and channels.
+#include "player/native_player.h"
+
+#include "player/native/c_text.h"
+#include "player/native/fallback_bitrate_handler.h"
+#include "platform/async.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace player {
+
+namespace {
+
+Duration fromSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return Duration(0);
+    return Duration(qint64(std::trunc(seconds * 1e6)));
+}
+
+QString nodeText(const mpv_node &node)
+{
+    return node.format == MPV_FORMAT_STRING && node.u.string ? toText(node.u.string) : QString();
+}
+
+// Calls fn(key, value) for each entry of a node map.
+template<typename Fn>
+void forEachEntry(const mpv_node &map, Fn fn)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list)
+        return;
+    const mpv_node_list *list = map.u.list;
+    for (int i = 0; i < list->num; ++i)
+        if (list->keys && list->keys[i])
+            fn(QByteArray(list->keys[i]), list->values[i]);
+}
+
+template<typename Fn>
+void forEachElement(const mpv_node &array, Fn fn)
+{
+    if (array.format != MPV_FORMAT_NODE_ARRAY || !array.u.list)
+        return;
+    const mpv_node_list *list = array.u.list;
+    for (int i = 0; i < list->num; ++i)
+        fn(list->values[i]);
+}
+
+QString formatSeconds(Duration d, int decimals)
+{
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return QString::number(double(ms) / 1000.0, 'f', decimals);
+}
+
+} // namespace
+
+QCoro::Task<> NativePlayer::handler(mpv_event *event)
+{
+    const mpv_event_id id = event->event_id;
+
+    // Phase A: before and after initialisation.
+    if (id == MPV_EVENT_PROPERTY_CHANGE) {
+        auto *property = static_cast<mpv_event_property *>(event->data);
+        const QByteArray name(property->name);
+        // Initialised once the core really is idle: the first report can
+        // come before the core has entered its idle loop, and a queue loaded
+        // then would start at its first item whatever index was chosen.
+        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) == 1) {
+            co_await m_creation;
+            if (!m_initialized.isCompleted())
+                m_initialized.complete(true);
+        } else if (name == "audio-device" && property->format == MPV_FORMAT_NODE) {
+            const auto &node = *static_cast<mpv_node *>(property->data);
+            if (node.format == MPV_FORMAT_STRING) {
+                update({.audioDevice = AudioDevice{nodeText(node), QString()}});
+                publish(channels().audioDevice, state().audioDevice);
+            }
+        } else if (name == "audio-device-list" && property->format == MPV_FORMAT_NODE) {
+            const auto &node = *static_cast<mpv_node *>(property->data);
+            if (node.format == MPV_FORMAT_NODE_ARRAY) {
+                QList<AudioDevice> devices;
+                forEachElement(node, [&](const mpv_node &element) {
+                    if (element.format != MPV_FORMAT_NODE_MAP)
+                        return;
+                    AudioDevice device;
+                    forEachEntry(element, [&](const QByteArray &key, const mpv_node &value) {
+                        if (value.format != MPV_FORMAT_STRING)
+                            return;
+                        if (key == "name")
+                            device.name = nodeText(value);
+                        else if (key == "description")
+                            device.description = nodeText(value);
+                    });
+                    devices << device;
+                });
+                update({.audioDevices = devices});
+                publish(channels().audioDevices, devices);
+            }
+        }
+    }
+    if (id == MPV_EVENT_SET_PROPERTY_REPLY || id == MPV_EVENT_COMMAND_REPLY) {
+        auto &pending = id == MPV_EVENT_SET_PROPERTY_REPLY ? m_pendingPropertyReplies : m_pendingCommandReplies;
+        const qint64 requestId = qint64(event->reply_userdata);
+        if (auto it = pending.find(requestId); it != pending.end()) {
+            Completer<int> reply = it.value();
+            pending.erase(it);
+            reply.complete(event->error);
+        } else {
+            qWarning().noquote() << (id == MPV_EVENT_SET_PROPERTY_REPLY
+                                         ? "Warning: Received MPV_EVENT_SET_PROPERTY_REPLY with unregistered ID"
+                                         : "Warning: Received MPV_EVENT_COMMAND_REPLY with unregistered ID")
+                                 << requestId;
+        }
+    }
+    if (!m_initialized.isCompleted())
+        co_return;
+
+    // Phase B: once initialised.
+    logError(event->error, QStringLiteral("event:%1 0x%2").arg(int(id)).arg(quintptr(event->data), 0, 16));
+
+    switch (id) {
+    case MPV_EVENT_START_FILE:
+        if (m_isPlayingStateChangeAllowed) {
+            update({.playing = true, .completed = false});
+            publish(channels().playing, true);
+            publish(channels().completed, false);
+        }
+        update({.buffering = true});
+        publish(channels().buffering, true);
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        auto *property = static_cast<mpv_event_property *>(event->data);
+        const QString name = QString::fromUtf8(property->name);
+        if (name == QLatin1String("duration") && property->format == MPV_FORMAT_DOUBLE) {
+            const Duration duration = fromSeconds(*static_cast<double *>(property->data));
+            update({.duration = duration});
+            publish(channels().duration, duration);
+            co_await handleDuration(duration);
+        } else {
+            handlePropertyChange(property);
+        }
+        // Listeners registered through observeProperty.
+        if (property->format == MPV_FORMAT_NONE && propertyListeners.contains(name)) {
+            const PropertyListener listener = propertyListeners.value(name);
+            if (char *text = m_mpv->get_property_string(m_handle, property->name)) {
+                const QString value = toText(text);
+                m_mpv->free(text);
+                try {
+                    co_await listener(value);
+                } catch (...) {
+                    platform::printError(QStringLiteral("property listener %1").arg(name), std::current_exception());
+                }
+            }
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        auto *message = static_cast<mpv_event_log_message *>(event->data);
+        const QString prefix = toText(message->prefix).trimmed();
+        const QString level = toText(message->level).trimmed();
+        const QString text = toText(message->text).trimmed();
+        if (!channels().log.isClosed()) {
+            channels().log.add(PlayerLog{prefix, level, text});
+            static const QStringList errorPrefixes{QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
+                                                   QStringLiteral("cplayer"), QStringLiteral("stream")};
+            if (level == QLatin1String("error")
+                && (errorPrefixes.contains(prefix)
+                    || (prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:")))))
+                publish(channels().error, text);
+        }
+        break;
+    }
+    case MPV_EVENT_HOOK: {
+        auto *hook = static_cast<mpv_event_hook *>(event->data);
+        const QByteArray name(hook->name);
+        if (name == "on_load")
+            co_await onLoad(hook->id);
+        else if (name == "on_unload")
+            co_await onUnload(hook->id);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NativePlayer::handlePropertyChange(mpv_event_property *property)
+{
+    const QByteArray name(property->name);
+    const mpv_format format = property->format;
+    void *data = property->data;
+    auto flag = [&] { return *static_cast<int *>(data) == 1; };
+    auto real = [&] { return *static_cast<double *>(data); };
+    auto node = [&]() -> const mpv_node & { return *static_cast<mpv_node *>(data); };
+
+    if (name == "pause" && format == MPV_FORMAT_FLAG) {
+        const bool playing = !flag();
+        if (m_isPlayingStateChangeAllowed) {
+            update({.playing = playing});
+            publish(channels().playing, playing);
+        }
+    } else if (name == "core-idle" && format == MPV_FORMAT_FLAG) {
+        if (!flag()) {
+            update({.buffering = false});
+            publish(channels().buffering, false);
+        } else if (m_isBufferingStateChangeAllowed) {
+            update({.buffering = true});
+            publish(channels().buffering, true);
+        }
+        m_isBufferingStateChangeAllowed = true;
+    } else if (name == "paused-for-cache" && format == MPV_FORMAT_FLAG) {
+        update({.buffering = flag()});
+        publish(channels().buffering, flag());
+    } else if (name == "demuxer-cache-time" && format == MPV_FORMAT_DOUBLE) {
+        update({.buffer = fromSeconds(real())});
+        publish(channels().buffer, state().buffer);
+    } else if (name == "cache-buffering-state" && format == MPV_FORMAT_DOUBLE) {
+        update({.bufferingPercentage = real()});
+        publish(channels().bufferingPercentage, real());
+    } else if (name == "time-pos" && format == MPV_FORMAT_DOUBLE) {
+        update({.position = fromSeconds(real())});
+        publish(channels().position, state().position);
+    } else if (name == "playlist-playing-pos" && format == MPV_FORMAT_INT64) {
+        const qint64 index = *static_cast<int64_t *>(data);
+        if (m_isPlaylistStateChangeAllowed && index >= 0) {
+            update({.playlist = Playlist{m_medias, int(index)}});
+            publish(channels().playlist, state().playlist);
+        }
+    } else if (name == "volume" && format == MPV_FORMAT_DOUBLE) {
+        update({.volume = real()});
+        publish(channels().volume, real());
+    } else if (name == "audio-params" && format == MPV_FORMAT_NODE) {
+        if (node().format != MPV_FORMAT_NODE_MAP)
+            return;
+        AudioParams params;
+        forEachEntry(node(), [&](const QByteArray &key, const mpv_node &value) {
+            if (value.format == MPV_FORMAT_STRING) {
+                if (key == "format")
+                    params.format = nodeText(value);
+                else if (key == "channels")
+                    params.channels = nodeText(value);
+                else if (key == "hr-channels")
+                    params.hrChannels = nodeText(value);
+            } else if (value.format == MPV_FORMAT_INT64) {
+                if (key == "samplerate")
+                    params.sampleRate = value.u.int64;
+                else if (key == "channel-count")
+                    params.channelCount = value.u.int64;
+            }
+        });
+        update({.audioParams = params});
+        publish(channels().audioParams, params);
+    } else if (name == "audio-bitrate" && format == MPV_FORMAT_DOUBLE) {
+        handleAudioBitrate(real());
+    } else if (name == "track-list" && format == MPV_FORMAT_NODE) {
+        handleTrackList(node());
+    } else if ((name == "sub-text" || name == "secondary-sub-text") && format == MPV_FORMAT_NODE) {
+        if (node().format != MPV_FORMAT_STRING)
+            return;
+        QStringList subtitle = state().subtitle;
+        while (subtitle.size() < 2)
+            subtitle << QString();
+        subtitle[name == "sub-text" ? 0 : 1] = nodeText(node());
+        update({.subtitle = subtitle});
+        publish(channels().subtitle, subtitle);
+    } else if (name == "eof-reached" && format == MPV_FORMAT_FLAG) {
+        if (!flag())
+            return;
+        if (m_isPlayingStateChangeAllowed) {
+            update({.playing = false, .completed = true});
+            publish(channels().playing, false);
+            publish(channels().completed, true);
+        }
+        update({.buffering = false, .track = Track(), .tracks = Tracks()});
+        publish(channels().buffering, false);
+        publish(channels().tracks, Tracks());
+        publish(channels().track, Track());
+    } else if (name == "video-params" && format == MPV_FORMAT_NODE) {
+        handleVideoParams(node());
+    }
+}
+
+QCoro::Task<> NativePlayer::handleDuration(Duration duration)
+{
+    const Playlist &playlist = state().playlist;
+    const int index = playlist.index;
+    if (index < 0 || index >= playlist.medias.size())
+        co_return;
+    const QString uri = playlist.medias[index].uri();
+    if (!FallbackBitrateHandler::supported(uri))
+        co_return;
+    auto &cache = audioBitrateCache();
+    const QString key = Media::normalizeURI(uri);
+    if (!cache.contains(key))
+        cache.insert(key, FallbackBitrateHandler::calculateBitrate(uri, duration));
+    const double bitrate = cache.value(key);
+    update({.audioBitrate = bitrate});
+    publish(channels().audioBitrate, std::optional<double>(bitrate));
+}
+
+void NativePlayer::handleAudioBitrate(double value)
+{
+    const Playlist &playlist = state().playlist;
+    const int index = playlist.index;
+    if (index < 0 || index >= playlist.medias.size()) {
+        if (!channels().audioBitrate.isClosed()) {
+            channels().audioBitrate.add(std::nullopt);
+            PlayerState s = state();
+            s.audioBitrate.reset();
+            setState(std::move(s));
+        }
+        return;
+    }
+    const QString uri = playlist.medias[index].uri();
+    if (FallbackBitrateHandler::supported(uri))
+        return;
+    auto &cache = audioBitrateCache();
+    const QString key = Media::normalizeURI(uri);
+    if (!cache.contains(key))
+        cache.insert(key, value);
+    const double cached = cache.value(key);
+    if (!channels().audioBitrate.isClosed() && state().audioBitrate != cached) {
+        channels().audioBitrate.add(cached);
+        update({.audioBitrate = cached});
+    }
+}
+
+void NativePlayer::handleTrackList(const mpv_node &node)
+{
+    if (node.format != MPV_FORMAT_NODE_ARRAY)
+        return;
+    Tracks tracks;
+    forEachElement(node, [&](const mpv_node &element) {
+        if (element.format != MPV_FORMAT_NODE_MAP)
+            return;
+        TrackInfo info;
+        QString type;
+        forEachEntry(element, [&](const QByteArray &key, const mpv_node &value) {
+            switch (value.format) {
+            case MPV_FORMAT_INT64: {
+                const qint64 v = value.u.int64;
+                if (key == "id")
+                    info.id = QString::number(v);
+                else if (key == "demux-w")
+                    info.w = v;
+                else if (key == "demux-h")
+                    info.h = v;
+                else if (key == "demux-channel-count")
+                    info.channelscount = v;
+                else if (key == "demux-samplerate")
+                    info.samplerate = v;
+                else if (key == "demux-bitrate")
+                    info.bitrate = v;
+                else if (key == "demux-rotate")
+                    info.rotate = v;
+                else if (key == "audio-channels")
+                    info.audiochannels = v;
+                break;
+            }
+            case MPV_FORMAT_FLAG: {
+                const bool v = value.u.flag > 0;
+                if (key == "image")
+                    info.image = v;
+                else if (key == "albumart")
+                    info.albumart = v;
+                else if (key == "default")
+                    info.isDefault = v;
+                break;
+            }
+            case MPV_FORMAT_DOUBLE:
+                if (key == "demux-fps")
+                    info.fps = value.u.double_;
+                else if (key == "demux-par")
+                    info.par = value.u.double_;
+                break;
+            case MPV_FORMAT_STRING: {
+                const QString v = nodeText(value);
+                if (key == "type")
+                    type = v;
+                else if (key == "title")
+                    info.title = v;
+                else if (key == "lang")
+                    info.language = v;
+                else if (key == "codec")
+                    info.codec = v;
+                else if (key == "decoder-desc")
+                    info.decoder = v;
+                else if (key == "demux-channels")
+                    info.channels = v;
+                break;
+            }
+            default:
+                break;
+            }
+        });
+        if (type == QLatin1String("video"))
+            tracks.video << VideoTrack(info);
+        else if (type == QLatin1String("audio"))
+            tracks.audio << AudioTrack(info);
+        else if (type == QLatin1String("sub"))
+            tracks.subtitle << SubtitleTrack(info);
+    });
+    update({.tracks = tracks});
+    publish(channels().tracks, tracks);
+}
+
+void NativePlayer::handleVideoParams(const mpv_node &node)
+{
+    if (node.format != MPV_FORMAT_NODE_MAP)
+        return;
+    VideoParams p;
+    forEachEntry(node, [&](const QByteArray &key, const mpv_node &value) {
+        if (value.format == MPV_FORMAT_STRING) {
+            const QString v = nodeText(value);
+            if (key == "pixelformat") p.pixelformat = v;
+            else if (key == "hw-pixelformat") p.hwPixelformat = v;
+            else if (key == "colormatrix") p.colormatrix = v;
+            else if (key == "colorlevels") p.colorlevels = v;
+            else if (key == "primaries") p.primaries = v;
+            else if (key == "gamma") p.gamma = v;
+            else if (key == "light") p.light = v;
+            else if (key == "chroma-location") p.chromaLocation = v;
+            else if (key == "stereo-in") p.stereoIn = v;
+            else if (key == "alpha") p.alpha = v;
+        } else if (value.format == MPV_FORMAT_INT64) {
+            const qint64 v = value.u.int64;
+            if (key == "w") p.w = v;
+            else if (key == "h") p.h = v;
+            else if (key == "dw") p.dw = v;
+            else if (key == "dh") p.dh = v;
+            else if (key == "rotate") p.rotate = v;
+            else if (key == "average-bpp") p.averageBpp = v;
+        } else if (value.format == MPV_FORMAT_DOUBLE) {
+            const double v = value.u.double_;
+            if (key == "aspect") p.aspect = v;
+            else if (key == "par") p.par = v;
+            else if (key == "sig-peak") p.sigPeak = v;
+        }
+    });
+    update({.videoParams = p});
+    publish(channels().videoParams, p);
+    if (p.dw && p.dh) {
+        const qint64 rotate = p.rotate.value_or(0);
+        const bool upright = rotate == 0 || rotate == 180;
+        const qint64 width = upright ? *p.dw : *p.dh;
+        const qint64 height = upright ? *p.dh : *p.dw;
+        update({.width = width, .height = height});
+        publish(channels().width, std::optional<qint64>(width));
+        publish(channels().height, std::optional<qint64>(height));
+    }
+}
+
+QCoro::Task<> NativePlayer::runHooks(const std::vector<Hook> &hooks, const char *context)
+{
+    const std::vector<Hook> copy = hooks;
+    for (const Hook &hook : copy) {
+        try {
+            co_await hook();
+        } catch (...) {
+            platform::printError(QString::fromLatin1(context), std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
+{
+    co_await runHooks(loadHooks, "on_load hook");
+    // Request headers of the address being loaded.
+    try {
+        if (char *path = m_mpv->get_property_string(m_handle, "path")) {
+            const QString address = toText(path);
+            m_mpv->free(path);
+            const Media media(address);
+            if (const auto headers = media.httpHeaders(); headers && !headers->isEmpty()) {
+                std::vector<QByteArray> lines;
+                for (auto it = headers->cbegin(); it != headers->cend(); ++it)
+                    lines.push_back((it.key() + QStringLiteral(": ") + it.value()).toUtf8());
+                std::vector<mpv_node> values(lines.size());
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    values[i].format = MPV_FORMAT_STRING;
+                    values[i].u.string = const_cast<char *>(lines[i].constData());
+                }
+                mpv_node_list list{};
+                list.num = int(values.size());
+                list.values = values.data();
+                mpv_node array{};
+                array.format = MPV_FORMAT_NODE_ARRAY;
+                array.u.list = &list;
+                m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &array);
+            }
+        }
+    } catch (...) {
+        platform::printError(QStringLiteral("on_load headers"), std::current_exception());
+    }
+    // Start and end positions of the item.
+    int64_t position = -1;
+    m_mpv->get_property(m_handle, "playlist-pos", MPV_FORMAT_INT64, &position);
+    if (position >= 0 && position < m_medias.size()) {
+        const Media &item = m_medias[qsizetype(position)];
+        if (item.start())
+            m_mpv->set_property_string(m_handle, "start", formatSeconds(*item.start(), 3).toUtf8().constData());
+        if (item.end())
+            m_mpv->set_property_string(m_handle, "end", formatSeconds(*item.end(), 3).toUtf8().constData());
+    }
+    m_mpv->hook_continue(m_handle, hookId);
+}
+
+QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
+{
+    co_await runHooks(unloadHooks, "on_unload hook");
+    mpv_node none{};
+    none.format = MPV_FORMAT_NONE;
+    m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &none);
+    m_mpv->set_property_string(m_handle, "start", "none");
+    m_mpv->set_property_string(m_handle, "end", "none");
+    m_mpv->hook_continue(m_handle, hookId);
+}
+
+} // namespace player

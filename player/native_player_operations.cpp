@@ -1,0 +1,503 @@
+// The playback operations of the native player.
+#include "player/native_player.h"
+
+#include "player/errors.h"
+#include "platform/async.h"
+#include "platform/temp_file.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <map>
+
+namespace player {
+
+namespace {
+
+QString formatSeconds(Duration d, int decimals)
+{
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return QString::number(double(ms) / 1000.0, 'f', decimals);
+}
+
+// Whether libmpv reads the address back unchanged from one line of a list
+// file: no line break, no surrounding blanks (lines are trimmed), not empty,
+// no comment mark, and absolute (relative lines are taken relative to the
+// list file's folder).
+bool fitsListLine(const QString &address)
+{
+    if (address.isEmpty() || address.contains(QLatin1Char('\n')) || address.contains(QLatin1Char('\r')))
+        return false;
+    if (address.front().isSpace() || address.back().isSpace() || address.startsWith(QLatin1Char('#')))
+        return false;
+    return address.startsWith(QLatin1Char('/')) || address.contains(QLatin1String("://"));
+}
+
+struct ShuffledPlaylist
+{
+    int playing = -1;
+    QStringList names;
+    QList<qsizetype> origins; // position of each name in the old queue, -1 when unknown
+};
+
+// Reads libmpv's playlist (on a worker thread) and matches each entry to the
+// item of the old queue that was loaded under that address.
+ShuffledPlaylist readPlaylist(std::shared_ptr<const MpvApi> mpv, mpv_handle *handle, QStringList oldUris)
+{
+    ShuffledPlaylist result;
+    mpv_node node{};
+    if (mpv->get_property(handle, "playlist", MPV_FORMAT_NODE, &node) < 0)
+        return result;
+    if (node.format == MPV_FORMAT_NODE_ARRAY && node.u.list) {
+        const mpv_node_list *list = node.u.list;
+        for (int k = 0; k < list->num; ++k) {
+            const mpv_node &entry = list->values[k];
+            if (entry.format != MPV_FORMAT_NODE_MAP || !entry.u.list)
+                continue;
+            const mpv_node_list *map = entry.u.list;
+            for (int i = 0; i < map->num; ++i) {
+                const QByteArray key(map->keys[i]);
+                const mpv_node &value = map->values[i];
+                if (key == "playing" && value.format == MPV_FORMAT_FLAG && value.u.flag == 1)
+                    result.playing = k;
+                else if (key == "filename" && value.format == MPV_FORMAT_STRING && value.u.string)
+                    result.names << NativePlayer::sanitizeUri(QString::fromUtf8(value.u.string));
+            }
+        }
+    }
+    mpv->free_node_contents(&node);
+
+    // Same address loaded several times: hand the old items out in order.
+    QHash<QString, QList<qsizetype>> positions;
+    for (qsizetype i = oldUris.size() - 1; i >= 0; --i)
+        positions[NativePlayer::sanitizeUri(oldUris[i])].append(i);
+    result.origins.reserve(result.names.size());
+    for (const QString &name : std::as_const(result.names)) {
+        auto it = positions.find(name);
+        if (it == positions.end() || it->isEmpty())
+            result.origins << -1;
+        else
+            result.origins << it->takeLast();
+    }
+    return result;
+}
+
+// Writes the sanitised addresses, one a line, into a new private file.
+QString writeListFile(QStringList uris)
+{
+    const QString path = platform::createTempFile();
+    QByteArray content;
+    for (const QString &uri : std::as_const(uris)) {
+        content += NativePlayer::sanitizeUri(uri).toUtf8();
+        content += '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        QFile::remove(path);
+        throw std::runtime_error(QStringLiteral("cannot write the playlist file %1").arg(path).toStdString());
+    }
+    return path;
+}
+
+void removeListFile(const QString &path)
+{
+    if (!QFile::remove(path))
+        qWarning("cannot delete the playlist file %s", qPrintable(path));
+}
+
+// Deletes the list file when loading ends, however it ends.
+struct ListFileRemover
+{
+    QString path;
+    ~ListFileRemover() { removeListFile(path); }
+};
+
+// Lists with a descriptor address, or with an address that a list file
+// cannot carry, are loaded item by item.
+bool needsOneByOne(const QStringList &uris)
+{
+    return std::any_of(uris.cbegin(), uris.cend(), [](const QString &uri) {
+        return uri.startsWith(QLatin1String("fd://")) || !fitsListLine(NativePlayer::sanitizeUri(uri));
+    });
+}
+
+QString word(const char *text) { return QString::fromUtf8(text); }
+QString word(const QString &text) { return text; }
+
+// The words of a libmpv command. (Built outside the coroutines: GCC 12
+// mishandles brace lists inside co_await expressions.)
+template<typename... Words>
+QStringList words(const Words &...list)
+{
+    QStringList result;
+    result.reserve(sizeof...(list));
+    (result.append(word(list)), ...);
+    return result;
+}
+
+} // namespace
+
+void NativePlayer::refuseOutOfRange(const char *name, int index, int size) const
+{
+    if (index < 0 || index >= size)
+        throw RangeError(QStringLiteral("RangeError (%1): Invalid value: Not in inclusive range 0..%2: %3")
+                             .arg(QLatin1String(name))
+                             .arg(size - 1)
+                             .arg(index));
+}
+
+QCoro::Task<> NativePlayer::open(Playable playable, bool play)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    QList<Media> list;
+    int index = 0;
+    if (const auto *media = std::get_if<Media>(&playable)) {
+        list.append(*media);
+    } else {
+        const auto &playlist = std::get<Playlist>(playable);
+        list = playlist.medias;
+        index = playlist.index;
+        if (!list.isEmpty())
+            refuseOutOfRange("index", index, int(list.size()));
+    }
+    m_medias = list;
+    update({.playlist = Playlist{list, index}});
+    publish(channels().playlist, state().playlist);
+
+    co_await stopUnlocked(true, true);
+    co_await setPropertyFlag(QStringLiteral("pause"), true);
+
+    QStringList uris;
+    uris.reserve(list.size());
+    for (const Media &media : std::as_const(list))
+        uris << media.uri();
+    co_await loadItems(uris);
+
+    if (play) {
+        m_isPlayingStateChangeAllowed = true;
+        co_await setPropertyFlag(QStringLiteral("pause"), false);
+        update({.playing = true});
+        publish(channels().playing, true);
+    }
+    if (!list.isEmpty())
+        co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
+}
+
+QCoro::Task<> NativePlayer::loadItems(QStringList uris)
+{
+    if (uris.isEmpty())
+        co_return;
+    const QString append = QStringLiteral("append");
+    if (needsOneByOne(uris)) {
+        const QString loadfile = QStringLiteral("loadfile");
+        for (qsizetype i = 0; i < uris.size(); ++i) {
+            co_await commandAsync(words(loadfile, sanitizeUri(uris[i]), append));
+        }
+        co_return;
+    }
+    // The whole queue in one command, through a private list file that is
+    // deleted as soon as libmpv has read it.
+    const QString path = writeListFile(uris);
+    const ListFileRemover remover{path};
+    co_await commandAsync(words("loadlist", path, append));
+}
+
+QCoro::Task<> NativePlayer::stop()
+{
+    co_await stop(true, false, true);
+}
+
+QCoro::Task<> NativePlayer::stop(bool notify, bool open, bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    co_await stopUnlocked(notify, open);
+}
+
+QCoro::Task<> NativePlayer::stopUnlocked(bool notify, bool open)
+{
+    m_shuffleEnabled = false;
+    m_isPlayingStateChangeAllowed = false;
+    m_isBufferingStateChangeAllowed = false;
+    co_await commandAsync(words(QString::fromLatin1("stop")));
+    co_await commandAsync(words(QString::fromLatin1("playlist-clear")));
+    co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::fromLatin1("none")));
+
+    resetAfterStop(notify, open);
+}
+
+void NativePlayer::resetAfterStop(bool notify, bool open)
+{
+    const PlayerState current = state();
+    PlayerState reset;
+    reset.volume = current.volume;
+    reset.rate = current.rate;
+    reset.pitch = current.pitch;
+    reset.playlistMode = current.playlistMode;
+    reset.audioDevice = current.audioDevice;
+    reset.audioDevices = current.audioDevices;
+    reset.shuffle = m_shuffleEnabled;
+    setState(reset);
+
+    if (!notify)
+        return;
+    if (!open)
+        publish(channels().playlist, Playlist{});
+    publish(channels().playing, false);
+    publish(channels().completed, false);
+    publish(channels().position, Duration(0));
+    publish(channels().duration, Duration(0));
+    publish(channels().buffering, false);
+    publish(channels().buffer, Duration(0));
+    publish(channels().shuffle, m_shuffleEnabled);
+    publish(channels().videoParams, VideoParams{});
+    publish(channels().track, Track{});
+    publish(channels().tracks, Tracks{});
+    publish(channels().width, std::optional<qint64>());
+    publish(channels().height, std::optional<qint64>());
+    publish(channels().subtitle, QStringList{QString(), QString()});
+}
+
+QCoro::Task<> NativePlayer::play(bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    co_await playUnlocked();
+}
+
+QCoro::Task<> NativePlayer::playUnlocked()
+{
+    update({.playing = true});
+    publish(channels().playing, true);
+    m_isPlayingStateChangeAllowed = true;
+    if (state().completed) {
+        co_await seekUnlocked(Duration(0));
+        co_await setPropertyInt64(QStringLiteral("playlist-pos"), 0);
+    }
+    co_await setPropertyFlag(QStringLiteral("pause"), false);
+}
+
+QCoro::Task<> NativePlayer::pause(bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    update({.playing = false});
+    publish(channels().playing, false);
+    m_isPlayingStateChangeAllowed = state().playing;
+    m_isBufferingStateChangeAllowed = false;
+    co_await setPropertyFlag(QStringLiteral("pause"), true);
+}
+
+QCoro::Task<> NativePlayer::playOrPause()
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    const bool playing = !state().playing;
+    update({.playing = playing});
+    publish(channels().playing, playing);
+    m_isPlayingStateChangeAllowed = playing;
+    m_isBufferingStateChangeAllowed = false;
+    if (state().completed) {
+        co_await seekUnlocked(Duration(0));
+        co_await setPropertyInt64(QStringLiteral("playlist-pos"), 0);
+    }
+    co_await commandAsync(words(QString::fromLatin1("cycle"), QString::fromLatin1("pause")));
+}
+
+QCoro::Task<> NativePlayer::add(Media media)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    QList<Media> medias = m_medias;
+    medias << media;
+    m_medias = medias;
+    update({.playlist = state().playlist.copyWith(medias)});
+    publish(channels().playlist, state().playlist);
+    co_await commandAsync(words(QString::fromLatin1("loadfile"), sanitizeUri(media.uri()), QStringLiteral("append")));
+}
+
+QCoro::Task<> NativePlayer::remove(int index)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    const int n = int(m_medias.size());
+    refuseOutOfRange("index", index, n);
+    const int c = state().playlist.index;
+    const PlaylistMode mode = state().playlistMode;
+    QList<Media> medias = m_medias;
+    medias.removeAt(index);
+    m_medias = medias;
+    if (index == c && n == index + 1 && mode != PlaylistMode::loop) {
+        update({.playlist = Playlist{medias, n >= 2 ? n - 2 : 0}, .playing = false, .completed = true});
+        publish(channels().playing, false);
+        publish(channels().completed, true);
+    } else if (index == c && n == index + 1) {
+        update({.playlist = Playlist{medias, 0}, .completed = true});
+        publish(channels().completed, true);
+    } else {
+        update({.playlist = Playlist{medias, index < c ? c - 1 : c}});
+    }
+    publish(channels().playlist, state().playlist);
+    co_await commandAsync(words(QString::fromLatin1("playlist-remove"), QString::number(index)));
+}
+
+QCoro::Task<> NativePlayer::next(bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    const PlaylistMode mode = state().playlistMode;
+    if (mode != PlaylistMode::loop && state().playlist.index + 1 == state().playlist.medias.size())
+        co_return;
+    co_await playUnlocked();
+    co_await commandAsync(words(QString::fromLatin1("playlist-next")));
+}
+
+QCoro::Task<> NativePlayer::previous(bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    const PlaylistMode mode = state().playlistMode;
+    if (mode != PlaylistMode::loop && state().playlist.index == 0)
+        co_return;
+    co_await playUnlocked();
+    co_await commandAsync(words(QString::fromLatin1("playlist-prev")));
+}
+
+QCoro::Task<> NativePlayer::jump(int index)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    refuseOutOfRange("index", index, int(m_medias.size()));
+    co_await playUnlocked();
+    co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
+}
+
+QCoro::Task<> NativePlayer::move(int from, int to)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    const int n = int(m_medias.size());
+    refuseOutOfRange("from", from, n);
+    refuseOutOfRange("to", to, n + 1); // n: to the end
+    // The moved item lands just before the item that was at `to`.
+    std::map<double, Media> keyed;
+    for (int i = 0; i < n; ++i)
+        if (i != from)
+            keyed.emplace(double(i), m_medias[i]);
+    keyed.emplace(double(to) - 0.5, m_medias[from]);
+    QList<Media> medias;
+    medias.reserve(n);
+    for (auto &[key, media] : keyed)
+        medias << media;
+    m_medias = medias;
+    update({.playlist = state().playlist.copyWith(medias)});
+    publish(channels().playlist, state().playlist);
+    co_await commandAsync(words(QString::fromLatin1("playlist-move"), QString::number(from), QString::number(to)));
+}
+
+QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
+{
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    co_await seekUnlocked(position);
+}
+
+QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
+{
+    co_await commandAsync(words(QString::fromLatin1("seek"), formatSeconds(position, 4), QString::fromLatin1("absolute")));
+    update({.completed = false});
+    publish(channels().completed, false);
+}
+
+QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    const QString yes = QStringLiteral("yes"), no = QStringLiteral("no");
+    // (No conditional expressions inside co_await: GCC 12 destroys their
+    // temporaries twice.)
+    const QString loopFile = mode == PlaylistMode::single ? yes : no;
+    const QString loopPlaylist = mode == PlaylistMode::loop ? yes : no;
+    co_await setPropertyString(QStringLiteral("loop-file"), loopFile);
+    co_await setPropertyString(QStringLiteral("loop-playlist"), loopPlaylist);
+    update({.playlistMode = mode});
+    publish(channels().playlistMode, mode);
+}
+
+QCoro::Task<> NativePlayer::setVolume(double volume)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    co_await setPropertyDouble(QStringLiteral("volume"), volume);
+}
+
+QCoro::Task<> NativePlayer::setRate(double rate)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    if (!(rate > 0))
+        throw ArgumentError(QStringLiteral("rate"), QStringLiteral("Must be greater than 0.0"), QString::number(rate));
+    update({.rate = rate});
+    publish(channels().rate, rate);
+    if (configuration().pitch) {
+        co_await setPropertyFlag(QStringLiteral("audio-pitch-correction"), false);
+        co_await setPropertyString(QStringLiteral("af"), QStringLiteral("scaletempo:scale=%1")
+                                                             .arg(QString::number(state().rate / state().pitch, 'f', 8)));
+    } else {
+        co_await setPropertyDouble(QStringLiteral("speed"), rate);
+    }
+}
+
+QCoro::Task<> NativePlayer::setPitch(double pitch)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    if (!configuration().pitch)
+        throw ArgumentError(QString(), QStringLiteral("[PlayerConfiguration.pitch] is false"));
+    if (!(pitch > 0))
+        throw ArgumentError(QStringLiteral("pitch"), QStringLiteral("Must be greater than 0.0"), QString::number(pitch));
+    update({.pitch = pitch});
+    publish(channels().pitch, pitch);
+    co_await setPropertyFlag(QStringLiteral("audio-pitch-correction"), false);
+    co_await setPropertyDouble(QStringLiteral("speed"), pitch);
+    co_await setPropertyString(QStringLiteral("af"), QStringLiteral("scaletempo:scale=%1")
+                                                         .arg(QString::number(state().rate / state().pitch, 'f', 8)));
+}
+
+QCoro::Task<> NativePlayer::setShuffle(bool shuffle)
+{
+    auto guard = co_await lock().lock();
+    co_await prologue();
+    if (shuffle == m_shuffleEnabled)
+        co_return;
+    m_shuffleEnabled = shuffle;
+    m_isPlaylistStateChangeAllowed = false;
+    const char *shuffleCommand = shuffle ? "playlist-shuffle" : "playlist-unshuffle";
+    co_await commandAsync(words(shuffleCommand));
+
+    QStringList oldUris;
+    oldUris.reserve(m_medias.size());
+    for (const Media &media : std::as_const(m_medias))
+        oldUris << media.uri();
+    // Read on a worker thread: a long playlist must not stall the event loop.
+    QFuture<ShuffledPlaylist> reading =
+        QtConcurrent::run([mpv = m_mpv, handle = m_handle, oldUris] { return readPlaylist(mpv, handle, oldUris); });
+    const ShuffledPlaylist read = co_await reading;
+    QList<Media> medias;
+    medias.reserve(read.names.size());
+    for (qsizetype i = 0; i < read.names.size(); ++i) {
+        // The item that was loaded under this address keeps its extras,
+        // headers and positions, whatever form its address had.
+        const qsizetype origin = read.origins[i];
+        medias << (origin >= 0 ? m_medias[origin] : Media(read.names[i]));
+    }
+    update({.playlist = Playlist{medias, read.playing}, .shuffle = m_shuffleEnabled});
+    publish(channels().playlist, state().playlist);
+    publish(channels().shuffle, m_shuffleEnabled);
+    m_medias = medias;
+    m_isPlaylistStateChangeAllowed = true;
+}
+
+} // namespace player

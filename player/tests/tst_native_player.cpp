@@ -1,0 +1,535 @@
+#include "player/errors.h"
+#include "player/native/mpv_api.h"
+#include "player/native_player.h"
+#include "player/player.h"
+#include "player/tests/wait.h"
+#include "player/vivaplay.h"
+#include "testing/test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace player;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kTimeout = 15000;
+
+// Fixture addresses by letter: A tone.flac (1 s), B tone.mp3 (2 s),
+// C tone.m4a (3 s), D tone.wav (4 s), E tone.ogg, F tone.opus.
+QString fixtureOf(QChar letter)
+{
+    static const QStringList names = testsupport::audioFixtureNames();
+    return testsupport::fixture(names[letter.unicode() - 'A']);
+}
+
+QList<Media> mediasOf(const QString &letters)
+{
+    QList<Media> medias;
+    for (QChar letter : letters)
+        medias << Media(fixtureOf(letter), {.extras = QVariantMap{{QStringLiteral("letter"), QString(letter)}}});
+    return medias;
+}
+
+QString lettersOf(const QList<Media> &medias)
+{
+    QString letters;
+    for (const Media &media : medias)
+        letters += media.extras() ? media.extras()->value(QStringLiteral("letter")).toString() : QStringLiteral("?");
+    return letters;
+}
+
+QString mpvProperty(NativePlayer &player, const char *name)
+{
+    const auto mpv = MpvApi::current();
+    char *text = mpv->get_property_string(player.handle(), name);
+    if (!text)
+        return {};
+    const QString value = QString::fromUtf8(text);
+    mpv->free(text);
+    return value;
+}
+
+// libmpv's own playlist, as the addresses it holds.
+QStringList mpvPlaylist(NativePlayer &player)
+{
+    QStringList names;
+    const int count = mpvProperty(player, "playlist-count").toInt();
+    for (int i = 0; i < count; ++i)
+        names << mpvProperty(player, QStringLiteral("playlist/%1/filename").arg(i).toUtf8().constData());
+    return names;
+}
+
+QStringList sanitized(const QList<Media> &medias)
+{
+    QStringList names;
+    for (const Media &media : medias)
+        names << NativePlayer::sanitizeUri(media.uri());
+    return names;
+}
+
+// A native player on the null audio output, initialised, with its error
+// records collected.
+struct TestPlayer
+{
+    std::unique_ptr<NativePlayer> player;
+    QStringList errors;
+
+    explicit TestPlayer(PlayerConfiguration configuration = {}, bool untimed = false)
+        : player(std::make_unique<NativePlayer>(std::move(configuration)))
+    {
+        player->channels().log.stream(false).listen([this](const PlayerLog &log) {
+            if (log.level == QLatin1String("error"))
+                errors << log.prefix + QStringLiteral(": ") + log.text;
+        });
+        testwait::run(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        testwait::run(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
+                                                                                      : QStringLiteral("no")));
+    }
+    ~TestPlayer()
+    {
+        if (player && !player->isDisposed())
+            testwait::run(player->dispose());
+    }
+    NativePlayer *operator->() const { return player.get(); }
+    NativePlayer &operator*() const { return *player; }
+};
+
+template<typename Fn>
+QString errorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestNativePlayer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        // List files land here, so that the tests can see them go.
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        qputenv("SONARELL_MPV_AO", "null");
+        Vivaplay::ensureInitialized();
+    }
+
+    void playsQueueThroughToCompleted()
+    {
+        TestPlayer p({}, true);
+        QList<int> indexes;
+        bool completed = false;
+        p->stream().playlist.listen([&](const Playlist &playlist) {
+            if (indexes.isEmpty() || indexes.last() != playlist.index)
+                indexes << playlist.index;
+        });
+        p->stream().completed.listen([&](const bool &value) { completed = value; });
+        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("ABF")), 0}));
+        QVERIFY(p->state().playing);
+        // (libmpv also reports the end of each item on its way.)
+        QTRY_VERIFY_WITH_TIMEOUT(completed && p->state().playlist.index == 2, kTimeout);
+        QVERIFY(!p->state().playing);
+        QCOMPARE(indexes, (QList<int>{0, 1, 2}));
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+        QVERIFY(QDir(m_tmp.path()).isEmpty()); // the list file is gone
+    }
+
+    void openAtIndexPaused()
+    {
+        TestPlayer p;
+        QList<Playlist> published;
+        p->stream().playlist.listen([&](const Playlist &playlist) { published << playlist; });
+        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("ABC")), 2}, false));
+        QVERIFY(!published.isEmpty());
+        QCOMPARE(lettersOf(published.first().medias), QStringLiteral("ABC"));
+        QCOMPARE(published.first().index, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("2"), kTimeout);
+        QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("yes"));
+        QCOMPARE(mpvPlaylist(*p), sanitized(mediasOf(QStringLiteral("ABC"))));
+        QVERIFY(!p->state().playing);
+        QTRY_COMPARE_WITH_TIMEOUT(p->state().playlist.index, 2, kTimeout);
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
+    void openSingleMediaPlays()
+    {
+        TestPlayer p;
+        testwait::run(p->open(Media(fixtureOf('D'))));
+        QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().position > 0us, kTimeout);
+        QCOMPARE(p->state().playlist.medias.size(), 1);
+    }
+
+    void lineBreakInAddressDoesNotShiftTheList()
+    {
+        TestPlayer p;
+        QList<Media> medias = mediasOf(QStringLiteral("A"));
+        medias << Media(m_tmp.filePath(QStringLiteral("two\nlines.mp3")), {.extras = QVariantMap{{"letter", "X"}}});
+        medias << mediasOf(QStringLiteral("B"));
+        testwait::run(p->open(Playlist{medias, 0}, false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p).size(), 3, kTimeout);
+        QCOMPARE(mpvPlaylist(*p), sanitized(medias));
+        QCOMPARE(lettersOf(p->medias()), QStringLiteral("AXB"));
+        QVERIFY2(QDir(m_tmp.path()).isEmpty(), qPrintable(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',')));
+    }
+
+    void boundaries_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<QString>("order");    // expected queue; empty: refused with an error
+        QTest::addColumn<int>("index");        // expected index once libmpv settled; -1: not checked
+        QTest::addColumn<int>("completed");    // -1: not checked
+
+        const int none = int(PlaylistMode::none), loop = int(PlaylistMode::loop), single = int(PlaylistMode::single);
+        QTest::newRow("remove current last, none") << "ABC" << 2 << none << "remove" << 2 << 0 << "AB" << 1 << 1;
+        QTest::newRow("remove current last, single") << "ABC" << 2 << single << "remove" << 2 << 0 << "AB" << 1 << 1;
+        QTest::newRow("remove current last, loop") << "ABC" << 2 << loop << "remove" << 2 << 0 << "AB" << 0 << 1;
+        QTest::newRow("remove before current") << "ABC" << 2 << none << "remove" << 0 << 0 << "BC" << 1 << -1;
+        QTest::newRow("remove after current") << "ABC" << 0 << none << "remove" << 2 << 0 << "AB" << 0 << -1;
+        QTest::newRow("remove beyond end") << "ABC" << 0 << none << "remove" << 3 << 0 << "" << 0 << -1;
+        QTest::newRow("remove negative") << "ABC" << 0 << none << "remove" << -1 << 0 << "" << 0 << -1;
+        QTest::newRow("move first to end") << "ABCD" << 3 << none << "move" << 0 << 3 << "BCAD" << 3 << -1;
+        QTest::newRow("move last to front") << "ABCD" << 0 << none << "move" << 3 << 0 << "DABC" << 1 << -1;
+        QTest::newRow("move to after last") << "ABCD" << 3 << none << "move" << 0 << 4 << "BCDA" << 2 << -1;
+        QTest::newRow("move from beyond end") << "ABCD" << 0 << none << "move" << 4 << 0 << "" << 0 << -1;
+        QTest::newRow("move to beyond end") << "ABCD" << 0 << none << "move" << 0 << 5 << "" << 0 << -1;
+        QTest::newRow("move negative") << "ABCD" << 0 << none << "move" << -1 << 0 << "" << 0 << -1;
+        QTest::newRow("jump") << "ABC" << 0 << none << "jump" << 2 << 0 << "ABC" << 2 << -1;
+        QTest::newRow("jump beyond end") << "ABC" << 0 << none << "jump" << 3 << 0 << "" << 0 << -1;
+        QTest::newRow("jump negative") << "ABC" << 0 << none << "jump" << -1 << 0 << "" << 0 << -1;
+        QTest::newRow("next in the middle") << "ABC" << 0 << none << "next" << 0 << 0 << "ABC" << 1 << -1;
+        QTest::newRow("next at last, none") << "ABC" << 2 << none << "next" << 0 << 0 << "ABC" << 2 << -1;
+        QTest::newRow("next at last, single") << "ABC" << 2 << single << "next" << 0 << 0 << "ABC" << 2 << -1;
+        QTest::newRow("next at last, loop") << "ABC" << 2 << loop << "next" << 0 << 0 << "ABC" << 0 << -1;
+        QTest::newRow("previous at first, none") << "ABC" << 0 << none << "previous" << 0 << 0 << "ABC" << 0 << -1;
+        QTest::newRow("previous at first, loop") << "ABC" << 0 << loop << "previous" << 0 << 0 << "ABC" << 2 << -1;
+        QTest::newRow("previous in the middle") << "ABC" << 1 << none << "previous" << 0 << 0 << "ABC" << 0 << -1;
+    }
+    void boundaries()
+    {
+        QFETCH(QString, items);
+        QFETCH(int, current);
+        QFETCH(int, mode);
+        QFETCH(QString, op);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(QString, order);
+        QFETCH(int, index);
+        QFETCH(int, completed);
+
+        TestPlayer p;
+        testwait::run(p->open(Playlist{mediasOf(items), current}, false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QString::number(current), kTimeout);
+        testwait::run(p->setPlaylistMode(PlaylistMode(mode)));
+
+        std::function<QCoro::Task<>()> run;
+        if (op == QLatin1String("remove"))
+            run = [&] { return p->remove(a); };
+        else if (op == QLatin1String("move"))
+            run = [&] { return p->move(a, b); };
+        else if (op == QLatin1String("jump"))
+            run = [&] { return p->jump(a); };
+        else if (op == QLatin1String("next"))
+            run = [&] { return p->next(); };
+        else
+            run = [&] { return p->previous(); };
+
+        if (order.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(RangeError, testwait::run(run()));
+            QCOMPARE(lettersOf(p->medias()), items);
+            QCOMPARE(lettersOf(p->state().playlist.medias), items);
+            QCOMPARE(mpvPlaylist(*p), sanitized(mediasOf(items)));
+            return;
+        }
+        testwait::run(run());
+        if (completed >= 0)
+            QCOMPARE(p->state().completed, bool(completed));
+        if (op == QLatin1String("remove") && completed == 1 && PlaylistMode(mode) != PlaylistMode::loop)
+            QVERIFY(!p->state().playing);
+        QCOMPARE(lettersOf(p->state().playlist.medias), order);
+        QCOMPARE(lettersOf(p->medias()), order);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p), sanitized(mediasOf(order)), kTimeout);
+        if (index >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(p->state().playlist.index, index, kTimeout);
+        if (index >= 0 && completed < 0)
+            QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-pos"), QString::number(index), kTimeout);
+    }
+
+    void playAfterCompletionStartsAgain()
+    {
+        TestPlayer p({}, true);
+        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("AB")), 0}));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().completed && p->state().playlist.index == 1, kTimeout);
+        testwait::run(p->play());
+        QVERIFY(!p->state().completed);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-pos"), QStringLiteral("0"), kTimeout);
+        QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
+    }
+
+    void seekVolumeRateAndPitchReachLibmpv()
+    {
+        PlayerConfiguration configuration;
+        configuration.pitch = true;
+        TestPlayer p(configuration);
+        testwait::run(p->open(Media(fixtureOf('D')), false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "duration").isEmpty(), kTimeout);
+
+        testwait::run(p->seek(1500ms));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvProperty(*p, "time-pos").toDouble() - 1.5) < 0.05, kTimeout);
+        QVERIFY(!p->state().completed);
+
+        testwait::run(p->setVolume(40));
+        QCOMPARE(mpvProperty(*p, "volume").toDouble(), 40.0);
+        QTRY_COMPARE_WITH_TIMEOUT(p->state().volume, 40.0, kTimeout);
+
+        testwait::run(p->setRate(1.5));
+        testwait::run(p->setPitch(1.2));
+        QCOMPARE(p->state().rate, 1.5);
+        QCOMPARE(p->state().pitch, 1.2);
+        QCOMPARE(mpvProperty(*p, "speed").toDouble(), 1.2);
+        QCOMPARE(mpvProperty(*p, "audio-pitch-correction"), QStringLiteral("no"));
+        QVERIFY2(mpvProperty(*p, "af").contains(QStringLiteral("1.25000000")), qPrintable(mpvProperty(*p, "af")));
+
+        QCOMPARE(errorOf([&] { testwait::run(p->setRate(0)); }),
+                 QStringLiteral("Invalid argument (rate): Must be greater than 0.0: 0"));
+        QCOMPARE(p->state().rate, 1.5);
+        QVERIFY(errorOf([&] { testwait::run(p->setPitch(-1)); }).contains(QStringLiteral("Must be greater than 0.0")));
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
+    void rateWithoutPitchUsesSpeed()
+    {
+        TestPlayer p;
+        testwait::run(p->setRate(1.5));
+        QCOMPARE(mpvProperty(*p, "speed").toDouble(), 1.5);
+        QVERIFY(errorOf([&] { testwait::run(p->setPitch(1.2)); }).contains(QStringLiteral("[PlayerConfiguration.pitch] is false")));
+        QCOMPARE(p->state().pitch, 1.0);
+    }
+
+    void loopModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("loopFile");
+        QTest::addColumn<QString>("loopPlaylist");
+        QTest::newRow("none") << int(PlaylistMode::none) << "no" << "no";
+        QTest::newRow("single") << int(PlaylistMode::single) << "inf" << "no";
+        QTest::newRow("loop") << int(PlaylistMode::loop) << "no" << "inf";
+    }
+    void loopModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, loopFile);
+        QFETCH(QString, loopPlaylist);
+        TestPlayer p;
+        // Start from another mode so that every row changes something.
+        testwait::run(p->setPlaylistMode(PlaylistMode(mode) == PlaylistMode::loop ? PlaylistMode::single : PlaylistMode::loop));
+        QList<int> published;
+        p->stream().playlistMode.listen([&](const PlaylistMode &m) { published << int(m); });
+        testwait::run(p->setPlaylistMode(PlaylistMode(mode)));
+        QCOMPARE(mpvProperty(*p, "loop-file"), loopFile);
+        QCOMPARE(mpvProperty(*p, "loop-playlist"), loopPlaylist);
+        QCOMPARE(int(p->state().playlistMode), mode);
+        QTRY_COMPARE(published, QList<int>{mode});
+    }
+
+    void shuffleKeepsExtras()
+    {
+        TestPlayer p;
+        const QString a = fixtureOf('A'), b = fixtureOf('B'), c = fixtureOf('C');
+        const QString dir = QFileInfo(a).absolutePath();
+        const QStringList addresses{
+            a,
+            dir + QStringLiteral("/../") + QFileInfo(dir).fileName() + QStringLiteral("/tone.mp3"),
+            dir + QStringLiteral("//tone.m4a"),
+            QUrl::fromLocalFile(fixtureOf('D')).toString(),
+            QStringLiteral("http://127.0.0.1:9/some%20stream.mp3?x=1"),
+            b, // the same file twice, with other extras
+            c + QStringLiteral("/"),
+        };
+        QList<Media> medias;
+        for (int i = 0; i < addresses.size(); ++i)
+            medias << Media(addresses[i], {.extras = QVariantMap{{QStringLiteral("id"), i}}});
+        testwait::run(p->open(Playlist{medias, 0}, false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
+        QList<bool> shuffleValues;
+        p->channels().shuffle.stream(false).listen([&](const bool &v) { shuffleValues << v; });
+
+        testwait::run(p->setShuffle(true));
+        QVERIFY(p->state().shuffle);
+        const Playlist shuffled = p->state().playlist;
+        QCOMPARE(shuffled.medias.size(), medias.size());
+        QList<int> ids;
+        for (const Media &media : shuffled.medias) {
+            QVERIFY2(media.extras(), qPrintable(media.uri()));
+            const int id = media.extras()->value(QStringLiteral("id")).toInt();
+            ids << id;
+            QCOMPARE(media.uri(), medias[id].uri());
+        }
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(mpvPlaylist(*p), sanitized(shuffled.medias));
+        QCOMPARE(shuffled.medias[shuffled.index].extras()->value(QStringLiteral("id")).toInt(), 0); // still playing
+
+        testwait::run(p->setShuffle(true)); // already in force: nothing happens
+        testwait::run(p->setShuffle(false));
+        QVERIFY(!p->state().shuffle);
+        QList<int> restored;
+        for (const Media &media : p->state().playlist.medias)
+            restored << media.extras()->value(QStringLiteral("id")).toInt();
+        QCOMPARE(restored, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(mpvPlaylist(*p), sanitized(medias));
+        QTRY_COMPARE(shuffleValues, (QList<bool>{true, false}));
+    }
+
+    void propertyObservation()
+    {
+        TestPlayer p;
+        QStringList values;
+        testwait::run(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
+        QCOMPARE(errorOf([&] {
+                     testwait::run(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
+                 }),
+                 QStringLiteral("Invalid argument (property): Already observed: metadata"));
+        QCOMPARE(errorOf([&] { testwait::run(p->unobserveProperty(QStringLiteral("volume"))); }),
+                 QStringLiteral("Invalid argument (property): Not observed: volume"));
+        testwait::run(p->unobserveProperty(QStringLiteral("metadata")));
+        QVERIFY(errorOf([&] { testwait::run(p->unobserveProperty(QStringLiteral("metadata"))); }).contains("Not observed"));
+
+        testwait::run(p->observeProperty(QStringLiteral("volume"), [&](QString value) -> QCoro::Task<> {
+            values << value;
+            co_return;
+        }));
+        testwait::run(p->setVolume(30));
+        QTRY_VERIFY_WITH_TIMEOUT(values.contains(QStringLiteral("30.000000")), kTimeout);
+    }
+
+    void commandRefusalBecomesErrorRecord()
+    {
+        TestPlayer p;
+        testwait::run(p->command({QStringLiteral("no-such-command")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.errors.isEmpty(), kTimeout);
+        QVERIFY2(p.errors.first().startsWith(QStringLiteral("vivaplay: error: ")), qPrintable(p.errors.first()));
+        QVERIFY(p.errors.first().endsWith(QStringLiteral("_command(no-such-command)")));
+
+        // The command array has 128 slots, the last one always null.
+        QStringList tooMany(128, QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, testwait::run(p->command(tooMany)));
+        QStringList most(127, QStringLiteral("x"));
+        most[0] = QStringLiteral("ignore");
+        testwait::run(p->command(most)); // fits; libmpv answers
+    }
+
+    void disposeSemantics()
+    {
+        auto facade = std::make_unique<Player>();
+        auto *native = dynamic_cast<NativePlayer *>(facade->platformPlayer());
+        QVERIFY(native);
+        testwait::run(native->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        testwait::run(facade->open(Playlist{mediasOf(QStringLiteral("AB")), 0}, false));
+
+        int ended = 0;
+        const PlayerStream &s = facade->stream();
+        auto done = [&] { ++ended; };
+        s.playlist.listen([](const Playlist &) {}, done);
+        s.playing.listen([](const bool &) {}, done);
+        s.completed.listen([](const bool &) {}, done);
+        s.position.listen([](const Duration &) {}, done);
+        s.duration.listen([](const Duration &) {}, done);
+        s.volume.listen([](const double &) {}, done);
+        s.rate.listen([](const double &) {}, done);
+        s.pitch.listen([](const double &) {}, done);
+        s.buffering.listen([](const bool &) {}, done);
+        s.buffer.listen([](const Duration &) {}, done);
+        s.bufferingPercentage.listen([](const double &) {}, done);
+        s.playlistMode.listen([](const PlaylistMode &) {}, done);
+        s.audioParams.listen([](const AudioParams &) {}, done);
+        s.audioBitrate.listen([](const std::optional<double> &) {}, done);
+        s.error.listen([](const QString &) {}, done);
+
+        // An operation queued behind dispose on the lock is refused as well.
+        QCoro::Task<> disposing = facade->dispose();
+        QCoro::Task<> queued = facade->play();
+        testwait::run(std::move(disposing));
+        QCOMPARE(errorOf([&] { testwait::run(std::move(queued)); }), QStringLiteral("[Player] has been disposed"));
+        QCOMPARE(ended, 15);
+
+        const QList<std::function<QCoro::Task<>()>> operations{
+            [&] { return facade->open(Media(fixtureOf('A'))); },
+            [&] { return facade->stop(); },
+            [&] { return facade->play(); },
+            [&] { return facade->pause(); },
+            [&] { return facade->playOrPause(); },
+            [&] { return facade->add(Media(fixtureOf('A'))); },
+            [&] { return facade->remove(0); },
+            [&] { return facade->next(); },
+            [&] { return facade->previous(); },
+            [&] { return facade->jump(0); },
+            [&] { return facade->move(0, 1); },
+            [&] { return facade->seek(1s); },
+            [&] { return facade->setPlaylistMode(PlaylistMode::loop); },
+            [&] { return facade->setVolume(50); },
+            [&] { return facade->setRate(1); },
+            [&] { return facade->setPitch(1); },
+            [&] { return facade->setShuffle(true); },
+            [&] { return facade->dispose(); },
+            [&] { return native->setProperty(QStringLiteral("volume"), QStringLiteral("10")); },
+            [&] { return native->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }); },
+            [&] { return native->unobserveProperty(QStringLiteral("metadata")); },
+            [&] { return native->command({QStringLiteral("stop")}); },
+        };
+        for (const auto &operation : operations)
+            QCOMPARE(errorOf([&] { testwait::run(operation()); }), QStringLiteral("[Player] has been disposed"));
+
+        // Deleting the object before libmpv's delayed destruction is safe.
+        facade.reset();
+        QTest::qWait(5500);
+    }
+
+    void creationWaitsForTheLock()
+    {
+        // Two players created one after the other: the second creation
+        // starts only when the first has finished.
+        auto guard = testwait::run(NativePlayer::lock().lock());
+        auto first = std::make_unique<NativePlayer>();
+        QTest::qWait(50);
+        QVERIFY(!first->handle()); // waiting for the lock
+        guard.unlock();
+        auto second = std::make_unique<NativePlayer>();
+        testwait::run(first->waitForCreation());
+        QVERIFY(first->handle());
+        testwait::run(second->waitForCreation());
+        QVERIFY(second->handle());
+        QCOMPARE(mpvProperty(*first, "idle"), QStringLiteral("yes"));
+        QCOMPARE(mpvProperty(*first, "keep-open"), QStringLiteral("yes"));
+        QCOMPARE(mpvProperty(*first, "demuxer-max-bytes"), QStringLiteral("33554432"));
+        QCOMPARE(mpvProperty(*first, "title"), QStringLiteral("sonarell_player"));
+        QCOMPARE(mpvProperty(*first, "vid"), QStringLiteral("no"));
+        testwait::run(first->dispose());
+        testwait::run(second->dispose());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNativePlayer)
+#include "tst_native_player.moc"
