@@ -93,10 +93,13 @@ public:
     static quint64 observationId(const QString &name);
 
 private:
+    friend struct NativePlayerEventProbe; // feeds made-up events in tests
+
     QCoro::Task<> create();
     QCoro::Task<> prologue();
     QCoro::Task<platform::AsyncMutex::Guard> acquire(bool synchronized);
     QCoro::Task<> handler(mpv_event *event);
+    QCoro::Task<> completeInitialization();
 
     // Requests, each awaiting libmpv's reply; a negative status is logged.
     QCoro::Task<> setPropertyAsync(QString name, mpv_format format, void *data);
@@ -140,6 +143,8 @@ private:
     QHash<qint64, Completer<int>> m_pendingCommandReplies;
     Completer<bool> m_creation;
     bool m_disposed = false;
+    bool m_idleReported = false; // idle-active reported true
+    bool m_idleEntered = false;  // the core entered its idle loop
     bool m_shuffleEnabled = false;
     bool m_isPlayingStateChangeAllowed = false;
     bool m_isBufferingStateChangeAllowed = true;

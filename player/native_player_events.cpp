@@ -63,13 +63,9 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     if (id == MPV_EVENT_PROPERTY_CHANGE) {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QByteArray name(property->name);
-        // Initialised once the core really is idle: the first report can
-        // come before the core has entered its idle loop, and a queue loaded
-        // then would start at its first item whatever index was chosen.
         if (name == "idle-active" && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) == 1) {
-            co_await m_creation;
-            if (!m_initialized.isCompleted())
-                m_initialized.complete(true);
+            m_idleReported = true;
+            co_await completeInitialization();
         } else if (name == "audio-device" && property->format == MPV_FORMAT_NODE) {
             const auto &node = *static_cast<mpv_node *>(property->data);
             if (node.format == MPV_FORMAT_STRING) {
@@ -98,6 +94,10 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
                 publish(channels().audioDevices, devices);
             }
         }
+    }
+    if (id == MPV_EVENT_IDLE) {
+        m_idleEntered = true;
+        co_await completeInitialization();
     }
     if (id == MPV_EVENT_SET_PROPERTY_REPLY || id == MPV_EVENT_COMMAND_REPLY) {
         auto &pending = id == MPV_EVENT_SET_PROPERTY_REPLY ? m_pendingPropertyReplies : m_pendingCommandReplies;
@@ -183,6 +183,19 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     default:
         break;
     }
+}
+
+// The player is ready once creation has finished, the core reports itself
+// idle and has entered its idle loop. idle-active reads true from the start,
+// while the core may still be loading its scripts; a queue loaded then would
+// start at its first item whatever index was chosen.
+QCoro::Task<> NativePlayer::completeInitialization()
+{
+    if (!m_idleReported || !m_idleEntered || m_initialized.isCompleted())
+        co_return;
+    co_await m_creation;
+    if (!m_initialized.isCompleted())
+        m_initialized.complete(true);
 }
 
 void NativePlayer::handlePropertyChange(mpv_event_property *property)

@@ -83,21 +83,41 @@ ShuffledPlaylist readPlaylist(std::shared_ptr<const MpvApi> mpv, mpv_handle *han
     return result;
 }
 
-// Writes the sanitised addresses, one a line, into a new private file.
-QString writeListFile(QStringList uris)
+// The addresses as libmpv gets them, and, when all of them fit on lines of
+// a list file, the path of a new private list file holding them.
+struct PreparedQueue
 {
-    const QString path = platform::createTempFile();
+    QStringList addresses;
+    QString listFile; // empty: load item by item
+};
+
+PreparedQueue prepareQueue(const QStringList &uris)
+{
+    PreparedQueue prepared;
+    prepared.addresses.reserve(uris.size());
+    bool oneByOne = false;
+    for (const QString &uri : uris) {
+        const QString address = NativePlayer::sanitizeUri(uri);
+        // A descriptor address, or one that a list line cannot carry.
+        if (uri.startsWith(QLatin1String("fd://")) || !fitsListLine(address))
+            oneByOne = true;
+        prepared.addresses << address;
+    }
+    if (oneByOne)
+        return prepared;
     QByteArray content;
-    for (const QString &uri : std::as_const(uris)) {
-        content += NativePlayer::sanitizeUri(uri).toUtf8();
+    for (const QString &address : std::as_const(prepared.addresses)) {
+        content += address.toUtf8();
         content += '\n';
     }
+    const QString path = platform::createTempFile();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
         QFile::remove(path);
         throw std::runtime_error(QStringLiteral("cannot write the playlist file %1").arg(path).toStdString());
     }
-    return path;
+    prepared.listFile = path;
+    return prepared;
 }
 
 void removeListFile(const QString &path)
@@ -113,14 +133,6 @@ struct ListFileRemover
     ~ListFileRemover() { removeListFile(path); }
 };
 
-// Lists with a descriptor address, or with an address that a list file
-// cannot carry, are loaded item by item.
-bool needsOneByOne(const QStringList &uris)
-{
-    return std::any_of(uris.cbegin(), uris.cend(), [](const QString &uri) {
-        return uri.startsWith(QLatin1String("fd://")) || !fitsListLine(NativePlayer::sanitizeUri(uri));
-    });
-}
 
 QString word(const char *text) { return QString::fromUtf8(text); }
 QString word(const QString &text) { return text; }
@@ -189,19 +201,20 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
 {
     if (uris.isEmpty())
         co_return;
-    const QString append = QStringLiteral("append");
-    if (needsOneByOne(uris)) {
-        const QString loadfile = QStringLiteral("loadfile");
-        for (qsizetype i = 0; i < uris.size(); ++i) {
-            co_await commandAsync(words(loadfile, sanitizeUri(uris[i]), append));
-        }
+    // Classifying and writing a long queue happens on a worker thread.
+    QFuture<PreparedQueue> preparing = QtConcurrent::run([uris] { return prepareQueue(uris); });
+    const PreparedQueue prepared = co_await preparing;
+    const QString append = QString::fromLatin1("append");
+    if (prepared.listFile.isEmpty()) {
+        const QString loadfile = QString::fromLatin1("loadfile");
+        for (const QString &address : prepared.addresses)
+            co_await commandAsync(words(loadfile, address, append));
         co_return;
     }
-    // The whole queue in one command, through a private list file that is
-    // deleted as soon as libmpv has read it.
-    const QString path = writeListFile(uris);
-    const ListFileRemover remover{path};
-    co_await commandAsync(words("loadlist", path, append));
+    // The whole queue in one command, through the private list file, which
+    // is deleted as soon as libmpv has read it.
+    const ListFileRemover remover{prepared.listFile};
+    co_await commandAsync(words("loadlist", prepared.listFile, append));
 }
 
 QCoro::Task<> NativePlayer::stop()

@@ -4,11 +4,27 @@
 
 namespace tags {
 
-// The player-based reader is not part of this library yet: until it is, a
-// TagReader needs a registered factory.
-std::shared_ptr<PlatformTagReader> createFallbackPlatformTagReader(const TagReaderConfiguration &)
+namespace {
+
+PlatformTagReaderFactory &fallbackFactory()
 {
-    throw std::logic_error("[TagReader] no platform tag reader is registered in platformTagReaderFactory");
+    static PlatformTagReaderFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setFallbackPlatformTagReaderFactory(PlatformTagReaderFactory factory)
+{
+    fallbackFactory() = std::move(factory);
+}
+
+std::shared_ptr<PlatformTagReader> createFallbackPlatformTagReader(const TagReaderConfiguration &configuration)
+{
+    if (!fallbackFactory())
+        throw std::logic_error("[TagReader] no platform tag reader is registered in platformTagReaderFactory "
+                               "and no fallback reader is installed");
+    return fallbackFactory()(configuration);
 }
 
 } // namespace tags

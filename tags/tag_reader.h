@@ -22,6 +22,13 @@ inline std::optional<PlatformTagReaderFactory> platformTagReaderFactory;
 // fallback_tag_reader.cpp.
 std::shared_ptr<PlatformTagReader> createFallbackPlatformTagReader(const TagReaderConfiguration &configuration);
 
+// Installs the maker of that fallback reader. The player-based reader lives
+// in its own library (sonarell_tags_player, tags/player_reader/) so that
+// this library does not depend on the player engine; that library installs
+// itself with installVivaplayTagReaderFallback(). Until something is
+// installed, a TagReader made with an empty slot fails.
+void setFallbackPlatformTagReaderFactory(PlatformTagReaderFactory factory);
+
 // The tag reader that the rest of the program holds. Its platform reader is
 // chosen at construction from platformTagReaderFactory and kept for life.
 class TagReader
