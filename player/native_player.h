@@ -93,6 +93,8 @@ public:
     static quint64 observationId(const QString &name);
 
 private:
+    friend struct NativePlayerEventProbe; // feeds made-up events in tests
+
     QCoro::Task<> create();
     QCoro::Task<> prologue();
     QCoro::Task<platform::AsyncMutex::Guard> acquire(bool synchronized);

@@ -128,6 +128,7 @@ int readers()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int fileCount = 10000;
     int trackCount = 100000;
     QString fixtures = qEnvironmentVariable("SONARELL_TEST_FIXTURES");
@@ -189,6 +190,7 @@ int main(int argc, char **argv)
     {
         FileSystemMediaLibraryOptions options;
         options.cache = scratch.filePath("big");
+        QDir().mkpath(options.cache);
         TagReadingLibrary library(options, 1);
         clock.restart();
         testsupport::waitFor(library.database().insertTracks(syntheticTracks(trackCount)));

@@ -129,10 +129,10 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     progress(std::nullopt, 0, true);
     co_await notify();
 
-    // Listing and the filter against the known tracks run on a worker.
-    const std::shared_ptr<const LibrarySnapshot> known = snapshot();
+    // Listing and the filter against the known tracks run on a worker. Only
+    // the worker holds the snapshot, so that a later reload frees it there.
     const QStringList folders = m_directories;
-    auto list = [known, folders] {
+    auto list = [known = snapshot(), folders] {
         return listFolders(folders, [&known](const QString &file) {
             return known->trackLookup.contains(TrackLookupKey{file});
         });
@@ -199,19 +199,22 @@ QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFo
     progress(std::nullopt, 0, true);
     co_await notify();
 
-    const QList<Track> current = tracks();
+    std::shared_ptr<const LibrarySnapshot> current = snapshot();
     const QStringList folders = m_directories;
     const qint64 minimum = m_minimumFileSize;
     auto check = [current, folders, minimum, unreadableFolders] {
         QStringList uris;
-        uris.reserve(current.size());
-        for (const Track &track : current)
+        uris.reserve(current->tracks.size());
+        for (const Track &track : current->tracks)
             uris << track.uri();
         return filesToDelete(uris, folders, minimum, unreadableFolders);
     };
     const QList<qsizetype> doomed = co_await QtConcurrent::run(std::move(check));
-    for (qsizetype index : doomed)
-        co_await m_database->deleteTrack(current.at(index));
+    for (qsizetype index : doomed) {
+        const Track track = current->tracks.at(index);
+        co_await m_database->deleteTrack(track);
+    }
+    current.reset();
 
     const qint64 n = tracks().size();
     progress(n, n, false);

@@ -2,7 +2,10 @@
 
 #include "medialibrary/src/utils/hash_encoder.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <utility>
 
 namespace medialibrary {
 
@@ -120,7 +123,11 @@ bool MediaLibrary::installSnapshot(std::shared_ptr<const LibrarySnapshot> snapsh
     if (generation < m_generationInstalled)
         return false;
     m_generationInstalled = generation;
-    m_snapshot = std::move(snapshot);
+    std::shared_ptr<const LibrarySnapshot> previous = std::exchange(m_snapshot, std::move(snapshot));
+    // Freeing a large library takes a while: the last reference goes on a
+    // worker instead of the event loop.
+    if (previous.use_count() == 1 && previous != emptySnapshot())
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.reset(); });
     return true;
 }
 

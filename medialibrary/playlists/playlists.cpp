@@ -47,10 +47,16 @@ QCoro::Task<> Playlists::ensureBuiltIns()
 {
     // Two first re-reads running side by side must not both create them.
     auto guard = co_await m_builtInsLock.lock();
-    if (!(co_await m_database.selectPlaylists()).isEmpty())
-        co_return;
-    co_await m_database.createPlaylist(likedName);
-    co_await m_database.createPlaylist(historyName);
+    const QList<Playlist> existing = co_await m_database.selectPlaylists();
+    // Both in one transaction: a process ended between the two would leave
+    // Liked without History for good.
+    QStringList missing;
+    if (existing.isEmpty())
+        missing = QStringList{likedName, historyName};
+    else if (existing.size() == 1 && existing.first().name == likedName)
+        missing = QStringList{historyName}; // left so by an earlier interruption
+    if (!missing.isEmpty())
+        co_await m_database.createPlaylists(missing);
 }
 
 QCoro::Task<> Playlists::populate()
@@ -60,7 +66,7 @@ QCoro::Task<> Playlists::populate()
     const quint64 generation = ++m_readsStarted;
 
     QList<Playlist> list = co_await m_database.selectPlaylists();
-    if (list.isEmpty()) {
+    if (list.size() < 2) {
         co_await ensureBuiltIns();
         list = co_await m_database.selectPlaylists();
     }

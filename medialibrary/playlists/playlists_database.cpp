@@ -169,6 +169,16 @@ QCoro::Task<> Database::createPlaylist(QString name)
     co_await db->write(std::move(job));
 }
 
+QCoro::Task<> Database::createPlaylists(QStringList names)
+{
+    auto db = co_await connection();
+    auto job = [names, stamp = now()](Session &session) {
+        for (const QString &name : names)
+            session.exec(QStringLiteral("INSERT INTO playlists (name, timestamp) VALUES (?, ?)"), {name, stamp});
+    };
+    co_await db->transaction(std::move(job));
+}
+
 QCoro::Task<> Database::renamePlaylist(Playlist playlist, QString name)
 {
     auto db = co_await connection();

@@ -43,6 +43,8 @@ public:
 
     QCoro::Task<QList<Playlist>> selectPlaylists();
     QCoro::Task<> createPlaylist(QString name);
+    // Creates the playlists in this order, in one transaction.
+    QCoro::Task<> createPlaylists(QStringList names);
     QCoro::Task<> renamePlaylist(Playlist playlist, QString name);
     // Removes the playlist and its entries in one transaction.
     QCoro::Task<> deletePlaylist(Playlist playlist);

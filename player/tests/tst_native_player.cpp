@@ -118,6 +118,90 @@ QString errorOf(Fn fn)
 
 } // namespace
 
+namespace player {
+// Hands made-up libmpv events to a player's handler.
+struct NativePlayerEventProbe
+{
+    static void deliver(NativePlayer &player, mpv_event &event) { testwait::run(player.handler(&event)); }
+};
+} // namespace player
+
+namespace {
+
+// A node map built from keys and nodes, valid while the object lives.
+struct NodeMap
+{
+    std::vector<QByteArray> keyStore;
+    std::vector<char *> keys;
+    std::vector<mpv_node> values;
+    std::vector<QByteArray> texts;
+    mpv_node_list list{};
+    mpv_node node{};
+
+    NodeMap &integer(const char *key, int64_t value)
+    {
+        mpv_node n{};
+        n.format = MPV_FORMAT_INT64;
+        n.u.int64 = value;
+        return add(key, n);
+    }
+    NodeMap &add(const char *key, mpv_node value)
+    {
+        keyStore.emplace_back(key);
+        values.push_back(value);
+        return *this;
+    }
+    mpv_node *build()
+    {
+        keys.clear();
+        for (QByteArray &key : keyStore)
+            keys.push_back(key.data());
+        list.num = int(values.size());
+        list.values = values.data();
+        list.keys = keys.data();
+        node.format = MPV_FORMAT_NODE_MAP;
+        node.u.list = &list;
+        return &node;
+    }
+};
+
+void sendProperty(NativePlayer &player, const char *name, mpv_format format, void *data)
+{
+    mpv_event_property property{name, format, data};
+    mpv_event event{};
+    event.event_id = MPV_EVENT_PROPERTY_CHANGE;
+    event.data = &property;
+    NativePlayerEventProbe::deliver(player, event);
+}
+
+void sendFlag(NativePlayer &player, const char *name, bool value)
+{
+    int flag = value ? 1 : 0;
+    sendProperty(player, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void sendText(NativePlayer &player, const char *name, const char *text)
+{
+    mpv_node node{};
+    node.format = MPV_FORMAT_STRING;
+    node.u.string = const_cast<char *>(text);
+    sendProperty(player, name, MPV_FORMAT_NODE, &node);
+}
+
+void sendLog(NativePlayer &player, const char *prefix, const char *level, const char *text)
+{
+    mpv_event_log_message message{};
+    message.prefix = prefix;
+    message.level = level;
+    message.text = text;
+    mpv_event event{};
+    event.event_id = MPV_EVENT_LOG_MESSAGE;
+    event.data = &message;
+    NativePlayerEventProbe::deliver(player, event);
+}
+
+} // namespace
+
 class TestNativePlayer : public QObject
 {
     Q_OBJECT
@@ -582,6 +666,80 @@ private slots:
         // Deleting the object before libmpv's delayed destruction is safe.
         facade.reset();
         QTest::qWait(5500);
+    }
+
+    void videoParamsGiveUprightSize_data()
+    {
+        QTest::addColumn<int>("rotate");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("0") << 0 << 1920 << 1080;
+        QTest::newRow("90") << 90 << 1080 << 1920;
+        QTest::newRow("180") << 180 << 1920 << 1080;
+        QTest::newRow("270") << 270 << 1080 << 1920;
+    }
+    void videoParamsGiveUprightSize()
+    {
+        QFETCH(int, rotate);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        TestPlayer p;
+        NodeMap params;
+        params.integer("dw", 1920).integer("dh", 1080).integer("rotate", rotate);
+        sendProperty(*p, "video-params", MPV_FORMAT_NODE, params.build());
+        QCOMPARE(p->state().width, std::optional<qint64>(width));
+        QCOMPARE(p->state().height, std::optional<qint64>(height));
+        QCOMPARE(p->state().videoParams.rotate, std::optional<qint64>(rotate));
+    }
+
+    void subtitleTextsKeepTheirPartner()
+    {
+        TestPlayer p;
+        sendText(*p, "secondary-sub-text", "x");
+        sendText(*p, "sub-text", "abc");
+        QCOMPARE(p->state().subtitle, (QStringList{"abc", "x"}));
+    }
+
+    void errorLogsReachTheErrorStream()
+    {
+        TestPlayer p;
+        QStringList errors;
+        p->stream().error.listen([&](const QString &e) { errors << e; });
+        sendLog(*p, "ffmpeg", "error", "tcp: Connection refused\n");
+        sendLog(*p, "ffmpeg", "error", "something else\n");
+        sendLog(*p, " cplayer ", "error", "  Failed  \n");
+        sendLog(*p, "cplayer", "warn", "only a warning\n");
+        QTRY_COMPARE(errors, (QStringList{"tcp: Connection refused", "Failed"}));
+    }
+
+    void unregisteredReplyIsOnlyReported()
+    {
+        TestPlayer p;
+        QTest::ignoreMessage(QtWarningMsg, "Warning: Received MPV_EVENT_SET_PROPERTY_REPLY with unregistered ID 99");
+        mpv_event event{};
+        event.event_id = MPV_EVENT_SET_PROPERTY_REPLY;
+        event.reply_userdata = 99;
+        NativePlayerEventProbe::deliver(*p, event);
+    }
+
+    void pauseGuardsPlayingAndBuffering()
+    {
+        TestPlayer p;
+        testwait::run(p->pause());
+        // libmpv's idle core right after a pause is not buffering; the next report is.
+        sendFlag(*p, "core-idle", true);
+        QVERIFY(!p->state().buffering);
+        sendFlag(*p, "core-idle", true);
+        QVERIFY(p->state().buffering);
+        // The end of an item does not undo an explicit pause.
+        sendFlag(*p, "eof-reached", true);
+        QVERIFY(!p->state().playing);
+        QVERIFY(!p->state().completed);
+        QVERIFY(!p->state().buffering);
+        QCOMPARE(p->state().tracks, Tracks());
+        // A pause report from libmpv is ignored while paused by the user.
+        sendFlag(*p, "pause", false);
+        QVERIFY(!p->state().playing);
     }
 
     void creationWaitsForTheLock()

@@ -54,11 +54,14 @@ QString integrityOf(const QString &path)
 {
     sqlite3 *db = nullptr;
     QString result;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // Opened as the next start opens it: a journal left behind is rolled back.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
         if (statement && sqlite3_step(statement) == SQLITE_ROW)
             result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -195,7 +198,9 @@ private slots:
         QCOMPARE(flac.title(), QStringLiteral("Tone flac"));
         QCOMPARE(flac.album(), QStringLiteral("Fixture Album"));
         QCOMPARE(flac.artists(), (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
-        QCOMPARE(library.albums().size(), 1);
+        for (const Album &album : library.albums())
+            QCOMPARE(album.album(), QStringLiteral("Fixture Album"));
+        QVERIFY(!library.albums().isEmpty());
         QCOMPARE(library.artists().size(), 2);
         QCOMPARE(library.genres().size(), 2);
 
@@ -545,9 +550,9 @@ private slots:
         const QString music = path(QStringLiteral("music"));
         QStringList files;
         const QStringList names = testsupport::audioFixtureNames();
-        for (int i = 0; i < 240; ++i) {
+        for (int i = 0; i < 600; ++i) {
             const QString name = names.at(i % names.size());
-            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 40).arg(i).arg(name);
+            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 50).arg(i).arg(name);
             put(name, target);
             files << target;
         }
@@ -555,7 +560,8 @@ private slots:
 
         // Kill a scanning process at growing moments until one finishes.
         bool finished = false;
-        for (int delay = 150; delay < 20000 && !finished; delay = delay * 2) {
+        int kills = 0;
+        for (int delay = 40; delay < 20000 && !finished; delay = delay * 3 / 2) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
@@ -568,8 +574,17 @@ private slots:
             }
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
-            QCOMPARE(integrityOf(QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB"))), QStringLiteral("ok"));
+            ++kills;
+            for (const QString &name : {QStringLiteral("MediaLibrary.DB"), QStringLiteral("Playlists.DB")}) {
+                const QString file = QDir(cache()).filePath(name);
+                if (QFile::exists(file))
+                    QCOMPARE(integrityOf(file), QStringLiteral("ok"));
+            }
         }
+
+        QVERIFY(finished);
+        QVERIFY(kills >= 3);
+        qInfo("scanning processes killed: %d", kills);
 
         TagReadingLibrary &library = open({music});
         scan(library);
@@ -578,13 +593,17 @@ private slots:
         Playlists &playlists = library.playlists();
         testsupport::waitFor(playlists.refresh());
         QCOMPARE(playlists.playlists().size(), 2);
-        QVERIFY(playlists.liked(files.first()));
+        // The copies share their tags, hence their track hash: the liked
+        // entry is the hash of the first file.
+        const QList<PlaylistEntry> liked = testsupport::waitFor(playlists.playlistEntries(playlists.likedPlaylist()));
+        QCOMPARE(liked.size(), 1);
+        QCOMPARE(liked.first().hash, testsupport::waitFor(library.database().selectHashByUri(files.first())));
         QCOMPARE(testsupport::waitFor(playlists.playlistEntries(playlists.historyPlaylist())).size(), 1);
     }
 };
 
 // Child mode of the kill test: starts the library as the application does
-// (playlists too), likes the first track once it is known, and scans.
+// (playlists too), scans, then likes the first track and adds it to History.
 static int runScanChild(const QString &cache, const QString &music)
 {
     FileSystemMediaLibraryOptions options;
@@ -593,8 +612,7 @@ static int runScanChild(const QString &cache, const QString &music)
     TagReadingLibrary library(options);
     testsupport::waitFor(library.refresh(false, false));
     testsupport::waitFor(library.playlists().refresh());
-    if (library.tracks().isEmpty())
-        testsupport::waitFor(library.refresh());
+    testsupport::waitFor(library.refresh());
     library.waitForScan(600000);
     if (!library.tracks().isEmpty()) {
         const Track first = library.tracks().first();

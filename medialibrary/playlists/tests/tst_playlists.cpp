@@ -220,6 +220,20 @@ private slots:
         QCOMPARE(raw.rows(QStringLiteral("SELECT COUNT(*) FROM playlists")), QStringList{QStringLiteral("2")});
     }
 
+    void firstStartInterruptedAfterLiked()
+    {
+        testsupport::waitFor(store().refresh());
+        closeStore();
+        {
+            RawDb raw(dbPath());
+            raw.exec(QStringLiteral("DELETE FROM playlists WHERE name = 'History'"));
+        }
+        testsupport::waitFor(store().refresh());
+        QCOMPARE(store().playlists().size(), 2);
+        QCOMPARE(store().likedPlaylist().name, QStringLiteral("Liked"));
+        QCOMPARE(store().historyPlaylist().name, QStringLiteral("History"));
+    }
+
     void createRenameDelete()
     {
         testsupport::waitFor(store().refresh());

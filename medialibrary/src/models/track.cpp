@@ -18,6 +18,16 @@ public:
 
 QStringList uniqueNames(const QStringList &names)
 {
+    // Short lists (the usual case) are checked pairwise without a set.
+    if (names.size() < 16) {
+        bool repeated = false;
+        for (qsizetype i = 1; i < names.size() && !repeated; ++i) {
+            for (qsizetype j = 0; j < i && !repeated; ++j)
+                repeated = names[i] == names[j];
+        }
+        if (!repeated)
+            return names;
+    }
     QStringList result;
     result.reserve(names.size());
     QSet<QString> seen;

@@ -1,24 +1,19 @@
 #include "medialibrary/src/utils/log.h"
 
+#include "platform/async.h"
+
 namespace medialibrary {
 
 Q_LOGGING_CATEGORY(lcMediaLibrary, "sonarell.medialibrary")
 
 void logError(const QString &context, const std::exception &error)
 {
-    qCWarning(lcMediaLibrary).noquote() << context + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    platform::printError(lcMediaLibrary(), context, error);
 }
 
 void logError(const QString &context, std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        logError(context, e);
-    } catch (...) {
-        qCWarning(lcMediaLibrary).noquote() << context + QStringLiteral(": unknown error");
-    }
+    platform::printError(lcMediaLibrary(), context, error);
 }
 
 } // namespace medialibrary
