@@ -37,6 +37,9 @@ public:
     virtual Tags serialize(const QString &uri, const TagMap &map) const = 0;
     QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile, std::chrono::milliseconds timeout);
     virtual QCoro::Task<> dispose();
+    // How many calls a caller that wants throughput may keep running on this
+    // reader at once; more queue up inside the reader.
+    virtual int pipelineDepth() const { return 1; }
 
     // Splits a list of names at ";", ",", "//", "/", "\" and "|", keeping the
     // exempt names whole: the exempt names found come first, in their set's

@@ -2,6 +2,7 @@
 
 #include "platform/async.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -21,10 +22,40 @@ PooledTagReader::PooledTagReader(int size)
         throw std::invalid_argument("[PooledTagReader] size must be at least 1");
     m_state = std::make_shared<State>();
     for (int i = 0; i < size; ++i) {
-        m_state->readers.push_back(std::make_shared<TagReader>());
-        m_state->busy.append(false);
+        auto lease = std::make_shared<State::Lease>();
+        lease->reader = std::make_shared<TagReader>();
+        m_state->depth.append(std::max(1, lease->reader->platformReader().pipelineDepth()));
+        m_state->readers.push_back(std::move(lease));
+        m_state->inFlight.append(0);
         m_state->useCounts.append(0);
     }
+}
+
+PooledTagReader::State::Lease::~Lease()
+{
+    if (retired && reader)
+        platform::runDetached(disposeReplaced(std::move(reader)),
+                              QStringLiteral("PooledTagReader: dispose of a replaced reader"));
+}
+
+QList<bool> PooledTagReader::busy() const
+{
+    QList<bool> busy;
+    for (int count : m_state->inFlight)
+        busy.append(count > 0);
+    return busy;
+}
+
+qsizetype PooledTagReader::State::freeSlot() const
+{
+    const qsizetype idle = inFlight.indexOf(0);
+    if (idle >= 0)
+        return idle;
+    for (qsizetype i = 0; i < inFlight.size(); ++i) {
+        if (inFlight[i] < depth[i])
+            return i;
+    }
+    return -1;
 }
 
 QCoro::Task<Tags> PooledTagReader::parse(QString uri, std::optional<QString> coverFile)
@@ -36,13 +67,13 @@ QCoro::Task<Tags> PooledTagReader::parse(QString uri, std::optional<QString> cov
 
 void PooledTagReader::State::release(qsizetype slot)
 {
-    busy[slot] = false;
+    --inFlight[slot];
     if (waiting.empty())
         return;
     Waiter *next = waiting.front();
     waiting.pop_front();
     next->slot = slot;
-    busy[slot] = true;
+    ++inFlight[slot];
     wake(next);
 }
 
@@ -74,7 +105,7 @@ QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request
     if (state->closed)
         throw platform::SemaphoreClosedError();
     // First come, first served: an idle slot is only taken when nobody waits.
-    qsizetype slot = state->waiting.empty() ? state->busy.indexOf(false) : -1;
+    qsizetype slot = state->waiting.empty() ? state->freeSlot() : -1;
     if (slot < 0) {
         struct Suspend {
             State *state;
@@ -91,18 +122,22 @@ QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request
         co_await Suspend{state.get(), &waiter};
         if (waiter.closed)
             throw platform::SemaphoreClosedError();
-        // release() handed this slot over, already marked busy.
+        // release() handed a place on this slot over, already counted.
         slot = waiter.slot;
+    } else {
+        ++state->inFlight[slot];
     }
 
-    state->busy[slot] = true;
     if (++state->useCounts[slot] == kMaxUseCount) {
         state->useCounts[slot] = 0;
-        platform::runDetached(disposeReplaced(std::move(state->readers[std::size_t(slot)])),
-                              QStringLiteral("PooledTagReader: dispose of a replaced reader"));
-        state->readers[std::size_t(slot)] = std::make_shared<TagReader>();
+        // Disposed once the requests still running on it end.
+        state->readers[std::size_t(slot)]->retired = true;
+        auto replacement = std::make_shared<State::Lease>();
+        replacement->reader = std::make_shared<TagReader>();
+        state->depth[slot] = std::max(1, replacement->reader->platformReader().pipelineDepth());
+        state->readers[std::size_t(slot)] = std::move(replacement);
     }
-    auto reader = state->readers[std::size_t(slot)];
+    auto lease = state->readers[std::size_t(slot)];
 
     // Whatever the outcome, the slot is freed (or handed to the next
     // waiting request) when the request ends.
@@ -112,15 +147,15 @@ QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request
         ~SlotRelease() { state->release(slot); }
     } release{state.get(), slot};
 
-    co_return co_await request(*reader);
+    co_return co_await request(*lease->reader);
 }
 
 QCoro::Task<> PooledTagReader::dispose()
 {
     auto state = m_state;
     std::vector<QCoro::Task<>> disposals;
-    for (const auto &reader : state->readers)
-        disposals.push_back(reader->dispose());
+    for (const auto &lease : state->readers)
+        disposals.push_back(lease->reader->dispose());
     std::exception_ptr failure;
     for (auto &disposal : disposals) {
         try {

@@ -19,9 +19,10 @@
 namespace tags {
 
 // A fixed number of TagReaders that read several files at once: a request
-// takes the first idle reader in index order, or waits (first come, first
-// served) and is handed the next reader that frees up. No reader serves two
-// requests at once.
+// takes the first idle reader in index order, else the first one with room
+// for another request (a reader whose platform reader queues requests
+// serves up to its pipelineDepth() at once, others one), or waits (first
+// come, first served) and is handed the next room that frees up.
 class PooledTagReader
 {
 public:
@@ -44,9 +45,9 @@ public:
     // further request is admitted (they fail with SemaphoreClosedError).
     QCoro::Task<> dispose();
 
-    TagReader &reader(int index) const { return *m_state->readers.at(std::size_t(index)); }
+    TagReader &reader(int index) const { return *m_state->readers.at(std::size_t(index))->reader; }
     // Whether each slot serves a request right now.
-    QList<bool> busy() const { return m_state->busy; }
+    QList<bool> busy() const;
     // Acquisitions of each slot since its reader was built.
     QList<std::uint64_t> useCounts() const { return m_state->useCounts; }
 
@@ -60,14 +61,27 @@ private:
             bool closed = false; // woken by close() instead of a slot
         };
 
+        // A reader and the requests on it; a reader replaced while requests
+        // run on it is disposed when the last of them ends.
+        struct Lease {
+            std::shared_ptr<TagReader> reader;
+            bool retired = false;
+            ~Lease();
+        };
+
         TagReaderConfiguration configuration = tagReaderConfiguration();
-        std::vector<std::shared_ptr<TagReader>> readers;
-        QList<bool> busy;
+        std::vector<std::shared_ptr<Lease>> readers;
+        QList<int> inFlight;
+        QList<int> depth;
         QList<std::uint64_t> useCounts;
         std::deque<Waiter *> waiting;
         bool closed = false;
 
-        // Frees slot, handing it straight to the first waiting request.
+        // The slot a new request takes now: the first idle one, else the
+        // first with room; -1 when all are full.
+        qsizetype freeSlot() const;
+        // Frees a place on slot, handing it straight to the first waiting
+        // request.
         void release(qsizetype slot);
         // Fails every waiting and every later request.
         void close();

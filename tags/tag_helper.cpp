@@ -231,17 +231,33 @@ void TagHelper::onTimer()
     qCWarning(lcHelper).noquote() << reason << "(pid" << m_pid << ")";
     auto pending = stop(true, reason);
     // The first request someone waits for learns of the time-out (the late
-    // one, or the first behind an unanswered open); the rest of the stop.
+    // one, or the first behind an unanswered open); the ones behind it were
+    // never reached.
     auto late = std::find_if(pending.begin(), pending.end(), [](const auto &p) { return p->wanted; });
+    std::deque<std::shared_ptr<Pending>> before(pending.begin(), late);
+    std::deque<std::shared_ptr<Pending>> behind;
+    std::shared_ptr<Pending> first;
     if (late != pending.end()) {
-        auto first = std::move(*late);
-        pending.erase(late);
+        first = std::move(*late);
+        behind.assign(std::next(late), pending.end());
+    }
+    failAll(std::move(before), reason);
+    if (first) {
         first->done = true;
         first->error = std::make_exception_ptr(platform::TimeoutError());
-        if (first->waiter)
-            first->waiter.resume();
     }
-    failAll(std::move(pending), reason);
+    for (auto &p : behind) {
+        p->done = true;
+        p->error = std::make_exception_ptr(TagHelperNotReachedError(reason.toStdString()));
+    }
+    // The ones behind go first, so that when they are sent again they keep
+    // their place before whatever the late one's caller sends next.
+    for (auto &p : behind) {
+        if (p->waiter && p->wanted)
+            p->waiter.resume();
+    }
+    if (first && first->waiter)
+        first->waiter.resume();
 }
 
 void TagHelper::flush()
@@ -322,7 +338,7 @@ void TagHelper::onReadable()
         if (pending->waiter)
             pending->waiter.resume();
     }
-    failAll(std::move(failed), failure);
+    failAll(std::move(failed), failure, true);
 }
 
 void TagHelper::shutdown()
@@ -353,11 +369,23 @@ std::deque<std::shared_ptr<TagHelper::Pending>> TagHelper::stop(bool kill, const
     return std::exchange(m_pending, {});
 }
 
-void TagHelper::failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason)
+void TagHelper::failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason,
+                        bool notReachedBehindHead)
 {
+    // All are marked before any waiter runs: a resumed waiter may send again.
+    bool head = true;
     for (auto &p : pending) {
         p->done = true;
-        p->error = std::make_exception_ptr(TagHelperError(reason.toStdString()));
+        if (notReachedBehindHead && !head)
+            p->error = std::make_exception_ptr(TagHelperNotReachedError(reason.toStdString()));
+        else
+            p->error = std::make_exception_ptr(TagHelperError(reason.toStdString()));
+        head = false;
+    }
+    // Not-reached ones first (see onTimer()).
+    if (notReachedBehindHead && pending.size() > 1)
+        std::rotate(pending.begin(), std::next(pending.begin()), pending.end());
+    for (auto &p : pending) {
         if (p->waiter && p->wanted)
             p->waiter.resume();
     }

@@ -29,12 +29,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The process stopped before it reached the request (the ones before it
+// were still unanswered): the request was never worked on, and a
+// self-contained one may be sent again to a new process.
+class TagHelperNotReachedError : public TagHelperError
+{
+public:
+    using TagHelperError::TagHelperError;
+};
+
 // One long-lived "sonarell-tag-helper" process and the connection to it.
 //
 // Requests are written at once and answered in order; the process is started
 // on the first request after construction or after it stopped. When the
 // process dies, is killed or breaks the protocol, every request still
-// waiting fails with TagHelperError, and the next request starts a new
+// waiting fails with TagHelperError (TagHelperNotReachedError for the ones
+// the process had not reached yet), and the next request starts a new
 // process (a new generation). Lives in the thread that created it; always
 // held by std::shared_ptr (each waiting request keeps it alive).
 class TagHelper : public std::enable_shared_from_this<TagHelper>
@@ -127,7 +137,10 @@ private:
     // Drops the process; returns the requests that were waiting, for the
     // caller to fail once it no longer touches this object.
     std::deque<std::shared_ptr<Pending>> stop(bool kill, const QString &reason);
-    static void failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason);
+    // With notReachedBehindHead, every request but the first fails with
+    // TagHelperNotReachedError.
+    static void failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason,
+                        bool notReachedBehindHead = false);
 
     int m_fd = -1;        // replies
     int m_requestFd = -1; // requests

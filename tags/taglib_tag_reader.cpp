@@ -41,8 +41,20 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
         request.bytes(QFile::encodeName(QDir::cleanPath(*coverFile)).toStdString());
 
     try {
-        const auto generation = helper->ensureStarted();
-        const TagHelper::Reply reply = co_await helper->request(request.finish(), generation, timeout);
+        const std::string frame = request.finish();
+        TagHelper::Reply reply;
+        // A read queued behind one that killed its helper (a time-out, a
+        // crash) was never worked on: it goes to the next helper.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                const auto generation = helper->ensureStarted();
+                reply = co_await helper->request(frame, generation, timeout);
+                break;
+            } catch (const TagHelperNotReachedError &) {
+                if (m_disposed || attempt == kMaxAttempts)
+                    throw;
+            }
+        }
         switch (helper::Status(reply.status)) {
         case helper::Status::Ok:
             break;

@@ -12,9 +12,18 @@ class TagHelper;
 // TagWriter on the reader's own helper process, reads its property map and
 // saves its cover. One reader keeps one long-lived helper; a read that
 // outlasts its time-out kills the helper, and the next read starts a new one.
+// Reads may overlap: they queue on the helper and are answered in order; a
+// read queued behind one that killed the helper goes to the new one.
 class TagWriter2TagReader : public PlatformTagReader
 {
 public:
+    // How often a read is sent when the helpers it was queued on stop before
+    // they reach it.
+    static constexpr int kMaxAttempts = 3;
+    // Two reads in flight keep the helper's next request waiting in its
+    // socket while it works on the current one.
+    int pipelineDepth() const override { return 2; }
+
     explicit TagWriter2TagReader(TagReaderConfiguration configuration);
     ~TagWriter2TagReader() override;
 

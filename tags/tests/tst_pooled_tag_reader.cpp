@@ -4,9 +4,14 @@
 
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace tags;
 using namespace std::chrono_literals;
@@ -148,6 +153,81 @@ private slots:
         for (auto count : pool.useCounts())
             total += count;
         QCOMPARE(total, std::uint64_t(names.size()));
+        testsupport::waitFor(pool.dispose());
+    }
+
+    // A helper reader keeps two reads in flight. When the first outlasts
+    // its time-out (a FIFO nobody writes to), it alone gets the fallback;
+    // the read queued behind it on the same helper goes to the new helper.
+    // When the helper is killed from outside, the read it was working on
+    // gets the fallback at once and the queued read again goes to the new
+    // helper.
+    void readQueuedBehindAStoppedHelperIsSentAgain_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("time-out") << false;
+        QTest::newRow("killed from outside") << true;
+    }
+
+    void readQueuedBehindAStoppedHelperIsSentAgain()
+    {
+        QFETCH(bool, killed);
+        platformTagReaderFactory = platformTagReaderFactoryImpl;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("x.mp3"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString good = testsupport::fixture(QStringLiteral("tone.flac"));
+
+        const auto others = tagtest::helperPids();
+        PooledTagReader pool(1);
+        QCOMPARE(testsupport::waitFor(pool.parse(good, std::nullopt)).title, QStringLiteral("Tone flac"));
+        auto own = tagtest::helperPids();
+        for (pid_t pid : others)
+            own.removeAll(pid);
+        QCOMPARE(own.size(), 1);
+        const pid_t first = own.first();
+
+        std::optional<Tags> hung;
+        std::optional<Tags> queued;
+        auto read = [&pool](QString uri, std::optional<Tags> &result) -> QCoro::Task<> {
+            result = co_await pool.parse(uri, std::nullopt);
+        };
+        QElapsedTimer timer;
+        timer.start();
+        auto hungRead = read(fifo, hung);
+        auto queuedRead = read(good, queued);
+        // Both are on the one reader at once, not waiting in the pool.
+        QCOMPARE(pool.useCounts(), QList<std::uint64_t>{3});
+        QCOMPARE(pool.busy(), QList<bool>{true});
+        if (killed) {
+            QTest::qWait(200);
+            QVERIFY(!hung && !queued);
+            ::kill(first, SIGKILL);
+        }
+        testsupport::waitFor(std::move(hungRead));
+        if (killed)
+            QVERIFY(timer.elapsed() < PooledTagReader::kParseTimeout.count() * 1000);
+        else
+            QVERIFY(timer.elapsed() >= PooledTagReader::kParseTimeout.count() * 1000);
+        QVERIFY(hung.has_value());
+        QCOMPARE(hung->title, QStringLiteral("x.mp3"));
+        QCOMPARE(hung->artists, QStringList());
+        QCOMPARE(hung->album, QString());
+
+        testsupport::waitFor(std::move(queuedRead));
+        QVERIFY(queued.has_value());
+        QCOMPARE(queued->title, QStringLiteral("Tone flac"));
+        QCOMPARE(queued->album, QStringLiteral("Fixture Album"));
+        QCOMPARE(queued->artists, (QStringList{u"First Artist"_qs, u"Second Artist"_qs}));
+        QCOMPARE(pool.busy(), QList<bool>{false});
+
+        // The queued read ran on a new helper.
+        QVERIFY(!tagtest::helperPids().contains(first));
+        own = tagtest::helperPids();
+        for (pid_t pid : others)
+            own.removeAll(pid);
+        QCOMPARE(own.size(), 1);
         testsupport::waitFor(pool.dispose());
     }
 
