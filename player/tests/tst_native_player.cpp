@@ -4,6 +4,7 @@
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
 #include "player/player.h"
+#include "player/tests/native_test_support.h"
 #include "player/tests/wait.h"
 #include "player/vivaplay.h"
 #include "testing/test_support.h"
@@ -21,102 +22,7 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(player::Initializer::Delivery)
 
-namespace {
-
-constexpr int kTimeout = 15000;
-
-// Fixture addresses by letter: A tone.flac (1 s), B tone.mp3 (2 s),
-// C tone.m4a (3 s), D tone.wav (4 s), E tone.ogg, F tone.opus.
-QString fixtureOf(QChar letter)
-{
-    static const QStringList names = testsupport::audioFixtureNames();
-    return testsupport::fixture(names[letter.unicode() - 'A']);
-}
-
-QList<Media> mediasOf(const QString &letters)
-{
-    QList<Media> medias;
-    for (QChar letter : letters)
-        medias << Media(fixtureOf(letter), {.extras = QVariantMap{{QStringLiteral("letter"), QString(letter)}}});
-    return medias;
-}
-
-QString lettersOf(const QList<Media> &medias)
-{
-    QString letters;
-    for (const Media &media : medias)
-        letters += media.extras() ? media.extras()->value(QStringLiteral("letter")).toString() : QStringLiteral("?");
-    return letters;
-}
-
-QString mpvProperty(NativePlayer &player, const char *name)
-{
-    const auto mpv = MpvApi::current();
-    char *text = mpv->get_property_string(player.handle(), name);
-    if (!text)
-        return {};
-    const QString value = QString::fromUtf8(text);
-    mpv->free(text);
-    return value;
-}
-
-// libmpv's own playlist, as the addresses it holds.
-QStringList mpvPlaylist(NativePlayer &player)
-{
-    QStringList names;
-    const int count = mpvProperty(player, "playlist-count").toInt();
-    for (int i = 0; i < count; ++i)
-        names << mpvProperty(player, QStringLiteral("playlist/%1/filename").arg(i).toUtf8().constData());
-    return names;
-}
-
-QStringList sanitized(const QList<Media> &medias)
-{
-    QStringList names;
-    for (const Media &media : medias)
-        names << NativePlayer::sanitizeUri(media.uri());
-    return names;
-}
-
-// A native player on the null audio output, initialised, with its error
-// records collected.
-struct TestPlayer
-{
-    std::unique_ptr<NativePlayer> player;
-    QStringList errors;
-
-    explicit TestPlayer(PlayerConfiguration configuration = {}, bool untimed = false)
-        : player(std::make_unique<NativePlayer>(std::move(configuration)))
-    {
-        player->channels().log.stream(false).listen([this](const PlayerLog &log) {
-            if (log.level == QLatin1String("error"))
-                errors << log.prefix + QStringLiteral(": ") + log.text;
-        });
-        testwait::run(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-        testwait::run(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
-                                                                                      : QStringLiteral("no")));
-    }
-    ~TestPlayer()
-    {
-        if (player && !player->isDisposed())
-            testwait::run(player->dispose());
-    }
-    NativePlayer *operator->() const { return player.get(); }
-    NativePlayer &operator*() const { return *player; }
-};
-
-template<typename Fn>
-QString errorOf(Fn fn)
-{
-    try {
-        fn();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
-} // namespace
+using namespace nativetest;
 
 namespace player {
 // Hands made-up libmpv events to a player's handler.
