@@ -33,6 +33,17 @@ enum class Op : std::uint8_t {
     RemoveCover,
     Save,
     Close,
+    // A whole read in one request, without a file handle (send handle 0):
+    // path, u8 with cover, then (with cover) the cover's target path.
+    // -> the property map as GetProperties gives it, then the cover step:
+    // u8 CoverResult, and with CoverResult::Failed its message.
+    Read,
+};
+
+enum class CoverResult : std::uint8_t {
+    None = 0,    // not asked for, or the file has no picture
+    Written,
+    Failed,
 };
 
 enum class Status : std::uint8_t {

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace tags {
 namespace {
@@ -18,7 +19,7 @@ PooledTagReader::PooledTagReader(int size)
 {
     if (size < 1)
         throw std::invalid_argument("[PooledTagReader] size must be at least 1");
-    m_state = std::make_shared<State>(size);
+    m_state = std::make_shared<State>();
     for (int i = 0; i < size; ++i) {
         m_state->readers.push_back(std::make_shared<TagReader>());
         m_state->busy.append(false);
@@ -33,13 +34,67 @@ QCoro::Task<Tags> PooledTagReader::parse(QString uri, std::optional<QString> cov
     });
 }
 
+void PooledTagReader::State::release(qsizetype slot)
+{
+    busy[slot] = false;
+    if (waiting.empty())
+        return;
+    Waiter *next = waiting.front();
+    waiting.pop_front();
+    next->slot = slot;
+    busy[slot] = true;
+    wake(next);
+}
+
+void PooledTagReader::State::close()
+{
+    closed = true;
+    for (Waiter *waiter : std::exchange(waiting, {})) {
+        waiter->closed = true;
+        wake(waiter);
+    }
+}
+
+void PooledTagReader::State::wake(Waiter *waiter)
+{
+    m_ready.push_back(waiter);
+    if (m_resuming)
+        return;
+    m_resuming = true;
+    while (!m_ready.empty()) {
+        Waiter *ready = m_ready.front();
+        m_ready.pop_front();
+        ready->handle.resume();
+    }
+    m_resuming = false;
+}
+
 QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request request)
 {
-    auto permit = co_await state->permits.acquire();
+    if (state->closed)
+        throw platform::SemaphoreClosedError();
+    // First come, first served: an idle slot is only taken when nobody waits.
+    qsizetype slot = state->waiting.empty() ? state->busy.indexOf(false) : -1;
+    if (slot < 0) {
+        struct Suspend {
+            State *state;
+            State::Waiter *waiter;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                waiter->handle = handle;
+                state->waiting.push_back(waiter);
+            }
+            void await_resume() const noexcept {}
+        };
+        State::Waiter waiter;
+        co_await Suspend{state.get(), &waiter};
+        if (waiter.closed)
+            throw platform::SemaphoreClosedError();
+        // release() handed this slot over, already marked busy.
+        slot = waiter.slot;
+    }
 
-    // The permit guarantees a free slot.
-    const auto slot = state->busy.indexOf(false);
-    Q_ASSERT(slot >= 0);
     state->busy[slot] = true;
     if (++state->useCounts[slot] == kMaxUseCount) {
         state->useCounts[slot] = 0;
@@ -49,12 +104,12 @@ QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request
     }
     auto reader = state->readers[std::size_t(slot)];
 
-    // Whatever the outcome: first the slot, then (with the permit) the next
-    // waiting request.
+    // Whatever the outcome, the slot is freed (or handed to the next
+    // waiting request) when the request ends.
     struct SlotRelease {
         State *state;
         qsizetype slot;
-        ~SlotRelease() { state->busy[slot] = false; }
+        ~SlotRelease() { state->release(slot); }
     } release{state.get(), slot};
 
     co_return co_await request(*reader);
@@ -75,7 +130,7 @@ QCoro::Task<> PooledTagReader::dispose()
                 failure = std::current_exception();
         }
     }
-    state->permits.close();
+    state->close();
     if (failure)
         std::rethrow_exception(failure);
 }

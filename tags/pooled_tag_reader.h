@@ -8,7 +8,9 @@
 #include <QList>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +19,9 @@
 namespace tags {
 
 // A fixed number of TagReaders that read several files at once: a request
-// waits (first come, first served) for a permit, then takes the first idle
-// reader in index order. No reader serves two requests at once.
+// takes the first idle reader in index order, or waits (first come, first
+// served) and is handed the next reader that frees up. No reader serves two
+// requests at once.
 class PooledTagReader
 {
 public:
@@ -50,12 +53,32 @@ public:
 private:
     // Shared with the running requests, so that they may outlive the pool.
     struct State {
-        explicit State(int size) : permits(size) {}
+        // A request waiting for a slot; lives in its coroutine's frame.
+        struct Waiter {
+            std::coroutine_handle<> handle;
+            qsizetype slot = -1;
+            bool closed = false; // woken by close() instead of a slot
+        };
+
         TagReaderConfiguration configuration = tagReaderConfiguration();
-        platform::AsyncSemaphore permits;
         std::vector<std::shared_ptr<TagReader>> readers;
         QList<bool> busy;
         QList<std::uint64_t> useCounts;
+        std::deque<Waiter *> waiting;
+        bool closed = false;
+
+        // Frees slot, handing it straight to the first waiting request.
+        void release(qsizetype slot);
+        // Fails every waiting and every later request.
+        void close();
+
+    private:
+        void wake(Waiter *waiter);
+
+        // Woken requests, resumed in order by the outermost wake() so that a
+        // chain of requests that end at once does not grow the stack.
+        std::deque<Waiter *> m_ready;
+        bool m_resuming = false;
     };
     using Request = std::function<QCoro::Task<Tags>(TagReader &)>;
 

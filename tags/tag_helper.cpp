@@ -109,14 +109,23 @@ std::uint64_t TagHelper::ensureStarted()
         return m_generation;
 
     const QByteArray path = QFile::encodeName(executablePath());
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    // One socket pair per direction: taking a reply off its pair then never
+    // wakes the helper, which sleeps on the other pair waiting for requests.
+    int requests[2];
+    int replies[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, requests) != 0)
         throw TagHelperError(std::string("cannot create the tag helper's socket: ") + std::strerror(errno));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, replies) != 0) {
+        const int error = errno;
+        ::close(requests[0]);
+        ::close(requests[1]);
+        throw TagHelperError(std::string("cannot create the tag helper's socket: ") + std::strerror(error));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sv[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, requests[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, replies[1], STDOUT_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -131,21 +140,25 @@ std::uint64_t TagHelper::ensureStarted()
     const int error = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(sv[1]);
+    ::close(requests[1]);
+    ::close(replies[1]);
     if (error != 0) {
-        ::close(sv[0]);
+        ::close(requests[0]);
+        ::close(replies[0]);
         throw TagHelperError("cannot start " + path.toStdString() + ": " + std::strerror(error));
     }
-    ::fcntl(sv[0], F_SETFL, ::fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(requests[0], F_SETFL, ::fcntl(requests[0], F_GETFL) | O_NONBLOCK);
+    ::fcntl(replies[0], F_SETFL, ::fcntl(replies[0], F_GETFL) | O_NONBLOCK);
 
-    m_fd = sv[0];
+    m_fd = replies[0];
+    m_requestFd = requests[0];
     m_pid = pid;
     ++m_generation;
     m_frames = {};
     m_out.clear();
     m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
     QObject::connect(m_readNotifier, &QSocketNotifier::activated, [this] { onReadable(); });
-    m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write);
+    m_writeNotifier = new QSocketNotifier(m_requestFd, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     QObject::connect(m_writeNotifier, &QSocketNotifier::activated, [this] { flush(); });
     return m_generation;
@@ -234,7 +247,7 @@ void TagHelper::onTimer()
 void TagHelper::flush()
 {
     while (!m_out.empty() && m_fd >= 0) {
-        const auto n = ::send(m_fd, m_out.data(), m_out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto n = ::send(m_requestFd, m_out.data(), m_out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             m_out.erase(0, std::size_t(n));
             continue;
@@ -327,7 +340,9 @@ std::deque<std::shared_ptr<TagHelper::Pending>> TagHelper::stop(bool kill, const
     dropNotifier(m_readNotifier);
     dropNotifier(m_writeNotifier);
     ::close(m_fd);
+    ::close(m_requestFd);
     m_fd = -1;
+    m_requestFd = -1;
     if (kill)
         ::kill(m_pid, SIGKILL);
     reap(m_pid);

@@ -129,7 +129,8 @@ private:
     std::deque<std::shared_ptr<Pending>> stop(bool kill, const QString &reason);
     static void failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason);
 
-    int m_fd = -1;
+    int m_fd = -1;        // replies
+    int m_requestFd = -1; // requests
     pid_t m_pid = 0;
     std::uint64_t m_generation = 0;
     std::uint32_t m_lastHandle = 0;

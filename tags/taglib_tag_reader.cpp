@@ -1,9 +1,13 @@
 #include "tags/taglib_tag_reader.h"
 
+#include "tags/helper_protocol.h"
 #include "tags/tag_helper.h"
 #include "tags/tag_writer.h"
 
 #include "platform/async.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace tags {
 
@@ -25,57 +29,56 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
     if (m_disposed)
         throw DisposedException();
     const auto helper = m_helper;
-    const QString context = QStringLiteral("TagWriter2TagReader.metadata: ") + uri;
     TagMap map;
 
-    // Each step gets the time-out once the helper reaches it; one that
-    // outlasts it kills the helper, which ends the steps after it.
-    // Sent together; the helper runs them in this order and answers at once.
-    std::optional<TagHelper::Batch> batch(std::in_place, helper);
-    TagWriter writer(localPath(uri), helper, timeout);
-    auto properties = writer.getProperties();
-    std::optional<QCoro::Task<bool>> cover;
+    // One request does the whole read (open, properties, cover file,
+    // close): one round trip to the helper. The read gets the time-out once
+    // the helper reaches it; outlasting it kills the helper.
+    helper::Encoder request;
+    request.u8(std::uint8_t(helper::Op::Read)).u32(0).bytes(QFile::encodeName(QDir::cleanPath(localPath(uri))).toStdString());
+    request.u8(coverFile ? 1 : 0);
     if (coverFile)
-        cover = writer.saveCover(*coverFile);
-    auto disposal = writer.dispose();
-    batch.reset();
-
-    // A file that does not open fails every step alike: say so once.
-    bool invalid = false;
-    try {
-        const PropertyMap read = co_await properties;
-        for (auto it = read.begin(); it != read.end(); ++it) {
-            QStringList values = it.value();
-            values.removeAll(QString());
-            const QString joined = values.join(u';');
-            if (!joined.isEmpty())
-                map.insert(it.key(), joined);
-        }
-    } catch (const InvalidFileException &e) {
-        invalid = true;
-        platform::printError(context, e);
-    } catch (const std::exception &e) {
-        platform::printError(context, e);
-    }
-
-    if (cover) {
-        try {
-            co_await *cover;
-        } catch (const InvalidFileException &e) {
-            if (!invalid)
-                platform::printError(context, e);
-        } catch (const std::exception &e) {
-            platform::printError(context, e);
-        }
-    }
+        request.bytes(QFile::encodeName(QDir::cleanPath(*coverFile)).toStdString());
 
     try {
-        co_await disposal;
-    } catch (const InvalidFileException &e) {
-        if (!invalid)
-            platform::printError(context, e);
+        const auto generation = helper->ensureStarted();
+        const TagHelper::Reply reply = co_await helper->request(request.finish(), generation, timeout);
+        switch (helper::Status(reply.status)) {
+        case helper::Status::Ok:
+            break;
+        case helper::Status::InvalidFile:
+            throw InvalidFileException();
+        default:
+            throw TagWriterIoException("the tag helper refused the read: "
+                                       + helper::Decoder(reply.payload).bytes());
+        }
+        helper::Decoder in(reply.payload);
+        const auto count = in.u32();
+        for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+            const std::string key = in.bytes();
+            const auto values = in.u32();
+            QString joined;
+            for (std::uint32_t v = 0; v < values && in.ok(); ++v) {
+                const std::string value = in.bytes();
+                if (value.empty())
+                    continue;
+                if (!joined.isEmpty())
+                    joined += u';';
+                joined += QString::fromUtf8(value.data(), qsizetype(value.size()));
+            }
+            if (!key.empty() && !joined.isEmpty())
+                map.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), joined);
+        }
+        const auto cover = helper::CoverResult(in.u8());
+        const std::string coverError = cover == helper::CoverResult::Failed ? in.bytes() : std::string();
+        if (!in.ok() || !in.atEnd()) {
+            map = TagMap();
+            throw TagWriterIoException("the tag helper sent a malformed reply");
+        }
+        if (cover == helper::CoverResult::Failed)
+            platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, TagWriterIoException(coverError));
     } catch (const std::exception &e) {
-        platform::printError(context, e);
+        platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
     }
     co_return map;
 }

@@ -63,10 +63,11 @@ private:
     qint64 m_longest = 0;
 };
 
-long peakRssKiB(int who = RUSAGE_SELF)
+// Peak resident memory of this process (the tag helpers are not counted).
+long peakRssKiB()
 {
     rusage usage{};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
@@ -184,7 +185,6 @@ int main(int argc, char **argv)
                     clock.elapsed() / 1000.0, stall.stopMs(), int(library.parsed.size() - files.size()));
         testsupport::waitFor(library.dispose());
     }
-    std::printf("  tag helpers' peak RSS: %.1f MiB\n", peakRssKiB(RUSAGE_CHILDREN) / 1024.0);
 
     // 3. Search and look-ups over many stored tracks.
     {

@@ -108,9 +108,15 @@ double pooled(PooledTagReader &pool, const QStringList &files, const QString &co
         reads.push_back(pool.parse(files[i], coverDir.isEmpty() ? std::nullopt
                                                                 : std::optional<QString>(coverPath(coverDir, i))));
     }
-    int titled = 0;
-    for (auto &read : reads)
-        titled += testsupport::waitFor(std::move(read)).title.startsWith(QLatin1String("Tone ")) ? 1 : 0;
+    // Collected in request order by one coroutine, as a caller of the pool
+    // would (a nested event loop per read would add its own cost).
+    auto collect = [](std::vector<QCoro::Task<Tags>> &reads) -> QCoro::Task<int> {
+        int titled = 0;
+        for (auto &read : reads)
+            titled += (co_await read).title.startsWith(QLatin1String("Tone ")) ? 1 : 0;
+        co_return titled;
+    };
+    const int titled = testsupport::waitFor(collect(reads));
     const double seconds = timer.nsecsElapsed() / 1e9;
     g_mainThreadLoad = (threadCpuSeconds() - cpuBefore) / seconds;
     if (titled != files.size())

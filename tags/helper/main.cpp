@@ -55,20 +55,15 @@ public:
             const auto path = in.bytes();
             if (!in.ok() || !in.atEnd())
                 return reply(Status::BadRequest, "malformed open request");
-            auto ref = std::make_unique<TagLib::FileRef>(path.c_str(), false);
+            auto ref = open(path);
+            const bool valid = ref != nullptr;
             // A file that does not open stays known, so that every later
             // request for it answers InvalidFile.
-            if (ref->isNull())
-                ref.reset();
-            // TagLib takes any file named .mp3 as MPEG; one without a single
-            // MPEG frame is not audio.
-            if (auto *mpeg = ref ? dynamic_cast<TagLib::MPEG::File *>(ref->file()) : nullptr;
-                mpeg && mpeg->firstFrameOffset() < 0)
-                ref.reset();
-            const bool valid = ref != nullptr;
             m_files[handle] = std::move(ref);
             return reply(valid ? Status::Ok : Status::InvalidFile);
         }
+        if (op == Op::Read)
+            return read(in);
 
         const auto it = m_files.find(handle);
         if (it == m_files.end())
@@ -84,20 +79,9 @@ public:
 
         switch (op) {
         case Op::GetProperties: {
-            const auto properties = file->properties();
-            PropertyList list;
-            for (const auto &[key, values] : properties) {
-                if (key.isEmpty() || values.isEmpty())
-                    continue;
-                StringList texts;
-                for (const auto &v : values)
-                    texts.push_back(fromTagLib(v));
-                list.emplace_back(fromTagLib(key), std::move(texts));
-            }
             Encoder out;
-            out.u8(std::uint8_t(Status::Ok)).u32(std::uint32_t(list.size()));
-            for (const auto &[key, values] : list)
-                out.bytes(key).list(values);
+            out.u8(std::uint8_t(Status::Ok));
+            encodeProperties(out, file);
             return out.finish();
         }
         case Op::SetProperty:
@@ -164,6 +148,60 @@ public:
     }
 
 private:
+    // The file at path, or none when TagLib cannot read it.
+    static std::unique_ptr<TagLib::FileRef> open(const std::string &path)
+    {
+        auto ref = std::make_unique<TagLib::FileRef>(path.c_str(), false);
+        if (ref->isNull())
+            return nullptr;
+        // TagLib takes any file named .mp3 as MPEG; one without a single
+        // MPEG frame is not audio.
+        if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(ref->file()); mpeg && mpeg->firstFrameOffset() < 0)
+            return nullptr;
+        return ref;
+    }
+
+    static void encodeProperties(Encoder &out, TagLib::File *file)
+    {
+        const auto properties = file->properties();
+        std::uint32_t count = 0;
+        for (const auto &[key, values] : properties)
+            count += !key.isEmpty() && !values.isEmpty() ? 1 : 0;
+        out.u32(count);
+        for (const auto &[key, values] : properties) {
+            if (key.isEmpty() || values.isEmpty())
+                continue;
+            out.bytes(fromTagLib(key)).u32(std::uint32_t(values.size()));
+            for (const auto &v : values)
+                out.bytes(fromTagLib(v));
+        }
+    }
+
+    // Open, properties, cover file and close in one go.
+    static std::string read(Decoder &in)
+    {
+        const auto path = in.bytes();
+        const bool withCover = in.u8() != 0;
+        const auto target = withCover ? in.bytes() : std::string();
+        if (!in.ok() || !in.atEnd() || (withCover && target.empty()))
+            return reply(Status::BadRequest, "malformed read request");
+        const auto ref = open(path);
+        if (!ref)
+            return reply(Status::InvalidFile);
+        Encoder out;
+        out.u8(std::uint8_t(Status::Ok));
+        encodeProperties(out, ref->file());
+        if (!withCover)
+            return out.u8(std::uint8_t(CoverResult::None)).finish();
+        const auto picture = firstPicture(ref->file());
+        if (!picture || picture->data.empty())
+            return out.u8(std::uint8_t(CoverResult::None)).finish();
+        const auto error = writeFileSafely(target, picture->data);
+        if (!error.empty())
+            return out.u8(std::uint8_t(CoverResult::Failed)).bytes(error).finish();
+        return out.u8(std::uint8_t(CoverResult::Written)).finish();
+    }
+
     std::map<std::uint32_t, std::unique_ptr<TagLib::FileRef>> m_files;
 };
 

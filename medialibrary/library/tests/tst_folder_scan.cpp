@@ -550,9 +550,9 @@ private slots:
         const QString music = path(QStringLiteral("music"));
         QStringList files;
         const QStringList names = testsupport::audioFixtureNames();
-        for (int i = 0; i < 240; ++i) {
+        for (int i = 0; i < 600; ++i) {
             const QString name = names.at(i % names.size());
-            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 40).arg(i).arg(name);
+            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 50).arg(i).arg(name);
             put(name, target);
             files << target;
         }
@@ -560,7 +560,8 @@ private slots:
 
         // Kill a scanning process at growing moments until one finishes.
         bool finished = false;
-        for (int delay = 150; delay < 20000 && !finished; delay = delay * 2) {
+        int kills = 0;
+        for (int delay = 40; delay < 20000 && !finished; delay = delay * 3 / 2) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
@@ -573,12 +574,17 @@ private slots:
             }
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
+            ++kills;
             for (const QString &name : {QStringLiteral("MediaLibrary.DB"), QStringLiteral("Playlists.DB")}) {
                 const QString file = QDir(cache()).filePath(name);
                 if (QFile::exists(file))
                     QCOMPARE(integrityOf(file), QStringLiteral("ok"));
             }
         }
+
+        QVERIFY(finished);
+        QVERIFY(kills >= 3);
+        qInfo("scanning processes killed: %d", kills);
 
         TagReadingLibrary &library = open({music});
         scan(library);

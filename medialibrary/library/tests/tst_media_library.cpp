@@ -1,5 +1,7 @@
 #include "medialibrary/library/tests/tag_reading_library.h"
+#include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/utils/hash_encoder.h"
 
 #include "testing/wait_for.h"
 
@@ -195,6 +197,25 @@ private slots:
         QVERIFY(!lib.trackSortAscending());
         QCOMPARE(lib.albumSortType(), AlbumSortType::year);
         QCOMPARE(albumNames(lib.albums()).first(), QStringLiteral("Abbey Road"));
+    }
+
+    void unlikeTrackWithLongTitle()
+    {
+        const QString uri = QStringLiteral("/m/long.mp3");
+        TagReadingLibrary &lib = library({makeTrack(uri, QString(300, QLatin1Char('t')), "Album", {"Kestrel"})});
+        // The stored hash is that of the whole title; the track read back
+        // carries the title cut to 256 characters.
+        const auto stored = testsupport::waitFor(lib.database().selectHashByUri(uri));
+        QVERIFY(stored);
+        QVERIFY(HashEncoder::trackToHash(*lib.lookupTrack(TrackLookupKey{uri})) != *stored);
+
+        Playlists &playlists = lib.playlists();
+        testsupport::waitFor(playlists.refresh());
+        testsupport::waitFor(playlists.like(uri));
+        QVERIFY(playlists.liked(uri));
+        testsupport::waitFor(playlists.unlike(uri));
+        QVERIFY(!playlists.liked(uri));
+        QVERIFY(testsupport::waitFor(playlists.playlistEntries(playlists.likedPlaylist())).isEmpty());
     }
 
     void progressFields()
