@@ -5,7 +5,7 @@
 
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
-#include "player/tests/wait.h"
+#include "testing/wait_for.h"
 #include "testing/test_support.h"
 
 #include <QStringList>
@@ -85,14 +85,14 @@ struct TestPlayer
             if (log.level == QLatin1String("error"))
                 errors << log.prefix + QStringLiteral(": ") + log.text;
         });
-        testwait::run(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-        testwait::run(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
+        testsupport::waitFor(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        testsupport::waitFor(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
                                                                                       : QStringLiteral("no")));
     }
     ~TestPlayer()
     {
         if (player && !player->isDisposed())
-            testwait::run(player->dispose());
+            testsupport::waitFor(player->dispose());
     }
     NativePlayer *operator->() const { return player.get(); }
     NativePlayer &operator*() const { return *player; }

@@ -3,7 +3,7 @@
 #include "player/errors.h"
 #include "player/native_player.h"
 #include "player/tests/native_test_support.h"
-#include "player/tests/wait.h"
+#include "testing/wait_for.h"
 #include "player/vivaplay.h"
 #include "platform/async.h"
 #include "testing/test_support.h"
@@ -292,12 +292,12 @@ private slots:
             co_return;
         });
 
-        testwait::run(p->open(Playlist{{Media(d, {.start = 2500ms}), Media(b)}, 0}, false));
+        testsupport::waitFor(p->open(Playlist{{Media(d, {.start = 2500ms}), Media(b)}, 0}, false));
         QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{QStringLiteral("load %1 open:no").arg(d)}, kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout);
         QVERIFY2(qAbs(mpvProperty(*p, "time-pos").toDouble() - 2.5) < 0.05, qPrintable(mpvProperty(*p, "time-pos")));
 
-        testwait::run(p->jump(1));
+        testsupport::waitFor(p->jump(1));
         const QStringList expected{QStringLiteral("load %1 open:no").arg(d), QStringLiteral("unload %1").arg(d),
                                    QStringLiteral("load %1 open:no").arg(b)};
         QTRY_COMPARE_WITH_TIMEOUT(events, expected, kTimeout);
@@ -338,7 +338,7 @@ private slots:
         const HttpHeaders headers{{QStringLiteral("X-Sonarell-Token"), QStringLiteral("secret value")},
                                   {QStringLiteral("Cookie"), QStringLiteral("session=a1; lang=en")}};
         const QList<Media> medias{Media(server.url(withHeaders), {.httpHeaders = headers}), Media(server.url(without))};
-        testwait::run(p->open(Playlist{medias, 0}, false));
+        testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor(withHeaders).isEmpty(), kTimeout);
         for (const FileServer::Request &request : server.requestsFor(withHeaders)) {
             QCOMPARE(request.headers.value("x-sonarell-token"), QByteArray("secret value"));
@@ -347,7 +347,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "duration").isEmpty(), kTimeout); // it did open
 
         // The next item carries none of them: unloading cleared them.
-        testwait::run(p->jump(1));
+        testsupport::waitFor(p->jump(1));
         QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor(without).isEmpty(), kTimeout);
         for (const FileServer::Request &request : server.requestsFor(without)) {
             QVERIFY(!request.headers.contains("x-sonarell-token"));
@@ -355,7 +355,7 @@ private slots:
         }
         // And going back sends them again.
         const qsizetype before = server.requestsFor(withHeaders).size();
-        testwait::run(p->jump(0));
+        testsupport::waitFor(p->jump(0));
         QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor(withHeaders).size() > before, kTimeout);
         QCOMPARE(server.requestsFor(withHeaders).last().headers.value("x-sonarell-token"), QByteArray("secret value"));
         if (failure != Failure::none)
@@ -375,28 +375,28 @@ private slots:
         QFETCH(Failure, failure);
         QStringList volumes, speeds; // outlive the player's listeners
         TestPlayer p;
-        testwait::run(p->observeProperty(QStringLiteral("volume"), [&volumes, failure](QString value) -> QCoro::Task<> {
+        testsupport::waitFor(p->observeProperty(QStringLiteral("volume"), [&volumes, failure](QString value) -> QCoro::Task<> {
             volumes << value;
             if (failure == Failure::beforeTask)
                 throw std::runtime_error("listener broke");
             return failingTask(QStringLiteral("listener broke"));
         }));
-        testwait::run(p->observeProperty(QStringLiteral("speed"), [&speeds](QString value) -> QCoro::Task<> {
+        testsupport::waitFor(p->observeProperty(QStringLiteral("speed"), [&speeds](QString value) -> QCoro::Task<> {
             speeds << value;
             co_return;
         }));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("property listener volume: .*listener broke")));
-        testwait::run(p->setVolume(30));
+        testsupport::waitFor(p->setVolume(30));
         QTRY_VERIFY_WITH_TIMEOUT(volumes.contains(QStringLiteral("30.000000")), kTimeout);
         // Later events of every kind still arrive: the same listener again,
         // another listener, and the player's own state.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("property listener volume: .*listener broke")));
-        testwait::run(p->setVolume(45));
+        testsupport::waitFor(p->setVolume(45));
         QTRY_VERIFY_WITH_TIMEOUT(volumes.contains(QStringLiteral("45.000000")), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(p->state().volume, 45.0, kTimeout);
-        testwait::run(p->setRate(1.25));
+        testsupport::waitFor(p->setRate(1.25));
         QTRY_VERIFY_WITH_TIMEOUT(speeds.contains(QStringLiteral("1.250000")), kTimeout);
-        testwait::run(p->open(Media(fixtureOf('D')), false));
+        testsupport::waitFor(p->open(Media(fixtureOf('D')), false));
         QTRY_VERIFY_WITH_TIMEOUT(p->state().duration > 3s, kTimeout);
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
     }
@@ -422,7 +422,7 @@ private slots:
         QList<Media> medias = mediasOf(QStringLiteral("AB"));
         medias.insert(1, Media(around + path + around, {.extras = QVariantMap{{QStringLiteral("letter"), QStringLiteral("X")}}}));
         medias << mediasOf(QStringLiteral("C"));
-        testwait::run(p->open(Playlist{medias, 1}, false));
+        testsupport::waitFor(p->open(Playlist{medias, 1}, false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p).size(), 4, kTimeout);
         QCOMPARE(mpvPlaylist(*p), sanitized(medias));
         QCOMPARE(lettersOf(p->medias()), QStringLiteral("AXBC"));
@@ -432,7 +432,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(p->state().duration > 3500ms, kTimeout);
         QCOMPARE(lettersOf({p->state().playlist.medias[p->state().playlist.index]}), QStringLiteral("X"));
         // And the items after it are where the player thinks they are.
-        testwait::run(p->jump(3));
+        testsupport::waitFor(p->jump(3));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "path"), fixtureOf('C'), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(p->state().playlist.index, 3, kTimeout);
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
@@ -465,7 +465,7 @@ private slots:
 
         ListFileSpy spy(m_tmp.path());
         QVERIFY(spy.present().isEmpty());
-        testwait::run(p->open(Playlist{medias, 0}, false));
+        testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QVERIFY2(spy.present().isEmpty(), qPrintable(spy.present().join(',')));
         if (!awkward.isEmpty()) {
             QCOMPARE(spy.seen.size(), 0);
@@ -489,7 +489,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NativePlayer creation: .*null:no-such-parameter=1")));
 
         // Operations asked for before creation ends wait for it, then fail.
-        auto guard = testwait::run(NativePlayer::lock().lock());
+        auto guard = testsupport::waitFor(NativePlayer::lock().lock());
         NativePlayer player;
         const QList<std::function<QCoro::Task<>()>> operations{
             [&] { return player.open(Media(fixtureOf('A'))); },
