@@ -500,7 +500,9 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
                 mpv_node array{};
                 array.format = MPV_FORMAT_NODE_ARRAY;
                 array.u.list = &list;
-                m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &array);
+                if (const int status = m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &array);
+                    status < 0)
+                    qWarning().noquote() << "on_load: cannot set http-header-fields:" << m_mpv->errorText(status);
             }
         }
     } catch (...) {
@@ -522,9 +524,15 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
 QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
 {
     co_await runHooks(unloadHooks, "on_unload hook");
-    mpv_node none{};
-    none.format = MPV_FORMAT_NONE;
-    m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &none);
+    // An empty list clears the headers; libmpv refuses a node without a value
+    // for this property, which would leave the headers of this item in force
+    // for the next one.
+    mpv_node_list noHeaders{};
+    mpv_node empty{};
+    empty.format = MPV_FORMAT_NODE_ARRAY;
+    empty.u.list = &noHeaders;
+    if (const int status = m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &empty); status < 0)
+        qWarning().noquote() << "on_unload: cannot clear http-header-fields:" << m_mpv->errorText(status);
     m_mpv->set_property_string(m_handle, "start", "none");
     m_mpv->set_property_string(m_handle, "end", "none");
     m_mpv->hook_continue(m_handle, hookId);

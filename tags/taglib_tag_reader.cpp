@@ -89,6 +89,12 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
         }
         if (cover == helper::CoverResult::Failed)
             platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, TagWriterIoException(coverError));
+    } catch (const platform::TimeoutError &e) {
+        // A read that outlasted its time-out says nothing about the file:
+        // the caller must not take file-name defaults for its tags (a scan
+        // would store them and never read the file again).
+        platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
+        throw;
     } catch (const std::exception &e) {
         platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
     }

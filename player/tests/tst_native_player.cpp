@@ -4,7 +4,8 @@
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
 #include "player/player.h"
-#include "player/tests/wait.h"
+#include "player/tests/native_test_support.h"
+#include "testing/wait_for.h"
 #include "player/vivaplay.h"
 #include "testing/test_support.h"
 
@@ -21,108 +22,13 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(player::Initializer::Delivery)
 
-namespace {
-
-constexpr int kTimeout = 15000;
-
-// Fixture addresses by letter: A tone.flac (1 s), B tone.mp3 (2 s),
-// C tone.m4a (3 s), D tone.wav (4 s), E tone.ogg, F tone.opus.
-QString fixtureOf(QChar letter)
-{
-    static const QStringList names = testsupport::audioFixtureNames();
-    return testsupport::fixture(names[letter.unicode() - 'A']);
-}
-
-QList<Media> mediasOf(const QString &letters)
-{
-    QList<Media> medias;
-    for (QChar letter : letters)
-        medias << Media(fixtureOf(letter), {.extras = QVariantMap{{QStringLiteral("letter"), QString(letter)}}});
-    return medias;
-}
-
-QString lettersOf(const QList<Media> &medias)
-{
-    QString letters;
-    for (const Media &media : medias)
-        letters += media.extras() ? media.extras()->value(QStringLiteral("letter")).toString() : QStringLiteral("?");
-    return letters;
-}
-
-QString mpvProperty(NativePlayer &player, const char *name)
-{
-    const auto mpv = MpvApi::current();
-    char *text = mpv->get_property_string(player.handle(), name);
-    if (!text)
-        return {};
-    const QString value = QString::fromUtf8(text);
-    mpv->free(text);
-    return value;
-}
-
-// libmpv's own playlist, as the addresses it holds.
-QStringList mpvPlaylist(NativePlayer &player)
-{
-    QStringList names;
-    const int count = mpvProperty(player, "playlist-count").toInt();
-    for (int i = 0; i < count; ++i)
-        names << mpvProperty(player, QStringLiteral("playlist/%1/filename").arg(i).toUtf8().constData());
-    return names;
-}
-
-QStringList sanitized(const QList<Media> &medias)
-{
-    QStringList names;
-    for (const Media &media : medias)
-        names << NativePlayer::sanitizeUri(media.uri());
-    return names;
-}
-
-// A native player on the null audio output, initialised, with its error
-// records collected.
-struct TestPlayer
-{
-    std::unique_ptr<NativePlayer> player;
-    QStringList errors;
-
-    explicit TestPlayer(PlayerConfiguration configuration = {}, bool untimed = false)
-        : player(std::make_unique<NativePlayer>(std::move(configuration)))
-    {
-        player->channels().log.stream(false).listen([this](const PlayerLog &log) {
-            if (log.level == QLatin1String("error"))
-                errors << log.prefix + QStringLiteral(": ") + log.text;
-        });
-        testwait::run(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-        testwait::run(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
-                                                                                      : QStringLiteral("no")));
-    }
-    ~TestPlayer()
-    {
-        if (player && !player->isDisposed())
-            testwait::run(player->dispose());
-    }
-    NativePlayer *operator->() const { return player.get(); }
-    NativePlayer &operator*() const { return *player; }
-};
-
-template<typename Fn>
-QString errorOf(Fn fn)
-{
-    try {
-        fn();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
-} // namespace
+using namespace nativetest;
 
 namespace player {
 // Hands made-up libmpv events to a player's handler.
 struct NativePlayerEventProbe
 {
-    static void deliver(NativePlayer &player, mpv_event &event) { testwait::run(player.handler(&event)); }
+    static void deliver(NativePlayer &player, mpv_event &event) { testsupport::waitFor(player.handler(&event)); }
 };
 } // namespace player
 
@@ -240,7 +146,7 @@ private slots:
                 indexes << playlist.index;
         });
         p->stream().completed.listen([&](const bool &value) { completed = value; });
-        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("ABF")), 0}));
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABF")), 0}));
         QVERIFY(p->state().playing);
         // (libmpv also reports the end of each item on its way.)
         QTRY_VERIFY_WITH_TIMEOUT(completed && p->state().playlist.index == 2, kTimeout);
@@ -255,7 +161,7 @@ private slots:
         TestPlayer p;
         QList<Playlist> published;
         p->stream().playlist.listen([&](const Playlist &playlist) { published << playlist; });
-        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("ABC")), 2}, false));
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABC")), 2}, false));
         QVERIFY(!published.isEmpty());
         QCOMPARE(lettersOf(published.first().medias), QStringLiteral("ABC"));
         QCOMPARE(published.first().index, 2);
@@ -270,7 +176,7 @@ private slots:
     void openSingleMediaPlays()
     {
         TestPlayer p;
-        testwait::run(p->open(Media(fixtureOf('D'))));
+        testsupport::waitFor(p->open(Media(fixtureOf('D'))));
         QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(p->state().position > 0us, kTimeout);
@@ -280,11 +186,11 @@ private slots:
     void startPositionAndUnload()
     {
         TestPlayer p;
-        testwait::run(p->open(Playlist{{Media(fixtureOf('D'), {.start = 2500ms}), Media(fixtureOf('B'))}, 0}, false));
+        testsupport::waitFor(p->open(Playlist{{Media(fixtureOf('D'), {.start = 2500ms}), Media(fixtureOf('B'))}, 0}, false));
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout);
         QVERIFY2(qAbs(mpvProperty(*p, "time-pos").toDouble() - 2.5) < 0.05, qPrintable(mpvProperty(*p, "time-pos")));
         QCOMPARE(mpvProperty(*p, "start").toDouble(), 2.5);
-        testwait::run(p->jump(1)); // unloads the first item
+        testsupport::waitFor(p->jump(1)); // unloads the first item
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
         QCOMPARE(mpvProperty(*p, "start"), QStringLiteral("none"));
         // The second item starts from its beginning: no start is left over.
@@ -297,13 +203,13 @@ private slots:
     {
         TestPlayer p;
         const QString flac = fixtureOf('A');
-        testwait::run(p->open(Media(flac), false));
+        testsupport::waitFor(p->open(Media(flac), false));
         // FLAC: from the file size and the whole seconds of the duration.
         QTRY_VERIFY_WITH_TIMEOUT(p->state().audioBitrate.has_value() && p->state().duration > 0us, kTimeout);
         QCOMPARE(*p->state().audioBitrate, FallbackBitrateHandler::calculateBitrate(flac, p->state().duration));
         QCOMPARE(NativePlayer::audioBitrateCache().value(flac), *p->state().audioBitrate);
         // MP3 at 128 kb/s: as libmpv reports it.
-        testwait::run(p->open(Media(fixtureOf('B'))));
+        testsupport::waitFor(p->open(Media(fixtureOf('B'))));
         QTRY_VERIFY_WITH_TIMEOUT(p->state().audioBitrate && qAbs(*p->state().audioBitrate - 128000) < 16000, kTimeout);
     }
 
@@ -312,21 +218,21 @@ private slots:
         TestPlayer p;
         QStringList errors;
         p->stream().error.listen([&](const QString &e) { errors << e; });
-        testwait::run(p->open(Media(m_tmp.filePath(QStringLiteral("missing.mp3")))));
+        testsupport::waitFor(p->open(Media(m_tmp.filePath(QStringLiteral("missing.mp3")))));
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), kTimeout);
     }
 
     void stopEmptiesTheQueue()
     {
         TestPlayer p;
-        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("AB")), 1}));
-        testwait::run(p->setVolume(70));
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("AB")), 1}));
+        testsupport::waitFor(p->setVolume(70));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
         QList<Playlist> playlists;
         QList<bool> playing;
         p->stream().playlist.listen([&](const Playlist &playlist) { playlists << playlist; });
         p->stream().playing.listen([&](const bool &value) { playing << value; });
-        testwait::run(p->stop());
+        testsupport::waitFor(p->stop());
         QTRY_VERIFY(!playlists.isEmpty() && !playing.isEmpty());
         QVERIFY(playlists.last().medias.isEmpty());
         QCOMPARE(playing.last(), false);
@@ -342,7 +248,7 @@ private slots:
         QList<Media> medias = mediasOf(QStringLiteral("A"));
         medias << Media(m_tmp.filePath(QStringLiteral("two\nlines.mp3")), {.extras = QVariantMap{{"letter", "X"}}});
         medias << mediasOf(QStringLiteral("B"));
-        testwait::run(p->open(Playlist{medias, 0}, false));
+        testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p).size(), 3, kTimeout);
         QCOMPARE(mpvPlaylist(*p), sanitized(medias));
         QCOMPARE(lettersOf(p->medias()), QStringLiteral("AXB"));
@@ -399,9 +305,9 @@ private slots:
         QFETCH(int, completed);
 
         TestPlayer p;
-        testwait::run(p->open(Playlist{mediasOf(items), current}, false));
+        testsupport::waitFor(p->open(Playlist{mediasOf(items), current}, false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QString::number(current), kTimeout);
-        testwait::run(p->setPlaylistMode(PlaylistMode(mode)));
+        testsupport::waitFor(p->setPlaylistMode(PlaylistMode(mode)));
 
         std::function<QCoro::Task<>()> run;
         if (op == QLatin1String("remove"))
@@ -416,13 +322,13 @@ private slots:
             run = [&] { return p->previous(); };
 
         if (order.isEmpty()) {
-            QVERIFY_THROWS_EXCEPTION(RangeError, testwait::run(run()));
+            QVERIFY_THROWS_EXCEPTION(RangeError, testsupport::waitFor(run()));
             QCOMPARE(lettersOf(p->medias()), items);
             QCOMPARE(lettersOf(p->state().playlist.medias), items);
             QCOMPARE(mpvPlaylist(*p), sanitized(mediasOf(items)));
             return;
         }
-        testwait::run(run());
+        testsupport::waitFor(run());
         if (completed >= 0)
             QCOMPARE(p->state().completed, bool(completed));
         if (op == QLatin1String("remove") && completed == 1 && PlaylistMode(mode) != PlaylistMode::loop)
@@ -439,9 +345,9 @@ private slots:
     void playAfterCompletionStartsAgain()
     {
         TestPlayer p({}, true);
-        testwait::run(p->open(Playlist{mediasOf(QStringLiteral("AB")), 0}));
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("AB")), 0}));
         QTRY_VERIFY_WITH_TIMEOUT(p->state().completed && p->state().playlist.index == 1, kTimeout);
-        testwait::run(p->play());
+        testsupport::waitFor(p->play());
         QVERIFY(!p->state().completed);
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-pos"), QStringLiteral("0"), kTimeout);
         QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
@@ -452,40 +358,40 @@ private slots:
         PlayerConfiguration configuration;
         configuration.pitch = true;
         TestPlayer p(configuration);
-        testwait::run(p->open(Media(fixtureOf('D')), false));
+        testsupport::waitFor(p->open(Media(fixtureOf('D')), false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "duration").isEmpty(), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!mpvProperty(*p, "time-pos").isEmpty(), kTimeout); // fully started
 
-        testwait::run(p->seek(1500ms));
+        testsupport::waitFor(p->seek(1500ms));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(mpvProperty(*p, "time-pos").toDouble() - 1.5) < 0.05, kTimeout);
         QVERIFY(!p->state().completed);
 
-        testwait::run(p->setVolume(40));
+        testsupport::waitFor(p->setVolume(40));
         QCOMPARE(mpvProperty(*p, "volume").toDouble(), 40.0);
         QTRY_COMPARE_WITH_TIMEOUT(p->state().volume, 40.0, kTimeout);
 
-        testwait::run(p->setRate(1.5));
-        testwait::run(p->setPitch(1.2));
+        testsupport::waitFor(p->setRate(1.5));
+        testsupport::waitFor(p->setPitch(1.2));
         QCOMPARE(p->state().rate, 1.5);
         QCOMPARE(p->state().pitch, 1.2);
         QCOMPARE(mpvProperty(*p, "speed").toDouble(), 1.2);
         QCOMPARE(mpvProperty(*p, "audio-pitch-correction"), QStringLiteral("no"));
         QVERIFY2(mpvProperty(*p, "af").contains(QStringLiteral("1.25000000")), qPrintable(mpvProperty(*p, "af")));
 
-        QCOMPARE(errorOf([&] { testwait::run(p->setRate(0)); }),
+        QCOMPARE(errorOf([&] { testsupport::waitFor(p->setRate(0)); }),
                  QStringLiteral("Invalid argument (rate): Must be greater than 0.0: 0"));
         QCOMPARE(p->state().rate, 1.5);
-        QVERIFY(errorOf([&] { testwait::run(p->setPitch(-1)); }).contains(QStringLiteral("Must be greater than 0.0")));
+        QVERIFY(errorOf([&] { testsupport::waitFor(p->setPitch(-1)); }).contains(QStringLiteral("Must be greater than 0.0")));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
     }
 
     void rateWithoutPitchUsesSpeed()
     {
         TestPlayer p;
-        testwait::run(p->setRate(1.5));
+        testsupport::waitFor(p->setRate(1.5));
         QCOMPARE(mpvProperty(*p, "speed").toDouble(), 1.5);
-        QVERIFY(errorOf([&] { testwait::run(p->setPitch(1.2)); }).contains(QStringLiteral("[PlayerConfiguration.pitch] is false")));
+        QVERIFY(errorOf([&] { testsupport::waitFor(p->setPitch(1.2)); }).contains(QStringLiteral("[PlayerConfiguration.pitch] is false")));
         QCOMPARE(p->state().pitch, 1.0);
     }
 
@@ -505,10 +411,10 @@ private slots:
         QFETCH(QString, loopPlaylist);
         TestPlayer p;
         // Start from another mode so that every row changes something.
-        testwait::run(p->setPlaylistMode(PlaylistMode(mode) == PlaylistMode::loop ? PlaylistMode::single : PlaylistMode::loop));
+        testsupport::waitFor(p->setPlaylistMode(PlaylistMode(mode) == PlaylistMode::loop ? PlaylistMode::single : PlaylistMode::loop));
         QList<int> published;
         p->stream().playlistMode.listen([&](const PlaylistMode &m) { published << int(m); });
-        testwait::run(p->setPlaylistMode(PlaylistMode(mode)));
+        testsupport::waitFor(p->setPlaylistMode(PlaylistMode(mode)));
         QCOMPARE(mpvProperty(*p, "loop-file"), loopFile);
         QCOMPARE(mpvProperty(*p, "loop-playlist"), loopPlaylist);
         QCOMPARE(int(p->state().playlistMode), mode);
@@ -532,12 +438,12 @@ private slots:
         QList<Media> medias;
         for (int i = 0; i < addresses.size(); ++i)
             medias << Media(addresses[i], {.extras = QVariantMap{{QStringLiteral("id"), i}}});
-        testwait::run(p->open(Playlist{medias, 0}, false));
+        testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("0"), kTimeout);
         QList<bool> shuffleValues;
         p->channels().shuffle.stream(false).listen([&](const bool &v) { shuffleValues << v; });
 
-        testwait::run(p->setShuffle(true));
+        testsupport::waitFor(p->setShuffle(true));
         QVERIFY(p->state().shuffle);
         const Playlist shuffled = p->state().playlist;
         QCOMPARE(shuffled.medias.size(), medias.size());
@@ -553,8 +459,8 @@ private slots:
         QCOMPARE(mpvPlaylist(*p), sanitized(shuffled.medias));
         QCOMPARE(shuffled.medias[shuffled.index].extras()->value(QStringLiteral("id")).toInt(), 0); // still playing
 
-        testwait::run(p->setShuffle(true)); // already in force: nothing happens
-        testwait::run(p->setShuffle(false));
+        testsupport::waitFor(p->setShuffle(true)); // already in force: nothing happens
+        testsupport::waitFor(p->setShuffle(false));
         QVERIFY(!p->state().shuffle);
         QList<int> restored;
         for (const Media &media : p->state().playlist.medias)
@@ -568,38 +474,38 @@ private slots:
     {
         TestPlayer p;
         QStringList values;
-        testwait::run(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
+        testsupport::waitFor(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
         QCOMPARE(errorOf([&] {
-                     testwait::run(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
+                     testsupport::waitFor(p->observeProperty(QStringLiteral("metadata"), [](QString) -> QCoro::Task<> { co_return; }));
                  }),
                  QStringLiteral("Invalid argument (property): Already observed: metadata"));
-        QCOMPARE(errorOf([&] { testwait::run(p->unobserveProperty(QStringLiteral("volume"))); }),
+        QCOMPARE(errorOf([&] { testsupport::waitFor(p->unobserveProperty(QStringLiteral("volume"))); }),
                  QStringLiteral("Invalid argument (property): Not observed: volume"));
-        testwait::run(p->unobserveProperty(QStringLiteral("metadata")));
-        QVERIFY(errorOf([&] { testwait::run(p->unobserveProperty(QStringLiteral("metadata"))); }).contains("Not observed"));
+        testsupport::waitFor(p->unobserveProperty(QStringLiteral("metadata")));
+        QVERIFY(errorOf([&] { testsupport::waitFor(p->unobserveProperty(QStringLiteral("metadata"))); }).contains("Not observed"));
 
-        testwait::run(p->observeProperty(QStringLiteral("volume"), [&](QString value) -> QCoro::Task<> {
+        testsupport::waitFor(p->observeProperty(QStringLiteral("volume"), [&](QString value) -> QCoro::Task<> {
             values << value;
             co_return;
         }));
-        testwait::run(p->setVolume(30));
+        testsupport::waitFor(p->setVolume(30));
         QTRY_VERIFY_WITH_TIMEOUT(values.contains(QStringLiteral("30.000000")), kTimeout);
     }
 
     void commandRefusalBecomesErrorRecord()
     {
         TestPlayer p;
-        testwait::run(p->command({QStringLiteral("no-such-command")}));
+        testsupport::waitFor(p->command({QStringLiteral("no-such-command")}));
         QTRY_VERIFY_WITH_TIMEOUT(!p.errors.isEmpty(), kTimeout);
         QVERIFY2(p.errors.first().startsWith(QStringLiteral("vivaplay: error: ")), qPrintable(p.errors.first()));
         QVERIFY(p.errors.first().endsWith(QStringLiteral("_command(no-such-command)")));
 
         // The command array has 128 slots, the last one always null.
         QStringList tooMany(128, QStringLiteral("x"));
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, testwait::run(p->command(tooMany)));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, testsupport::waitFor(p->command(tooMany)));
         QStringList most(127, QStringLiteral("x"));
         most[0] = QStringLiteral("ignore");
-        testwait::run(p->command(most)); // fits; libmpv answers
+        testsupport::waitFor(p->command(most)); // fits; libmpv answers
     }
 
     void disposeSemantics()
@@ -607,8 +513,8 @@ private slots:
         auto facade = std::make_unique<Player>();
         auto *native = dynamic_cast<NativePlayer *>(facade->platformPlayer());
         QVERIFY(native);
-        testwait::run(native->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
-        testwait::run(facade->open(Playlist{mediasOf(QStringLiteral("AB")), 0}, false));
+        testsupport::waitFor(native->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        testsupport::waitFor(facade->open(Playlist{mediasOf(QStringLiteral("AB")), 0}, false));
 
         int ended = 0;
         const PlayerStream &s = facade->stream();
@@ -632,8 +538,8 @@ private slots:
         // An operation queued behind dispose on the lock is refused as well.
         QCoro::Task<> disposing = facade->dispose();
         QCoro::Task<> queued = facade->play();
-        testwait::run(std::move(disposing));
-        QCOMPARE(errorOf([&] { testwait::run(std::move(queued)); }), QStringLiteral("[Player] has been disposed"));
+        testsupport::waitFor(std::move(disposing));
+        QCOMPARE(errorOf([&] { testsupport::waitFor(std::move(queued)); }), QStringLiteral("[Player] has been disposed"));
         QCOMPARE(ended, 15);
 
         const QList<std::function<QCoro::Task<>()>> operations{
@@ -661,7 +567,7 @@ private slots:
             [&] { return native->command({QStringLiteral("stop")}); },
         };
         for (const auto &operation : operations)
-            QCOMPARE(errorOf([&] { testwait::run(operation()); }), QStringLiteral("[Player] has been disposed"));
+            QCOMPARE(errorOf([&] { testsupport::waitFor(operation()); }), QStringLiteral("[Player] has been disposed"));
 
         // Deleting the object before libmpv's delayed destruction is safe.
         facade.reset();
@@ -725,7 +631,7 @@ private slots:
     void pauseGuardsPlayingAndBuffering()
     {
         TestPlayer p;
-        testwait::run(p->pause());
+        testsupport::waitFor(p->pause());
         // libmpv's idle core right after a pause is not buffering; the next report is.
         sendFlag(*p, "core-idle", true);
         QVERIFY(!p->state().buffering);
@@ -746,23 +652,23 @@ private slots:
     {
         // Two players created one after the other: the second creation
         // starts only when the first has finished.
-        auto guard = testwait::run(NativePlayer::lock().lock());
+        auto guard = testsupport::waitFor(NativePlayer::lock().lock());
         auto first = std::make_unique<NativePlayer>();
         QTest::qWait(50);
         QVERIFY(!first->handle()); // waiting for the lock
         guard.unlock();
         auto second = std::make_unique<NativePlayer>();
-        testwait::run(first->waitForCreation());
+        testsupport::waitFor(first->waitForCreation());
         QVERIFY(first->handle());
-        testwait::run(second->waitForCreation());
+        testsupport::waitFor(second->waitForCreation());
         QVERIFY(second->handle());
         QCOMPARE(mpvProperty(*first, "idle"), QStringLiteral("yes"));
         QCOMPARE(mpvProperty(*first, "keep-open"), QStringLiteral("yes"));
         QCOMPARE(mpvProperty(*first, "demuxer-max-bytes"), QStringLiteral("33554432"));
         QCOMPARE(mpvProperty(*first, "title"), QStringLiteral("sonarell_player"));
         QCOMPARE(mpvProperty(*first, "vid"), QStringLiteral("no"));
-        testwait::run(first->dispose());
-        testwait::run(second->dispose());
+        testsupport::waitFor(first->dispose());
+        testsupport::waitFor(second->dispose());
     }
 };
 

@@ -9,7 +9,7 @@
 #include "player/player.h"
 #include "player/errors.h"
 #include "testing/test_support.h"
-#include "player/tests/wait.h"
+#include "testing/wait_for.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -214,7 +214,7 @@ private slots:
             ran << "second";
             co_return;
         });
-        testwait::run(player.dispose());
+        testsupport::waitFor(player.dispose());
         QCOMPARE(ended, 15);
         QCOMPARE(ran, (QStringList{"first", "second"}));
         QVERIFY(player.channels().log.isClosed());
@@ -224,13 +224,13 @@ private slots:
     {
         RecordingPlatformPlayer platform;
         try {
-            testwait::run(platform.setVolume(10));
+            testsupport::waitFor(platform.setVolume(10));
             QFAIL("no error");
         } catch (const UnimplementedError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("[PlatformPlayer.volume] is not implemented"));
         }
         try {
-            testwait::run(platform.open(Media(QStringLiteral("/x.mp3"))));
+            testsupport::waitFor(platform.open(Media(QStringLiteral("/x.mp3"))));
             QFAIL("no error");
         } catch (const UnimplementedError &error) {
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("[PlatformPlayer.open] is not implemented"));
@@ -246,8 +246,8 @@ private slots:
         Player facade(configuration, std::move(platform));
         QCOMPARE(facade.platformPlayer(), raw);
         QCOMPARE(facade.platformPlayer()->configuration().title, PlayerConfiguration{}.title);
-        testwait::run(facade.play());
-        testwait::run(facade.seek(3s));
+        testsupport::waitFor(facade.play());
+        testsupport::waitFor(facade.seek(3s));
         QCOMPARE(raw->calls, (QStringList{"play", "seek 3000000"}));
         QCOMPARE(&facade.state(), &raw->state());
     }

@@ -1,3 +1,4 @@
+#include "platform/async.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "tags/taglib_tag_reader.h"
@@ -165,7 +166,8 @@ private slots:
     }
 
     // A read that hangs (a FIFO nobody writes to) ends at its time-out with
-    // the fallback; its helper is killed and the next read gets a new one.
+    // TimeoutError, not with made-up tags; its helper is killed and the next
+    // read gets a new one.
     void timeoutReplacesHelper()
     {
         TagReader reader;
@@ -177,11 +179,10 @@ private slots:
         QVERIFY(!fifo.isEmpty());
         QElapsedTimer timer;
         timer.start();
-        const Tags tags = testsupport::waitFor(reader.parse(fifo, std::nullopt, 300ms));
+        QVERIFY_THROWS_EXCEPTION(platform::TimeoutError,
+                                 testsupport::waitFor(reader.parse(fifo, std::nullopt, 300ms)));
         QVERIFY(timer.elapsed() >= 300);
         QVERIFY(timer.elapsed() < 5000);
-        QCOMPARE(tags.title, QStringLiteral("x.mp3"));
-        QCOMPARE(tags.artists, QStringList());
 
         const auto after = tagtest::helperPids();
         QVERIFY(after.size() == before.size() - 1);

@@ -366,6 +366,17 @@ private slots:
             QTemporaryDir work(QStringLiteral("/tmp/sonarell-scan-XXXXXX"));
             QVERIFY(work.isValid());
             QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777));
+            // The unprivileged child needs this program and the fixtures; a
+            // build under a private folder (such as /root) hides them.
+            QProcess probe;
+            probe.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                         QStringLiteral("--clear-groups"), QStringLiteral("test"), QStringLiteral("-x"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("-a"), QStringLiteral("-r"),
+                         testsupport::fixture(QStringLiteral("tone.flac"))});
+            QVERIFY(probe.waitForFinished(30000));
+            if (probe.exitCode() != 0)
+                QSKIP("the build folder cannot be reached by an unprivileged user");
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers shared by the native player tests: fixtures by letter, libmpv's
+// view of a player, and a player on the null audio output.
+
+#include "player/native/mpv_api.h"
+#include "player/native_player.h"
+#include "testing/wait_for.h"
+#include "testing/test_support.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace nativetest {
+
+using namespace player;
+
+inline constexpr int kTimeout = 15000;
+
+// Fixture addresses by letter: A tone.flac (1 s), B tone.mp3 (2 s),
+// C tone.m4a (3 s), D tone.wav (4 s), E tone.ogg, F tone.opus.
+inline QString fixtureOf(QChar letter)
+{
+    static const QStringList names = testsupport::audioFixtureNames();
+    return testsupport::fixture(names[letter.unicode() - 'A']);
+}
+
+inline QList<Media> mediasOf(const QString &letters)
+{
+    QList<Media> medias;
+    for (QChar letter : letters)
+        medias << Media(fixtureOf(letter), {.extras = QVariantMap{{QStringLiteral("letter"), QString(letter)}}});
+    return medias;
+}
+
+inline QString lettersOf(const QList<Media> &medias)
+{
+    QString letters;
+    for (const Media &media : medias)
+        letters += media.extras() ? media.extras()->value(QStringLiteral("letter")).toString() : QStringLiteral("?");
+    return letters;
+}
+
+inline QString mpvProperty(NativePlayer &player, const char *name)
+{
+    const auto mpv = MpvApi::current();
+    char *text = mpv->get_property_string(player.handle(), name);
+    if (!text)
+        return {};
+    const QString value = QString::fromUtf8(text);
+    mpv->free(text);
+    return value;
+}
+
+// libmpv's own playlist, as the addresses it holds.
+inline QStringList mpvPlaylist(NativePlayer &player)
+{
+    QStringList names;
+    const int count = mpvProperty(player, "playlist-count").toInt();
+    for (int i = 0; i < count; ++i)
+        names << mpvProperty(player, QStringLiteral("playlist/%1/filename").arg(i).toUtf8().constData());
+    return names;
+}
+
+inline QStringList sanitized(const QList<Media> &medias)
+{
+    QStringList names;
+    for (const Media &media : medias)
+        names << NativePlayer::sanitizeUri(media.uri());
+    return names;
+}
+
+// A native player on the null audio output, initialised, with its error
+// records collected.
+struct TestPlayer
+{
+    std::unique_ptr<NativePlayer> player;
+    QStringList errors;
+
+    explicit TestPlayer(PlayerConfiguration configuration = {}, bool untimed = false)
+        : player(std::make_unique<NativePlayer>(std::move(configuration)))
+    {
+        player->channels().log.stream(false).listen([this](const PlayerLog &log) {
+            if (log.level == QLatin1String("error"))
+                errors << log.prefix + QStringLiteral(": ") + log.text;
+        });
+        testsupport::waitFor(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));
+        testsupport::waitFor(player->setProperty(QStringLiteral("ao-null-untimed"), untimed ? QStringLiteral("yes")
+                                                                                      : QStringLiteral("no")));
+    }
+    ~TestPlayer()
+    {
+        if (player && !player->isDisposed())
+            testsupport::waitFor(player->dispose());
+    }
+    NativePlayer *operator->() const { return player.get(); }
+    NativePlayer &operator*() const { return *player; }
+};
+
+template<typename Fn>
+inline QString errorOf(Fn fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+} // namespace nativetest
