@@ -1,3 +1,4 @@
+#include "platform/async.h"
 #include "tags/pooled_tag_reader.h"
 #include "tags/taglib_tag_reader.h"
 #include "tags/tests/tag_test_support.h"
@@ -157,7 +158,8 @@ private slots:
     }
 
     // A helper reader keeps two reads in flight. When the first outlasts
-    // its time-out (a FIFO nobody writes to), it alone gets the fallback;
+    // its time-out (a FIFO nobody writes to), it alone fails with
+    // TimeoutError;
     // the read queued behind it on the same helper goes to the new helper.
     // When the helper is killed from outside, the read it was working on
     // gets the fallback at once and the queued read again goes to the new
@@ -205,15 +207,18 @@ private slots:
             QVERIFY(!hung && !queued);
             ::kill(first, SIGKILL);
         }
-        testsupport::waitFor(std::move(hungRead));
-        if (killed)
+        if (killed) {
+            testsupport::waitFor(std::move(hungRead));
             QVERIFY(timer.elapsed() < PooledTagReader::kParseTimeout.count() * 1000);
-        else
+            QVERIFY(hung.has_value());
+            QCOMPARE(hung->title, QStringLiteral("x.mp3"));
+            QCOMPARE(hung->artists, QStringList());
+            QCOMPARE(hung->album, QString());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(platform::TimeoutError, testsupport::waitFor(std::move(hungRead)));
             QVERIFY(timer.elapsed() >= PooledTagReader::kParseTimeout.count() * 1000);
-        QVERIFY(hung.has_value());
-        QCOMPARE(hung->title, QStringLiteral("x.mp3"));
-        QCOMPARE(hung->artists, QStringList());
-        QCOMPARE(hung->album, QString());
+            QVERIFY(!hung.has_value());
+        }
 
         testsupport::waitFor(std::move(queuedRead));
         QVERIFY(queued.has_value());
