@@ -1,3 +1,4 @@
+#include "player/tests/stream_test_support.h"
 #include "player/errors.h"
 #include "player/native/fallback_bitrate_handler.h"
 #include "player/native/initializer.h"
@@ -519,21 +520,7 @@ private slots:
         int ended = 0;
         const PlayerStream &s = facade->stream();
         auto done = [&] { ++ended; };
-        s.playlist.listen([](const Playlist &) {}, done);
-        s.playing.listen([](const bool &) {}, done);
-        s.completed.listen([](const bool &) {}, done);
-        s.position.listen([](const Duration &) {}, done);
-        s.duration.listen([](const Duration &) {}, done);
-        s.volume.listen([](const double &) {}, done);
-        s.rate.listen([](const double &) {}, done);
-        s.pitch.listen([](const double &) {}, done);
-        s.buffering.listen([](const bool &) {}, done);
-        s.buffer.listen([](const Duration &) {}, done);
-        s.bufferingPercentage.listen([](const double &) {}, done);
-        s.playlistMode.listen([](const PlaylistMode &) {}, done);
-        s.audioParams.listen([](const AudioParams &) {}, done);
-        s.audioBitrate.listen([](const std::optional<double> &) {}, done);
-        s.error.listen([](const QString &) {}, done);
+        streamtest::onEveryStreamEnd(s, done);
 
         // An operation queued behind dispose on the lock is refused as well.
         QCoro::Task<> disposing = facade->dispose();

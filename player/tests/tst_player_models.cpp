@@ -1,3 +1,4 @@
+#include "player/tests/stream_test_support.h"
 #include "player/models/media.h"
 #include "player/models/player_state.h"
 #include "player/models/player_stream.h"
@@ -189,21 +190,7 @@ private slots:
         int ended = 0;
         const PlayerStream &s = player.stream();
         auto done = [&] { ++ended; };
-        s.playlist.listen([](const Playlist &) {}, done);
-        s.playing.listen([](const bool &) {}, done);
-        s.completed.listen([](const bool &) {}, done);
-        s.position.listen([](const Duration &) {}, done);
-        s.duration.listen([](const Duration &) {}, done);
-        s.volume.listen([](const double &) {}, done);
-        s.rate.listen([](const double &) {}, done);
-        s.pitch.listen([](const double &) {}, done);
-        s.buffering.listen([](const bool &) {}, done);
-        s.buffer.listen([](const Duration &) {}, done);
-        s.bufferingPercentage.listen([](const double &) {}, done);
-        s.playlistMode.listen([](const PlaylistMode &) {}, done);
-        s.audioParams.listen([](const AudioParams &) {}, done);
-        s.audioBitrate.listen([](const std::optional<double> &) {}, done);
-        s.error.listen([](const QString &) {}, done);
+        streamtest::onEveryStreamEnd(s, done);
         QStringList ran;
         player.releaseCallbacks.push_back([&]() -> QCoro::Task<> {
             ran << "first";
