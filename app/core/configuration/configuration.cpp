@@ -447,11 +447,18 @@ static QStringList withoutRepeats(const QStringList &paths)
     return result;
 }
 
-QCoro::Task<> Configuration::addMediaLibraryDirectory(QString directory)
+// The configured folders, each normalised.
+static QStringList normalizedAll(const QStringList &directories)
 {
     QStringList paths;
-    for (const QString &path : m_mediaLibraryDirectories)
-        paths.append(normalize(path));
+    for (const QString &path : directories)
+        paths.append(Configuration::normalize(path));
+    return paths;
+}
+
+QCoro::Task<> Configuration::addMediaLibraryDirectory(QString directory)
+{
+    QStringList paths = normalizedAll(m_mediaLibraryDirectories);
     paths.append(normalize(directory));
     ConfigurationChanges changes;
     changes.mediaLibraryDirectories = withoutRepeats(paths);
@@ -460,9 +467,7 @@ QCoro::Task<> Configuration::addMediaLibraryDirectory(QString directory)
 
 QCoro::Task<> Configuration::removeMediaLibraryDirectory(QString directory)
 {
-    QStringList paths;
-    for (const QString &path : m_mediaLibraryDirectories)
-        paths.append(normalize(path));
+    QStringList paths = normalizedAll(m_mediaLibraryDirectories);
     paths.removeOne(normalize(directory));
     ConfigurationChanges changes;
     changes.mediaLibraryDirectories = withoutRepeats(paths);
