@@ -1,7 +1,6 @@
 #include "app/models/playback_state.h"
 
-#include "app/models/json_reading.h"
-#include "app/models/json_writer.h"
+#include "platform/json.h"
 
 #include <QJsonArray>
 
@@ -36,7 +35,7 @@ QString PlaybackState::toJsonText() const
         queue += playables.at(i).toJsonText();
     }
     queue += QLatin1Char(']');
-    return OrderedJsonWriter()
+    return platform::JsonWriter()
         .add("index", index)
         .addRaw("playables", queue)
         .add("rate", rate)
@@ -52,10 +51,10 @@ QString PlaybackState::toJsonText() const
 
 PlaybackState PlaybackState::fromJson(const QJsonObject &json)
 {
-    using namespace jsonreading;
+    using namespace platform::json;
     PlaybackState state;
 
-    const qint64 index = truncateToInt64(requireNumber(json, u"index"), u"index");
+    const qint64 index = requireTruncatedInteger(json, u"index");
 
     const QJsonArray queue = requireArray(json, u"playables");
     state.playables.reserve(queue.size());
@@ -78,7 +77,7 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
     state.loop = loopFromJson(requireString(json, u"loop"));
     state.replayGain = replayGainFromJson(requireString(json, u"replay_gain"));
     state.replayGainPreamp = requireNumber(json, u"replay_gain_preamp");
-    const qint64 crossfade = truncateToInt64(requireNumber(json, u"crossfade_duration"), u"crossfade_duration");
+    const qint64 crossfade = requireTruncatedInteger(json, u"crossfade_duration");
     if (crossfade < 0)
         throw std::invalid_argument("\"crossfade_duration\" must not be negative");
     state.crossfadeDuration = std::chrono::microseconds(crossfade);
