@@ -1,6 +1,7 @@
 #include "platform/sql/database.h"
 
 #include "platform/detail/resume.h"
+#include "platform/private_files.h"
 #include "platform/sql/connection.h"
 
 #include <QDebug>
@@ -136,17 +137,11 @@ void createFile(const QString &path, int mode)
 {
     if (mode == 0)
         return;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return;
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    try {
+        createFileExclusively(path, mode); // an existing file is kept as it is
+    } catch (const std::runtime_error &error) {
+        throw SqlError(SQLITE_CANTOPEN, QString::fromStdString(error.what()));
     }
-    const int rc = ::fchmod(fd, mode_t(mode));
-    ::close(fd);
-    if (rc != 0)
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot set the mode of %1").arg(path));
 }
 
 // Switches a file to WAL, after its version has been checked and its

@@ -2,6 +2,7 @@
 
 #include "app/localization/localization.h"
 #include "platform/async.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,15 +215,9 @@ QString Configuration::chooseDirectory()
 
 void Configuration::createDirectory(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return;
     try {
-        const QString parent = QFileInfo(normalize(path)).path();
-        if (!QDir().mkpath(parent))
-            throw std::runtime_error("cannot create " + parent.toStdString());
         // The folder holds session keys: only its owner may enter it.
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            throw std::runtime_error("cannot create " + path.toStdString() + ": " + std::strerror(errno));
+        platform::createPrivateDirectory(path);
     } catch (const std::exception &error) {
         platform::printError(QStringLiteral("Configuration"), error);
     }
