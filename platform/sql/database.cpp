@@ -144,6 +144,26 @@ void createFile(const QString &path, int mode)
     }
 }
 
+// A -wal or -shm file that an earlier run left read-only beside a database
+// the user has since made writable keeps every write failing: give such a
+// file of ours the database file's mode back.
+void repairSiblingModes(const QString &path)
+{
+    const QByteArray database = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(database.constData(), &info) != 0 || ::access(database.constData(), W_OK) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray sibling = database + suffix;
+        struct stat siblingInfo {};
+        if (::lstat(sibling.constData(), &siblingInfo) != 0 || !S_ISREG(siblingInfo.st_mode)
+            || siblingInfo.st_uid != ::geteuid() || ::access(sibling.constData(), W_OK) == 0)
+            continue;
+        if (::chmod(sibling.constData(), info.st_mode & 0777) != 0)
+            qWarning().noquote() << QStringLiteral("cannot give %1 the mode of %2").arg(QFile::decodeName(sibling), path);
+    }
+}
+
 // Switches a file to WAL, after its version has been checked and its
 // migrations have run: a refused file is left exactly as it was.
 void enableWal(Connection &connection, const Options &options)
@@ -307,8 +327,10 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(Options options)
     auto opening = [p] {
         const Options &options = p->options;
         const bool memory = isMemory(options.path);
-        if (!memory)
+        if (!memory) {
             createFile(options.path, options.createMode);
+            repairSiblingModes(options.path);
+        }
         const QString path = memory ? QStringLiteral(":memory:") : options.path;
         p->writer = std::make_unique<ConnectionPool>(path, Connection::Mode::ReadWrite, 1, options.busyTimeoutMs,
                                                      [&options](Connection &connection) {
