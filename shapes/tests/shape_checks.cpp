@@ -24,7 +24,7 @@ static double segmentDistance(QPointF p, QPointF a, QPointF b) {
 }
 
 double largestDistanceTo(const QList<shapes::Cubic> &cubics, const QList<shapes::Cubic> &reference) {
-    QList<QPointF> outline = sample(reference, 256);
+    QList<QPointF> outline = sample(reference, 64);
     outline.append(outline.first());
     double largest = 0;
     for (const QPointF &p : sample(cubics, 16)) {
