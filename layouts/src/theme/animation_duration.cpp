@@ -1,12 +1,11 @@
-#include "app/models/animation_duration.h"
+#include "layouts/src/theme/animation_duration.h"
 
-#include "app/models/json_reading.h"
+#include <QJsonValue>
 
 #include <QHashFunctions>
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 using std::chrono::microseconds;
@@ -25,11 +24,16 @@ QJsonObject AnimationDuration::toJson() const
 AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
-        const qint64 ms = jsonreading::requireInteger(json, key);
-        // Keep the microsecond count representable.
-        if (ms > std::numeric_limits<qint64>::max() / 1000 || ms < std::numeric_limits<qint64>::min() / 1000)
-            throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
-        return microseconds(milliseconds(ms));
+        const QJsonValue value = json.value(key);
+        if (value.isUndefined())
+            throw std::invalid_argument(QStringLiteral("\"%1\" is missing").arg(key).toStdString());
+        // A JSON integer: a number without fraction, within the allowed range.
+        const double number = value.toDouble(-1.0);
+        if (!value.isDouble() || number != std::trunc(number))
+            throw std::invalid_argument(QStringLiteral("\"%1\" is not an integer").arg(key).toStdString());
+        if (number < 0 || number > double(maximum.count()))
+            throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key).toStdString());
+        return microseconds(milliseconds(qint64(number)));
     };
     return AnimationDuration{read(u"fast"), read(u"medium"), read(u"slow")};
 }
