@@ -1,6 +1,6 @@
 #include "layouts/src/theme/animation_duration.h"
 
-#include <QJsonValue>
+#include "platform/json.h"
 
 #include <QHashFunctions>
 
@@ -24,16 +24,12 @@ QJsonObject AnimationDuration::toJson() const
 AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
-        const QJsonValue value = json.value(key);
-        if (value.isUndefined())
-            throw std::invalid_argument(QStringLiteral("\"%1\" is missing").arg(key).toStdString());
-        // A JSON integer: a number without fraction, within the allowed range.
-        const double number = value.toDouble(-1.0);
-        if (!value.isDouble() || number != std::trunc(number))
-            throw std::invalid_argument(QStringLiteral("\"%1\" is not an integer").arg(key).toStdString());
-        if (number < 0 || number > double(maximum.count()))
-            throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key).toStdString());
-        return microseconds(milliseconds(qint64(number)));
+        const qint64 ms = platform::json::requireInteger(json, key);
+        // Negative lengths and lengths beyond 10 seconds are not durations a
+        // view can run; the settings store then uses the default.
+        if (ms < 0 || ms > maximum.count())
+            throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
+        return microseconds(milliseconds(ms));
     };
     return AnimationDuration{read(u"fast"), read(u"medium"), read(u"slow")};
 }
