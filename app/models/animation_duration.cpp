@@ -1,6 +1,6 @@
 #include "app/models/animation_duration.h"
 
-#include "app/models/json_reading.h"
+#include "platform/json.h"
 
 #include <QHashFunctions>
 
@@ -25,7 +25,7 @@ QJsonObject AnimationDuration::toJson() const
 AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
-        const qint64 ms = jsonreading::requireInteger(json, key);
+        const qint64 ms = platform::json::requireInteger(json, key);
         // Keep the microsecond count representable.
         if (ms > std::numeric_limits<qint64>::max() / 1000 || ms < std::numeric_limits<qint64>::min() / 1000)
             throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
