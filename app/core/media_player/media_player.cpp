@@ -28,10 +28,59 @@ using namespace std::chrono;
 
 namespace mediaplayer::detail {
 
+namespace {
+
+const QString kUri = QStringLiteral("uri");
+const QString kTitle = QStringLiteral("title");
+const QString kSubtitle = QStringLiteral("subtitle");
+const QString kDescription = QStringLiteral("description");
+
+// A list of texts from an extras value; false when it is anything else.
+bool readTexts(const QVariant &value, QStringList &texts)
+{
+    if (value.metaType() == QMetaType::fromType<QStringList>()) {
+        texts = value.toStringList();
+        return true;
+    }
+    if (value.metaType() != QMetaType::fromType<QVariantList>())
+        return false;
+    const QVariantList list = value.toList();
+    texts.reserve(list.size());
+    for (const QVariant &item : list) {
+        if (item.metaType() != QMetaType::fromType<QString>())
+            return false;
+        texts.append(item.toString());
+    }
+    return true;
+}
+
+} // namespace
+
+player::Media toMedia(const Playable &playable)
+{
+    QVariantMap extras;
+    extras.insert(kUri, playable.uri);
+    extras.insert(kTitle, playable.title);
+    extras.insert(kSubtitle, playable.subtitle);
+    extras.insert(kDescription, playable.description);
+    return player::Media(playable.uri, player::Media::Options{.extras = std::move(extras)});
+}
+
 Playable toQueuePlayable(const player::Media &media)
 {
     const std::optional<QVariantMap> extras = media.extras();
-    if (extras && extras->contains(QStringLiteral("uri"))) {
+    if (extras && extras->size() == 4) {
+        const QVariant uri = extras->value(kUri), title = extras->value(kTitle);
+        Playable playable;
+        if (uri.metaType() == QMetaType::fromType<QString>() && title.metaType() == QMetaType::fromType<QString>()
+            && readTexts(extras->value(kSubtitle), playable.subtitle)
+            && readTexts(extras->value(kDescription), playable.description)) {
+            playable.uri = uri.toString();
+            playable.title = title.toString();
+            return playable;
+        }
+    }
+    if (extras && extras->contains(kUri)) {
         try {
             return MediaMappers::toPlayable(media);
         } catch (const std::exception &) {
@@ -250,6 +299,8 @@ QCoro::Task<> MediaPlayer::buildPlayer(microseconds crossfadeDuration)
         subscription.cancel();
     m_subscriptions.clear();
     m_appliedMedias = {};
+    m_openedMedias = {};
+    m_openedPlayables = {};
 
     if (std::shared_ptr<player::Player> old = std::exchange(m_player, nullptr)) {
         try {
@@ -339,7 +390,9 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     QList<Playable> playables = before;
     const bool unchanged = (playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
                            || !differs(before, playlist.medias);
-    if (!unchanged) {
+    if (!unchanged && playlist.medias.isSharedWith(m_openedMedias)) {
+        playables = m_openedPlayables; // just opened: the items are known
+    } else if (!unchanged) {
         const QList<player::Media> medias = playlist.medias;
         QFuture<QList<Playable>> mapping = QtConcurrent::run([medias] { return toQueuePlayables(medias); });
         playables = co_await mapping;

@@ -353,6 +353,9 @@ private:
     // event over the same shared list skips the comparison.
     QList<player::Media> m_appliedMedias;
     QList<Playable> m_appliedPlayables;
+    // The engine items of the last open with their queue items.
+    QList<player::Media> m_openedMedias;
+    QList<Playable> m_openedPlayables;
     QPointer<medialibrary::MediaLibrary> m_mixLibrary;
     bool m_mixLibrarySet = false;
     bool m_disposed = false;

@@ -1,4 +1,6 @@
+#include "app/core/media_player/media_player_p.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/mappers/media_player_state_mappers.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -56,6 +58,25 @@ private slots:
         player->dispose();
     }
 
+    // The engine items carry the queue items both ways: the coordinator's
+    // own extras read back through the shared mapper, and extras made from
+    // the JSON form read back by the coordinator.
+    void queueItemsRoundTrip()
+    {
+        const Playable playable{QStringLiteral("/m/a b.flac"), QStringLiteral("T <b>"),
+                                {QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("Album"), QStringLiteral("2021")}};
+        QCOMPARE(MediaMappers::toPlayable(mediaplayer::detail::toMedia(playable)), playable);
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(PlayableMappers::toMedia(playable)), playable);
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(mediaplayer::detail::toMedia(playable)), playable);
+        // Extras of another shape: the plain playable of the address.
+        const player::Media bare(QStringLiteral("https://example.org/radio/stream%201.mp3"),
+                                 {.extras = QVariantMap{{QStringLiteral("uri"), 5}}});
+        const Playable plain = mediaplayer::detail::toQueuePlayable(bare);
+        QCOMPARE(plain.uri, bare.uri());
+        QCOMPARE(plain.title, QStringLiteral("stream 1.mp3"));
+        QVERIFY(plain.subtitle.isEmpty());
+    }
+
     // With an empty queue nothing throws: no current item.
     void gettersNeverThrow()
     {
@@ -103,10 +124,15 @@ private slots:
         testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
         const QList<Playable> before = player->state().playables;
+        const QList<player::Media> engineBefore = player->player()->state().playlist.medias;
         QSignalSpy queue(player, &MediaPlayer::playablesChanged);
         testsupport::waitFor(player->jump(2));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 2, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout); // loaded
         QVERIFY(player->state().playables.isSharedWith(before));
+        // Loading an item does not copy the engine's list either, so the
+        // event is recognised without comparing the queue item by item.
+        QVERIFY(player->player()->state().playlist.medias.isSharedWith(engineBefore));
         QCOMPARE(queue.size(), 0);
         QCOMPARE(player->state().position, microseconds(0));
         player->dispose();
