@@ -408,8 +408,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     if (oldUri != newUri)
         next.position = microseconds(0);
     m_appliedMedias = playlist.medias;
-    m_appliedPlayables = playables;
     setState(std::move(next));
+    m_appliedPlayables = m_state.playables; // the stored list, equal to playables
 }
 
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
@@ -430,16 +430,19 @@ QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()
 
 void MediaPlayer::setState(MediaPlayerState state)
 {
+    // The queue is compared once: an equal queue keeps the stored list, so
+    // that later comparisons of it are a pointer check.
+    const bool queueChanged =
+        !state.playables.isSharedWith(m_state.playables) && state.playables != m_state.playables;
+    if (!queueChanged)
+        state.playables = m_state.playables;
     if (state == m_state)
         return;
     const MediaPlayerState old = std::exchange(m_state, std::move(state));
     const MediaPlayerState &now = m_state;
-    const bool queueChanged = !now.playables.isSharedWith(old.playables) && now.playables != old.playables;
     if (queueChanged) {
         m_queue->setPlayables(now.playables);
         emit playablesChanged();
-    } else if (!now.playables.isSharedWith(m_queue->playables())) {
-        m_queue->setPlayables(now.playables);
     }
     if (now.index != old.index)
         emit indexChanged();
