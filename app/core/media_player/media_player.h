@@ -152,7 +152,9 @@ public:
     // anything.
     static QCoro::Task<> ensureInitialized();
 
-    explicit MediaPlayer(QObject *parent = nullptr);
+    // No default argument: QML (Qt 6.4) would construct a default-constructible
+    // singleton itself instead of calling create().
+    explicit MediaPlayer(QObject *parent);
     ~MediaPlayer() override;
 
     // --- State -----------------------------------------------------------
