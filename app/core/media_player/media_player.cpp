@@ -140,6 +140,7 @@ QList<MediaPlayer::Integration> &integrations()
     return list;
 }
 bool s_integrationsStarted = false;
+MediaPlayer *s_instance = nullptr;
 
 std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
 {
@@ -155,8 +156,9 @@ std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
 
 MediaPlayer &MediaPlayer::instance()
 {
-    static MediaPlayer *player = new MediaPlayer(nullptr); // lives until the process ends
-    return *player;
+    if (!s_instance)
+        s_instance = new MediaPlayer(nullptr); // lives until the process ends
+    return *s_instance;
 }
 
 MediaPlayer *MediaPlayer::create(QQmlEngine *, QJSEngine *)
@@ -566,7 +568,8 @@ void MediaPlayer::dispose()
         platform::runDetached(disposing(std::shared_ptr<tags::TagReader>(std::move(m_tagReader))),
                               QStringLiteral("MediaPlayer: dispose tag reader"));
     }
-    for (const Integration &integration : integrations()) {
+    // The integrations belong to the process's coordinator.
+    for (const Integration &integration : this == s_instance ? integrations() : QList<Integration>{}) {
         try {
             if (integration.dispose)
                 integration.dispose(*this);

@@ -77,6 +77,35 @@ private slots:
         QVERIFY(plain.subtitle.isEmpty());
     }
 
+    // The integrations start once, side by side; one that fails is printed
+    // and the others still start. They are disposed with the process's
+    // coordinator only.
+    void integrationsStartOnce()
+    {
+        static int started = 0, failed = 0, disposed = 0;
+        MediaPlayer::addIntegration({QStringLiteral("counting"),
+                                     [](MediaPlayer &player) -> QCoro::Task<> {
+                                         if (&player == &MediaPlayer::instance())
+                                             ++started;
+                                         co_return;
+                                     },
+                                     [](MediaPlayer &) { ++disposed; }});
+        MediaPlayer::addIntegration({QStringLiteral("failing"),
+                                     [](MediaPlayer &) -> QCoro::Task<> {
+                                         ++failed;
+                                         throw std::runtime_error("no service");
+                                         co_return;
+                                     },
+                                     {}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("MediaPlayer: failing.*no service")));
+        testsupport::waitFor(MediaPlayer::ensureInitialized());
+        testsupport::waitFor(MediaPlayer::ensureInitialized());
+        QCOMPARE(started, 1);
+        QCOMPARE(failed, 1);
+        makePlayer()->dispose();
+        QCOMPARE(disposed, 0);
+    }
+
     // With an empty queue nothing throws: no current item.
     void gettersNeverThrow()
     {

@@ -39,6 +39,25 @@ class TestMediaPlayerSettings : public QObject
 private slots:
     void initTestCase() { m_env.setUp(); }
 
+    // Until the interface installs its reactions, each hook prints its line;
+    // the mix hook also stores the mix setting. (Runs before any test
+    // replaces the hooks.)
+    void defaultHooksPrintTheirLine()
+    {
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(2)));
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetExclusiveAudioOnError");
+        testsupport::waitFor(player->setExclusiveAudio(true));
+        QVERIFY(Configuration::instance().nowPlayingStartMixAfterEnding());
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetMixOnMix: false");
+        testsupport::waitFor(player->setMix(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!Configuration::instance().nowPlayingStartMixAfterEnding(), kTimeout);
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetMixOnMix: true");
+        testsupport::waitFor(player->setMix(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Configuration::instance().nowPlayingStartMixAfterEnding(), kTimeout);
+        player->dispose();
+    }
+
     // 'M' mutes, 'U' unmutes, 'T' toggles.
     void mute_data()
     {
