@@ -35,6 +35,25 @@ private slots:
     }
     void cleanup() { m_bus.reset(); }
 
+    // First: the first reader of the process must already follow changes.
+    void followsSettingChanged()
+    {
+        FakePortal portal;
+        portal.colorScheme = 2u;
+        QVERIFY(portal.registerOn(connection()));
+        DesktopAppearance appearance(connection());
+        testsupport::waitFor(appearance.start(1s));
+        QVERIFY(!appearance.dark());
+        QSignalSpy changed(&appearance, &DesktopAppearance::darkChanged);
+        portal.setColorScheme(1u);
+        QTRY_VERIFY(appearance.dark());
+        QCOMPARE(changed.size(), 1);
+        portal.changeOtherSetting();
+        portal.setColorScheme(0u);
+        QTRY_VERIFY(!appearance.dark());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void readsThePreference_data()
     {
         QTest::addColumn<QVariant>("value");
@@ -56,24 +75,6 @@ private slots:
         testsupport::waitFor(appearance.start(1s));
         QCOMPARE(portal.reads, 1);
         QCOMPARE(appearance.dark(), dark);
-    }
-
-    void followsSettingChanged()
-    {
-        FakePortal portal;
-        portal.colorScheme = 2u;
-        QVERIFY(portal.registerOn(connection()));
-        DesktopAppearance appearance(connection());
-        testsupport::waitFor(appearance.start(1s));
-        QVERIFY(!appearance.dark());
-        QSignalSpy changed(&appearance, &DesktopAppearance::darkChanged);
-        portal.setColorScheme(1u);
-        QTRY_VERIFY(appearance.dark());
-        QCOMPARE(changed.size(), 1);
-        portal.changeOtherSetting();
-        portal.setColorScheme(0u);
-        QTRY_VERIFY(!appearance.dark());
-        QCOMPARE(changed.size(), 2);
     }
 
     void noPortalIsLight()
