@@ -337,6 +337,11 @@ bool Configuration::hasInstance()
     return s_instance != nullptr;
 }
 
+bool Configuration::isInitialized()
+{
+    return s_instance != nullptr;
+}
+
 Configuration &Configuration::instance()
 {
     if (!s_instance)

@@ -68,6 +68,8 @@ public:
     static Configuration &instance();
     // Whether ensureInitialized() has completed, so that instance() may be used.
     static bool hasInstance();
+    // The same as hasInstance().
+    static bool isInitialized();
 
     // A store over the given directory (which must exist). refresh() fills it.
     explicit Configuration(QString directory);

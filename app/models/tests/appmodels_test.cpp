@@ -1,4 +1,3 @@
-#include "app/models/animation_duration.h"
 #include "app/models/lastfm_session.h"
 #include "app/models/playable.h"
 #include "app/models/playback_state.h"
@@ -255,42 +254,6 @@ private slots:
         QCOMPARE(PlaybackState::fromJson(json).index, 0);
         json["rate"] = QJsonValue(QJsonValue::Null);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
-    }
-
-    void animationDurationJson()
-    {
-        const AnimationDuration defaults;
-        QCOMPARE(defaults.toJson(), parse(R"({"fast":150,"medium":300,"slow":450})"));
-        QCOMPARE(AnimationDuration::fromJson(parse(R"({"fast":0,"medium":0,"slow":0,"extra":"x"})")),
-                 (AnimationDuration{0us, 0us, 0us}));
-        QCOMPARE(AnimationDuration::fromJson(defaults.toJson()), defaults);
-        QCOMPARE(defaults.toString(),
-                 "AnimationDuration(fast: 0:00:00.150000, medium: 0:00:00.300000, slow: 0:00:00.450000)");
-        QCOMPARE(qHash(AnimationDuration{}), qHash(defaults));
-    }
-
-    void animationDurationRejects_data()
-    {
-        QTest::addColumn<QByteArray>("json");
-        QTest::newRow("missing slow") << QByteArray(R"({"fast":1,"medium":2})");
-        QTest::newRow("real") << QByteArray(R"({"fast":1.5,"medium":2,"slow":3})");
-        QTest::newRow("text") << QByteArray(R"({"fast":"1","medium":2,"slow":3})");
-        QTest::newRow("huge") << QByteArray(R"({"fast":1e300,"medium":2,"slow":3})");
-    }
-    void animationDurationRejects()
-    {
-        QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AnimationDuration::fromJson(parse(json.constData())));
-    }
-
-    void animationDurationLerp()
-    {
-        const AnimationDuration from{0us, 100us, 1us};
-        const AnimationDuration to{1000us, 300us, 2us};
-        QCOMPARE(from.lerp(to, 0.0), from);
-        QCOMPARE(from.lerp(to, 1.0), to);
-        // 1 * 0.5 rounds to 1, 2 * 0.5 is 1: 2 µs, halves away from zero.
-        QCOMPARE(from.lerp(to, 0.5), (AnimationDuration{500us, 200us, 2us}));
     }
 
     void lastfmSession()

@@ -1,4 +1,4 @@
-#include "app/models/animation_duration.h"
+#include "layouts/src/theme/animation_duration.h"
 
 #include "platform/json.h"
 
@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 using std::chrono::microseconds;
@@ -26,8 +25,9 @@ AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
         const qint64 ms = platform::json::requireInteger(json, key);
-        // Keep the microsecond count representable.
-        if (ms > std::numeric_limits<qint64>::max() / 1000 || ms < std::numeric_limits<qint64>::min() / 1000)
+        // Negative lengths and lengths beyond 10 seconds are not durations a
+        // view can run; the settings store then uses the default.
+        if (ms < 0 || ms > maximum.count())
             throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
         return microseconds(milliseconds(ms));
     };
