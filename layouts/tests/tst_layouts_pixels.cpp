@@ -108,8 +108,11 @@ private slots:
             // The card's shadow darkens the page just below it.
             const QRgb belowCard = image.pixel(card.center().x(), card.bottom() + 2);
             QVERIFY2(lightness(belowCard) < lightness(page), qPrintable(describe(belowCard)));
-            QVERIFY(image.pixel(card.topLeft()) != cardColour || dark);
         }
+        // Rounded: the very corner is not the card's colour, 4 pixels in it is.
+        QVERIFY2(image.pixel(card.topLeft()) != cardColour, qPrintable(describe(image.pixel(card.topLeft()))));
+        QVERIFY2(image.pixel(card.left(), card.bottom()) != cardColour, qPrintable(describe(image.pixel(card.left(), card.bottom()))));
+        QCOMPARE(describe(image.pixel(card.left() + 4, card.bottom() - 4)), describe(cardColour));
 
         // The underline of the filled field, 1.8 thick at its bottom.
         const QRect field = rectOf(item("field"));
