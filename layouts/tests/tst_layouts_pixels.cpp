@@ -128,6 +128,42 @@ private slots:
         QCOMPARE(describe(image.pixel(list.right() - 3, list.top() + 100)), describe(track));
         QCOMPARE(describe(image.pixel(list.right() - 9, list.top() + 50)), describe(page));
     }
+
+    // The mobile layout in a phone-sized window: the large collapsing bar.
+    void mobileSliverPage_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void mobileSliverPage()
+    {
+        QFETCH(bool, dark);
+        m_themes.use({{"dark", dark}, {"mobile", true}});
+        m_view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR") + "/layouts/tests/pixels/SliverPage.qml"));
+        QVERIFY(m_view.status() == QQuickView::Ready);
+        m_view.resize(412, 800);
+        const QImage expanded = grab(dark ? "mobile-sliver-dark" : "mobile-sliver-light");
+        // Off the desktop the dark bar is 0xFF202020.
+        const QRgb bar = dark ? 0xFF202020 : 0xFFFFFFFF;
+        const QRgb page = dark ? 0xFF000000 : 0xFFFFFFFF;
+        // The expanded bar is 152 high, the sections start below it.
+        QCOMPARE(describe(expanded.pixel(300, 150)), describe(bar));
+        QCOMPARE(describe(expanded.pixel(300, 160)), describe(page));
+        if (dark)
+            QVERIFY(expanded.pixel(300, 151) != expanded.pixel(300, 153));
+
+        // Collapsed to its 64-high toolbar.
+        auto *flickable = m_view.rootObject()->property("flickable").value<QQuickItem *>();
+        flickable->setProperty("contentY", 300);
+        QTest::qWait(700); // the collapsed title fades in over 500 ms
+        const QImage collapsed = grab(dark ? "mobile-sliver-dark-collapsed" : "mobile-sliver-light-collapsed");
+        QCOMPARE(describe(collapsed.pixel(300, 60)), describe(bar));
+        if (dark)
+            QCOMPARE(describe(collapsed.pixel(300, 70)), describe(page));
+        m_view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR") + "/layouts/tests/pixels/Gallery.qml"));
+        m_view.resize(800, 600);
+    }
 };
 
 QTEST_MAIN(LayoutsPixelsTest)
