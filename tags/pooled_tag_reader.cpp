@@ -60,8 +60,14 @@ qsizetype PooledTagReader::State::freeSlot() const
 
 QCoro::Task<Tags> PooledTagReader::parse(QString uri, std::optional<QString> coverFile)
 {
-    return acquire(m_state, [uri = std::move(uri), coverFile = std::move(coverFile)](TagReader &reader) {
-        return reader.parse(uri, coverFile, kParseTimeout);
+    return parse(std::move(uri), std::move(coverFile), kParseTimeout);
+}
+
+QCoro::Task<Tags> PooledTagReader::parse(QString uri, std::optional<QString> coverFile,
+                                         std::chrono::milliseconds timeout)
+{
+    return acquire(m_state, [uri = std::move(uri), coverFile = std::move(coverFile), timeout](TagReader &reader) {
+        return reader.parse(uri, coverFile, timeout);
     });
 }
 

@@ -40,6 +40,9 @@ public:
 
     // Reads uri through an idle reader, with a time-out of 2 seconds.
     QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile);
+    // The same with the given time-out (a second, longer try of a file whose
+    // first read ran out of time).
+    QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile, std::chrono::milliseconds timeout);
 
     // Disposes every reader at once and waits for all of them; then no
     // further request is admitted (they fail with SemaphoreClosedError).

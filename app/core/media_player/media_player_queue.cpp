@@ -101,8 +101,8 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     next.mixOffset = mixOffset;
     setState(std::move(next));
 
-    // Named first: GCC 12 destroys a braced temporary inside co_await twice.
-    player::Playlist playlist{std::move(medias), int(options.index)};
+    // (Named first: GCC 12 destroys a braced temporary inside co_await twice.)
+    player::Playable playlist = player::Playlist{std::move(medias), int(options.index)};
     co_await engine->open(std::move(playlist), options.play);
 
     const OnOpen onOpen = options.onOpen ? *options.onOpen : actions::mediaPlayerOpenOnOpen;
@@ -167,7 +167,8 @@ QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("move", from);
-    checkIndex("move", to);
+    if (to != queueSize()) // the end of the queue is a valid target
+        checkIndex("move", to);
     co_await engine->move(int(from), int(to));
     if (const std::optional<qint64> k = m_state.mixOffset) {
         qint64 offset = *k;
