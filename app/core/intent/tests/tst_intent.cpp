@@ -8,12 +8,18 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <dirent.h>
 
 using namespace mediaplayertest;
 using namespace std::chrono;
+
+Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
 
 namespace {
 
@@ -351,6 +357,24 @@ private slots:
         QCOMPARE(fixture.player->state().volume, 65.0);
         QCOMPARE(restoredHook, 0);
         actions::intentNotifyOnPlaybackStateRestore = [] {};
+    }
+
+    // QML calls Intent.play; nothing is thrown into QML. Before the restore
+    // of the process's instance the request waits as the pending one.
+    void qmlPlay()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Sonarell.Intent\n"
+                          "QtObject { function open(text) { Intent.play(text) } }\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        const QString file = m_env.files.value(QLatin1Char('A'));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Intent: play: Pending: %1.").arg(file)));
+        QMetaObject::invokeMethod(object.get(), "open", Q_ARG(QVariant, file));
+        QCOMPARE(Intent::instance().pendingRequest(), std::optional<QString>(file));
+        QVERIFY(!Intent::instance().restored());
     }
 
     void relativeArgumentIsMadeAbsolute()
