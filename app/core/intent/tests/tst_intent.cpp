@@ -359,6 +359,27 @@ private slots:
         actions::intentNotifyOnPlaybackStateRestore = [] {};
     }
 
+    // A request handed over while the saved queue is being restored still
+    // wins over it.
+    void handOverDuringTheRestoreWins()
+    {
+        HookCounter hooks;
+        Fixture fixture;
+        fixture.intent.takeArguments({});
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("ABC"));
+        saved.index = 2;
+        QCoro::Task<> notifying = fixture.intent.notify(saved);
+        QVERIFY(fixture.intent.restored()); // the restore has begun
+        const QString file = m_env.files.value(QLatin1Char('B'));
+        testsupport::waitFor(fixture.intent.play(file));
+        testsupport::waitFor(notifying);
+        QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables), QStringList{file}, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().playing, kTimeout);
+        QTest::qWait(300);
+        QCOMPARE(uris(fixture.player->state().playables), QStringList{file});
+    }
+
     // QML calls Intent.play; nothing is thrown into QML. Before the restore
     // of the process's instance the request waits as the pending one.
     void qmlPlay()
