@@ -221,6 +221,24 @@ private slots:
         QVERIFY(!style.statusBarContrastEnforced && !style.navigationBarContrastEnforced);
     }
 
+    void largerApplicationFontRebuildsTheThemes()
+    {
+        const QFont saved = QGuiApplication::font();
+        QFont font = saved;
+        font.setPointSizeF(10);
+        QGuiApplication::setFont(font);
+        ThemeNotifier notifier(ThemeSettings{}, SystemColors{}, nullptr);
+        QCOMPARE(notifier.theme()->textButton().paddingTop, 8.0);
+        QSignalSpy light(&notifier, &ThemeNotifier::themeChanged);
+        QSignalSpy current(&notifier, &ThemeNotifier::currentChanged);
+        font.setPointSizeF(15); // a text scale of 1.5
+        QGuiApplication::setFont(font);
+        QCOMPARE(light.size(), 1);
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(notifier.theme()->textButton().paddingTop, 4.0);
+        QGuiApplication::setFont(saved);
+    }
+
     void qmlUpdateSkipsWhatItCannotRead()
     {
         ThemeNotifier notifier(ThemeSettings{}, SystemColors{}, nullptr);
