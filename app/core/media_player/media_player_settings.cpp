@@ -209,7 +209,9 @@ QCoro::Task<> MediaPlayer::switchCrossfade(microseconds duration)
     MediaPlayerState next = kept;
     next.crossfadeDuration = duration;
     setState(std::move(next));
-    co_await applyPlayerPlaylistToState(engine->state().playlist, m_generation);
+    // Named and moved: GCC 12 destroys a copied argument of co_await twice.
+    player::Playlist playlist = engine->state().playlist;
+    co_await applyPlayerPlaylistToState(std::move(playlist), m_generation);
 }
 
 QCoro::Task<> MediaPlayer::setPlaybackState(PlaybackState saved, std::optional<OnOpen> onOpen)
