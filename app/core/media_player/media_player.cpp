@@ -394,6 +394,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
                            || !differs(before, playlist.medias);
     if (!unchanged && playlist.medias.isSharedWith(m_openedMedias)) {
         playables = m_openedPlayables; // just opened: the items are known
+        m_openedMedias = {};
+        m_openedPlayables = {};
     } else if (!unchanged) {
         const QList<player::Media> medias = playlist.medias;
         QFuture<QList<Playable>> mapping = QtConcurrent::run([medias] { return toQueuePlayables(medias); });
