@@ -167,6 +167,28 @@ private slots:
         player->dispose();
     }
 
+    // An event that keeps the current address (an item appended) keeps the
+    // position.
+    void appendKeepsThePosition()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("DE")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position > milliseconds(300), kTimeout);
+        QList<microseconds> seen;
+        connect(player, &MediaPlayer::positionChanged, this, [&] { seen << player->state().position; });
+        const microseconds before = player->state().position;
+        testsupport::waitFor(player->add({m_env.playable(QLatin1Char('A'))}));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        QCOMPARE(player->state().index, 0);
+        QTest::qWait(100);
+        for (microseconds position : std::as_const(seen))
+            QVERIFY(position >= before - milliseconds(50));
+        player->dispose();
+    }
+
     // The mix decision: the argument, else the setting; never at 100 items
     // or more. The library's tracks follow the user's items.
     void openMix_data()
