@@ -152,6 +152,9 @@ private slots:
         options.play = false;
         testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        // (The engine's own record holds the list again once it has loaded.)
+        QTRY_COMPARE_WITH_TIMEOUT(player->player()->state().playlist.medias.size(), 3, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout);
         const QList<Playable> before = player->state().playables;
         const QList<player::Media> engineBefore = player->player()->state().playlist.medias;
         QSignalSpy queue(player, &MediaPlayer::playablesChanged);
