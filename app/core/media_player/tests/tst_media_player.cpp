@@ -158,6 +158,8 @@ private slots:
         const QList<Playable> before = player->state().playables;
         const QList<player::Media> engineBefore = player->player()->state().playlist.medias;
         QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        std::optional<microseconds> positionAtNewIndex;
+        connect(player, &MediaPlayer::indexChanged, this, [&] { positionAtNewIndex = player->state().position; });
         testsupport::waitFor(player->jump(2));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 2, kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout); // loaded
@@ -166,7 +168,7 @@ private slots:
         // event is recognised without comparing the queue item by item.
         QVERIFY(player->player()->state().playlist.medias.isSharedWith(engineBefore));
         QCOMPARE(queue.size(), 0);
-        QCOMPARE(player->state().position, microseconds(0));
+        QCOMPARE(positionAtNewIndex, std::optional<microseconds>(microseconds(0))); // the new item starts at zero
         player->dispose();
     }
 
