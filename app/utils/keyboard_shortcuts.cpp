@@ -63,7 +63,7 @@ QString KeyboardShortcuts::location(Action action)
 
 KeyboardShortcuts &KeyboardShortcuts::instance()
 {
-    static KeyboardShortcuts *shortcuts = new KeyboardShortcuts; // lives until the process ends
+    static KeyboardShortcuts *shortcuts = new KeyboardShortcuts(nullptr); // lives until the process ends
     return *shortcuts;
 }
 

@@ -64,7 +64,8 @@ public:
     static KeyboardShortcuts &instance();
     static KeyboardShortcuts *create(QQmlEngine *, QJSEngine *);
 
-    explicit KeyboardShortcuts(QObject *parent = nullptr);
+    // A table of its own (tests); the application uses instance().
+    explicit KeyboardShortcuts(QObject *parent);
 
     // Where the actions go; none (the default) makes every row do nothing.
     // Not owned.

@@ -65,15 +65,15 @@ Item {
         RoundButton {
             id: button
             objectName: "hoverAction"
-            readonly property var data: parent.modelData
+            readonly property var entry: parent.modelData
             width: 40
             height: 40
             focusPolicy: Qt.NoFocus
             highlighted: true
-            ToolTip.visible: hovered && data.tooltip.length > 0
-            ToolTip.text: data.tooltip
+            ToolTip.visible: hovered && entry.tooltip.length > 0
+            ToolTip.text: entry.tooltip
             contentItem: Text {
-                text: button.data.icon
+                text: button.entry.icon
                 textFormat: Text.PlainText
                 font.family: "Material Icons"
                 font.pixelSize: 24
@@ -82,8 +82,8 @@ Item {
                 verticalAlignment: Text.AlignVCenter
             }
             onClicked: {
-                if (typeof data.onTap === "function")
-                    data.onTap()
+                if (typeof entry.onTap === "function")
+                    entry.onTap()
             }
         }
     }
@@ -94,7 +94,7 @@ Item {
         Item {
             id: box
             objectName: "hoverAction"
-            readonly property var data: parent.modelData
+            readonly property var entry: parent.modelData
             readonly property int position: parent.index
             readonly property bool starred: root.hoveredIndex === position
             readonly property alias shape: shape
@@ -120,15 +120,15 @@ Item {
 
             Text {
                 anchors.centerIn: parent
-                text: box.data.icon
+                text: box.entry.icon
                 textFormat: Text.PlainText
                 font.family: "Material Icons"
                 font.pixelSize: 24
                 color: Rendering.colorOr(Layouts.theme.colorScheme.onPrimaryContainer, Layouts.theme.colorScheme.onPrimary)
             }
 
-            ToolTip.visible: pointer.hovered && box.data.tooltip.length > 0
-            ToolTip.text: box.data.tooltip
+            ToolTip.visible: pointer.hovered && box.entry.tooltip.length > 0
+            ToolTip.text: box.entry.tooltip
 
             HoverHandler {
                 id: pointer
@@ -143,8 +143,8 @@ Item {
 
             TapHandler {
                 onTapped: {
-                    if (typeof box.data.onTap === "function")
-                        box.data.onTap()
+                    if (typeof box.entry.onTap === "function")
+                        box.entry.onTap()
                 }
             }
 

@@ -70,9 +70,10 @@ ItemDelegate {
 
                 // Lays the whole subtitle out at the width the row gives it,
                 // to learn how many lines it needs.
+                // Drawn fully transparent: a hidden text is not laid out again.
                 Text {
                     id: probe
-                    visible: false
+                    opacity: 0
                     width: subtitleText.width
                     text: root.subtitle
                     textFormat: Text.PlainText

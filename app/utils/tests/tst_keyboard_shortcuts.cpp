@@ -66,7 +66,7 @@ private slots:
     void autoRepeat()
     {
         FakeShortcutActions actions;
-        KeyboardShortcuts shortcuts;
+        KeyboardShortcuts shortcuts(nullptr);
         shortcuts.setActions(&actions);
         QKeyEvent first(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), false);
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
@@ -106,7 +106,7 @@ private slots:
         FakeShortcutActions actions;
         actions.setRefreshing(refreshing);
         actions.setCanPop(canPop);
-        KeyboardShortcuts shortcuts;
+        KeyboardShortcuts shortcuts(nullptr);
         shortcuts.setActions(&actions);
         shortcuts.trigger(Action(action));
         QCOMPARE(actions.calls(), calls);
@@ -115,7 +115,7 @@ private slots:
     // Without actions (or after they are gone) a row does nothing.
     void withoutActions()
     {
-        KeyboardShortcuts shortcuts;
+        KeyboardShortcuts shortcuts(nullptr);
         QVERIFY(shortcuts.handle(Qt::Key_R, Qt::ControlModifier));
         {
             FakeShortcutActions actions;

@@ -45,13 +45,12 @@ class Setup : public QObject
     Q_OBJECT
 
 public slots:
-    void applicationAvailable()
-    {
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
-        KeyboardShortcuts::instance().setActions(&m_actions);
-    }
     void qmlEngineAvailable(QQmlEngine *)
     {
+        static const int iconFont = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        Q_UNUSED(iconFont);
+        KeyboardShortcuts::instance().setActions(&m_actions);
         qmlRegisterSingletonInstance("UtilsTest", 1, 0, "FakeActions", &m_actions);
         qmlRegisterSingletonInstance("UtilsTest", 1, 0, "TestHost", &m_host);
     }

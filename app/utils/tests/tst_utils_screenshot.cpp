@@ -1,7 +1,9 @@
 // Draws the sliders, a sub-header, list items and the music bars on a real X
 // server, saves the picture to the build folder and checks a few pixels.
 
+#include "app/localization/localization.h"
 #include "app/utils/tests/test_helpers.h"
+#include "testing/wait_for.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -25,6 +27,7 @@ private slots:
     void initTestCase()
     {
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
     }
 
     void controls()
