@@ -6,6 +6,7 @@
 #include "platform/async.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <cmath>
 
@@ -63,9 +64,9 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     if (id == MPV_EVENT_PROPERTY_CHANGE) {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QByteArray name(property->name);
-        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) == 1) {
+        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG) {
             m_idleReported = true;
-            co_await completeInitialization();
+            completeInitialization();
         } else if (name == "audio-device" && property->format == MPV_FORMAT_NODE) {
             const auto &node = *static_cast<mpv_node *>(property->data);
             if (node.format == MPV_FORMAT_STRING) {
@@ -97,7 +98,7 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     }
     if (id == MPV_EVENT_IDLE) {
         m_idleEntered = true;
-        co_await completeInitialization();
+        completeInitialization();
     }
     if (id == MPV_EVENT_SET_PROPERTY_REPLY || id == MPV_EVENT_COMMAND_REPLY) {
         auto &pending = id == MPV_EVENT_SET_PROPERTY_REPLY ? m_pendingPropertyReplies : m_pendingCommandReplies;
@@ -185,17 +186,47 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     }
 }
 
-// The player is ready once creation has finished, the core reports itself
-// idle and has entered its idle loop. idle-active reads true from the start,
-// while the core may still be loading its scripts; a queue loaded then would
-// start at its first item whatever index was chosen.
-QCoro::Task<> NativePlayer::completeInitialization()
+// Handles one event, noting that it runs so that dispose can wait for it.
+QCoro::Task<> NativePlayer::dispatch(mpv_event *event)
 {
-    if (!m_idleReported || !m_idleEntered || m_initialized.isCompleted())
-        co_return;
-    co_await m_creation;
-    if (!m_initialized.isCompleted())
-        m_initialized.complete(true);
+    ++m_handlersRunning;
+    std::exception_ptr failure;
+    try {
+        co_await handler(event);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--m_handlersRunning == 0) {
+        if (auto done = std::exchange(m_handlerDone, std::nullopt))
+            done->complete(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The player is ready once creation has finished and libmpv has reported
+// "idle-active". That report reads true from the start, while the core may
+// still be loading its scripts; a queue loaded then would start at its first
+// item whatever index was chosen. So readiness also waits for the core's
+// idle event, which comes once it has entered its idle loop, but only for a
+// while: libmpv does not promise that event.
+void NativePlayer::completeInitialization()
+{
+    if (m_initialized.isCompleted() || !m_idleReported || !m_creation.isCompleted())
+        return;
+    if (!m_idleEntered && !m_idleWaitExpired) {
+        if (!m_idleWaitStarted) {
+            m_idleWaitStarted = true;
+            QTimer::singleShot(readyIdleEventWait, QCoreApplication::instance(), [this, alive = m_alive] {
+                if (!*alive)
+                    return;
+                m_idleWaitExpired = true;
+                completeInitialization();
+            });
+        }
+        return;
+    }
+    m_initialized.complete(true);
 }
 
 void NativePlayer::handlePropertyChange(mpv_event_property *property)

@@ -161,8 +161,7 @@ void NativePlayer::refuseOutOfRange(const char *name, int index, int size) const
 
 QCoro::Task<> NativePlayer::open(Playable playable, bool play)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     QList<Media> list;
     int index = 0;
     if (const auto *media = std::get_if<Media>(&playable)) {
@@ -224,8 +223,7 @@ QCoro::Task<> NativePlayer::stop()
 
 QCoro::Task<> NativePlayer::stop(bool notify, bool open, bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await stopUnlocked(notify, open);
 }
 
@@ -275,8 +273,7 @@ void NativePlayer::resetAfterStop(bool notify, bool open)
 
 QCoro::Task<> NativePlayer::play(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await playUnlocked();
 }
 
@@ -294,8 +291,7 @@ QCoro::Task<> NativePlayer::playUnlocked()
 
 QCoro::Task<> NativePlayer::pause(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     update({.playing = false});
     publish(channels().playing, false);
     m_isPlayingStateChangeAllowed = state().playing;
@@ -305,8 +301,7 @@ QCoro::Task<> NativePlayer::pause(bool synchronized)
 
 QCoro::Task<> NativePlayer::playOrPause()
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const bool playing = !state().playing;
     update({.playing = playing});
     publish(channels().playing, playing);
@@ -321,8 +316,7 @@ QCoro::Task<> NativePlayer::playOrPause()
 
 QCoro::Task<> NativePlayer::add(Media media)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     QList<Media> medias = m_medias;
     medias << media;
     m_medias = medias;
@@ -333,8 +327,7 @@ QCoro::Task<> NativePlayer::add(Media media)
 
 QCoro::Task<> NativePlayer::remove(int index)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const int n = int(m_medias.size());
     refuseOutOfRange("index", index, n);
     const int c = state().playlist.index;
@@ -358,8 +351,7 @@ QCoro::Task<> NativePlayer::remove(int index)
 
 QCoro::Task<> NativePlayer::next(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index + 1 == state().playlist.medias.size())
         co_return;
@@ -369,8 +361,7 @@ QCoro::Task<> NativePlayer::next(bool synchronized)
 
 QCoro::Task<> NativePlayer::previous(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index == 0)
         co_return;
@@ -380,8 +371,7 @@ QCoro::Task<> NativePlayer::previous(bool synchronized)
 
 QCoro::Task<> NativePlayer::jump(int index)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     refuseOutOfRange("index", index, int(m_medias.size()));
     co_await playUnlocked();
     co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
@@ -389,8 +379,7 @@ QCoro::Task<> NativePlayer::jump(int index)
 
 QCoro::Task<> NativePlayer::move(int from, int to)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const int n = int(m_medias.size());
     refuseOutOfRange("from", from, n);
     refuseOutOfRange("to", to, n + 1); // n: to the end
@@ -412,8 +401,7 @@ QCoro::Task<> NativePlayer::move(int from, int to)
 
 QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await seekUnlocked(position);
 }
 
@@ -426,8 +414,7 @@ QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
 
 QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const QString yes = QStringLiteral("yes"), no = QStringLiteral("no");
     // (No conditional expressions inside co_await: GCC 12 destroys their
     // temporaries twice.)
@@ -441,15 +428,13 @@ QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
 
 QCoro::Task<> NativePlayer::setVolume(double volume)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     co_await setPropertyDouble(QStringLiteral("volume"), volume);
 }
 
 QCoro::Task<> NativePlayer::setRate(double rate)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (!(rate > 0))
         throw ArgumentError(QStringLiteral("rate"), QStringLiteral("Must be greater than 0.0"), QString::number(rate));
     update({.rate = rate});
@@ -465,8 +450,7 @@ QCoro::Task<> NativePlayer::setRate(double rate)
 
 QCoro::Task<> NativePlayer::setPitch(double pitch)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (!configuration().pitch)
         throw ArgumentError(QString(), QStringLiteral("[PlayerConfiguration.pitch] is false"));
     if (!(pitch > 0))
@@ -481,8 +465,7 @@ QCoro::Task<> NativePlayer::setPitch(double pitch)
 
 QCoro::Task<> NativePlayer::setShuffle(bool shuffle)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (shuffle == m_shuffleEnabled)
         co_return;
     m_shuffleEnabled = shuffle;
