@@ -2,7 +2,7 @@
 
 #include "player/errors.h"
 #include "player/native/initializer.h"
-#include "platform/address.h"
+#include "player/native/local_address.h"
 #include "platform/async.h"
 
 #include <QDebug>
@@ -68,21 +68,29 @@ quint64 NativePlayer::observationId(const QString &name)
 
 QString NativePlayer::sanitizeUri(const QString &uri)
 {
-    const platform::ClassifiedAddress address = platform::classifyAddress(uri);
+    QString text = uri;
+    const platform::ClassifiedAddress address = classifyPlayerAddress(uri);
     switch (address.kind) {
     case platform::AddressKind::File:
     case platform::AddressKind::Folder: {
         QString path = QDir::cleanPath(address.path);
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        return path;
+        text = path;
+        break;
     }
     case platform::AddressKind::Network:
-        return address.url.toString(QUrl::FullyEncoded);
+        text = address.url.toString(QUrl::FullyEncoded);
+        break;
     case platform::AddressKind::Other:
         break;
     }
-    return uri;
+    // libmpv takes C texts: a NUL would cut the address (loading another
+    // file) or, in a list file, make libmpv refuse the whole list. No file
+    // name holds one, so the address names nothing libmpv can open and is
+    // reported as a failed item in its place.
+    text.replace(QChar(u'\0'), QChar(0xFFFD));
+    return text;
 }
 
 NativePlayer::NativePlayer(PlayerConfiguration configuration)
@@ -164,6 +172,8 @@ QCoro::Task<> NativePlayer::create(std::shared_ptr<bool> alive)
             {"linear-downscaling", QStringLiteral("no")},
             {"sigmoid-upscaling", QStringLiteral("no")},
             {"hdr-compute-peak", QStringLiteral("no")},
+            // Unknown to libmpv 0.35: refused with one error record.
+            {"subs-fallback", QStringLiteral("yes")},
             {"subs-with-matching-audio", QStringLiteral("yes")},
             {"osc", QStringLiteral("no")},
             {"osd-level", QStringLiteral("0")},

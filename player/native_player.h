@@ -147,6 +147,7 @@ private:
     void handleTrackList(const mpv_node &node);
     void handleVideoParams(const mpv_node &node);
     QCoro::Task<> runHooks(const std::vector<Hook> &hooks, const char *context);
+    void setHookProperty(const char *hook, const char *name, const QByteArray &value);
     QCoro::Task<> onLoad(quint64 hookId);
     QCoro::Task<> onUnload(quint64 hookId);
 

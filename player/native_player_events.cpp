@@ -130,6 +130,19 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         update({.buffering = true});
         publish(channels().buffering, true);
         break;
+    case MPV_EVENT_END_FILE: {
+        // An item that could not be loaded (missing, empty or not audio, an
+        // address that does not answer): nothing plays now. If libmpv goes on
+        // with another item, its start sets playing and buffering again.
+        const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
+            m_isBufferingStateChangeAllowed = false;
+            update({.playing = false, .buffering = false});
+            publish(channels().playing, false);
+            publish(channels().buffering, false);
+        }
+        break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE: {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QString name = QString::fromUtf8(property->name);
@@ -336,8 +349,14 @@ QCoro::Task<> NativePlayer::handleDuration(Duration duration)
         co_return;
     auto &cache = audioBitrateCache();
     const QString key = Media::normalizeURI(uri);
-    if (!cache.contains(key))
-        cache.insert(key, FallbackBitrateHandler::calculateBitrate(uri, duration));
+    if (!cache.contains(key)) {
+        // A file that is gone or a zero duration gives no bit rate; it is
+        // neither kept nor published, so a later report can give the real one.
+        const double computed = FallbackBitrateHandler::calculateBitrate(uri, duration);
+        if (!(computed > 0) || !std::isfinite(computed))
+            co_return;
+        cache.insert(key, computed);
+    }
     const double bitrate = cache.value(key);
     update({.audioBitrate = bitrate});
     publish(channels().audioBitrate, std::optional<double>(bitrate));
@@ -507,6 +526,16 @@ QCoro::Task<> NativePlayer::runHooks(const std::vector<Hook> &hooks, const char 
     }
 }
 
+// A write of a hook: a refusal is printed, and the hook goes on.
+void NativePlayer::setHookProperty(const char *hook, const char *name, const QByteArray &value)
+{
+    const int status = m_mpv->set_property_string(m_handle, name, value.constData());
+    if (status < 0)
+        qWarning().noquote() << QStringLiteral("%1: cannot set %2 to %3: %4")
+                                    .arg(QLatin1String(hook), QLatin1String(name), QString::fromUtf8(value),
+                                         m_mpv->errorText(status));
+}
+
 QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
 {
     co_await runHooks(loadHooks, "on_load hook");
@@ -545,9 +574,9 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
     if (position >= 0 && position < m_medias.size()) {
         const Media &item = m_medias[qsizetype(position)];
         if (item.start())
-            m_mpv->set_property_string(m_handle, "start", formatSeconds(*item.start(), 3).toUtf8().constData());
+            setHookProperty("on_load", "start", formatSeconds(*item.start(), 3).toUtf8());
         if (item.end())
-            m_mpv->set_property_string(m_handle, "end", formatSeconds(*item.end(), 3).toUtf8().constData());
+            setHookProperty("on_load", "end", formatSeconds(*item.end(), 3).toUtf8());
     }
     m_mpv->hook_continue(m_handle, hookId);
 }
@@ -564,8 +593,8 @@ QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
     empty.u.list = &noHeaders;
     if (const int status = m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &empty); status < 0)
         qWarning().noquote() << "on_unload: cannot clear http-header-fields:" << m_mpv->errorText(status);
-    m_mpv->set_property_string(m_handle, "start", "none");
-    m_mpv->set_property_string(m_handle, "end", "none");
+    setHookProperty("on_unload", "start", QByteArrayLiteral("none"));
+    setHookProperty("on_unload", "end", QByteArrayLiteral("none"));
     m_mpv->hook_continue(m_handle, hookId);
 }
 

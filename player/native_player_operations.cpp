@@ -110,11 +110,20 @@ PreparedQueue prepareQueue(const QStringList &uris)
         content += address.toUtf8();
         content += '\n';
     }
-    const QString path = platform::createTempFile();
+    // Without a list file the items are loaded one by one.
+    QString path;
+    try {
+        path = platform::createTempFile();
+    } catch (const std::exception &error) {
+        qWarning("cannot create a playlist file, loading item by item: %s", error.what());
+        return prepared;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        qWarning("cannot write the playlist file %s, loading item by item", qPrintable(path));
+        file.close();
         QFile::remove(path);
-        throw std::runtime_error(QStringLiteral("cannot write the playlist file %1").arg(path).toStdString());
+        return prepared;
     }
     prepared.listFile = path;
     return prepared;
@@ -236,6 +245,10 @@ QCoro::Task<> NativePlayer::stopUnlocked(bool notify, bool open)
     co_await commandAsync(words(QString::fromLatin1("playlist-clear")));
     co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::fromLatin1("none")));
 
+    // libmpv holds no queue now, and neither does the player (open sets its
+    // new queue itself).
+    if (!open)
+        m_medias = {};
     resetAfterStop(notify, open);
 }
 

@@ -11,6 +11,8 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
@@ -89,6 +91,14 @@ mpv_event *stuckWaitEvent(mpv_handle *, double)
     while (clock.elapsed() < 5000)
         QThread::msleep(20);
     return nullptr;
+}
+
+// set_property_string as libmpv's, except that it refuses "start" and "end".
+int setPropertyStringRefusingPositions(mpv_handle *handle, const char *name, const char *value)
+{
+    if (qstrcmp(name, "start") == 0 || qstrcmp(name, "end") == 0)
+        return MPV_ERROR_PROPERTY_UNAVAILABLE;
+    return realMpv->set_property_string(handle, name, value);
 }
 
 std::shared_ptr<MpvApi> mpvCopy()
@@ -267,6 +277,183 @@ private slots:
         QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(100);
         realMpv->terminate_destroy(handle);
+    }
+
+    // After stop the player holds no queue, as libmpv holds none.
+    void stopForgetsTheQueue()
+    {
+        TestPlayer p;
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABC")), 0}, false));
+        testsupport::waitFor(p->stop());
+        QVERIFY(p->medias().isEmpty());
+        QVERIFY(errorOf([&] { testsupport::waitFor(p->remove(0)); }).contains(QStringLiteral("RangeError")));
+        testsupport::waitFor(p->add(mediasOf(QStringLiteral("D")).first()));
+        QCOMPARE(lettersOf(p->state().playlist.medias), QStringLiteral("D"));
+        QCOMPARE(lettersOf(p->medias()), QStringLiteral("D"));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p), sanitized(mediasOf(QStringLiteral("D"))), kTimeout);
+    }
+
+    // An item that cannot be loaded leaves a state in which nothing plays.
+    void failedLoadShowsNothingPlays_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing file") << QStringLiteral("missing");
+        QTest::newRow("zero-byte file") << QStringLiteral("empty");
+        QTest::newRow("text named .flac") << QStringLiteral("text");
+        QTest::newRow("closed port") << QStringLiteral("port");
+    }
+    void failedLoadShowsNothingPlays()
+    {
+        QFETCH(QString, kind);
+        QString address;
+        if (kind == QLatin1String("missing")) {
+            address = m_tmp.filePath(QStringLiteral("missing.flac"));
+        } else if (kind == QLatin1String("empty") || kind == QLatin1String("text")) {
+            address = m_tmp.filePath(kind + QStringLiteral(".flac"));
+            QFile file(address);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("text"))
+                file.write("This is not audio at all, only a few words of text.\n");
+        } else {
+            QTcpServer server;
+            QVERIFY(server.listen(QHostAddress::LocalHost));
+            address = QStringLiteral("http://127.0.0.1:%1/song.mp3").arg(server.serverPort());
+            server.close();
+        }
+        TestPlayer p;
+        testsupport::waitFor(p->open(Media(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(!p->state().playing && !p->state().buffering, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "idle-active"), QStringLiteral("yes"), kTimeout);
+        QTest::qWait(500);
+        QVERIFY(!p->state().playing);
+        QVERIFY(!p->state().buffering);
+    }
+
+    // An address that libmpv cannot take (a NUL inside) fails alone; the
+    // others stay in the queue, in place.
+    void nulInAddressLosesOnlyThatItem()
+    {
+        TestPlayer p;
+        QList<Media> medias = mediasOf(QStringLiteral("A"));
+        medias << Media(m_tmp.filePath(QStringLiteral("bad")) + QChar(u'\0') + QStringLiteral("name.mp3"));
+        medias << mediasOf(QStringLiteral("B"));
+        testsupport::waitFor(p->open(Playlist{medias, 2}, false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-count"), QStringLiteral("3"), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("2"), kTimeout);
+        QCOMPARE(mpvPlaylist(*p)[0], NativePlayer::sanitizeUri(fixtureOf('A')));
+        QCOMPARE(mpvPlaylist(*p)[2], NativePlayer::sanitizeUri(fixtureOf('B')));
+        QVERIFY(!mpvPlaylist(*p)[1].contains(QChar(u'\0')));
+        QCOMPARE(p->medias().size(), 3);
+    }
+
+    // On Linux a back-slash is part of a file name.
+    void backslashInFileNamePlays_data()
+    {
+        QTest::addColumn<bool>("asFileAddress");
+        QTest::newRow("path") << false;
+        QTest::newRow("file address") << true;
+    }
+    void backslashInFileNamePlays()
+    {
+        QFETCH(bool, asFileAddress);
+        const QString path = m_tmp.filePath(asFileAddress ? QStringLiteral("AC\\DC 2.flac") : QStringLiteral("AC\\DC.flac"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(fixtureOf('A'), path));
+        const QString address = asFileAddress ? QStringLiteral("file://") + path : path;
+        QCOMPARE(Media(address).uri(), path);
+        QCOMPARE(NativePlayer::sanitizeUri(address), path);
+        TestPlayer p;
+        testsupport::waitFor(p->open(Media(address), false));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().duration > Duration::zero(), kTimeout);
+        QCOMPARE(mpvProperty(*p, "path"), path);
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
+    // A fallback bit rate that cannot be computed (the file is not there
+    // yet) is not kept: once the file is there, its real bit rate comes.
+    void unknownFallbackBitrateIsNotKept()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("later.flac"));
+        TestPlayer p;
+        testsupport::waitFor(p->open(Media(path), false));
+        double seconds = 1.0;
+        mpv_event_property property{"duration", MPV_FORMAT_DOUBLE, &seconds};
+        mpv_event event{};
+        event.event_id = MPV_EVENT_PROPERTY_CHANGE;
+        event.data = &property;
+        QList<std::optional<double>> published;
+        auto listener = p->stream().audioBitrate.listen([&](const std::optional<double> &v) { published << v; });
+        testsupport::waitFor(NativePlayerEventProbe::dispatch(*p, &event));
+        QVERIFY(!NativePlayer::audioBitrateCache().contains(path));
+        QTest::qWait(50);
+        for (const auto &value : std::as_const(published))
+            QVERIFY(!value || *value > 0);
+
+        QVERIFY(QFile::copy(fixtureOf('A'), path));
+        testsupport::waitFor(p->open(Media(path), false));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().audioBitrate.value_or(0) > 0, kTimeout);
+        QVERIFY(NativePlayer::audioBitrateCache().value(path) > 0);
+        listener.cancel();
+    }
+
+    // Without a list file the queue is loaded item by item, and libmpv is
+    // never left empty.
+    void unwritableListFileLoadsItemByItem()
+    {
+        TestPlayer p;
+        QFile blocker(m_tmp.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(blocker.fileName() + QStringLiteral("/tmp")));
+        auto restore = qScopeGuard([oldTmp] {
+            if (oldTmp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTmp);
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot create a playlist file")));
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABC")), 1}, false));
+        QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p), sanitized(mediasOf(QStringLiteral("ABC"))), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
+    }
+
+    // Refused start and end writes of the hooks are printed.
+    void refusedHookWritesArePrinted()
+    {
+        auto mpv = mpvCopy();
+        mpv->set_property_string = &setPropertyStringRefusingPositions;
+        MpvApi::overrideCurrent(mpv);
+        auto restore = qScopeGuard([] { MpvApi::overrideCurrent(nullptr); });
+        TestPlayer p;
+        MpvApi::overrideCurrent(nullptr);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("on_load: cannot set start to 1\\.000")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("on_load: cannot set end to 2\\.500")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("on_unload: cannot set start to none")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("on_unload: cannot set end to none")));
+        testsupport::waitFor(p->open(Media(fixtureOf('D'), {.start = 1000ms, .end = 2500ms}), false));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().duration > Duration::zero(), kTimeout);
+        testsupport::waitFor(p->stop());
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "idle-active"), QStringLiteral("yes"), kTimeout);
+        QTest::qWait(200);
+    }
+
+    // Creation writes "subs-fallback" too; libmpv 0.35 refuses it with
+    // exactly one error record.
+    void creationWritesSubsFallback()
+    {
+        auto player = std::make_unique<NativePlayer>();
+        QStringList records;
+        auto listener = player->channels().log.stream(false).listen([&](const PlayerLog &log) {
+            if (log.text.contains(QLatin1String("subs-fallback")))
+                records << log.text;
+        });
+        testsupport::waitFor(player->setVolume(50));
+        QTest::qWait(100);
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.first().endsWith(QLatin1String("_setProperty(subs-fallback, 1)")));
+        listener.cancel();
+        testsupport::waitFor(player->dispose());
     }
 };
 
