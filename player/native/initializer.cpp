@@ -134,6 +134,14 @@ struct WorkerEntry
 {
     std::shared_ptr<WorkerShared> shared;
     std::unique_ptr<EventWorker> thread;
+    // Should the process end before a stopped worker was reaped.
+    ~WorkerEntry()
+    {
+        if (thread && thread->isRunning() && !thread->wait(QDeadlineTimer(2000))) {
+            thread->terminate();
+            thread->wait();
+        }
+    }
 };
 
 QHash<mpv_handle *, std::shared_ptr<WorkerEntry>> &workerEntries()
