@@ -25,6 +25,13 @@ Item {
         duration: 200
     }
 
+    property var ran: []
+
+    Debouncer {
+        id: debouncer
+        delay: 100
+    }
+
     MusicAnimation {
         id: bars
         y: 160
@@ -72,6 +79,36 @@ Item {
             playing.active = false
             verify(playing.running)
             tryCompare(playing, "progress", 0)
+        }
+
+        // Toggling twice quickly turns back from where the animation stands.
+        function test_iconTurnsBackMidway() {
+            playing.duration = 800
+            playing.active = true
+            tryCompare(playing, "progress", 1)
+            playing.active = false
+            tryVerify(() => playing.progress < 0.9 && playing.progress > 0.1)
+            playing.active = true
+            const turnedAt = playing.progress
+            verify(playing.running)
+            verify(turnedAt > 0.05 && turnedAt < 1)
+            tryCompare(playing, "progress", 1)
+            playing.duration = 200
+        }
+
+        // Three runs within the delay: only the third runs.
+        function test_debouncer() {
+            root.ran = []
+            debouncer.run(() => root.ran.push("first"))
+            debouncer.run(() => root.ran.push("second"))
+            debouncer.run(() => root.ran.push("third"))
+            verify(debouncer.pending)
+            tryCompare(debouncer, "pending", false)
+            compare(root.ran, ["third"])
+            debouncer.run(() => root.ran.push("disposed"))
+            debouncer.dispose()
+            wait(150)
+            compare(root.ran, ["third"])
         }
 
         // Each bar starts at its own random point of the cycle, never pinned
