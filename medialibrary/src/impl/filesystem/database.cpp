@@ -111,6 +111,12 @@ const QString insertGenre = QStringLiteral(
     "LOWER(genre)=LOWER(?2) LIMIT 1), ?2)\n)");
 const QString deleteTrackRow = QStringLiteral("DELETE FROM tracks WHERE uri = ?1");
 
+// Batches of at least this many tracks are written with a larger page cache
+// (KiB), which is given back afterwards; SQLite's usual cache is 2,000 KiB.
+constexpr qsizetype largeBatch = 500;
+constexpr int largeBatchCacheKiB = 65536;
+constexpr int usualCacheKiB = 2000;
+
 // Whole seconds since the epoch, the fraction dropped.
 qint64 storedSeconds(const QDateTime &timestamp)
 {
@@ -158,7 +164,12 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
     auto guard = co_await m_writeLock.lock();
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
-    auto job = [tracks = std::move(tracks)](Session &s) {
+    const bool large = tracks.size() >= largeBatch;
+    auto job = [tracks = std::move(tracks), large](Session &s) {
+        // A large batch touches more pages than the usual cache holds: it
+        // would spill them to the log and read them back again and again.
+        if (large)
+            s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeBatchCacheKiB));
         // Rows (with their hashes) of every track before any name.
         for (const Track &track : tracks)
             writeRow(s, track);
@@ -166,7 +177,20 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
             writeNames(s, track);
     };
     auto task = database->transaction(std::move(job));
-    co_await std::move(task);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (large) {
+        // Back to the usual size: the pages beyond it are freed.
+        auto shrink = [](Session &s) { s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB)); };
+        auto shrinking = database->write(std::move(shrink));
+        co_await std::move(shrinking);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> Database::deleteTrack(Track track)
