@@ -1,6 +1,7 @@
 #include "platform/sql/database.h"
 
 #include "platform/detail/resume.h"
+#include "platform/private_files.h"
 #include "platform/sql/connection.h"
 
 #include <QDebug>
@@ -136,20 +137,36 @@ void createFile(const QString &path, int mode)
 {
     if (mode == 0)
         return;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return;
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    try {
+        createFileExclusively(path, mode); // an existing file is kept as it is
+    } catch (const std::runtime_error &error) {
+        throw SqlError(SQLITE_CANTOPEN, QString::fromStdString(error.what()));
     }
-    const int rc = ::fchmod(fd, mode_t(mode));
-    ::close(fd);
-    if (rc != 0)
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot set the mode of %1").arg(path));
 }
 
-void configureWriter(Connection &connection, const Options &options)
+// A -wal or -shm file that an earlier run left read-only beside a database
+// the user has since made writable keeps every write failing: give such a
+// file of ours the database file's mode back.
+void repairSiblingModes(const QString &path)
+{
+    const QByteArray database = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(database.constData(), &info) != 0 || ::access(database.constData(), W_OK) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray sibling = database + suffix;
+        struct stat siblingInfo {};
+        if (::lstat(sibling.constData(), &siblingInfo) != 0 || !S_ISREG(siblingInfo.st_mode)
+            || siblingInfo.st_uid != ::geteuid() || ::access(sibling.constData(), W_OK) == 0)
+            continue;
+        if (::chmod(sibling.constData(), info.st_mode & 0777) != 0)
+            qWarning().noquote() << QStringLiteral("cannot give %1 the mode of %2").arg(QFile::decodeName(sibling), path);
+    }
+}
+
+// Switches a file to WAL, after its version has been checked and its
+// migrations have run: a refused file is left exactly as it was.
+void enableWal(Connection &connection, const Options &options)
 {
     if (options.wal && !isMemory(options.path)) {
         QString mode;
@@ -169,7 +186,8 @@ void migrate(Connection &connection, const Options &options, QList<Migration> mi
             throw std::invalid_argument("migration versions must be distinct and above 0");
     }
 
-    // Reading the version also proves that the file is a database.
+    // Reading the version also proves that the file is a database. Nothing
+    // is written before this check.
     const int stored = connection.userVersion();
     const int last = migrations.isEmpty() ? 0 : migrations.last().version;
     if (options.refuseNewerVersion && !migrations.isEmpty() && stored > last)
@@ -182,16 +200,20 @@ void migrate(Connection &connection, const Options &options, QList<Migration> mi
         // Another process may have migrated meanwhile; the write lock is ours now.
         if (connection.userVersion() >= migration.version)
             continue;
+        const auto failed = [&](int code, const char *what) {
+            return SqlError(code, QStringLiteral("migration to version %1 of %2 failed: %3")
+                                      .arg(migration.version)
+                                      .arg(options.path, QString::fromUtf8(what)));
+        };
         try {
             if (migration.apply)
                 migration.apply(connection);
             connection.setUserVersion(migration.version);
             transaction.commit();
         } catch (const SqlError &error) {
-            throw SqlError(error.code(),
-                           QStringLiteral("migration to version %1 of %2 failed: %3")
-                               .arg(migration.version)
-                               .arg(options.path, QString::fromUtf8(error.what())));
+            throw failed(error.code(), error.what());
+        } catch (const std::exception &error) {
+            throw failed(SQLITE_ERROR, error.what());
         }
     }
 }
@@ -305,13 +327,15 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(Options options)
     auto opening = [p] {
         const Options &options = p->options;
         const bool memory = isMemory(options.path);
-        if (!memory)
+        if (!memory) {
             createFile(options.path, options.createMode);
+            repairSiblingModes(options.path);
+        }
         const QString path = memory ? QStringLiteral(":memory:") : options.path;
         p->writer = std::make_unique<ConnectionPool>(path, Connection::Mode::ReadWrite, 1, options.busyTimeoutMs,
                                                      [&options](Connection &connection) {
-                                                         configureWriter(connection, options);
                                                          migrate(connection, options, options.migrations);
+                                                         enableWal(connection, options);
                                                      });
         // Readers open after the migrations, so they see the current schema.
         if (options.readers > 0 && !memory) {
