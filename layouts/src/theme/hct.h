@@ -8,7 +8,9 @@ namespace colorscience {
 // space in which tonal palettes are made. Building from a hue, chroma and
 // tone finds the sRGB colour of that hue and tone whose chroma comes nearest
 // the one asked for: the chroma itself when the sRGB gamut holds it, else the
-// largest the gamut holds at that hue and tone.
+// nearest the gamut holds at that hue and tone. Where no colour of that hue
+// has that tone inside the gamut (at some hues just below white), the colour
+// is drawn towards the grey of its luminance until it fits.
 class Hct
 {
 public:
