@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+import Sonarell.Ui
+
+// The application's one window. The loader holds the splash view while the
+// application starts, then the root view, or the error view when starting
+// failed. A view that cannot be built is reported and replaced by the error
+// view; an error view that cannot be built falls back to plain Qt Quick.
+ApplicationWindow {
+    id: window
+    objectName: "sonarellWindow"
+
+    width: 1024
+    height: 600
+    title: "Sonarell"
+    color: AppView.view === AppView.Splash ? "#6200ea" : (Material.theme === Material.Dark ? "#121212" : "#ffffff")
+
+    Material.theme: AppView.view === AppView.Root ? Material.Light : Material.Dark
+
+    property alias content: content
+
+    function fileOf(view) {
+        switch (view) {
+        case AppView.Splash: return "../splash/SplashApp.qml"
+        case AppView.Root: return "Sonarell.qml"
+        case AppView.Error: return "../exception/ExceptionApp.qml"
+        }
+        return ""
+    }
+
+    function show(view) {
+        const file = fileOf(view)
+        if (file === "") {
+            content.sourceComponent = null
+            return
+        }
+        const component = Qt.createComponent(Qt.resolvedUrl(file), Component.PreferSynchronous)
+        if (component.status !== Component.Ready) {
+            AppView.reportLoadFailure(file, component.errorString())
+            return
+        }
+        content.sourceComponent = component
+        if (content.status === Loader.Error || !content.item)
+            AppView.reportLoadFailure(file, "its root item could not be created")
+    }
+
+    Loader {
+        id: content
+        objectName: "contentLoader"
+        anchors.fill: parent
+        focus: true
+        onLoaded: {
+            if (AppView.view === AppView.Error) {
+                item.errorText = Qt.binding(() => AppView.errorText)
+                item.stackTrace = Qt.binding(() => AppView.stackTrace)
+            }
+        }
+    }
+
+    Component {
+        id: fallbackComponent
+        ExceptionFallback {
+            errorText: AppView.errorText
+            stackTrace: AppView.stackTrace
+        }
+    }
+
+    Connections {
+        target: AppView
+        function onViewChanged() { window.show(AppView.view) }
+        function onErrorViewFailed() { content.sourceComponent = fallbackComponent }
+    }
+
+    Component.onCompleted: show(AppView.view)
+}
