@@ -1,0 +1,65 @@
+#include "window/framewright.h"
+
+#include "window/single_instance.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+
+PlatformWindow *&windowObject()
+{
+    static PlatformWindow *object = nullptr;
+    return object;
+}
+
+} // namespace
+
+QCoro::Task<> Framewright::ensureInitialized(QQuickWindow *window)
+{
+    static bool started = false;
+    if (started)
+        co_return;
+    started = true;
+
+    // Lives as long as the window does (the process, in the application).
+    auto *object = new PlatformWindow(window, WindowState::getStoragePath(), window);
+    windowObject() = object;
+    QObject::connect(object, &PlatformWindow::fullscreenChanged, &self(), &Framewright::fullscreenChanged);
+    object->receiveArgumentsFrom(SingleInstance::current());
+    try {
+        co_await object->restore();
+    } catch (...) {
+        // Start-up goes on with the window as it is.
+    }
+}
+
+PlatformWindow *Framewright::instance()
+{
+    return windowObject();
+}
+
+Framewright &Framewright::self()
+{
+    static Framewright *object = new Framewright;
+    return *object;
+}
+
+Framewright *Framewright::create(QQmlEngine *, QJSEngine *)
+{
+    Framewright *object = &self();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+bool Framewright::fullscreen() const
+{
+    return windowObject() && windowObject()->fullscreen();
+}
+
+void Framewright::setIsFullscreen(bool enabled)
+{
+    if (windowObject())
+        windowObject()->setIsFullscreen(enabled);
+}

@@ -1,0 +1,162 @@
+#include "window/platform_window.h"
+
+#include "platform/async.h"
+#include "window/single_instance.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+#include <QScreen>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWindow, "sonarell.window")
+
+} // namespace
+
+PlatformWindow::PlatformWindow(QQuickWindow *window, QString storagePath, QObject *parent)
+    : WindowState(window, std::move(storagePath), parent)
+{
+    if (!window)
+        return;
+    connect(window, &QWindow::windowStateChanged, this, [this] {
+        const Qt::WindowStates states = this->window()->windowStates();
+        emit minimizedChanged(bool(states & Qt::WindowMinimized));
+        emit maximizedChanged(bool(states & Qt::WindowMaximized));
+        emit fullscreenChanged(bool(states & Qt::WindowFullScreen));
+    });
+    connect(window, &QWindow::screenChanged, this, &PlatformWindow::applyMinimumSize);
+}
+
+PlatformWindow::~PlatformWindow() = default;
+
+void PlatformWindow::setWindowCloseHandler(WindowCloseHandler handler)
+{
+    m_closeHandler = std::move(handler);
+}
+
+void PlatformWindow::setSingleInstanceArgumentsHandler(SingleInstanceArgumentsHandler handler)
+{
+    m_argumentsHandler = std::move(handler);
+}
+
+void PlatformWindow::setMinimumSize(const QSizeF &size)
+{
+    m_minimumSize = size;
+    applyMinimumSize();
+}
+
+void PlatformWindow::applyMinimumSize()
+{
+    QQuickWindow *window = this->window();
+    if (!window || m_minimumSize.isEmpty())
+        return;
+    QSize size = m_minimumSize.toSize();
+    // A screen smaller than the minimum would leave the window wider than
+    // the screen: the minimum shrinks to what the screen offers.
+    if (QScreen *screen = window->screen()) {
+        const QSize available = screen->availableSize();
+        if (available.isValid() && !available.isEmpty())
+            size = size.boundedTo(available);
+    }
+    window->setMinimumSize(size);
+}
+
+void PlatformWindow::setIsFullscreen(bool enabled)
+{
+    QQuickWindow *window = this->window();
+    if (!window || enabled == fullscreen())
+        return;
+    if (enabled)
+        window->showFullScreen();
+    else if (lastMaximized())
+        window->showMaximized();
+    else
+        window->showNormal();
+}
+
+bool PlatformWindow::fullscreen() const
+{
+    return window() && (window()->windowStates() & Qt::WindowFullScreen);
+}
+
+void PlatformWindow::destroy()
+{
+    QQuickWindow *window = this->window();
+    m_destroyed = true;
+    if (!window)
+        return;
+    // The close event now passes; the application ends with its last window.
+    // Queued, in case a close of the window is still being handled.
+    QMetaObject::invokeMethod(window, &QWindow::close, Qt::QueuedConnection);
+}
+
+QCoro::Task<> PlatformWindow::requestClose(bool force)
+{
+    QPointer<PlatformWindow> self(this);
+    try {
+        co_await save();
+    } catch (...) {
+        platform::printError(lcWindow(), QStringLiteral("PlatformWindow.close: save"), std::current_exception());
+    }
+    if (!self)
+        co_return;
+    bool mayClose = true;
+    if (m_closeHandler) {
+        // A copy: the handler may be replaced while it runs.
+        WindowCloseHandler handler = m_closeHandler;
+        mayClose = co_await handler(force);
+    }
+    if (mayClose && self)
+        self->destroy();
+}
+
+void PlatformWindow::deliverArguments(const QStringList &arguments)
+{
+    if (!m_argumentsHandler) {
+        qCInfo(lcWindow).noquote() << "PlatformWindow: no handler yet; dropping the arguments of a later launch:"
+                                   << arguments.join(u' ');
+        return;
+    }
+    platform::runDetached(m_argumentsHandler(arguments), QStringLiteral("PlatformWindow.singleInstanceArgumentsHandler"));
+}
+
+void PlatformWindow::receiveArgumentsFrom(SingleInstance *instance)
+{
+    if (instance)
+        connect(instance, &SingleInstance::argumentsReceived, this, &PlatformWindow::deliverArguments);
+}
+
+bool PlatformWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    QQuickWindow *window = this->window();
+    if (watched == window && window) {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (!m_destroyed) {
+                // Refused here; the close sequence decides and destroys the
+                // window when the application agrees.
+                event->ignore();
+                // Started once this close has ended, so the window can be
+                // closed again by the sequence.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] { platform::runDetached(requestClose(false), QStringLiteral("PlatformWindow.close")); },
+                    Qt::QueuedConnection);
+                return true;
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize: {
+            const QRect geometry = window->geometry();
+            emit positionChanged(QPointF(geometry.topLeft()));
+            emit rectChanged(QRectF(geometry));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return WindowState::eventFilter(watched, event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "window/window_state.h"
+
+#include <QCoroTask>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+
+#include <functional>
+
+class QQuickCloseEvent;
+class SingleInstance;
+
+// The application's window object: acts on the application's QQuickWindow
+// (minimum size, fullscreen, destroy), reports its state changes, runs the
+// close sequence for every close the window refuses, and hands the arguments
+// of a later launch to the single-instance handler.
+class PlatformWindow : public WindowState
+{
+    Q_OBJECT
+
+public:
+    // Answers whether the window may close; force asks to close even when the
+    // application would rather not.
+    using WindowCloseHandler = std::function<QCoro::Task<bool>(bool force)>;
+    // Receives the arguments of a later launch of the application.
+    using SingleInstanceArgumentsHandler = std::function<QCoro::Task<>(QStringList arguments)>;
+
+    PlatformWindow(QQuickWindow *window, QString storagePath, QObject *parent = nullptr);
+    ~PlatformWindow() override;
+
+    void setWindowCloseHandler(WindowCloseHandler handler);
+    void setSingleInstanceArgumentsHandler(SingleInstanceArgumentsHandler handler);
+    bool hasWindowCloseHandler() const { return bool(m_closeHandler); }
+    bool hasSingleInstanceArgumentsHandler() const { return bool(m_argumentsHandler); }
+
+    // The smallest size the user can give the window, in logical pixels;
+    // shrunk to the available area of a smaller screen.
+    void setMinimumSize(const QSizeF &size);
+    QSizeF requestedMinimumSize() const { return m_minimumSize; }
+
+    void setIsFullscreen(bool enabled);
+    bool fullscreen() const;
+
+    // Closes the window for good; the application ends with its last window.
+    void destroy();
+    bool isDestroyed() const { return m_destroyed; }
+
+    // The height of a caption strip of our own: none on Linux, where the
+    // desktop draws the window's title bar.
+    static constexpr int captionHeight() { return 0; }
+
+    // The close sequence: saves the window geometry (an error is printed and
+    // the sequence goes on), asks the close handler (with force) and destroys
+    // the window unless the handler answers false. Every close the user asks
+    // of the window runs it with force false; the close handler alone keeps
+    // two close flows apart.
+    QCoro::Task<> requestClose(bool force = false);
+
+    // Calls the single-instance handler with arguments without waiting for it;
+    // dropped (and printed) while no handler is installed.
+    void deliverArguments(const QStringList &arguments);
+    // Delivers what instance receives from later launches.
+    void receiveArgumentsFrom(SingleInstance *instance);
+
+signals:
+    // The window's state changes, in this order for one change.
+    void minimizedChanged(bool minimized);
+    void maximizedChanged(bool maximized);
+    void fullscreenChanged(bool fullscreen);
+    // Moves and resizes: the position first, then the whole rectangle.
+    void positionChanged(const QPointF &position);
+    void rectChanged(const QRectF &rect);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onClosing(QQuickCloseEvent *event);
+    void applyMinimumSize();
+
+    WindowCloseHandler m_closeHandler;
+    SingleInstanceArgumentsHandler m_argumentsHandler;
+    QSizeF m_minimumSize;
+    bool m_destroyed = false;
+};

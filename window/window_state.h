@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/json_store.h"
+#include "window/saved_window_state.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include <QQuickWindow>
+
+// Keeps the geometry of the application's window across runs in one JSON
+// file, "WindowState.JSON" under HOME/.config/<application>/, written through
+// a JsonStore (atomic, with a backup copy).
+//
+// What is saved is the normal geometry (never the maximised or fullscreen
+// size) with the maximised flag. Where the platform can neither read nor set
+// window positions (Wayland), the size and the flag are kept and the saved x
+// and y stay as they were.
+class WindowState : public QObject
+{
+    Q_OBJECT
+
+public:
+    // "com.brackenfold.sonarell".
+    static QString application();
+    // HOME/.config/com.brackenfold.sonarell/WindowState.JSON; empty when HOME
+    // is not set.
+    static QString getStoragePath();
+
+    // The state of window kept in the file at storagePath (empty: nothing is
+    // read, and every save fails).
+    WindowState(QQuickWindow *window, QString storagePath, QObject *parent = nullptr);
+    ~WindowState() override;
+
+    QQuickWindow *window() const { return m_window; }
+    const QString &storagePath() const { return m_storagePath; }
+
+    // Whether window positions can be read and set here (false on Wayland).
+    bool positionsKnown() const { return m_positionsKnown; }
+    void setPositionsKnown(bool known) { m_positionsKnown = known; }
+
+    // The geometry of the state file. A file that holds no complete geometry
+    // (damaged, cut short, a member missing or mistyped) gives its backup's;
+    // none when neither has one, or without a storage path.
+    QCoro::Task<std::optional<SavedWindowState>> savedWindowState();
+
+    // Reads the saved geometry and applies it to the window: moved onto the
+    // primary screen when no screen shows it any more, maximised when it was
+    // (as the window is shown, or at once when it is visible already). Meant
+    // to run before the window is first shown. Yields what was read.
+    QCoro::Task<std::optional<SavedWindowState>> restore();
+
+    // Writes the window's current geometry to the state file and prints it.
+    // Throws when there is no storage path, no window or the write fails.
+    QCoro::Task<> save();
+
+    // The window's last normal geometry known (also while it is maximised).
+    std::optional<QRect> normalGeometry() const { return m_normalGeometry; }
+
+    // The geometry save() would write now, given what the file holds.
+    SavedWindowState currentState(const std::optional<SavedWindowState> &saved) const;
+
+    // Where a saved geometry goes on the given screens (available areas, the
+    // primary one first): unchanged while some screen shows enough of it to be
+    // grabbed, else moved onto the primary screen, centred and shrunk to fit.
+    static QRect fitToScreens(const QRect &geometry, const QList<QRect> &screens);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Whether the window is maximised once it is neither minimised nor
+    // fullscreen any more.
+    bool lastMaximized() const { return m_lastMaximized; }
+
+private:
+    void onWindowStateChanged(Qt::WindowState state);
+    void commitNormalGeometry();
+
+    QPointer<QQuickWindow> m_window;
+    QString m_storagePath;
+    std::unique_ptr<platform::JsonStore> m_storage;
+    bool m_positionsKnown = true;
+    // The last geometry the window had in its normal state. Committed a moment
+    // after a move or resize, so the first resize of a maximisation (which
+    // some window managers report before the state) is not taken for it.
+    std::optional<QRect> m_normalGeometry;
+    QTimer m_normalGeometryCommit;
+    bool m_lastMaximized = false;
+    bool m_maximizeOnShow = false;
+};
