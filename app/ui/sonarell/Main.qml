@@ -67,8 +67,39 @@ ApplicationWindow {
         }
     }
 
+    Dialog {
+        id: messageDialog
+        objectName: "messageDialog"
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        width: Math.min(window.width - 64, 480)
+        property string button: ""
+        title: ""
+        Label {
+            id: messageText
+            width: messageDialog.availableWidth
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: messageDialog.button
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onClosed: AppView.messageClosed()
+    }
+
     Connections {
         target: AppView
+        function onMessageRequested(title, text, button) {
+            messageDialog.title = title
+            messageText.text = text
+            messageDialog.button = button
+            messageDialog.open()
+        }
         function onViewChanged() { window.show(AppView.view) }
         function onErrorViewFailed() { content.sourceComponent = fallbackComponent }
     }

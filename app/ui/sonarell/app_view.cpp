@@ -1,5 +1,6 @@
 #include "app/ui/sonarell/app_view.h"
 
+#include <QCoroSignal>
 #include <QDebug>
 #include <QQmlEngine>
 
@@ -55,4 +56,19 @@ void AppView::reportLoadFailure(const QString &source, const QString &errors)
         return;
     }
     showError(QStringLiteral("The view %1 could not be built.\n%2").arg(source, errors), QString());
+}
+
+QCoro::Task<> AppView::showMessage(QString title, QString text, QString button)
+{
+    m_messageShown = true;
+    emit messageRequested(title, text, button);
+    co_await qCoro(this, &AppView::messageDismissed);
+}
+
+void AppView::messageClosed()
+{
+    if (!m_messageShown)
+        return;
+    m_messageShown = false;
+    emit messageDismissed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -43,8 +44,18 @@ public:
     // view falls back to its plain form.
     Q_INVOKABLE void reportLoadFailure(const QString &source, const QString &errors);
 
+    // Shows a message dialog over whatever is shown; completes when the user
+    // has closed it (its button, Escape or a click outside). Texts are plain.
+    QCoro::Task<> showMessage(QString title, QString text, QString button);
+    // The dialog the window shows reports that it was closed.
+    Q_INVOKABLE void messageClosed();
+    bool messageShown() const { return m_messageShown; }
+
 signals:
     void viewChanged();
+    // The window shows a message dialog with these texts.
+    void messageRequested(const QString &title, const QString &text, const QString &button);
+    void messageDismissed();
     // The error view itself could not be built: the window shows its plain
     // fallback, made of stock Qt Quick items only.
     void errorViewFailed();
@@ -53,4 +64,5 @@ private:
     View m_view = View::None;
     QString m_errorText;
     QString m_stackTrace;
+    bool m_messageShown = false;
 };

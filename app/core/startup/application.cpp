@@ -1,0 +1,299 @@
+#include "app/core/startup/application.h"
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/network/network_access.h"
+#include "app/localization/localization.h"
+#include "app/mappers/string_extensions.h"
+#include "app/ui/router/router.h"
+#include "app/ui/sonarell/app_view.h"
+#include "app/utils/window_lifecycle.h"
+#include "platform/async.h"
+#include "player/vivaplay.h"
+#include "window/framewright.h"
+#include "window/launch_arguments.h"
+#include "window/single_instance.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
+
+namespace {
+
+const QUrl kMainUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/sonarell/Main.qml"));
+const QUrl kErrorWindowUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/exception/ExceptionWindow.qml"));
+
+// The decoded-image cache of the process: 209,715,200 bytes.
+constexpr int kImageCacheKiB = 209715200 / 1024;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = char(number);
+    // Only async-signal-safe calls here.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+Application::Application(QStringList arguments, QObject *parent)
+    : QObject(parent)
+    , m_arguments(std::move(arguments))
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    // Step 2: the decoded-image cache.
+    QPixmapCache::setCacheLimit(kImageCacheKiB);
+    // Step 3: every HTTP client of the process, QML's included, goes through
+    // one factory. A failure here is printed and start-up goes on.
+    try {
+        NetworkAccessManagerFactory::installOn(*m_engine);
+    } catch (...) {
+        platform::printError(lcApplication(), QStringLiteral("HTTP client factory"), std::current_exception());
+    }
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings)
+            m_loadErrors << warning.toString();
+    });
+    addDefaultSteps();
+}
+
+Application::~Application() = default;
+
+bool Application::createWindow()
+{
+    m_loadErrors.clear();
+    m_engine->load(kMainUrl);
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (m_window)
+        return true;
+
+    const QString errors = m_loadErrors.isEmpty() ? QStringLiteral("The window could not be built.")
+                                                  : m_loadErrors.join(u'\n');
+    qCCritical(lcApplication).noquote() << "The window could not be built:" << errors;
+    // The error view in a window of its own, plain Qt Quick only.
+    QQmlComponent component(m_engine.get(), kErrorWindowUrl);
+    QObject *errorWindow = component.isReady()
+        ? component.createWithInitialProperties({{QStringLiteral("errorText"), errors},
+                                                 {QStringLiteral("stackTrace"), QString()}})
+        : nullptr;
+    if (!errorWindow) {
+        qCCritical(lcApplication).noquote() << "Nor could the error view:" << component.errorString();
+        return false;
+    }
+    errorWindow->setParent(this);
+    m_errorWindowShown = true;
+    return false;
+}
+
+void Application::showWindow()
+{
+    if (m_window && !m_window->isVisible())
+        m_window->show();
+}
+
+void Application::addDefaultSteps()
+{
+    m_sequence.add(QStringLiteral("window"), [this]() -> QCoro::Task<> {
+        co_await Framewright::ensureInitialized(m_window);
+    });
+    m_sequence.add(QStringLiteral("minimum size"), []() -> QCoro::Task<> {
+        try {
+            if (PlatformWindow *window = Framewright::instance())
+                window->setMinimumSize(QSizeF(1024, 600));
+        } catch (...) {
+            platform::printError(lcApplication(), QStringLiteral("setMinimumSize"), std::current_exception());
+        }
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("window lifecycle"), []() -> QCoro::Task<> {
+        WindowLifecycle &lifecycle = WindowLifecycle::instance();
+        WindowLifecycle::Dependencies d;
+        d.showRefreshingDialog = []() -> QCoro::Task<> {
+            const Localization &texts = Localization::instance();
+            QString body = texts.MEDIA_LIBRARY_REFRESHING_DIALOG_SUBTITLE;
+            body.replace(u'\n', u' ');
+            co_await AppView::instance().showMessage(texts.WARNING, body, StringExtensions::uppercase(texts.OK));
+        };
+        d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = std::move(state);
+            co_await Configuration::instance().set(std::move(changes));
+        };
+        d.restored = [] { return StartupState::instance().restored(); };
+        lifecycle.setDependencies(std::move(d));
+        if (PlatformWindow *window = Framewright::instance()) {
+            window->setSingleInstanceArgumentsHandler([](QStringList arguments) {
+                return WindowLifecycle::instance().singleInstanceArgumentsHandler(std::move(arguments));
+            });
+            window->setWindowCloseHandler([](bool force) {
+                return WindowLifecycle::instance().windowCloseHandler(force);
+            });
+        }
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("splash"), [this]() -> QCoro::Task<> {
+        AppView::instance().showSplash();
+        showWindow();
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
+        co_await Configuration::ensureInitialized();
+    });
+    m_sequence.add(QStringLiteral("player engine"), []() -> QCoro::Task<> {
+        player::Vivaplay::ensureInitialized(StringExtensions::nullIfBlank(Configuration::instance().mpvPath()));
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("localization"), []() -> QCoro::Task<> {
+        co_await Localization::ensureInitializedWithFallback(Configuration::instance().localization());
+    });
+    m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
+        Router &router = Router::instance();
+        router.setTabSettingsProvider([] {
+            const Configuration &configuration = Configuration::instance();
+            QStringList visible;
+            for (MediaLibraryTab tab : configuration.mediaLibraryVisibleTabs())
+                visible << Router::tabs.value(int(tab));
+            return Router::TabSettings{configuration.mediaLibraryPath(), visible};
+        });
+        router.go(QStringLiteral("/"));
+        AppView::instance().showRoot();
+        showWindow();
+        if (m_window) {
+            // The root view's start runs once its first frame is on screen.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
+                disconnect(*connection);
+                onRootFirstFrame();
+            }, Qt::QueuedConnection);
+            m_window->update();
+        }
+        co_return;
+    });
+}
+
+QCoro::Task<bool> Application::start()
+{
+    const std::optional<StartupFailure> failure = co_await m_sequence.run();
+    if (!failure)
+        co_return true;
+    AppView::instance().showError(failure->error, failure->stackTrace);
+    showWindow();
+    co_return false;
+}
+
+void Application::onRootFirstFrame()
+{
+    platform::runDetached(runRootStart(), QStringLiteral("root view start"));
+}
+
+QCoro::Task<> Application::runRootStart()
+{
+    QPointer<Application> self(this);
+    // Nothing restores the saved playback state yet: the close keeps it.
+    if (self) {
+        m_rootStarted = true;
+        emit rootStartFinished();
+    }
+    co_return;
+}
+
+QCoro::Task<> Application::shutdown(int exitCode)
+{
+    if (m_shuttingDown)
+        co_return;
+    m_shuttingDown = true;
+    QPointer<Application> self(this);
+    PlatformWindow *window = Framewright::instance();
+    if (window && !window->isDestroyed()) {
+        // Saves the geometry, runs the close handler with force, then the
+        // window goes.
+        co_await window->requestClose(true);
+    } else {
+        co_await WindowLifecycle::instance().windowCloseHandler(true);
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+void Application::installSignalHandlers()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        qCWarning(lcApplication) << "No signal handling: socketpair failed";
+        return;
+    }
+    m_signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        qCInfo(lcApplication) << "Signal" << int(byte) << "received; closing.";
+        platform::runDetached(shutdown(0), QStringLiteral("shutdown"));
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int runApplication(int argc, char **argv)
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brackenfold.sonarell"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    const QStringList arguments = absoluteLaunchArguments(app.arguments().mid(1), QDir::currentPath());
+    // The claim comes first: a later launch opens no database, library or
+    // bus name; it hands its arguments over and ends.
+    switch (SingleInstance::claim(arguments)) {
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        qCCritical(lcApplication) << "Another instance is running but did not take the arguments.";
+        return 1;
+    case SingleInstance::Outcome::Primary:
+        break;
+    }
+
+    Application application(arguments);
+    application.installSignalHandlers();
+    // The end of the session closes the application as a signal does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &application, [&application](QSessionManager &) {
+        platform::runDetached(application.shutdown(0), QStringLiteral("session end"));
+    });
+    if (!application.createWindow()) {
+        if (!application.errorWindowShown())
+            return 1;
+        return app.exec();
+    }
+    platform::runDetached(
+        [](Application &application) -> QCoro::Task<> { co_await application.start(); }(application),
+        QStringLiteral("start-up"));
+    return app.exec();
+}
