@@ -316,6 +316,11 @@ QCoro::Task<> Configuration::ensureInitialized()
     co_await s_instance->refresh();
 }
 
+bool Configuration::isInitialized()
+{
+    return s_instance != nullptr;
+}
+
 Configuration &Configuration::instance()
 {
     if (!s_instance)

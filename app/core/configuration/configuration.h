@@ -61,6 +61,8 @@ public:
     // The instance made by ensureInitialized(); using it earlier is a
     // programming error.
     static Configuration &instance();
+    // Whether ensureInitialized() has made the instance.
+    static bool isInitialized();
 
     // A store over the given directory (which must exist). refresh() fills it.
     explicit Configuration(QString directory);

@@ -1,0 +1,160 @@
+#include "app/core/media_library/application_media_library.h"
+
+#include "app/mappers/tags_mappers.h"
+#include "medialibrary/playlists/playlists.h"
+#include "platform/async.h"
+#include "tags/player_reader/vivaplay_tag_reader.h"
+#include "tags/tag_reader.h"
+#include "tags/taglib_tag_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLibrary, "sonarell.medialibrary")
+
+const QString kDefaultCoverAsset = QStringLiteral(":/assets/images/default_album.jpg");
+const QString kDefaultCoverName = QStringLiteral("Album.JPG");
+
+std::unique_ptr<ApplicationMediaLibrary> s_instance;
+bool s_initializeStarted = false;
+
+} // namespace
+
+int ApplicationMediaLibrary::pooledTagReaderSize(std::optional<int> processorCount)
+{
+    if (!processorCount || *processorCount <= 0)
+        return 2;
+    return std::max(1, std::clamp(*processorCount, 1, 8) / 2);
+}
+
+int ApplicationMediaLibrary::kPooledTagReaderSize()
+{
+    static const int size = [] {
+        const int count = QThread::idealThreadCount();
+        return pooledTagReaderSize(count > 0 ? std::optional<int>(count) : std::nullopt);
+    }();
+    return size;
+}
+
+QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
+{
+    if (s_initializeStarted)
+        co_return;
+    s_initializeStarted = true;
+
+    if (!tags::platformTagReaderFactory)
+        tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
+    tags::installVivaplayTagReaderFallback();
+
+    if (!QDir().mkpath(options.cache))
+        throw std::runtime_error(QStringLiteral("MediaLibrary: cannot create the folder %1")
+                                     .arg(options.cache)
+                                     .toStdString());
+    s_instance = std::make_unique<ApplicationMediaLibrary>(options);
+    ApplicationMediaLibrary *library = s_instance.get();
+    co_await library->refresh(false, false);
+    if (library->tracks().isEmpty())
+        platform::runDetached(library->refresh(), QStringLiteral("MediaLibrary: refresh"));
+    co_await library->playlists().refresh();
+}
+
+bool ApplicationMediaLibrary::isInitialized()
+{
+    return s_instance != nullptr;
+}
+
+ApplicationMediaLibrary &ApplicationMediaLibrary::instance()
+{
+    if (!s_instance)
+        throw std::logic_error("MediaLibrary: used before ensureInitialized");
+    return *s_instance;
+}
+
+ApplicationMediaLibrary *ApplicationMediaLibrary::create(QQmlEngine *, QJSEngine *)
+{
+    if (!s_instance) {
+        qCWarning(lcLibrary) << "MediaLibrary: the QML singleton was requested before ensureInitialized";
+        return nullptr;
+    }
+    QJSEngine::setObjectOwnership(s_instance.get(), QJSEngine::CppOwnership);
+    return s_instance.get();
+}
+
+ApplicationMediaLibrary::ApplicationMediaLibrary(const Options &options, int tagReaders, QObject *parent)
+    : FileSystemMediaLibrary(options, parent)
+    , m_tagReader(tagReaders)
+{
+}
+
+ApplicationMediaLibrary::~ApplicationMediaLibrary() = default;
+
+QCoro::Task<> ApplicationMediaLibrary::notify()
+{
+    emit changed();
+    co_return;
+}
+
+QCoro::Task<> ApplicationMediaLibrary::remove(QList<medialibrary::Track> tracks, bool deleteFiles)
+{
+    auto guard = co_await m_removeLock.lock();
+    co_await FileSystemMediaLibrary::remove(std::move(tracks), deleteFiles);
+}
+
+QCoro::Task<QString> ApplicationMediaLibrary::getDefaultCoverFile()
+{
+    const QString file = QDir(covers()).filePath(kDefaultCoverName);
+    if (QFileInfo::exists(file))
+        co_return file;
+    QFile asset(kDefaultCoverAsset);
+    if (!asset.open(QIODevice::ReadOnly))
+        throw std::runtime_error("MediaLibrary: the default album picture is missing from the resources");
+    const QByteArray bytes = asset.readAll();
+    QDir().mkpath(covers());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw std::runtime_error(QStringLiteral("MediaLibrary: cannot write %1: %2")
+                                     .arg(file, out.errorString())
+                                     .toStdString());
+    co_return file;
+}
+
+void ApplicationMediaLibrary::dispose()
+{
+    platform::runDetached(close(), QStringLiteral("MediaLibrary: close"));
+    disconnect(this, &ApplicationMediaLibrary::changed, nullptr, nullptr);
+    platform::runDetached(m_tagReader.dispose(), QStringLiteral("MediaLibrary: dispose tag readers"));
+}
+
+QCoro::Task<medialibrary::Track> ApplicationMediaLibrary::parse(QString uri, QString coverFile,
+                                                                std::chrono::milliseconds)
+{
+    const std::optional<QString> cover = coverFile;
+    const tags::Tags tags = co_await m_tagReader.parse(uri, cover);
+    medialibrary::Track track = TagsMappers::toTrack(tags);
+    qCDebug(lcLibrary).noquote() << "MediaLibrary: parse: URI:" << uri;
+    qCDebug(lcLibrary).noquote() << "MediaLibrary: parse: Tags:" << tags.toString();
+    qCDebug(lcLibrary).noquote() << "MediaLibrary: parse: Result:" << track.toString();
+    co_return track;
+}
+
+QStringList ApplicationMediaLibrary::splitAlbumArtist(const QString &text) const
+{
+    return m_tagReader.reader(0).platformReader().splitTagValue(text);
+}
+
+QVariant ApplicationMediaLibrary::qmlDone() const
+{
+    const std::optional<qint64> value = done();
+    return value ? QVariant(*value) : QVariant();
+}

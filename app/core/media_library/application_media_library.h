@@ -1,0 +1,93 @@
+#pragma once
+
+#include "medialibrary/library/file_system_media_library.h"
+#include "platform/async_mutex.h"
+#include "tags/pooled_tag_reader.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The application's music library: the one file-system library of the
+// process. It reads tags through a fixed pool of tag readers, announces every
+// change to its listeners (the changed() signal, also the QML notification),
+// serialises removals and provides the default album picture.
+//
+// Published to QML as the singleton `MediaLibrary` of module
+// Sonarell.MediaLibrary (the C++-owned instance()).
+class ApplicationMediaLibrary : public medialibrary::FileSystemMediaLibrary
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MediaLibrary)
+    QML_SINGLETON
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed FINAL)
+    // Files handled in the running scan pass; undefined while none is counted.
+    Q_PROPERTY(QVariant done READ qmlDone NOTIFY changed FINAL)
+    Q_PROPERTY(qint64 total READ total NOTIFY changed FINAL)
+
+public:
+    using Options = medialibrary::FileSystemMediaLibraryOptions;
+
+    // The size of the tag-reader pool for a processor count: the count
+    // clamped to 1 to 8, halved (fraction dropped), at least 1; 2 when the
+    // count is unknown.
+    static int pooledTagReaderSize(std::optional<int> processorCount);
+    // The pool size of this process, fixed when first read.
+    static int kPooledTagReaderSize();
+
+    // Runs once per process (a later call returns at once): registers the
+    // TagLib reader in the tag reader's factory slot when the slot is empty
+    // and installs the player-based reader as the fallback of an empty slot,
+    // creates the cache folder, creates instance(), loads the lists from the
+    // library database, starts a full scan without waiting for it when the
+    // library holds no tracks, then loads the playlists.
+    static QCoro::Task<> ensureInitialized(Options options);
+    // Whether ensureInitialized() has made the instance.
+    static bool isInitialized();
+    // The instance; throws std::logic_error before ensureInitialized().
+    static ApplicationMediaLibrary &instance();
+    // The QML singleton factory: hands out instance(), owned by C++; null
+    // (and a printed warning) before ensureInitialized().
+    static ApplicationMediaLibrary *create(QQmlEngine *, QJSEngine *);
+
+    explicit ApplicationMediaLibrary(const Options &options, int tagReaders = kPooledTagReaderSize(),
+                                     QObject *parent = nullptr);
+    ~ApplicationMediaLibrary() override;
+
+    // Emits changed(); completes after the listeners ran.
+    QCoro::Task<> notify() override;
+    // Removals run one after another: a removal started while another runs
+    // waits for it instead of being dropped. A failure reaches the caller.
+    QCoro::Task<> remove(QList<medialibrary::Track> tracks, bool deleteFiles = true) override;
+    // "Album.JPG" in the covers folder, written from the application's
+    // default album picture when it does not exist yet.
+    QCoro::Task<QString> getDefaultCoverFile();
+    // Starts closing the library and disposing the tag readers, drops the
+    // listeners; waits for nothing.
+    void dispose();
+
+    tags::PooledTagReader &tagReader() { return m_tagReader; }
+    // Whether a removal runs now.
+    bool removing() const { return m_removeLock.isLocked(); }
+
+signals:
+    // The library's state changed (lists, progress, playlists).
+    void changed();
+
+protected:
+    QCoro::Task<medialibrary::Track> parse(QString uri, QString coverFile,
+                                           std::chrono::milliseconds timeout) override;
+    QStringList splitAlbumArtist(const QString &text) const override;
+
+private:
+    QVariant qmlDone() const;
+
+    tags::PooledTagReader m_tagReader;
+    platform::AsyncMutex m_removeLock;
+};

@@ -1,0 +1,525 @@
+#include "app/core/media_player/media_player.h"
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/actions.h"
+#include "app/core/media_player/media_player_p.h"
+#include "app/mappers/media_player_state_mappers.h"
+#include "app/mappers/tags_mappers.h"
+#include "app/mappers/track_mappers.h"
+#include "crossfade/crossfade_player.h"
+#include "platform/async.h"
+#include "player/player.h"
+#include "tags/tag_reader.h"
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <vector>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcMediaPlayer, "sonarell.mediaplayer")
+
+using namespace std::chrono;
+
+namespace mediaplayer::detail {
+
+Playable toQueuePlayable(const player::Media &media)
+{
+    const std::optional<QVariantMap> extras = media.extras();
+    if (extras && extras->contains(QStringLiteral("uri"))) {
+        try {
+            return MediaMappers::toPlayable(media);
+        } catch (const std::exception &) {
+            // Falls through to the plain playable.
+        }
+    }
+    const QString uri = media.uri();
+    QString title;
+    const QUrl url(uri);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile() && url.scheme().size() > 1)
+        title = url.fileName(QUrl::FullyDecoded);
+    else
+        title = QFileInfo(url.isLocalFile() ? url.toLocalFile() : uri).fileName();
+    if (title.isEmpty())
+        title = uri;
+    return Playable{uri, title, {}, {}};
+}
+
+QList<Playable> toQueuePlayables(const QList<player::Media> &medias)
+{
+    QList<Playable> playables;
+    playables.reserve(medias.size());
+    for (const player::Media &media : medias)
+        playables.append(toQueuePlayable(media));
+    return playables;
+}
+
+bool differs(const QList<Playable> &playables, const QList<player::Media> &medias)
+{
+    if (playables.size() != medias.size())
+        return true;
+    for (qsizetype i = 0; i < playables.size(); ++i) {
+        if (playables.at(i).uri != medias.at(i).uri())
+            return true;
+    }
+    return false;
+}
+
+void requireFinite(const char *operation, double value)
+{
+    if (!std::isfinite(value))
+        throw std::invalid_argument(QStringLiteral("MediaPlayer.%1: the value %2 is not a finite number")
+                                        .arg(QLatin1String(operation))
+                                        .arg(value)
+                                        .toStdString());
+}
+
+} // namespace mediaplayer::detail
+
+using namespace mediaplayer::detail;
+
+namespace {
+
+QList<MediaPlayer::Integration> &integrations()
+{
+    static QList<MediaPlayer::Integration> list;
+    return list;
+}
+bool s_integrationsStarted = false;
+
+std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
+{
+    if (index < 0 || index >= state.playables.size())
+        return std::nullopt;
+    return state.playables.at(index).uri;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Instance, integrations
+
+MediaPlayer &MediaPlayer::instance()
+{
+    static MediaPlayer *player = new MediaPlayer; // lives until the process ends
+    return *player;
+}
+
+MediaPlayer *MediaPlayer::create(QQmlEngine *, QJSEngine *)
+{
+    MediaPlayer *player = &instance();
+    QJSEngine::setObjectOwnership(player, QJSEngine::CppOwnership);
+    return player;
+}
+
+void MediaPlayer::addIntegration(Integration integration)
+{
+    integrations().append(std::move(integration));
+}
+
+QCoro::Task<> MediaPlayer::ensureInitialized()
+{
+    if (s_integrationsStarted)
+        co_return;
+    s_integrationsStarted = true;
+    MediaPlayer &player = instance();
+    const QList<Integration> list = integrations();
+    std::vector<QCoro::Task<>> running;
+    for (const Integration &integration : list) {
+        auto start = [](Integration integration, MediaPlayer &player) -> QCoro::Task<> {
+            try {
+                if (integration.start)
+                    co_await integration.start(player);
+            } catch (...) {
+                platform::printError(QStringLiteral("MediaPlayer: %1").arg(integration.name), std::current_exception());
+            }
+        };
+        running.push_back(start(integration, player));
+    }
+    for (QCoro::Task<> &task : running)
+        co_await task;
+}
+
+MediaPlayer::MediaPlayer(QObject *parent)
+    : QObject(parent)
+    , m_queue(new MediaPlayerQueueModel(this))
+{
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    for (player::Subscription &subscription : m_subscriptions)
+        subscription.cancel();
+}
+
+void MediaPlayer::setMixLibrary(medialibrary::MediaLibrary *library)
+{
+    m_mixLibrary = library;
+    m_mixLibrarySet = true;
+}
+
+std::optional<Playable> MediaPlayer::current() const
+{
+    const std::optional<QString> uri = uriAt(m_state, m_state.index);
+    if (!uri)
+        return std::nullopt;
+    if (m_current && m_currentUri == uri)
+        return m_current;
+    return m_state.playables.at(m_state.index);
+}
+
+bool MediaPlayer::hasCurrent() const
+{
+    return m_state.index >= 0 && m_state.index < m_state.playables.size();
+}
+
+player::Player *MediaPlayer::player() const
+{
+    return m_rebuilding ? nullptr : m_player.get();
+}
+
+bool MediaPlayer::isPlayerReady() const
+{
+    return m_player && !m_rebuilding && !m_disposed;
+}
+
+// ---------------------------------------------------------------------------
+// The engine player
+
+MediaPlayer::RebuildScope::RebuildScope(MediaPlayer &player) : m_player(player)
+{
+    ++m_player.m_rebuilding;
+}
+
+MediaPlayer::RebuildScope::~RebuildScope()
+{
+    if (--m_player.m_rebuilding > 0)
+        return;
+    // Wake the waiting operations; each checks again whether a player exists.
+    player::Completer<bool> ready = std::exchange(m_player.m_playerReady, player::Completer<bool>{});
+    ready.complete(m_player.m_player != nullptr);
+}
+
+QCoro::Task<std::shared_ptr<player::Player>> MediaPlayer::engine()
+{
+    const auto deadline = steady_clock::now() + m_playerWaitTimeout;
+    while (true) {
+        if (m_disposed)
+            throw std::runtime_error("MediaPlayer: the player has been disposed");
+        if (m_player && !m_rebuilding) {
+            std::shared_ptr<player::Player> copy = m_player;
+            co_return copy;
+        }
+        const auto remaining = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (remaining <= milliseconds(0))
+            throw std::runtime_error("MediaPlayer: no engine player became ready in time");
+        auto wait = [](player::Completer<bool> ready) -> QCoro::Task<> { co_await ready; };
+        QCoro::Task<> waiting = wait(m_playerReady);
+        try {
+            co_await platform::withTimeout(std::move(waiting), remaining);
+        } catch (const platform::TimeoutError &) {
+            throw std::runtime_error("MediaPlayer: no engine player became ready in time");
+        }
+    }
+}
+
+QCoro::Task<> MediaPlayer::ensureInitializedPlayer(microseconds crossfadeDuration)
+{
+    RebuildScope rebuilding(*this);
+    auto guard = co_await m_playerLock.lock();
+    co_await buildPlayer(crossfadeDuration);
+}
+
+QCoro::Task<> MediaPlayer::setLibmpvProperty(player::Player &player, QString name, QString value)
+{
+    co_await player.platformPlayer()->setProperty(std::move(name), std::move(value));
+}
+
+QCoro::Task<> MediaPlayer::buildPlayer(microseconds crossfadeDuration)
+{
+    if (m_disposed)
+        throw std::runtime_error("MediaPlayer: the player has been disposed");
+    // From here on nothing the old player reports reaches the state.
+    const quint64 generation = ++m_generation;
+    for (player::Subscription &subscription : m_subscriptions)
+        subscription.cancel();
+    m_subscriptions.clear();
+    m_appliedMedias = {};
+
+    if (std::shared_ptr<player::Player> old = std::exchange(m_player, nullptr)) {
+        try {
+            co_await old->dispose();
+        } catch (...) {
+            // A failing disposal does not keep the new player from being built.
+        }
+    }
+
+    player::PlayerConfiguration configuration;
+    configuration.title = QStringLiteral("Sonarell");
+    configuration.pitch = true;
+    std::shared_ptr<player::Player> built;
+    if (crossfadeDuration <= microseconds(0)) {
+        built = std::make_shared<player::Player>(configuration);
+    } else {
+        player::CrossfadePlayerConfiguration crossfade;
+        static_cast<player::PlayerConfiguration &>(crossfade) = configuration;
+        crossfade.crossfadeDuration = crossfadeDuration;
+        built = std::make_shared<player::Player>(configuration, std::make_unique<player::CrossfadePlayer>(crossfade));
+    }
+    subscribe(*built, generation);
+
+    co_await setLibmpvProperty(*built, QStringLiteral("audio-stream-silence"), QStringLiteral("yes"));
+    co_await setLibmpvProperty(*built, QStringLiteral("sub-auto"), QStringLiteral("no"));
+    co_await setLibmpvProperty(*built, QStringLiteral("volume-max"), QStringLiteral("200"));
+    if (Configuration::isInitialized()) {
+        const auto options = Configuration::instance().mpvOptions();
+        for (auto it = options.cbegin(); it != options.cend(); ++it)
+            co_await setLibmpvProperty(*built, it.key(), it.value());
+    }
+    if (generation == m_generation)
+        m_player = built;
+}
+
+void MediaPlayer::subscribe(player::Player &player, quint64 generation)
+{
+    const player::PlayerStream &stream = player.stream();
+    auto field = [this, generation](auto apply) {
+        return [this, generation, apply](const auto &value) {
+            if (!accepts(generation))
+                return;
+            MediaPlayerState next = m_state;
+            apply(next, value);
+            setState(std::move(next));
+        };
+    };
+    m_subscriptions << stream.playlist.listen(this, [this, generation](const player::Playlist &playlist) {
+        if (!accepts(generation))
+            return;
+        platform::runDetached(onPlayerPlaylist(playlist, generation), QStringLiteral("MediaPlayer: playlist"));
+    });
+    m_subscriptions << stream.rate.listen(this, field([](MediaPlayerState &s, double v) { s.rate = v; }));
+    m_subscriptions << stream.pitch.listen(this, field([](MediaPlayerState &s, double v) { s.pitch = v; }));
+    m_subscriptions << stream.volume.listen(this, field([](MediaPlayerState &s, double v) { s.volume = v; }));
+    m_subscriptions << stream.playlistMode.listen(
+        this, field([](MediaPlayerState &s, player::PlaylistMode v) { s.loop = LoopMappers::fromPlaylistMode(v); }));
+    m_subscriptions << stream.position.listen(this, field([](MediaPlayerState &s, player::Duration v) { s.position = v; }));
+    m_subscriptions << stream.duration.listen(this, field([](MediaPlayerState &s, player::Duration v) { s.duration = v; }));
+    m_subscriptions << stream.playing.listen(this, field([](MediaPlayerState &s, bool v) { s.playing = v; }));
+    m_subscriptions << stream.buffering.listen(this, field([](MediaPlayerState &s, bool v) { s.buffering = v; }));
+    m_subscriptions << stream.completed.listen(this, field([](MediaPlayerState &s, bool v) { s.completed = v; }));
+    m_subscriptions << stream.audioBitrate.listen(this, field([](MediaPlayerState &s, const std::optional<double> &v) {
+        if (v)
+            s.audioBitrate = *v;
+    }));
+    m_subscriptions << stream.audioParams.listen(
+        this, field([](MediaPlayerState &s, const player::AudioParams &v) { s.audioParams = v; }));
+    m_subscriptions << stream.error.listen(this, [](const QString &error) {
+        qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
+    });
+}
+
+QCoro::Task<> MediaPlayer::onPlayerPlaylist(player::Playlist playlist, quint64 generation)
+{
+    auto guard = co_await m_playlistLock.lock();
+    if (!accepts(generation))
+        co_return;
+    co_await applyPlayerPlaylistToState(std::move(playlist), generation);
+}
+
+QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation)
+{
+    if (m_playerPlaylistUpdatesDisabled)
+        co_return;
+    const QList<Playable> before = m_state.playables;
+    QList<Playable> playables = before;
+    const bool unchanged = (playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
+                           || !differs(before, playlist.medias);
+    if (!unchanged) {
+        const QList<player::Media> medias = playlist.medias;
+        QFuture<QList<Playable>> mapping = QtConcurrent::run([medias] { return toQueuePlayables(medias); });
+        playables = co_await mapping;
+        if (!accepts(generation) || m_playerPlaylistUpdatesDisabled)
+            co_return;
+    }
+    // Read the state again: it may have changed while the items were mapped.
+    MediaPlayerState next = m_state;
+    const std::optional<QString> oldUri = uriAt(next, next.index);
+    next.index = playlist.index;
+    next.playables = playables;
+    const std::optional<QString> newUri = uriAt(next, next.index);
+    if (oldUri != newUri)
+        next.position = microseconds(0);
+    m_appliedMedias = playlist.medias;
+    m_appliedPlayables = playables;
+    setState(std::move(next));
+}
+
+QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
+{
+    m_playerPlaylistUpdatesDisabled = false;
+    if (m_player && !m_rebuilding)
+        co_await applyPlayerPlaylistToState(m_player->state().playlist, m_generation);
+}
+
+QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()
+{
+    m_playerPlaylistUpdatesDisabled = true;
+    co_return;
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void MediaPlayer::setState(MediaPlayerState state)
+{
+    if (state == m_state)
+        return;
+    const MediaPlayerState old = std::exchange(m_state, std::move(state));
+    const MediaPlayerState &now = m_state;
+    const bool queueChanged = !now.playables.isSharedWith(old.playables) && now.playables != old.playables;
+    if (queueChanged) {
+        m_queue->setPlayables(now.playables);
+        emit playablesChanged();
+    } else if (!now.playables.isSharedWith(m_queue->playables())) {
+        m_queue->setPlayables(now.playables);
+    }
+    if (now.index != old.index)
+        emit indexChanged();
+    if (now.rate != old.rate)
+        emit rateChanged();
+    if (now.pitch != old.pitch)
+        emit pitchChanged();
+    if (now.volume != old.volume)
+        emit volumeChanged();
+    if (now.shuffle != old.shuffle)
+        emit shuffleChanged();
+    if (now.loop != old.loop)
+        emit loopChanged();
+    if (now.exclusiveAudio != old.exclusiveAudio)
+        emit exclusiveAudioChanged();
+    if (now.replayGain != old.replayGain)
+        emit replayGainChanged();
+    if (now.replayGainPreamp != old.replayGainPreamp)
+        emit replayGainPreampChanged();
+    if (now.crossfadeDuration != old.crossfadeDuration)
+        emit crossfadeDurationChanged();
+    if (now.position != old.position)
+        emit positionChanged();
+    if (now.duration != old.duration)
+        emit durationChanged();
+    if (now.playing != old.playing)
+        emit playingChanged();
+    if (now.buffering != old.buffering)
+        emit bufferingChanged();
+    if (now.completed != old.completed)
+        emit completedChanged();
+    if (now.audioBitrate != old.audioBitrate)
+        emit audioBitrateChanged();
+    if (now.audioParams != old.audioParams)
+        emit audioParamsChanged();
+    if (now.mixOffset != old.mixOffset)
+        emit mixOffsetChanged();
+    if (queueChanged || now.index != old.index || now.loop != old.loop) {
+        const bool firstWas = MediaPlayerStateExtensions::isFirst(old);
+        const bool lastWas = MediaPlayerStateExtensions::isLast(old);
+        if (firstWas != isFirst() || lastWas != isLast())
+            emit edgesChanged();
+        if (uriAt(old, old.index) != uriAt(now, now.index) || hasCurrent() != (old.index >= 0 && old.index < old.playables.size()))
+            emit currentChanged();
+    }
+    if (queueChanged || now.index != old.index || now.audioBitrate != old.audioBitrate
+        || now.audioParams != old.audioParams) {
+        QString label = MediaPlayerStateExtensions::getAudioFormatLabel(now);
+        if (label != m_audioFormatLabel) {
+            m_audioFormatLabel = std::move(label);
+            emit audioFormatLabelChanged();
+        }
+    }
+    emit stateChanged();
+
+    // Tags are read only when the current address is new.
+    const std::optional<QString> uri = uriAt(now, now.index);
+    if (uri && uri != m_currentUri)
+        platform::runDetached(updateCurrent(), QStringLiteral("MediaPlayer: updateCurrent"));
+}
+
+void MediaPlayer::notifyCurrent()
+{
+    emit currentChanged();
+    emit stateChanged();
+}
+
+QCoro::Task<> MediaPlayer::updateCurrent()
+{
+    auto guard = co_await m_updateCurrentLock.lock();
+    try {
+        const std::optional<QString> uri = uriAt(m_state, m_state.index);
+        if (!uri || uri == m_currentUri)
+            co_return;
+        m_currentUri = uri;
+        m_current.reset();
+        notifyCurrent();
+
+        std::optional<QString> coverFile;
+        if (ApplicationMediaLibrary::isInitialized()) {
+            const QString file =
+                medialibrary::MediaLibrary::trackUriToCoverFile(ApplicationMediaLibrary::instance().covers(), *uri);
+            const QFileInfo info(file);
+            if (!(info.exists() && info.size() > 0))
+                coverFile = file;
+        }
+        if (!m_tagReader)
+            m_tagReader = std::make_unique<tags::TagReader>();
+        const tags::Tags tags = co_await m_tagReader->parse(*uri, coverFile, kTagReadTimeout);
+        if (m_disposed || uriAt(m_state, m_state.index) != uri)
+            co_return; // the queue moved on; the next run reads the new item
+        m_current = TrackMappers::toPlayable(TagsMappers::toTrack(tags));
+        m_current->uri = *uri; // the queue's address, whatever the reader reports
+        notifyCurrent();
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(*uri);
+        qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: URI:" << *uri;
+        qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: Tags:" << tags.toString();
+        qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: Current:"
+                                         << (current() ? current()->toString() : QStringLiteral("null"));
+    } catch (...) {
+        platform::printError(QStringLiteral("MediaPlayer: updateCurrent"), std::current_exception());
+    }
+}
+
+void MediaPlayer::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    ++m_generation;
+    for (player::Subscription &subscription : m_subscriptions)
+        subscription.cancel();
+    m_subscriptions.clear();
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (std::shared_ptr<player::Player> engine = std::exchange(m_player, nullptr)) {
+        auto disposing = [](std::shared_ptr<player::Player> engine) -> QCoro::Task<> { co_await engine->dispose(); };
+        platform::runDetached(disposing(std::move(engine)), QStringLiteral("MediaPlayer: dispose player"));
+    }
+    if (m_tagReader) {
+        auto disposing = [](std::shared_ptr<tags::TagReader> reader) -> QCoro::Task<> { co_await reader->dispose(); };
+        platform::runDetached(disposing(std::shared_ptr<tags::TagReader>(std::move(m_tagReader))),
+                              QStringLiteral("MediaPlayer: dispose tag reader"));
+    }
+    for (const Integration &integration : integrations()) {
+        try {
+            if (integration.dispose)
+                integration.dispose(*this);
+        } catch (...) {
+            platform::printError(QStringLiteral("MediaPlayer: dispose %1").arg(integration.name),
+                                 std::current_exception());
+        }
+    }
+    // Wake waiting operations so that they fail now rather than at their time-out.
+    player::Completer<bool> ready = std::exchange(m_playerReady, player::Completer<bool>{});
+    ready.complete(false);
+}

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "app/core/media_player/media_player_queue_model.h"
+#include "app/models/media_player_state.h"
+#include "app/models/playback_state.h"
+#include "platform/async_mutex.h"
+#include "player/event_loop.h"
+#include "player/models/player_stream.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace medialibrary {
+class MediaLibrary;
+}
+namespace player {
+class Player;
+}
+namespace tags {
+class TagReader;
+}
+
+// Called (without waiting) once the engine has opened a queue.
+using MediaPlayerOnOpen = std::function<void()>;
+
+// The named arguments of MediaPlayer::open.
+struct MediaPlayerOpenOptions
+{
+    qint64 index = 0;
+    // Absent: the setting NOW_PLAYING_START_MIX_AFTER_ENDING decides.
+    std::optional<bool> mix;
+    // Absent: the hook actions::mediaPlayerOpenOnOpen. An empty function:
+    // nothing is called.
+    std::optional<MediaPlayerOnOpen> onOpen;
+    bool play = true;
+    bool shuffle = false;
+};
+
+// The application's playback coordinator: owns the engine player (a plain
+// one, or a crossfading one while the crossfade duration is not zero), maps
+// everything the engine reports into one immutable MediaPlayerState, and
+// offers the queue and playback operations.
+//
+// C++ callers (launch requests, window lifecycle, the integrations) await the
+// operations below; they fail with an exception (std::invalid_argument for a
+// value that is not finite, std::out_of_range for an index outside the queue,
+// std::runtime_error when no engine player becomes ready in time). QML
+// calls the request...() invokables, which start the operation and print its
+// failure; nothing ever throws into QML, and no getter throws.
+//
+// Change notification: every state change emits the signals of the fields
+// that changed, then stateChanged(); a change of the tag-derived current item
+// emits currentChanged() and stateChanged(). A position tick therefore emits
+// only positionChanged() and stateChanged(), and the queue model is reset
+// only when the queue itself changes.
+//
+// Published to QML as the singleton `MediaPlayer` of module
+// Sonarell.MediaPlayer (the C++-owned instance()). Durations are
+// milliseconds in QML and microseconds in C++.
+class MediaPlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(qint64 index READ index NOTIFY indexChanged FINAL)
+    Q_PROPERTY(MediaPlayerQueueModel *playables READ queue CONSTANT FINAL)
+    Q_PROPERTY(double rate READ rate NOTIFY rateChanged FINAL)
+    Q_PROPERTY(double pitch READ pitch NOTIFY pitchChanged FINAL)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged FINAL)
+    Q_PROPERTY(bool shuffle READ shuffle NOTIFY shuffleChanged FINAL)
+    Q_PROPERTY(LoopMode loop READ loop NOTIFY loopChanged FINAL)
+    Q_PROPERTY(bool exclusiveAudio READ exclusiveAudio NOTIFY exclusiveAudioChanged FINAL)
+    Q_PROPERTY(ReplayGainMode replayGain READ replayGain NOTIFY replayGainChanged FINAL)
+    Q_PROPERTY(double replayGainPreamp READ replayGainPreamp NOTIFY replayGainPreampChanged FINAL)
+    Q_PROPERTY(qint64 crossfadeDuration READ crossfadeDurationMs NOTIFY crossfadeDurationChanged FINAL)
+    Q_PROPERTY(qint64 position READ positionMs NOTIFY positionChanged FINAL)
+    Q_PROPERTY(qint64 duration READ durationMs NOTIFY durationChanged FINAL)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged FINAL)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged FINAL)
+    Q_PROPERTY(bool completed READ completed NOTIFY completedChanged FINAL)
+    Q_PROPERTY(double audioBitrate READ audioBitrate NOTIFY audioBitrateChanged FINAL)
+    // {format, sampleRate, channels, channelCount, hrChannels}; absent values
+    // are left out.
+    Q_PROPERTY(QVariantMap audioParams READ audioParams NOTIFY audioParamsChanged FINAL)
+    // The number of the user's own items at the head of the queue while a mix
+    // runs; undefined while it does not.
+    Q_PROPERTY(QVariant mixOffset READ mixOffset NOTIFY mixOffsetChanged FINAL)
+
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged FINAL)
+    // {uri, title, subtitle, description} of current(); empty without one.
+    Q_PROPERTY(QVariantMap current READ currentMap NOTIFY currentChanged FINAL)
+    Q_PROPERTY(bool isFirst READ isFirst NOTIFY edgesChanged FINAL)
+    Q_PROPERTY(bool isLast READ isLast NOTIFY edgesChanged FINAL)
+    Q_PROPERTY(QString audioFormatLabel READ audioFormatLabel NOTIFY audioFormatLabelChanged FINAL)
+
+public:
+    enum LoopMode { LoopOff, LoopOne, LoopAll };
+    Q_ENUM(LoopMode)
+    enum ReplayGainMode { ReplayGainOff, ReplayGainTrack, ReplayGainAlbum };
+    Q_ENUM(ReplayGainMode)
+
+    using OnOpen = MediaPlayerOnOpen;
+
+    using OpenOptions = MediaPlayerOpenOptions;
+
+    // An integration (D-Bus service, history, scrobbling, presence): started
+    // by ensureInitialized() in registration order, disposed by dispose().
+    struct Integration
+    {
+        QString name;
+        std::function<QCoro::Task<>(MediaPlayer &)> start;
+        std::function<void(MediaPlayer &)> dispose;
+    };
+
+    // Value ranges of the settings operations.
+    static constexpr double kMinimumVolume = 0.0;
+    static constexpr double kMaximumVolume = 200.0; // the volume boost
+    static constexpr double kMinimumRate = 0.25;
+    static constexpr double kMaximumRate = 4.0;
+    static constexpr double kMinimumReplayGainPreamp = -150.0;
+    static constexpr double kMaximumReplayGainPreamp = 150.0;
+    // A queue of this many items or more is never mixed.
+    static constexpr qsizetype kMixLimit = 100;
+    // How long an operation waits for the engine player before it fails.
+    static constexpr std::chrono::milliseconds kPlayerWaitTimeout{15000};
+    static constexpr std::chrono::seconds kTagReadTimeout{60};
+
+    // The one coordinator, created on first use: default state, no engine
+    // player (setPlaybackState() builds the first one).
+    static MediaPlayer &instance();
+    // The QML singleton factory: hands out instance(), owned by C++.
+    static MediaPlayer *create(QQmlEngine *, QJSEngine *);
+
+    // Registers an integration; call before ensureInitialized().
+    static void addIntegration(Integration integration);
+    // Starts the registered integrations at once and waits for all of them;
+    // one that fails is printed and skipped. Only the first call does
+    // anything.
+    static QCoro::Task<> ensureInitialized();
+
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
+
+    // --- State -----------------------------------------------------------
+    const MediaPlayerState &state() const { return m_state; }
+    // The tag-derived item of the current address once read, else the queue
+    // item at the index; none with an empty queue or an index outside it.
+    std::optional<Playable> current() const;
+    bool hasCurrent() const;
+    // The engine player; null before the first one is built and while a
+    // crossfade change rebuilds it.
+    player::Player *player() const;
+    bool isPlayerReady() const;
+
+    // --- Engine set-up -----------------------------------------------------
+    // Disposes the engine player (if any) and builds a new one for the
+    // crossfade duration (zero: a plain player; else a crossfading one),
+    // then applies "audio-stream-silence", "sub-auto", "volume-max" and the
+    // MPV_OPTIONS setting. Operations issued meanwhile wait for it.
+    QCoro::Task<> ensureInitializedPlayer(std::chrono::microseconds crossfadeDuration);
+    QCoro::Task<> enablePlayerPlaylistUpdates();
+    QCoro::Task<> disablePlayerPlaylistUpdates();
+    // Reads the tags of the current item (once per new address).
+    QCoro::Task<> updateCurrent();
+    // Drops the listeners, starts disposing the engine player, the tag
+    // reader and the integrations; waits for nothing.
+    void dispose();
+
+    // --- Queue -------------------------------------------------------------
+    QCoro::Task<> open(QList<Playable> playables, OpenOptions options = {});
+    QCoro::Task<> add(QList<Playable> playables);
+    QCoro::Task<> insert(qint64 index, Playable playable);
+    QCoro::Task<> remove(qint64 index);
+    QCoro::Task<> move(qint64 from, qint64 to);
+    QCoro::Task<> jump(qint64 index);
+    QCoro::Task<> next();
+    QCoro::Task<> previous();
+    QCoro::Task<> play();
+    QCoro::Task<> pause();
+    QCoro::Task<> playOrPause();
+    QCoro::Task<> seek(std::chrono::microseconds position);
+    QCoro::Task<> setMix(bool value);
+    QCoro::Task<> mixOrUnmix();
+
+    // --- Playback settings -------------------------------------------------
+    QCoro::Task<> setVolume(double volume);
+    QCoro::Task<> setMute(bool mute);
+    QCoro::Task<> muteOrUnmute();
+    QCoro::Task<> setRate(double rate);
+    QCoro::Task<> setPitch(double pitch);
+    QCoro::Task<> setLoop(Loop loop);
+    QCoro::Task<> setShuffle(bool shuffle);
+    QCoro::Task<> shuffleOrUnshuffle();
+    QCoro::Task<> setExclusiveAudio(bool exclusiveAudio);
+    QCoro::Task<> setReplayGain(ReplayGain replayGain);
+    QCoro::Task<> setReplayGainPreamp(double preamp);
+    QCoro::Task<> setCrossfadeDuration(std::chrono::microseconds duration);
+    // Restores a saved state at start-up: builds the engine player, applies
+    // the saved settings and, when onOpen is given, reopens the saved queue
+    // paused at its index (without a new mix).
+    QCoro::Task<> setPlaybackState(PlaybackState playbackState, std::optional<OnOpen> onOpen = std::nullopt);
+
+    // The library whose tracks a mix appends; by default the application's
+    // library once it is initialised.
+    void setMixLibrary(medialibrary::MediaLibrary *library);
+    // How long operations wait for the engine player (tests shorten it).
+    void setPlayerWaitTimeout(std::chrono::milliseconds timeout) { m_playerWaitTimeout = timeout; }
+
+    // --- QML -----------------------------------------------------------------
+    qint64 index() const { return m_state.index; }
+    MediaPlayerQueueModel *queue() const { return m_queue; }
+    double rate() const { return m_state.rate; }
+    double pitch() const { return m_state.pitch; }
+    double volume() const { return m_state.volume; }
+    bool shuffle() const { return m_state.shuffle; }
+    LoopMode loop() const { return LoopMode(int(m_state.loop)); }
+    bool exclusiveAudio() const { return m_state.exclusiveAudio; }
+    ReplayGainMode replayGain() const { return ReplayGainMode(int(m_state.replayGain)); }
+    double replayGainPreamp() const { return m_state.replayGainPreamp; }
+    qint64 crossfadeDurationMs() const;
+    qint64 positionMs() const;
+    qint64 durationMs() const;
+    bool playing() const { return m_state.playing; }
+    bool buffering() const { return m_state.buffering; }
+    bool completed() const { return m_state.completed; }
+    double audioBitrate() const { return m_state.audioBitrate; }
+    QVariantMap audioParams() const;
+    QVariant mixOffset() const;
+    QVariantMap currentMap() const;
+    bool isFirst() const;
+    bool isLast() const;
+    QString audioFormatLabel() const { return m_audioFormatLabel; }
+
+    // Each starts the operation of the same name without waiting; a failure
+    // is printed. Playables are maps {uri, title, subtitle, description}.
+    Q_INVOKABLE void requestOpen(const QVariantList &playables, int index = 0, bool shuffle = false);
+    Q_INVOKABLE void requestAdd(const QVariantList &playables);
+    Q_INVOKABLE void requestInsert(int index, const QVariantMap &playable);
+    Q_INVOKABLE void requestRemove(int index);
+    Q_INVOKABLE void requestMove(int from, int to);
+    Q_INVOKABLE void requestJump(int index);
+    Q_INVOKABLE void requestNext();
+    Q_INVOKABLE void requestPrevious();
+    Q_INVOKABLE void requestPlay();
+    Q_INVOKABLE void requestPause();
+    Q_INVOKABLE void requestPlayOrPause();
+    Q_INVOKABLE void requestSeek(qint64 positionMs);
+    Q_INVOKABLE void requestSetMix(bool value);
+    Q_INVOKABLE void requestMixOrUnmix();
+    Q_INVOKABLE void requestSetVolume(double volume);
+    Q_INVOKABLE void requestSetMute(bool mute);
+    Q_INVOKABLE void requestMuteOrUnmute();
+    Q_INVOKABLE void requestSetRate(double rate);
+    Q_INVOKABLE void requestSetPitch(double pitch);
+    Q_INVOKABLE void requestSetLoop(LoopMode loop);
+    Q_INVOKABLE void requestSetShuffle(bool shuffle);
+    Q_INVOKABLE void requestShuffleOrUnshuffle();
+    Q_INVOKABLE void requestSetExclusiveAudio(bool exclusiveAudio);
+    Q_INVOKABLE void requestSetReplayGain(ReplayGainMode replayGain);
+    Q_INVOKABLE void requestSetReplayGainPreamp(double preamp);
+    Q_INVOKABLE void requestSetCrossfadeDuration(qint64 durationMs);
+
+signals:
+    // The change notification: the state or the current item changed.
+    void stateChanged();
+    void currentChanged();
+
+    void indexChanged();
+    void playablesChanged();
+    void rateChanged();
+    void pitchChanged();
+    void volumeChanged();
+    void shuffleChanged();
+    void loopChanged();
+    void exclusiveAudioChanged();
+    void replayGainChanged();
+    void replayGainPreampChanged();
+    void crossfadeDurationChanged();
+    void positionChanged();
+    void durationChanged();
+    void playingChanged();
+    void bufferingChanged();
+    void completedChanged();
+    void audioBitrateChanged();
+    void audioParamsChanged();
+    void mixOffsetChanged();
+    void edgesChanged();
+    void audioFormatLabelChanged();
+
+private:
+    class RebuildScope;
+    friend class RebuildScope;
+
+    // The state setter: no-op for an equal state; otherwise stores it,
+    // notifies and starts updateCurrent.
+    void setState(MediaPlayerState state);
+    void notifyCurrent();
+
+    // The engine player, waiting (bounded) while none is ready.
+    QCoro::Task<std::shared_ptr<player::Player>> engine();
+    QCoro::Task<> buildPlayer(std::chrono::microseconds crossfadeDuration);
+    void subscribe(player::Player &player, quint64 generation);
+    bool accepts(quint64 generation) const
+    {
+        return generation == m_generation && !m_disposed && !m_suppressPlayerEvents;
+    }
+    QCoro::Task<> onPlayerPlaylist(player::Playlist playlist, quint64 generation);
+    QCoro::Task<> applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation);
+
+    QCoro::Task<> openOn(std::shared_ptr<player::Player> player, QList<Playable> playables, OpenOptions options,
+                         std::optional<std::optional<qint64>> mixOffset = std::nullopt);
+    QCoro::Task<> setLibmpvProperty(player::Player &player, QString name, QString value);
+    QCoro::Task<> switchCrossfade(std::chrono::microseconds duration);
+    bool startMixAfterEnding() const;
+    qint64 queueSize() const { return m_state.playables.size(); }
+    void checkIndex(const char *operation, qint64 index) const;
+
+    void detach(QCoro::Task<> task, const char *operation);
+
+    MediaPlayerState m_state;
+    MediaPlayerQueueModel *m_queue = nullptr;
+    QString m_audioFormatLabel;
+
+    std::shared_ptr<player::Player> m_player;
+    quint64 m_generation = 0;
+    int m_rebuilding = 0;
+    player::Completer<bool> m_playerReady;
+    QList<player::Subscription> m_subscriptions;
+    std::chrono::milliseconds m_playerWaitTimeout = kPlayerWaitTimeout;
+
+    std::unique_ptr<tags::TagReader> m_tagReader;
+    std::optional<Playable> m_current;
+    std::optional<QString> m_currentUri;
+    bool m_playerPlaylistUpdatesDisabled = false;
+    // While a crossfade change carries the queue over to the new player.
+    bool m_suppressPlayerEvents = false;
+    double m_volumeBeforeMute = 100.0;
+    // The engine items and queue of the last applied playlist event: an
+    // event over the same shared list skips the comparison.
+    QList<player::Media> m_appliedMedias;
+    QList<Playable> m_appliedPlayables;
+    QPointer<medialibrary::MediaLibrary> m_mixLibrary;
+    bool m_mixLibrarySet = false;
+    bool m_disposed = false;
+
+    platform::AsyncMutex m_playlistLock;
+    platform::AsyncMutex m_updateCurrentLock;
+    platform::AsyncMutex m_mixLock;
+    platform::AsyncMutex m_playerLock;
+};

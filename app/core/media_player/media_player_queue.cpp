@@ -1,0 +1,261 @@
+// The queue operations of the media player and the mix.
+
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_player/actions.h"
+#include "app/core/media_player/media_player.h"
+#include "app/core/media_player/media_player_p.h"
+#include "app/mappers/media_player_state_mappers.h"
+#include "app/mappers/track_mappers.h"
+#include "platform/async.h"
+#include "player/player.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+using namespace std::chrono;
+using namespace mediaplayer::detail;
+
+namespace {
+
+// The engine items of an open: the user's items (shuffled when asked), then
+// the library's tracks in a random order. Pure; runs on a worker thread.
+QList<player::Media> prepareOpen(QList<Playable> playables, bool shuffle, QList<medialibrary::Track> mixTracks)
+{
+    std::random_device device;
+    std::mt19937_64 random(device());
+    QList<player::Media> medias;
+    medias.reserve(playables.size() + mixTracks.size());
+    for (const Playable &playable : std::as_const(playables))
+        medias.append(PlayableMappers::toMedia(playable));
+    if (shuffle)
+        std::shuffle(medias.begin(), medias.end(), random);
+    if (!mixTracks.isEmpty()) {
+        QList<player::Media> mix;
+        mix.reserve(mixTracks.size());
+        for (const medialibrary::Track &track : std::as_const(mixTracks))
+            mix.append(PlayableMappers::toMedia(TrackMappers::toPlayable(track)));
+        std::shuffle(mix.begin(), mix.end(), random);
+        medias.append(mix);
+    }
+    return medias;
+}
+
+} // namespace
+
+void MediaPlayer::checkIndex(const char *operation, qint64 index) const
+{
+    if (index < 0 || index >= queueSize())
+        throw std::out_of_range(QStringLiteral("MediaPlayer.%1: the index %2 lies outside the queue of %3 items")
+                                    .arg(QLatin1String(operation))
+                                    .arg(index)
+                                    .arg(queueSize())
+                                    .toStdString());
+}
+
+bool MediaPlayer::startMixAfterEnding() const
+{
+    return Configuration::isInitialized() ? Configuration::instance().nowPlayingStartMixAfterEnding() : true;
+}
+
+QCoro::Task<> MediaPlayer::open(QList<Playable> playables, OpenOptions options)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await openOn(std::move(engine), std::move(playables), std::move(options));
+}
+
+QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<Playable> playables,
+                                  OpenOptions options, std::optional<std::optional<qint64>> keepMixOffset)
+{
+    const qint64 count = playables.size();
+    if (count == 0 ? options.index != 0 : (options.index < 0 || options.index >= count))
+        throw std::out_of_range(QStringLiteral("MediaPlayer.open: the index %1 lies outside the %2 items opened")
+                                    .arg(options.index)
+                                    .arg(count)
+                                    .toStdString());
+
+    std::optional<qint64> mixOffset;
+    QList<medialibrary::Track> mixTracks;
+    if (keepMixOffset) {
+        mixOffset = *keepMixOffset;
+    } else if (options.mix.value_or(startMixAfterEnding()) && count < kMixLimit) {
+        mixOffset = count;
+        medialibrary::MediaLibrary *library = m_mixLibrarySet ? m_mixLibrary.data()
+                                              : ApplicationMediaLibrary::isInitialized()
+                                                  ? &ApplicationMediaLibrary::instance()
+                                                  : nullptr;
+        if (library)
+            mixTracks = library->tracks();
+    }
+
+    QFuture<QList<player::Media>> preparing =
+        QtConcurrent::run(prepareOpen, std::move(playables), options.shuffle, std::move(mixTracks));
+    QList<player::Media> medias = co_await preparing;
+
+    MediaPlayerState next = m_state;
+    next.shuffle = false;
+    next.mixOffset = mixOffset;
+    setState(std::move(next));
+
+    co_await engine->open(player::Playlist{std::move(medias), int(options.index)}, options.play);
+
+    const OnOpen onOpen = options.onOpen ? *options.onOpen : actions::mediaPlayerOpenOnOpen;
+    if (onOpen) {
+        try {
+            onOpen();
+        } catch (...) {
+            platform::printError(QStringLiteral("MediaPlayer: onOpen"), std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    const std::optional<qint64> offset = m_state.mixOffset;
+    if (!offset) {
+        for (const Playable &playable : std::as_const(playables))
+            co_await engine->add(PlayableMappers::toMedia(playable));
+        co_return;
+    }
+    qint64 k = *offset;
+    for (const Playable &playable : std::as_const(playables)) {
+        co_await engine->add(PlayableMappers::toMedia(playable));
+        const int last = int(engine->state().playlist.medias.size()) - 1;
+        co_await engine->move(last, int(k));
+        ++k;
+    }
+    MediaPlayerState next = m_state;
+    if (next.mixOffset)
+        next.mixOffset = *next.mixOffset + playables.size();
+    setState(std::move(next));
+}
+
+QCoro::Task<> MediaPlayer::insert(qint64 index, Playable playable)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    checkIndex("insert", index);
+    co_await engine->add(PlayableMappers::toMedia(playable));
+    const int last = int(engine->state().playlist.medias.size()) - 1;
+    co_await engine->move(last, int(index + 1));
+    if (m_state.mixOffset && *m_state.mixOffset >= index + 1) {
+        MediaPlayerState next = m_state;
+        next.mixOffset = *next.mixOffset + 1;
+        setState(std::move(next));
+    }
+}
+
+QCoro::Task<> MediaPlayer::remove(qint64 index)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    checkIndex("remove", index);
+    co_await engine->remove(int(index));
+    if (m_state.mixOffset && index < *m_state.mixOffset) {
+        MediaPlayerState next = m_state;
+        next.mixOffset = *next.mixOffset - 1;
+        setState(std::move(next));
+    }
+}
+
+QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    checkIndex("move", from);
+    checkIndex("move", to);
+    co_await engine->move(int(from), int(to));
+    if (const std::optional<qint64> k = m_state.mixOffset) {
+        qint64 offset = *k;
+        if (from < offset && to >= offset)
+            --offset;
+        else if (from >= offset && to < offset)
+            ++offset;
+        if (offset != *k) {
+            MediaPlayerState next = m_state;
+            next.mixOffset = offset;
+            setState(std::move(next));
+        }
+    }
+}
+
+QCoro::Task<> MediaPlayer::jump(qint64 index)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    checkIndex("jump", index);
+    co_await engine->jump(int(index));
+}
+
+QCoro::Task<> MediaPlayer::next()
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->next();
+}
+
+QCoro::Task<> MediaPlayer::previous()
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->previous();
+}
+
+QCoro::Task<> MediaPlayer::play()
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->play();
+}
+
+QCoro::Task<> MediaPlayer::pause()
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->pause();
+}
+
+QCoro::Task<> MediaPlayer::playOrPause()
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->playOrPause();
+}
+
+QCoro::Task<> MediaPlayer::seek(microseconds position)
+{
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    co_await engine->seek(std::max(position, microseconds(0)));
+}
+
+QCoro::Task<> MediaPlayer::setMix(bool value)
+{
+    platform::AsyncMutex::Guard guard = m_mixLock.tryLock();
+    if (!guard.ownsLock())
+        co_return; // another setMix runs: this one is dropped
+    const MediaPlayerState state = m_state;
+    if (value && !state.mixOffset) {
+        // A queue of the mix limit or more never mixes: reopening it would
+        // only restart the current item.
+        if (state.playables.size() < kMixLimit) {
+            OpenOptions options;
+            options.index = state.index;
+            options.mix = true;
+            co_await open(state.playables, std::move(options));
+        }
+    } else if (!value && state.mixOffset) {
+        const qint64 k = *state.mixOffset;
+        if (state.index < k) {
+            OpenOptions options;
+            options.index = state.index;
+            options.mix = false;
+            co_await open(state.playables.mid(0, k), std::move(options));
+        } else {
+            MediaPlayerState next = m_state;
+            next.mixOffset.reset();
+            setState(std::move(next));
+        }
+    }
+    actions::mediaPlayerSetMixOnMix(value);
+}
+
+QCoro::Task<> MediaPlayer::mixOrUnmix()
+{
+    co_await setMix(!m_state.mixOffset.has_value());
+}
