@@ -1,6 +1,11 @@
 #include "app/core/startup/application.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/actions.h"
+#include "app/core/media_player/media_player.h"
+#include "app/mappers/file_mappers.h"
+#include "app/mappers/media_player_state_mappers.h"
 #include "app/core/network/network_access.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
@@ -25,6 +30,7 @@
 #include <QQuickWindow>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,6 +42,8 @@
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaLibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 
@@ -54,6 +62,40 @@ void onSignal(int number)
     const char byte = char(number);
     // Only async-signal-safe calls here.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// A refused crossfade or exclusive-audio change: the error message.
+std::function<void()> refusedHook(const char *name)
+{
+    return [name] {
+        actions::printHookLine(name);
+        const Localization &texts = Localization::instance();
+        platform::runDetached(AppView::instance().showMessage(texts.ERROR, texts.CROSSFADE_EXCLUSIVE_AUDIO_ERROR,
+                                                              StringExtensions::uppercase(texts.OK)),
+                              QString::fromLatin1(name));
+    };
+}
+
+// What the player's hooks do on the desktop: the interface's reactions to
+// an opened queue and to refused or rebuilding crossfade changes.
+void installHooks()
+{
+    actions::mediaPlayerOpenOnOpen = [] {
+        actions::printHookLine("mediaPlayerOpenOnOpen");
+        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
+            if (!Configuration::instance().nowPlayingDisplayUponPlay())
+                return;
+            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+                Router::instance().push(QStringLiteral("/now-playing"));
+        });
+    };
+    actions::mediaPlayerSetCrossfadeDurationPlayerReset = [] {
+        actions::printHookLine("mediaPlayerSetCrossfadeDurationPlayerReset");
+        if (Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+            Router::instance().go(QStringLiteral("/"));
+    };
+    actions::mediaPlayerSetCrossfadeDurationOnError = refusedHook("mediaPlayerSetCrossfadeDurationOnError");
+    actions::mediaPlayerSetExclusiveAudioOnError = refusedHook("mediaPlayerSetExclusiveAudioOnError");
 }
 
 } // namespace
@@ -77,6 +119,29 @@ Application::Application(QStringList arguments, QObject *parent)
             m_loadErrors << warning.toString();
     });
     addDefaultSteps();
+    // Until launch requests have their own service: the first argument, a
+    // local file, plays instead of the saved queue.
+    const QString request = m_arguments.value(0);
+    m_restore = [request](PlaybackState saved) -> QCoro::Task<> {
+        MediaPlayer &player = MediaPlayer::instance();
+        if (request.isEmpty()) {
+            // Any hook reopens the saved queue paused; on the desktop it does
+            // nothing more.
+            std::optional<MediaPlayer::OnOpen> hook = MediaPlayer::OnOpen([] {});
+            co_await player.setPlaybackState(std::move(saved), std::move(hook));
+            co_return;
+        }
+        co_await player.setPlaybackState(std::move(saved));
+        MediaPlayer::OpenOptions options;
+        options.onOpen = MediaPlayer::OnOpen([] {
+            QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
+                if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+                    Router::instance().push(QStringLiteral("/now-playing"));
+            });
+        });
+        QList<Playable> playables{FileMappers::toPlayable(request)};
+        co_await player.open(std::move(playables), std::move(options));
+    };
 }
 
 Application::~Application() = default;
@@ -142,6 +207,14 @@ void Application::addDefaultSteps()
             changes.mediaPlayerPlaybackState = std::move(state);
             co_await Configuration::instance().set(std::move(changes));
         };
+        d.refreshing = [] {
+            return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().refreshing();
+        };
+        d.playbackState = [] { return MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state()); };
+        d.disposePlayer = []() -> QCoro::Task<> {
+            MediaPlayer::instance().dispose();
+            co_return;
+        };
         d.restored = [] { return StartupState::instance().restored(); };
         lifecycle.setDependencies(std::move(d));
         if (PlatformWindow *window = Framewright::instance()) {
@@ -168,6 +241,29 @@ void Application::addDefaultSteps()
     });
     m_sequence.add(QStringLiteral("localization"), []() -> QCoro::Task<> {
         co_await Localization::ensureInitializedWithFallback(Configuration::instance().localization());
+    });
+    m_sequence.add(QStringLiteral("library"), []() -> QCoro::Task<> {
+        const Configuration &configuration = Configuration::instance();
+        ApplicationMediaLibrary::Options options;
+        options.albumGroupingParameters = configuration.mediaLibraryAlbumGroupingParameters();
+        options.sort.albumSortType = configuration.mediaLibraryAlbumSortType();
+        options.sort.albumSortAscending = configuration.mediaLibraryAlbumSortAscending();
+        options.sort.artistSortType = configuration.mediaLibraryArtistSortType();
+        options.sort.artistSortAscending = configuration.mediaLibraryArtistSortAscending();
+        options.sort.genreSortType = configuration.mediaLibraryGenreSortType();
+        options.sort.genreSortAscending = configuration.mediaLibraryGenreSortAscending();
+        options.sort.trackSortType = configuration.mediaLibraryTrackSortType();
+        options.sort.trackSortAscending = configuration.mediaLibraryTrackSortAscending();
+        options.directories = configuration.mediaLibraryDirectories();
+        options.minimumFileSize = configuration.mediaLibraryMinimumFileSize();
+        options.cache = configuration.directory();
+        co_await ApplicationMediaLibrary::ensureInitialized(std::move(options));
+        // The library whose tracks a mix appends.
+        MediaPlayer::instance().setMixLibrary(&ApplicationMediaLibrary::instance());
+    });
+    m_sequence.add(QStringLiteral("media player"), []() -> QCoro::Task<> {
+        installHooks();
+        co_await MediaPlayer::ensureInitialized();
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
@@ -212,12 +308,47 @@ void Application::onRootFirstFrame()
 QCoro::Task<> Application::runRootStart()
 {
     QPointer<Application> self(this);
-    // Nothing restores the saved playback state yet: the close keeps it.
-    if (self) {
-        m_rootStarted = true;
-        emit rootStartFinished();
+    // 1. The saved playback state, or the launch request in its place. The
+    // close may store the playback state only once this has run, so the
+    // mark follows the restore even when it ends after the bound below.
+    {
+        const PlaybackState saved = Configuration::instance().mediaPlayerPlaybackState();
+        QCoro::Task<> restore = [](PlaybackState saved, RestoreFunction restore) -> QCoro::Task<> {
+            try {
+                co_await restore(std::move(saved));
+            } catch (...) {
+                platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
+            }
+            StartupState::instance().markRestored();
+        }(saved, m_restore);
+        try {
+            co_await platform::withTimeout(std::move(restore), restoreBound);
+        } catch (const platform::TimeoutError &) {
+            qCWarning(lcApplication) << "The saved queue or the launch request is still opening; start-up goes on.";
+        }
     }
-    co_return;
+    if (!self)
+        co_return;
+    // 2. Missing library folders would be shown here; the screen for them
+    // does not exist yet, so the check answers that none is missing.
+    const bool foldersShown = false;
+    // 3. A scan at start when the settings ask for one, unless one runs
+    // already (an empty library starts its own).
+    if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
+        && ApplicationMediaLibrary::isInitialized()) {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        if (library.refreshing())
+            qCInfo(lcApplication) << "The library is being refreshed already.";
+        else
+            platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
+    }
+    m_rootStarted = true;
+    emit rootStartFinished();
+}
+
+void Application::setRestoreFunction(RestoreFunction restore)
+{
+    m_restore = std::move(restore);
 }
 
 QCoro::Task<> Application::shutdown(int exitCode)

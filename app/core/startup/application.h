@@ -8,7 +8,10 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include "app/models/playback_state.h"
+
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -55,6 +58,11 @@ public:
     // SIGINT and SIGTERM run shutdown(0) on the event loop.
     void installSignalHandlers();
 
+    // What applies the saved playback state after the root view's first
+    // frame (and plays a pending launch request instead of the saved queue).
+    using RestoreFunction = std::function<QCoro::Task<>(PlaybackState)>;
+    void setRestoreFunction(RestoreFunction restore);
+
     // The root view's start has run (after its first frame).
     bool rootStarted() const { return m_rootStarted; }
 
@@ -76,6 +84,7 @@ private:
     bool m_rootStarted = false;
     bool m_shuttingDown = false;
     QSocketNotifier *m_signalNotifier = nullptr;
+    RestoreFunction m_restore;
 };
 
 // The process entry: claims the single instance, then starts the
