@@ -88,7 +88,7 @@ Router::~Router() = default;
 
 Router &Router::instance()
 {
-    static Router *router = new Router; // lives until the process ends
+    static Router *router = new Router(nullptr); // lives until the process ends
     return *router;
 }
 

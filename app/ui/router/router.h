@@ -98,8 +98,10 @@ public:
     // (in tab order), else "albums".
     static QString resolveTab(const TabSettings &settings);
 
-    // Starts with an empty stack; the application goes to "/" first.
-    explicit Router(QObject *parent = nullptr);
+    // Starts with an empty stack; the application goes to "/" first. No
+    // default constructor: QML's singleton must be instance() (Qt 6.4 builds
+    // a default-constructible singleton itself instead of calling create()).
+    explicit Router(QObject *parent);
     ~Router() override;
 
     // The process-wide router.

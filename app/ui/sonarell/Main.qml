@@ -30,7 +30,7 @@ ApplicationWindow {
         return ""
     }
 
-    function show(view) {
+    function showView(view) {
         const file = fileOf(view)
         if (file === "") {
             content.sourceComponent = null
@@ -100,9 +100,9 @@ ApplicationWindow {
             messageDialog.button = button
             messageDialog.open()
         }
-        function onViewChanged() { window.show(AppView.view) }
+        function onViewChanged() { window.showView(AppView.view) }
         function onErrorViewFailed() { content.sourceComponent = fallbackComponent }
     }
 
-    Component.onCompleted: show(AppView.view)
+    Component.onCompleted: showView(AppView.view)
 }

@@ -11,7 +11,7 @@ AppView::AppView(QObject *parent)
 
 AppView &AppView::instance()
 {
-    static AppView *view = new AppView; // lives until the process ends
+    static AppView *view = new AppView(nullptr); // lives until the process ends
     return *view;
 }
 

@@ -24,7 +24,10 @@ public:
     enum class View { None, Splash, Root, Error };
     Q_ENUM(View)
 
-    explicit AppView(QObject *parent = nullptr);
+    // No default constructor: QML's singleton must be instance() (Qt 6.4
+    // builds a default-constructible singleton itself instead of calling
+    // create()).
+    explicit AppView(QObject *parent);
 
     static AppView &instance();
     static AppView *create(QQmlEngine *, QJSEngine *);

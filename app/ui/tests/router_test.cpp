@@ -69,7 +69,7 @@ private slots:
         QFETCH(QString, view);
         QFETCH(QString, key);
 
-        Router router;
+        Router router(nullptr);
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
         QVERIFY(router.push(location, withAlbumExtra ? new AlbumPathExtra : nullptr));
         QCOMPARE(router.navigator(), navigator);
@@ -85,7 +85,7 @@ private slots:
 
     void pushesKeepNavigatorsApart()
     {
-        Router router;
+        Router router(nullptr);
         QSignalSpy changed(&router, &Router::changed);
         router.go(QStringLiteral("/media-library/albums"));
         QCOMPARE(keys(router.rootPages()), QStringList{Router::homeShellKey});
@@ -115,7 +115,7 @@ private slots:
 
     void rootLocationWithoutLibrary()
     {
-        Router router;
+        Router router(nullptr);
         router.go(QStringLiteral("/settings"));
         QCOMPARE(router.rootPages().size(), 1);
         QCOMPARE(qobject_cast<RoutePage *>(router.rootPages().first())->path(), QStringLiteral("/settings"));
@@ -143,7 +143,7 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QString, extraType);
-        Router router;
+        Router router(nullptr);
         router.go(QStringLiteral("/media-library/tracks"));
         QSignalSpy changed(&router, &Router::changed);
         QObject *extra = extraType == QStringLiteral("ArtistPathExtra") ? new ArtistPathExtra : nullptr;
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QStringList, visible);
         QFETCH(QString, expected);
-        Router router;
+        Router router(nullptr);
         router.setTabSettingsProvider([=] { return Router::TabSettings{stored, visible}; });
         QVERIFY(router.go(QStringLiteral("/")));
         QCOMPARE(router.location(), expected);
@@ -195,7 +195,7 @@ private slots:
     {
         QFETCH(QString, resource);
         const QString location = RouteSnapshot::makeLocation(QStringLiteral("/tag-editor"), {{QStringLiteral("resource"), resource}});
-        Router router;
+        Router router(nullptr);
         router.go(QStringLiteral("/media-library/albums"));
         QVERIFY(router.push(location));
         QCOMPARE(router.snapshot().path, QStringLiteral("/tag-editor"));
@@ -249,7 +249,7 @@ private slots:
     {
         QPointer<QObject> extra = new AlbumPathExtra;
         {
-            Router router;
+            Router router(nullptr);
             router.go(QStringLiteral("/media-library/albums"));
             router.push(QStringLiteral("/media-library/album"), extra.data());
             const RouteSnapshot held = router.snapshot();
@@ -263,7 +263,7 @@ private slots:
 
     void sameLocationSamePage()
     {
-        Router router;
+        Router router(nullptr);
         router.go(QStringLiteral("/media-library/search?query=x"));
         const QString first = router.libraryPage()->key();
         router.go(QStringLiteral("/media-library/search?query=y"));
