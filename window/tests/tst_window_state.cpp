@@ -10,7 +10,11 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +22,8 @@
 
 #include <memory>
 #include <optional>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 
 namespace {
 
@@ -504,10 +510,23 @@ private slots:
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // QML reads and calls the singleton.
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Sonarell.Window\nQtObject {\n"
+                          "    property int caption: Framewright.captionHeight\n"
+                          "    property bool fullscreen: Framewright.fullscreen\n"
+                          "    function enterFullscreen() { Framewright.setIsFullscreen(true) }\n}\n",
+                          QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QCOMPARE(item->property("caption").toInt(), 0);
+        QCOMPARE(item->property("fullscreen").toBool(), false);
         QSignalSpy changed(&Framewright::self(), &Framewright::fullscreenChanged);
-        Framewright::self().setIsFullscreen(true);
+        QMetaObject::invokeMethod(item.get(), "enterFullscreen");
         QTRY_VERIFY(Framewright::self().fullscreen());
         QVERIFY(changed.count() >= 1);
+        QTRY_COMPARE(item->property("fullscreen").toBool(), true);
         qputenv("HOME", home);
     }
 };

@@ -1,0 +1,291 @@
+#include "app/core/intent/intent.h"
+
+#include "app/core/intent/intent_actions.h"
+#include "app/core/media_player/media_player.h"
+#include "app/mappers/file_mappers.h"
+#include "platform/address.h"
+#include "platform/async.h"
+#include "window/launch_arguments.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcIntent, "sonarell.intent")
+
+QString orNull(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("null");
+}
+
+QString unquoted(const QString &text)
+{
+    QString result = text.trimmed();
+    if (result.size() >= 2 && (result.front() == u'"' || result.front() == u'\'') && result.back() == result.front())
+        result = result.mid(1, result.size() - 2);
+    return result;
+}
+
+Playable playableOf(const QString &path)
+{
+    return FileMappers::toPlayable(path);
+}
+
+MediaPlayer::OpenOptions openOptions()
+{
+    MediaPlayer::OpenOptions options;
+    // The slot is read when the hook runs, so a reaction installed later
+    // still takes effect.
+    options.onOpen = MediaPlayer::OnOpen([] {
+        if (actions::intentPlayOnMediaPlayerOpen)
+            actions::intentPlayOnMediaPlayerOpen();
+    });
+    return options;
+}
+
+} // namespace
+
+const QStringList &Intent::folderExtensions()
+{
+    static const QStringList extensions{
+        QStringLiteral("AAC"),  QStringLiteral("AC3"), QStringLiteral("ADT"),  QStringLiteral("ADTS"),
+        QStringLiteral("AIFF"), QStringLiteral("AMR"), QStringLiteral("EC3"),  QStringLiteral("FLAC"),
+        QStringLiteral("M3U"),  QStringLiteral("M4A"), QStringLiteral("M4R"),  QStringLiteral("MP3"),
+        QStringLiteral("OGA"),  QStringLiteral("OGG"), QStringLiteral("OGX"),  QStringLiteral("OPUS"),
+        QStringLiteral("WAV"),  QStringLiteral("WMA"), QStringLiteral("WPL"),  QStringLiteral("ZPL"),
+    };
+    return extensions;
+}
+
+Intent &Intent::instance()
+{
+    static Intent *intent = new Intent(MediaPlayer::instance());
+    return *intent;
+}
+
+QCoro::Task<> Intent::ensureInitialized(QStringList arguments)
+{
+    static bool started = false;
+    if (started)
+        co_return;
+    started = true;
+    instance().takeArguments(arguments);
+}
+
+Intent::Intent(MediaPlayer &mediaPlayer, QObject *parent) : QObject(parent), m_mediaPlayer(mediaPlayer) {}
+
+void Intent::takeArguments(const QStringList &arguments)
+{
+    if (arguments.isEmpty()) {
+        m_pending.reset();
+        return;
+    }
+    // A relative path names something in this process's working folder.
+    m_pending = absoluteLaunchArguments({arguments.first()}, QDir::currentPath()).first();
+}
+
+QCoro::Task<> Intent::notify(PlaybackState playbackState)
+{
+    auto guard = co_await m_notifyLock.lock();
+    qCInfo(lcIntent).noquote() << "Intent: play: Current: " + orNull(m_current);
+    qCInfo(lcIntent).noquote() << "Intent: play: Resource: " + orNull(m_pending);
+    if (m_current && m_pending && *m_current == *m_pending) {
+        qCInfo(lcIntent).noquote() << "Intent: play: Skip: " + *m_pending + QLatin1Char('.');
+        co_return;
+    }
+    qCInfo(lcIntent).noquote() << "Intent: play: Play: " + orNull(m_pending) + QLatin1Char('.');
+    m_current = m_pending;
+
+    if (!m_restored) {
+        m_restored = true;
+        try {
+            if (!m_current) {
+                MediaPlayer::OnOpen restoreHook = [] {
+                    if (actions::intentNotifyOnPlaybackStateRestore)
+                        actions::intentNotifyOnPlaybackStateRestore();
+                };
+                co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::move(restoreHook));
+            } else {
+                co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::nullopt);
+            }
+        } catch (...) {
+            platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+        }
+    }
+    m_acceptingPlays = true;
+    // A request handed over while the saved state was being applied is the
+    // one to play now.
+    if (m_pending != m_current) {
+        qCInfo(lcIntent).noquote() << "Intent: play: Play: " + orNull(m_pending) + QLatin1Char('.');
+        m_current = m_pending;
+    }
+    if (!m_current)
+        co_return;
+    try {
+        co_await play(*m_current);
+    } catch (...) {
+        platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+    }
+}
+
+QCoro::Task<> Intent::play(QString request)
+{
+    if (!m_acceptingPlays) {
+        // The saved state is not applied yet: it would replace what this
+        // request opens. notify() plays it instead.
+        qCInfo(lcIntent).noquote() << "Intent: play: Pending: " + request + QLatin1Char('.');
+        m_pending = request;
+        co_return;
+    }
+    // Raised before waiting, so a folder being queued stops at its next file.
+    m_cancel = true;
+    auto guard = co_await m_playLock.lock();
+    m_cancel = false;
+
+    const Request target = classify(request);
+    switch (target.kind) {
+    case Request::Kind::File:
+        co_await playFile(target.path);
+        break;
+    case Request::Kind::Folder:
+        co_await playFolder(target.path);
+        break;
+    case Request::Kind::Network:
+        co_await playNetwork(target.url);
+        break;
+    case Request::Kind::Refused:
+        qCWarning(lcIntent).noquote() << "Intent: play: Refused: " + request + QStringLiteral(": ") + target.reason;
+        break;
+    }
+}
+
+Intent::Request Intent::classify(const QString &text)
+{
+    Request request;
+    // As given first: "AC\DC.mp3" is a file name, not a path of two parts.
+    const QString given = unquoted(text);
+    if (given.startsWith(u'/')) {
+        const QFileInfo info(given);
+        if (info.isFile() || info.isDir()) {
+            request.kind = info.isDir() ? Request::Kind::Folder : Request::Kind::File;
+            request.path = given;
+            return request;
+        }
+    }
+    const platform::ClassifiedAddress address = platform::classifyAddress(text);
+    switch (address.kind) {
+    case platform::AddressKind::File:
+    case platform::AddressKind::Folder: {
+        const QFileInfo info(address.path);
+        if (info.isDir())
+            request.kind = Request::Kind::Folder;
+        else if (info.isFile())
+            request.kind = Request::Kind::File;
+        else
+            request.kind = address.kind == platform::AddressKind::File ? Request::Kind::File : Request::Kind::Folder;
+        request.path = address.path;
+        return request;
+    }
+    case platform::AddressKind::Network:
+        request.kind = Request::Kind::Network;
+        request.url = address.url;
+        return request;
+    case platform::AddressKind::Other:
+        break;
+    }
+    request.kind = Request::Kind::Refused;
+    request.reason = QStringLiteral("not an absolute path, a \"file:\" address or an address of FTP, HTTP, HTTPS, "
+                                    "NFS, RTMP, RTSP, SFTP or SMB");
+    return request;
+}
+
+QStringList Intent::folderFiles(const QString &folder)
+{
+    QStringList files;
+    // Unsorted: the file system's own order. Files only, links followed.
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo info = entries.fileInfo();
+        const QString name = info.fileName();
+        // The text after the last "." (the whole name when there is none).
+        const QString extension = name.mid(name.lastIndexOf(u'.') + 1).toUpper();
+        if (folderExtensions().contains(extension))
+            files.append(info.filePath());
+    }
+    return files;
+}
+
+QCoro::Task<> Intent::playFile(QString path)
+{
+    try {
+        // Named first: GCC 12 mishandles temporaries inside co_await.
+        QList<Playable> playables{playableOf(path)};
+        MediaPlayer::OpenOptions options = openOptions();
+        co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    } catch (...) {
+        platform::printError(lcIntent(), QStringLiteral("Intent.play"), std::current_exception());
+    }
+}
+
+QCoro::Task<> Intent::playFolder(QString path)
+{
+    const QStringList files = folderFiles(path);
+    bool opened = false;
+    for (const QString &file : files) {
+        if (m_cancel) {
+            co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
+            co_return;
+        }
+        try {
+            if (!opened) {
+                // Until one file has opened, each file is tried as the new
+                // queue: a first file that fails must not leave the others
+                // appended to the old queue.
+                QList<Playable> playables{playableOf(file)};
+                MediaPlayer::OpenOptions options = openOptions();
+                co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+                opened = true;
+                co_await QCoro::sleepFor(m_folderSettleDelay);
+                // The additions to come are published in one step at the end.
+                co_await m_mediaPlayer.disablePlayerPlaylistUpdates();
+            } else {
+                QList<Playable> playables{playableOf(file)};
+                co_await m_mediaPlayer.add(std::move(playables));
+            }
+        } catch (...) {
+            platform::printError(lcIntent(), QStringLiteral("Intent.play: ") + file, std::current_exception());
+        }
+    }
+    co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
+}
+
+QCoro::Task<> Intent::playNetwork(QUrl url)
+{
+    const QString address = url.toString();
+    Playable playable;
+    playable.uri = address;
+    playable.title = address.mid(address.lastIndexOf(u'/') + 1);
+    QList<Playable> playables{playable};
+    MediaPlayer::OpenOptions options = openOptions();
+    co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+}
+
+IntentQml *IntentQml::create(QQmlEngine *, QJSEngine *)
+{
+    static IntentQml *object = new IntentQml;
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+void IntentQml::play(const QString &request)
+{
+    platform::runDetached(Intent::instance().play(request), QStringLiteral("Intent.play"));
+}

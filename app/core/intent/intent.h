@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/models/playback_state.h"
+#include "platform/async_mutex.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+class MediaPlayer;
+class QJSEngine;
+class QQmlEngine;
+
+// Requests to play something from outside the library screens: a local file,
+// a local folder or a network address, given on the command line, handed
+// over by a later launch, opened from the interface or over D-Bus. Also
+// applies the saved playback state once, after the root view's first frame,
+// so that a launch request replaces the restored queue instead of racing it.
+class Intent : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a request names, as play() acts on it.
+    struct Request
+    {
+        enum class Kind { File, Folder, Network, Refused };
+        Kind kind = Kind::Refused;
+        QString path;   // File, Folder: the local path
+        QUrl url;       // Network
+        QString reason; // Refused: why
+    };
+
+    // Extensions (upper case) of the files taken from a folder: those of the
+    // library scan.
+    static const QStringList &folderExtensions();
+
+    // The one instance, over MediaPlayer::instance(), made on first use.
+    static Intent &instance();
+    // Once per process (a later call returns at once): the first argument,
+    // made absolute against the working folder, becomes the pending request;
+    // none without arguments. Later arguments are ignored.
+    static QCoro::Task<> ensureInitialized(QStringList arguments);
+
+    explicit Intent(MediaPlayer &mediaPlayer, QObject *parent = nullptr);
+
+    // What ensureInitialized does to this instance.
+    void takeArguments(const QStringList &arguments);
+
+    // Called once, by the root view after its first frame, with the saved
+    // playback state: applies it (reopening the saved queue paused only when
+    // no request is pending) and plays the pending request.
+    QCoro::Task<> notify(PlaybackState playbackState);
+
+    // Plays one request. A newer request stops a folder that is still being
+    // queued; requests play in the order they arrive. Before notify() has
+    // applied the saved state, a request becomes the pending one instead, so
+    // the restore does not replace it. Errors of a network address reach the
+    // caller; all others are printed.
+    QCoro::Task<> play(QString request);
+
+    std::optional<QString> pendingRequest() const { return m_pending; }
+    std::optional<QString> currentRequest() const { return m_current; }
+    // The saved playback state has been taken up (true from notify() on).
+    bool restored() const { return m_restored; }
+
+    // What the text names: tried as given on the file system first (a
+    // back-slash may be part of a file name), then through the address
+    // classifier; an existing file or folder is what the file system says.
+    // Only local files and folders and addresses of the network schemes
+    // play; anything else is refused with a reason.
+    static Request classify(const QString &text);
+    // The folder's own files (not its subfolders; links followed) with a
+    // folder extension, in the file system's listing order. A folder that
+    // cannot be listed gives none.
+    static QStringList folderFiles(const QString &folder);
+
+    // How long the first file of a folder plays before the playlist updates
+    // go off (tests shorten it).
+    void setFolderSettleDelay(std::chrono::milliseconds delay) { m_folderSettleDelay = delay; }
+
+private:
+    QCoro::Task<> playFile(QString path);
+    QCoro::Task<> playFolder(QString path);
+    QCoro::Task<> playNetwork(QUrl url);
+
+    MediaPlayer &m_mediaPlayer;
+    std::optional<QString> m_pending;
+    std::optional<QString> m_current;
+    bool m_restored = false;
+    // False until notify() has applied the saved state.
+    bool m_acceptingPlays = false;
+    bool m_cancel = false;
+    platform::AsyncMutex m_notifyLock;
+    platform::AsyncMutex m_playLock;
+    std::chrono::milliseconds m_folderSettleDelay{1000};
+};
+
+// `Intent` in QML (module Sonarell.Intent): Intent.play(text) starts a request
+// and prints its failure; nothing is thrown into QML.
+class IntentQml : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Intent)
+    QML_SINGLETON
+
+public:
+    static IntentQml *create(QQmlEngine *, QJSEngine *);
+
+    Q_INVOKABLE void play(const QString &request);
+
+private:
+    IntentQml() = default;
+};

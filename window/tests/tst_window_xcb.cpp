@@ -1,0 +1,79 @@
+// On a real X server (Xvfb, 800 x 600): the saved position is where the
+// window appears, and the minimum size shrinks to the small screen.
+
+#include "testing/wait_for.h"
+#include "window/platform_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestWindowXcb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+    }
+
+    void savedPositionIsApplied()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("WindowState.JSON"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(SavedWindowState{123, 145, 400, 300, false}.toJson()).toJson());
+        file.close();
+
+        QQuickWindow window;
+        window.setColor(QColor(255, 0, 0));
+        PlatformWindow object(&window, path);
+        testsupport::waitFor(object.restore());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Where the X server put it, not what Qt remembers.
+        QTRY_COMPARE(window.mapToGlobal(QPoint(0, 0)), QPoint(123, 145));
+        QCOMPARE(window.size(), QSize(400, 300));
+
+        // And what the screen shows there.
+        QImage screen;
+        auto isRed = [&screen](int x, int y) { return screen.pixelColor(x, y) == QColor(255, 0, 0); };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (screen = window.screen()->grabWindow(0).toImage(), isRed(125, 147) && isRed(520, 442)), 5000);
+        screen.save(QDir(qEnvironmentVariable("SONARELL_BINARY_DIR", QStringLiteral("."))).filePath(QStringLiteral("window_xcb_saved_position.png")));
+        QVERIFY(!isRed(120, 142));
+        QVERIFY(!isRed(525, 447));
+
+        // A move is saved.
+        window.setPosition(50, 60);
+        QTRY_COMPARE(window.mapToGlobal(QPoint(0, 0)), QPoint(50, 60));
+        testsupport::waitFor(object.save());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(SavedWindowState::fromJson(QJsonDocument::fromJson(saved.readAll()).object()),
+                 (SavedWindowState{50, 60, 400, 300, false}));
+    }
+
+    void minimumSizeFitsTheScreen()
+    {
+        QQuickWindow window;
+        PlatformWindow object(&window, QString());
+        object.setMinimumSize(QSizeF(1024.0, 600.0));
+        const QSize available = window.screen()->availableSize();
+        QCOMPARE(window.minimumSize(), QSize(1024, 600).boundedTo(available));
+        QVERIFY(available.width() < 1024); // the test screen is 800 pixels wide
+    }
+};
+
+QTEST_MAIN(TestWindowXcb)
+#include "tst_window_xcb.moc"
