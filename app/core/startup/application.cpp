@@ -1,10 +1,11 @@
 #include "app/core/startup/application.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/intent/intent.h"
+#include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
-#include "app/mappers/file_mappers.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/core/network/network_access.h"
 #include "app/localization/localization.h"
@@ -44,6 +45,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaLibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 
@@ -89,6 +91,17 @@ void installHooks()
                 Router::instance().push(QStringLiteral("/now-playing"));
         });
     };
+    // A file or address from the command line or a later launch always
+    // shows the now-playing page.
+    actions::intentPlayOnMediaPlayerOpen = [] {
+        actions::printHookLine("intentPlayOnMediaPlayerOpen");
+        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
+            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+                Router::instance().push(QStringLiteral("/now-playing"));
+        });
+    };
+    // The restored queue stays in the background on the desktop.
+    actions::intentNotifyOnPlaybackStateRestore = [] { actions::printHookLine("intentNotifyOnPlaybackStateRestore"); };
     actions::mediaPlayerSetCrossfadeDurationPlayerReset = [] {
         actions::printHookLine("mediaPlayerSetCrossfadeDurationPlayerReset");
         if (Router::instance().location().startsWith(QStringLiteral("/now-playing")))
@@ -119,28 +132,8 @@ Application::Application(QStringList arguments, QObject *parent)
             m_loadErrors << warning.toString();
     });
     addDefaultSteps();
-    // Until launch requests have their own service: the first argument, a
-    // local file, plays instead of the saved queue.
-    const QString request = m_arguments.value(0);
-    m_restore = [request](PlaybackState saved) -> QCoro::Task<> {
-        MediaPlayer &player = MediaPlayer::instance();
-        if (request.isEmpty()) {
-            // Any hook reopens the saved queue paused; on the desktop it does
-            // nothing more.
-            std::optional<MediaPlayer::OnOpen> hook = MediaPlayer::OnOpen([] {});
-            co_await player.setPlaybackState(std::move(saved), std::move(hook));
-            co_return;
-        }
-        co_await player.setPlaybackState(std::move(saved));
-        MediaPlayer::OpenOptions options;
-        options.onOpen = MediaPlayer::OnOpen([] {
-            QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
-                if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
-                    Router::instance().push(QStringLiteral("/now-playing"));
-            });
-        });
-        QList<Playable> playables{FileMappers::toPlayable(request)};
-        co_await player.open(std::move(playables), std::move(options));
+    m_restore = [](PlaybackState saved) -> QCoro::Task<> {
+        co_await Intent::instance().notify(std::move(saved));
     };
 }
 
@@ -216,6 +209,7 @@ void Application::addDefaultSteps()
             co_return;
         };
         d.restored = [] { return StartupState::instance().restored(); };
+        d.play = [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
         lifecycle.setDependencies(std::move(d));
         if (PlatformWindow *window = Framewright::instance()) {
             window->setSingleInstanceArgumentsHandler([](QStringList arguments) {
@@ -264,6 +258,9 @@ void Application::addDefaultSteps()
     m_sequence.add(QStringLiteral("media player"), []() -> QCoro::Task<> {
         installHooks();
         co_await MediaPlayer::ensureInitialized();
+    });
+    m_sequence.add(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
+        co_await Intent::ensureInitialized(m_arguments);
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
