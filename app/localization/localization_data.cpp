@@ -1,29 +1,12 @@
 #include "app/localization/localization_data.h"
 
-#include <stdexcept>
-
-namespace {
-
-QString requireText(const QJsonObject &json, const QString &member) {
-    const auto it = json.constFind(member);
-    if (it == json.constEnd()) {
-        throw std::invalid_argument(
-            QStringLiteral("language entry has no \"%1\"").arg(member).toStdString());
-    }
-    if (!it->isString()) {
-        throw std::invalid_argument(
-            QStringLiteral("language entry member \"%1\" is not a text").arg(member).toStdString());
-    }
-    return it->toString();
-}
-
-} // namespace
+#include "platform/json.h"
 
 LocalizationData LocalizationData::fromJson(const QJsonObject &json) {
     return LocalizationData{
-        .code = requireText(json, QStringLiteral("code")),
-        .name = requireText(json, QStringLiteral("name")),
-        .country = requireText(json, QStringLiteral("country")),
+        .code = platform::json::requireString(json, u"code"),
+        .name = platform::json::requireString(json, u"name"),
+        .country = platform::json::requireString(json, u"country"),
     };
 }
 

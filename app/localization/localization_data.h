@@ -23,7 +23,8 @@ public:
     QString country;
 
     // Reads {"code": ..., "name": ..., "country": ...}. Throws
-    // std::invalid_argument when a member is missing or is not a text.
+    // platform::JsonReadError (a std::invalid_argument) when a member is missing
+    // or is not a text.
     static LocalizationData fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
 

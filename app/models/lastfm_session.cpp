@@ -1,6 +1,6 @@
 #include "app/models/lastfm_session.h"
 
-#include "app/models/json_reading.h"
+#include "platform/json.h"
 
 QJsonObject LastfmSession::toJson() const
 {
@@ -9,7 +9,7 @@ QJsonObject LastfmSession::toJson() const
 
 LastfmSession LastfmSession::fromJson(const QJsonObject &json)
 {
-    return LastfmSession{jsonreading::requireString(json, u"name"), jsonreading::requireString(json, u"key")};
+    return LastfmSession{platform::json::requireString(json, u"name"), platform::json::requireString(json, u"key")};
 }
 
 QString LastfmSession::toString() const

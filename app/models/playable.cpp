@@ -1,7 +1,6 @@
 #include "app/models/playable.h"
 
-#include "app/models/json_reading.h"
-#include "app/models/json_writer.h"
+#include "platform/json.h"
 
 #include <QJsonArray>
 
@@ -17,7 +16,7 @@ QJsonObject Playable::toJson() const
 
 QString Playable::toJsonText() const
 {
-    return OrderedJsonWriter()
+    return platform::JsonWriter()
         .add("uri", uri)
         .add("title", title)
         .add("subtitle", subtitle)
@@ -27,7 +26,7 @@ QString Playable::toJsonText() const
 
 Playable Playable::fromJson(const QJsonObject &json)
 {
-    using namespace jsonreading;
+    using namespace platform::json;
     return Playable{
         .uri = requireString(json, u"uri"),
         .title = requireString(json, u"title"),

@@ -13,6 +13,9 @@
 // restored on the next start.
 struct PlaybackState
 {
+    // The volume goes up to 200 with the boost.
+    static constexpr double maximumVolume = 200.0;
+
     qint64 index = 0;
     QList<Playable> playables;
     double rate = 1.0;
@@ -32,11 +35,13 @@ struct PlaybackState
     QString toJsonText() const;
 
     // Every key is required. "index" and "crossfade_duration" take any number
-    // and are truncated; the other numbers are doubles. Saved values are
-    // checked before use: numbers must be finite and fit their type, an index
-    // outside the queue is clamped into it, the volume into 0 to 100; a rate
-    // or pitch that is not positive, a negative crossfade or an unknown mode
-    // fails. Throws std::invalid_argument.
+    // and are truncated; the other numbers are doubles. A missing key, a value
+    // of another kind, a number that is not finite or an unknown mode fails
+    // (platform::JsonReadError, a std::invalid_argument). A number outside its
+    // range is mended field by field, keeping the queue: an index outside the
+    // queue is clamped into it, the volume into 0 to 200; a rate or pitch that
+    // is not positive and a negative or unrepresentable crossfade take their
+    // defaults (with a warning).
     static PlaybackState fromJson(const QJsonObject &json);
 
     QString toString() const;

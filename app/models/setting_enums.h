@@ -2,14 +2,13 @@
 
 // Enumerations kept in the settings by their index in declaration order.
 
+#include "layouts/src/theme/layout_enums.h"
+
 // Alignment of the lyrics view's lines.
 enum class LyricsTextAlign { left, right, center, justify, start, end };
 
-enum class ThemeMode { system, light, dark };
-
-// How the folder browser lists its entries and in which order.
-enum class FileExplorerViewType { list, grid };
-enum class FileExplorerSortType { name, timestamp };
+// ThemeMode, FileExplorerViewType and FileExplorerSortType belong to the
+// layout toolkit (layouts/src/theme/layout_enums.h).
 
 // The library screen's tabs.
 enum class MediaLibraryTab { albums, tracks, artists, genres, folders, playlists };

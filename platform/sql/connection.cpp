@@ -97,7 +97,7 @@ QVariant Row::value(int column) const
 
 // ---- Connection ----
 
-Connection::Connection(const QString &path, Mode mode, int busyTimeoutMs)
+Connection::Connection(const QString &path, Mode mode, int busyTimeoutMs) : m_path(path)
 {
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
                       | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -110,6 +110,15 @@ Connection::Connection(const QString &path, Mode mode, int busyTimeoutMs)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // SQLite falls back to reading a file it may not write. Refuse it before
+    // the first read: reading a WAL database would create its -wal and -shm
+    // files with the file's own read-only mode, and a read-only -shm file
+    // keeps every later write failing even once the file itself is fixed.
+    if (mode == Mode::ReadWrite && sqlite3_db_readonly(m_db, "main") == 1) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw SqlError(SQLITE_READONLY, QStringLiteral("cannot open %1 for writing: the file is read-only").arg(path));
+    }
 }
 
 Connection::~Connection()
@@ -125,7 +134,7 @@ Connection::~Connection()
 
 void Connection::fail(int rc, const QString &what) const
 {
-    throw SqlError(rc, QStringLiteral("%1: %2").arg(what, message(m_db)));
+    throw SqlError(rc, QStringLiteral("%1: %2: %3").arg(m_path, what, message(m_db)));
 }
 
 // Marks a statement busy while it runs and resets it afterwards, also when a
@@ -330,7 +339,7 @@ void Connection::execScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw SqlError(rc, QStringLiteral("script failed: %1").arg(text));
+        throw SqlError(rc, QStringLiteral("%1: script failed: %2").arg(m_path, text));
     }
 }
 
@@ -344,7 +353,7 @@ int Connection::userVersion()
     std::optional<qint64> version;
     query(QStringLiteral("PRAGMA user_version"), {}, [&](const Row &row) { version = row.toInt(0); });
     if (!version)
-        throw SqlError(SQLITE_ERROR, QStringLiteral("cannot read user_version"));
+        throw SqlError(SQLITE_ERROR, QStringLiteral("%1: cannot read user_version").arg(m_path));
     return int(*version);
 }
 

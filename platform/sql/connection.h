@@ -12,7 +12,9 @@ class Connection final : public Session
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    // Opens the connection; throws SqlError.
+    // Opens the connection; throws SqlError, also when a read-write
+    // connection could only be opened for reading. Every error of the
+    // connection names its file.
     Connection(const QString &path, Mode mode, int busyTimeoutMs);
     ~Connection() override;
     Connection(const Connection &) = delete;
@@ -43,6 +45,7 @@ private:
     // Steps through every row; onRow may be empty.
     void run(const QString &sql, const Params &params, const std::function<void(const Row &)> *onRow);
 
+    QString m_path;
     sqlite3 *m_db = nullptr;
     QHash<QString, Cached> m_cache;
 };

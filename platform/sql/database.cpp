@@ -149,7 +149,9 @@ void createFile(const QString &path, int mode)
         throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot set the mode of %1").arg(path));
 }
 
-void configureWriter(Connection &connection, const Options &options)
+// Switches a file to WAL, after its version has been checked and its
+// migrations have run: a refused file is left exactly as it was.
+void enableWal(Connection &connection, const Options &options)
 {
     if (options.wal && !isMemory(options.path)) {
         QString mode;
@@ -169,7 +171,8 @@ void migrate(Connection &connection, const Options &options, QList<Migration> mi
             throw std::invalid_argument("migration versions must be distinct and above 0");
     }
 
-    // Reading the version also proves that the file is a database.
+    // Reading the version also proves that the file is a database. Nothing
+    // is written before this check.
     const int stored = connection.userVersion();
     const int last = migrations.isEmpty() ? 0 : migrations.last().version;
     if (options.refuseNewerVersion && !migrations.isEmpty() && stored > last)
@@ -182,16 +185,20 @@ void migrate(Connection &connection, const Options &options, QList<Migration> mi
         // Another process may have migrated meanwhile; the write lock is ours now.
         if (connection.userVersion() >= migration.version)
             continue;
+        const auto failed = [&](int code, const char *what) {
+            return SqlError(code, QStringLiteral("migration to version %1 of %2 failed: %3")
+                                      .arg(migration.version)
+                                      .arg(options.path, QString::fromUtf8(what)));
+        };
         try {
             if (migration.apply)
                 migration.apply(connection);
             connection.setUserVersion(migration.version);
             transaction.commit();
         } catch (const SqlError &error) {
-            throw SqlError(error.code(),
-                           QStringLiteral("migration to version %1 of %2 failed: %3")
-                               .arg(migration.version)
-                               .arg(options.path, QString::fromUtf8(error.what())));
+            throw failed(error.code(), error.what());
+        } catch (const std::exception &error) {
+            throw failed(SQLITE_ERROR, error.what());
         }
     }
 }
@@ -310,8 +317,8 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(Options options)
         const QString path = memory ? QStringLiteral(":memory:") : options.path;
         p->writer = std::make_unique<ConnectionPool>(path, Connection::Mode::ReadWrite, 1, options.busyTimeoutMs,
                                                      [&options](Connection &connection) {
-                                                         configureWriter(connection, options);
                                                          migrate(connection, options, options.migrations);
+                                                         enableWal(connection, options);
                                                      });
         // Readers open after the migrations, so they see the current schema.
         if (options.readers > 0 && !memory) {

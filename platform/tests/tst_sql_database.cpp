@@ -2,8 +2,10 @@
 
 #include "testing/wait_for.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform::sql;
@@ -108,6 +111,10 @@ private slots:
     void migrationsRunOnceInOrder();
     void failedMigrationKeepsThePreviousVersion();
     void newerVersionIsRefused();
+    void newerVersionKeepsItsJournalMode();
+    void errorsNameTheFile_data();
+    void errorsNameTheFile();
+    void readOnlyFileLeavesNothingBehind();
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
     void readsRunBesideAWriteTransaction();
@@ -228,6 +235,133 @@ void SqlDatabaseTest::newerVersionIsRefused()
     QCOMPARE(supported, 3);
     QCOMPARE(userVersionOf(path), 7); // never relabelled
     QCOMPARE(readAll(path), before);
+}
+
+void SqlDatabaseTest::newerVersionKeepsItsJournalMode()
+{
+    // A file of a newer program that uses a rollback journal: refusing it
+    // must not switch it to WAL (header bytes 18 and 19 would become 2).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db"));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE items (id INTEGER PRIMARY KEY); PRAGMA user_version = 9;", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = readAll(path);
+    QCOMPARE(before.mid(18, 2), QByteArray("\x01\x01"));
+    QVERIFY_THROWS_EXCEPTION(NewerSchemaError, openDb(path));
+    QCOMPARE(readAll(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void SqlDatabaseTest::errorsNameTheFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a database") << "garbage" << "file is not a database";
+    QTest::newRow("malformed page") << "page" << "malformed";
+    QTest::newRow("unknown migration") << "migration" << "Unknown migration from -1";
+}
+
+void SqlDatabaseTest::errorsNameTheFile()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Damaged.DB"));
+    QList<Migration> migrations = schema();
+    if (damage == QLatin1String("garbage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    } else if (damage == QLatin1String("page")) {
+        {
+            auto db = openDb(path);
+            testsupport::waitFor(db->write([](Session &s) {
+                for (int i = 0; i < 2000; ++i)
+                    s.exec(QStringLiteral("INSERT INTO items(name) VALUES (?1)"), {QStringLiteral("item %1").arg(i)});
+            }));
+            testsupport::waitFor(db->close());
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 4 * 4096);
+        file.seek(2 * 4096); // a page of the table, past the header page
+        file.write(QByteArray(4096, '\xa5'));
+    } else {
+        setUserVersion(path, -1);
+        migrations = {{1, [](Session &s) {
+                           if (s.userVersion() < 0)
+                               throw std::invalid_argument("Unknown migration from " + std::to_string(s.userVersion()));
+                       }}};
+    }
+    QString error;
+    try {
+        auto db = openDb(path, migrations);
+        testsupport::waitFor(db->read([](Session &s) { return countItems(s); }));
+    } catch (const SqlError &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+}
+
+void SqlDatabaseTest::readOnlyFileLeavesNothingBehind()
+{
+    if (::geteuid() == 0) {
+        // Root writes every file: run this case as an unprivileged user.
+        QTemporaryDir work(QStringLiteral("/tmp/sonarell-sql-XXXXXX"));
+        QVERIFY(work.isValid());
+        QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777));
+        QProcess probe;
+        probe.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("test"), QStringLiteral("-x"), QCoreApplication::applicationFilePath()});
+        QVERIFY(probe.waitForFinished(30000));
+        if (probe.exitCode() != 0)
+            QSKIP("the build folder cannot be reached by an unprivileged user");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONARELL_SQL_WORK"), work.path());
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("readOnlyFileLeavesNothingBehind")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        return;
+    }
+    QTemporaryDir own;
+    const QString folder = qEnvironmentVariableIsSet("SONARELL_SQL_WORK") ? qEnvironmentVariable("SONARELL_SQL_WORK")
+                                                                          : own.path();
+    const QString path = folder + QStringLiteral("/ReadOnly.DB");
+    testsupport::waitFor(openDb(path)->close());
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+
+    QString error;
+    try {
+        auto db = openDb(path);
+        testsupport::waitFor(db->write([](Session &s) { s.exec(QStringLiteral("INSERT INTO items(name) VALUES ('a')")); }));
+    } catch (const SqlError &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(error.contains(path) && error.contains(QStringLiteral("read-only")), qPrintable(error));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
+
+    // Once the user gives the file its mode back, it works as before.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    auto db = openDb(path);
+    testsupport::waitFor(db->write([](Session &s) { s.exec(QStringLiteral("INSERT INTO items(name) VALUES ('a')")); }));
+    QCOMPARE(testsupport::waitFor(db->read([](Session &s) { return countItems(s); })), 1);
+    testsupport::waitFor(db->close());
+    QFile::remove(path);
 }
 
 void SqlDatabaseTest::damagedFileIsRefused_data()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/localization/localization_data.h"
-#include "app/models/animation_duration.h"
+#include "layouts/src/theme/animation_duration.h"
 #include "app/models/lastfm_session.h"
 #include "app/models/playback_state.h"
 #include "app/models/setting_enums.h"

@@ -1,10 +1,10 @@
-#include "app/models/animation_duration.h"
 #include "app/models/lastfm_session.h"
 #include "app/models/playable.h"
 #include "app/models/playback_state.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -148,30 +148,66 @@ private slots:
         QCOMPARE(state.crossfadeDuration, 1500ms);
     }
 
-    // Saved values are checked before they reach the player.
+    // Saved values are checked before they reach the player, field by field:
+    // a number out of its range takes its default or is clamped, and the
+    // queue is always kept.
     void playbackStateSanitizes_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<qint64>("index");
-        QTest::addColumn<double>("volume");
-        QTest::newRow("index past the end") << "index" << QJsonValue(5) << qint64(1) << 100.0;
-        QTest::newRow("negative index") << "index" << QJsonValue(-3) << qint64(0) << 100.0;
-        QTest::newRow("volume above 100") << "volume" << QJsonValue(250) << qint64(0) << 100.0;
-        QTest::newRow("negative volume") << "volume" << QJsonValue(-1) << qint64(0) << 0.0;
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("index past the end") << "index" << QJsonValue(5) << "index" << QVariant(qint64(1));
+        QTest::newRow("negative index") << "index" << QJsonValue(-3) << "index" << QVariant(qint64(0));
+        QTest::newRow("index hugely negative") << "index" << QJsonValue(-1e300) << "index" << QVariant(qint64(0));
+        QTest::newRow("boosted volume") << "volume" << QJsonValue(150) << "volume" << QVariant(150.0);
+        QTest::newRow("full boost") << "volume" << QJsonValue(200) << "volume" << QVariant(200.0);
+        QTest::newRow("volume above 200") << "volume" << QJsonValue(250) << "volume" << QVariant(200.0);
+        QTest::newRow("negative volume") << "volume" << QJsonValue(-1) << "volume" << QVariant(0.0);
+        QTest::newRow("rate negative") << "rate" << QJsonValue(-2.5) << "rate" << QVariant(1.0);
+        QTest::newRow("pitch zero") << "pitch" << QJsonValue(0.0) << "pitch" << QVariant(1.0);
+        QTest::newRow("index huge") << "index" << QJsonValue(1e300) << "index" << QVariant(qint64(1));
+        QTest::newRow("rate zero") << "rate" << QJsonValue(0) << "rate" << QVariant(1.0);
+        QTest::newRow("pitch negative") << "pitch" << QJsonValue(-1.0) << "pitch" << QVariant(1.0);
+        QTest::newRow("crossfade negative") << "crossfade_duration" << QJsonValue(-1) << "crossfade" << QVariant(qint64(0));
+        QTest::newRow("crossfade huge") << "crossfade_duration" << QJsonValue(1e19) << "crossfade" << QVariant(qint64(0));
     }
     void playbackStateSanitizes()
     {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
-        QFETCH(qint64, index);
-        QFETCH(double, volume);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
         QJsonObject json = validState();
         json[key] = value;
+        if (key == "rate" || key == "pitch" || key == "crossfade_duration")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"" + key + "\" is out of range"));
         const PlaybackState state = PlaybackState::fromJson(json);
-        QCOMPARE(state.index, index);
-        QCOMPARE(state.volume, volume);
-        QCOMPARE(state.playables.size(), 2);
+        const QVariant actual = field == "index" ? QVariant(state.index)
+            : field == "volume"                  ? QVariant(state.volume)
+            : field == "rate"                    ? QVariant(state.rate)
+            : field == "pitch"                   ? QVariant(state.pitch)
+                                                 : QVariant(qint64(state.crossfadeDuration.count()));
+        QCOMPARE(actual, expected);
+        // Every other field is read as saved.
+        const PlaybackState saved = PlaybackState::fromJson(validState());
+        QCOMPARE(state.playables, saved.playables);
+        if (field != "rate")
+            QCOMPARE(state.rate, saved.rate);
+        if (field != "volume")
+            QCOMPARE(state.volume, saved.volume);
+        QCOMPARE(state.loop, saved.loop);
+    }
+
+    void playbackStateTextKeepsPlaceholders()
+    {
+        PlaybackState state;
+        state.playables = {Playable{.uri = "/m/%1.flac", .title = "%1 and %2 and %9", .subtitle = {}, .description = {}}};
+        state.crossfadeDuration = 6s;
+        const QString text = state.toString();
+        QVERIFY2(text.contains("title: %1 and %2 and %9,"), qPrintable(text));
+        QVERIFY2(text.contains("uri: /m/%1.flac,"), qPrintable(text));
+        QVERIFY2(text.endsWith("crossfadeDuration: 6000000 µs)"), qPrintable(text));
     }
 
     void playbackStateEmptyQueueIndex()
@@ -189,11 +225,6 @@ private slots:
         QTest::newRow("missing playables") << "playables" << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("missing crossfade") << "crossfade_duration" << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("index text") << "index" << QJsonValue("1");
-        QTest::newRow("index huge") << "index" << QJsonValue(1e300);
-        QTest::newRow("crossfade huge") << "crossfade_duration" << QJsonValue(1e19);
-        QTest::newRow("crossfade negative") << "crossfade_duration" << QJsonValue(-1);
-        QTest::newRow("rate zero") << "rate" << QJsonValue(0);
-        QTest::newRow("pitch negative") << "pitch" << QJsonValue(-1.0);
         QTest::newRow("rate text") << "rate" << QJsonValue("fast");
         QTest::newRow("shuffle number") << "shuffle" << QJsonValue(1);
         QTest::newRow("loop unknown") << "loop" << QJsonValue("forever");
@@ -215,48 +246,14 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
     }
 
-    void playbackStateRejectsHugeNumbersInText()
+    void playbackStateClampsHugeNumbersInText()
     {
         // Numbers as they come from a damaged file: beyond any 64-bit integer.
         QJsonObject json = parse(R"({"index":1e19,"playables":[],"rate":1,"pitch":1,"volume":100,"shuffle":false,
             "loop":"off","replay_gain":"off","replay_gain_preamp":0,"crossfade_duration":0})");
+        QCOMPARE(PlaybackState::fromJson(json).index, 0);
+        json["rate"] = QJsonValue(QJsonValue::Null);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
-    }
-
-    void animationDurationJson()
-    {
-        const AnimationDuration defaults;
-        QCOMPARE(defaults.toJson(), parse(R"({"fast":150,"medium":300,"slow":450})"));
-        QCOMPARE(AnimationDuration::fromJson(parse(R"({"fast":0,"medium":0,"slow":0,"extra":"x"})")),
-                 (AnimationDuration{0us, 0us, 0us}));
-        QCOMPARE(AnimationDuration::fromJson(defaults.toJson()), defaults);
-        QCOMPARE(defaults.toString(),
-                 "AnimationDuration(fast: 0:00:00.150000, medium: 0:00:00.300000, slow: 0:00:00.450000)");
-        QCOMPARE(qHash(AnimationDuration{}), qHash(defaults));
-    }
-
-    void animationDurationRejects_data()
-    {
-        QTest::addColumn<QByteArray>("json");
-        QTest::newRow("missing slow") << QByteArray(R"({"fast":1,"medium":2})");
-        QTest::newRow("real") << QByteArray(R"({"fast":1.5,"medium":2,"slow":3})");
-        QTest::newRow("text") << QByteArray(R"({"fast":"1","medium":2,"slow":3})");
-        QTest::newRow("huge") << QByteArray(R"({"fast":1e300,"medium":2,"slow":3})");
-    }
-    void animationDurationRejects()
-    {
-        QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AnimationDuration::fromJson(parse(json.constData())));
-    }
-
-    void animationDurationLerp()
-    {
-        const AnimationDuration from{0us, 100us, 1us};
-        const AnimationDuration to{1000us, 300us, 2us};
-        QCOMPARE(from.lerp(to, 0.0), from);
-        QCOMPARE(from.lerp(to, 1.0), to);
-        // 1 * 0.5 rounds to 1, 2 * 0.5 is 1: 2 µs, halves away from zero.
-        QCOMPARE(from.lerp(to, 0.5), (AnimationDuration{500us, 200us, 2us}));
     }
 
     void lastfmSession()

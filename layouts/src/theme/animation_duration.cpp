@@ -1,12 +1,11 @@
-#include "app/models/animation_duration.h"
+#include "layouts/src/theme/animation_duration.h"
 
-#include "app/models/json_reading.h"
+#include "platform/json.h"
 
 #include <QHashFunctions>
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 using std::chrono::microseconds;
@@ -25,9 +24,10 @@ QJsonObject AnimationDuration::toJson() const
 AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
-        const qint64 ms = jsonreading::requireInteger(json, key);
-        // Keep the microsecond count representable.
-        if (ms > std::numeric_limits<qint64>::max() / 1000 || ms < std::numeric_limits<qint64>::min() / 1000)
+        const qint64 ms = platform::json::requireInteger(json, key);
+        // Negative lengths and lengths beyond 10 seconds are not durations a
+        // view can run; the settings store then uses the default.
+        if (ms < 0 || ms > maximum.count())
             throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
         return microseconds(milliseconds(ms));
     };

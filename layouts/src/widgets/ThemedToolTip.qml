@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+
+// A tooltip as the theme sets it: on the desktop shown at once, 36 below the
+// centre of its anchor, small text on a box with 4-pixel corners; where the
+// theme sets no tooltip, the style's own tooltip look.
+ToolTip {
+    id: root
+
+    readonly property var settings: Layouts.theme.tooltip
+
+    delay: settings.enabled ? settings.waitDuration : Qt.styleHints.mousePressAndHoldInterval
+    y: settings.enabled && parent ? parent.height / 2 + settings.verticalOffset : -implicitHeight - 4
+    x: parent ? (parent.width - width) / 2 : 0
+
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        font.pixelSize: root.settings.enabled ? root.settings.textSize : 14
+        color: root.settings.enabled ? root.settings.textColor : "white"
+    }
+    background: Rectangle {
+        radius: root.settings.enabled ? root.settings.radius : 4
+        color: root.settings.enabled ? root.settings.backgroundColor : "#616161"
+    }
+}
