@@ -7,6 +7,10 @@
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
+#include "app/state/layouts_localizations_binding.h"
+#include "app/state/theme_notifier.h"
+#include "layouts/src/localizations.h"
+#include "layouts/src/utils/layouts.h"
 #include "app/core/network/network_access.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
@@ -46,6 +50,8 @@ Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaLibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 
@@ -262,6 +268,23 @@ void Application::addDefaultSteps()
     m_sequence.add(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
         co_await Intent::ensureInitialized(m_arguments);
     });
+    m_sequence.add(QStringLiteral("theme"), []() -> QCoro::Task<> {
+        const Configuration &configuration = Configuration::instance();
+        ThemeSettings settings;
+        settings.animationDuration = configuration.themeAnimationDuration();
+        settings.materialStandard = configuration.themeMaterialStandard();
+        settings.systemColorScheme = configuration.themeSystemColorScheme();
+        settings.themeMode = configuration.themeMode();
+        co_await ThemeNotifier::ensureInitialized(settings);
+        // The toolkit's texts follow the language; its back controls pop.
+        bindLayoutsLocalizations(Localization::instance(), AdaptiveLayoutsLocalizations::instance());
+        QObject::connect(&Layouts::instance(), &Layouts::popRequested, &Router::instance(), [] {
+            Router::instance().pop();
+        });
+    });
+    // Lyrics, now-playing visuals and cover colours have no state of their own
+    // in this version; their start-up slot stays empty until they do.
+    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
         router.setTabSettingsProvider([] {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
+import Sonarell.Layouts
 import Sonarell.Ui
 
 // The application's one window. The loader holds the splash view while the
@@ -15,9 +16,19 @@ ApplicationWindow {
     width: 1024
     height: 600
     title: "Sonarell"
-    color: AppView.view === AppView.Splash ? "#6200ea" : (Material.theme === Material.Dark ? "#121212" : "#ffffff")
+    // The splash and error views are dark whatever the settings say; the
+    // root view wears the theme in force.
+    readonly property bool themed: AppView.view === AppView.Root
+    readonly property var theme: Layouts.theme
 
-    Material.theme: AppView.view === AppView.Root ? Material.Light : Material.Dark
+    color: AppView.view === AppView.Splash ? "#6200ea" : (themed ? theme.scaffoldBackgroundColor : "#121212")
+    font: themed ? theme.textTheme.bodyMedium.font : Qt.application.font
+
+    Material.theme: themed ? (theme.dark ? Material.Dark : Material.Light) : Material.Dark
+    Material.accent: themed ? theme.colorScheme.secondary : "#ffffff"
+    Material.primary: themed ? theme.colorScheme.primary : "#272727"
+    Material.foreground: themed ? theme.colorScheme.onSurface : "#ffffff"
+    Material.background: themed ? theme.scaffoldBackgroundColor : "#121212"
 
     property alias content: content
 

@@ -1,5 +1,6 @@
 import QtQuick
 
+import Sonarell.Layouts
 import Sonarell.Ui
 
 // The root view: the router's three nested navigators. The root one covers the
@@ -9,7 +10,7 @@ Item {
     objectName: "sonarellRoot"
 
     // The theme's medium animation length; 0 switches pages at once.
-    property int mediumDuration: 300
+    property int mediumDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
     property alias rootStack: rootStack
     property alias homeShell: home
 
