@@ -1,0 +1,122 @@
+// A whole start with a launch request and a saved queue: the window shows the
+// root view, the saved settings are applied, the requested file plays instead
+// of the saved queue, the now-playing page opens; then a close stores the new
+// queue and the window goes.
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_player/media_player.h"
+#include "app/core/startup/application.h"
+#include "app/utils/window_lifecycle.h"
+#include "app/ui/router/router.h"
+#include "app/ui/sonarell/app_view.h"
+#include "testing/test_support.h"
+#include "testing/wait_for.h"
+#include "window/framewright.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Playable playableOf(const QString &path)
+{
+    return Playable{path, QFileInfo(path).fileName(), {}, {}};
+}
+
+} // namespace
+
+class StartupRunTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_config;
+    QString m_launch;
+    std::unique_ptr<Application> m_application;
+
+    PlaybackState storedState()
+    {
+        Configuration reader(m_config);
+        testsupport::waitFor(reader.refresh());
+        return reader.mediaPlayerPlaybackState();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *folder : {"home", "music", "config", "runtime"})
+            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_config = m_dir.filePath(QStringLiteral("config"));
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
+        qputenv("SONARELL_CACHE_DIRECTORY", m_config.toUtf8());
+        qputenv("SONARELL_MPV_AO", "null");
+
+        // What the previous run saved: two other files, the second current.
+        PlaybackState saved;
+        saved.playables = {playableOf(testsupport::fixture(QStringLiteral("tone.mp3"))),
+                           playableOf(testsupport::fixture(QStringLiteral("tone.ogg")))};
+        saved.index = 1;
+        saved.rate = 1.25;
+        {
+            Configuration store(m_config);
+            testsupport::waitFor(store.refresh());
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = saved;
+            testsupport::waitFor(store.set(std::move(changes)));
+        }
+        m_launch = testsupport::fixture(QStringLiteral("tone.flac"));
+    }
+
+    void launchRequestPlays()
+    {
+        m_application = std::make_unique<Application>(QStringList{m_launch});
+        QVERIFY(m_application->createWindow());
+        QVERIFY(testsupport::waitFor(m_application->start()));
+        QCOMPARE(AppView::instance().view(), AppView::View::Root);
+        QTRY_VERIFY_WITH_TIMEOUT(m_application->rootStarted(), 20000);
+        QVERIFY(StartupState::instance().restored());
+
+        const MediaPlayer &player = MediaPlayer::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
+        // The launch request replaced the saved queue; the saved settings stay.
+        QCOMPARE(player.state().playables.size(), 1);
+        QCOMPARE(player.state().playables.first().uri, m_launch);
+        QCOMPARE(player.state().rate, 1.25);
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().position.count() > 0, 20000);
+
+        // The root view fills the window, and the now-playing page opens.
+        auto *root = m_application->window()->findChild<QQuickItem *>(QStringLiteral("sonarellRoot"));
+        QVERIFY(root);
+        QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/now-playing"), 5000);
+    }
+
+    void closeStoresTheQueue()
+    {
+        PlatformWindow *window = Framewright::instance();
+        QVERIFY(window);
+        testsupport::waitFor(window->requestClose(false));
+        QVERIFY(window->isDestroyed());
+        const PlaybackState stored = storedState();
+        QCOMPARE(stored.playables.size(), 1);
+        QCOMPARE(stored.playables.first().uri, m_launch);
+        QCOMPARE(stored.rate, 1.25);
+        // A second close asks nothing again and stores nothing more.
+        QVERIFY(testsupport::waitFor(WindowLifecycle::instance().windowCloseHandler(true)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    StartupRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "startup_run_test.moc"
