@@ -40,7 +40,10 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QFile>
+
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -320,8 +323,52 @@ QCoro::Task<bool> Application::start()
     co_return false;
 }
 
+// Milliseconds since the process started (the kernel's start time, in clock
+// ticks), or -1 when it cannot be read.
+static qint64 millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray statText = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold
+    // blanks; the start time is field 22 of the whole line.
+    const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startTicks = fields.at(19).toDouble();
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return -1;
+    return qint64((upSeconds - startTicks / double(ticksPerSecond)) * 1000.0);
+}
+
+// The resident memory of the process in KiB, or -1.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.simplified().split(' ').value(1).toLongLong();
+    }
+    return -1;
+}
+
 void Application::onRootFirstFrame()
 {
+    if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
+        // For measurements: the time to the root view's first frame and the
+        // memory then, on standard output; then the process ends.
+        std::printf("first frame: %lld ms since process start, VmRSS: %lld kB\n",
+                    millisecondsSinceProcessStart(), residentKiB());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+        return;
+    }
     platform::runDetached(runRootStart(), QStringLiteral("root view start"));
 }
 
