@@ -106,7 +106,7 @@ std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
 
 MediaPlayer &MediaPlayer::instance()
 {
-    static MediaPlayer *player = new MediaPlayer; // lives until the process ends
+    static MediaPlayer *player = new MediaPlayer(nullptr); // lives until the process ends
     return *player;
 }
 

@@ -152,7 +152,10 @@ public:
     // anything.
     static QCoro::Task<> ensureInitialized();
 
-    explicit MediaPlayer(QObject *parent = nullptr);
+    // No default constructor: QML's singleton must be instance() (Qt 6.4
+    // builds a default-constructible singleton itself instead of calling
+    // create()).
+    explicit MediaPlayer(QObject *parent);
     ~MediaPlayer() override;
 
     // --- State -----------------------------------------------------------

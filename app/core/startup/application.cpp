@@ -150,8 +150,13 @@ Application::~Application() = default;
 
 bool Application::createWindow()
 {
+    return createWindow(kMainUrl);
+}
+
+bool Application::createWindow(const QUrl &main)
+{
     m_loadErrors.clear();
-    m_engine->load(kMainUrl);
+    m_engine->load(main);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (m_window)

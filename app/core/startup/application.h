@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QUrl>
 
 #include "app/models/playback_state.h"
 
@@ -45,6 +46,8 @@ public:
     // window of its own and answers false; when even that fails, answers
     // false with nothing shown (the caller exits non-zero).
     bool createWindow();
+    // The same with another window file (tests).
+    bool createWindow(const QUrl &main);
     bool errorWindowShown() const { return m_errorWindowShown; }
 
     // Runs the steps; true when the root view was installed. A failure shows

@@ -16,8 +16,9 @@ Page {
     background: Rectangle { color: "#121212" }
 
     header: ToolBar {
-        Material.background: "#272727"
         height: 64
+        // Drawn by hand: every scene graph, the software one included, shows it.
+        background: Rectangle { color: "#272727" }
         Label {
             anchors.left: parent.left
             anchors.leftMargin: 16

@@ -59,7 +59,7 @@ private slots:
     // With an empty queue nothing throws: no current item.
     void gettersNeverThrow()
     {
-        MediaPlayer player;
+        MediaPlayer player(nullptr);
         QVERIFY(!player.hasCurrent());
         QVERIFY(!player.current().has_value());
         QVERIFY(player.currentMap().isEmpty());
@@ -75,7 +75,7 @@ private slots:
     void earlyCallWaits()
     {
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         player->setPlayerWaitTimeout(milliseconds(300));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(player->setVolume(50)));
 

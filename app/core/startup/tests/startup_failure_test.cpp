@@ -32,6 +32,23 @@ private slots:
         QDir().mkpath(m_dir.filePath(QStringLiteral("music")));
     }
 
+    // A window that cannot be built leaves no windowless process behind: the
+    // error view comes up in a window of its own.
+    void brokenWindowShowsErrorWindow()
+    {
+        Application application({});
+        QVERIFY(!application.createWindow(QUrl(QStringLiteral("qrc:/no/such/Window.qml"))));
+        QVERIFY(application.errorWindowShown());
+        QQuickWindow *shown = nullptr;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->isVisible())
+                shown = qobject_cast<QQuickWindow *>(window);
+        }
+        QVERIFY(shown);
+        QVERIFY(shown->property("errorText").toString().contains(QStringLiteral("Window.qml")));
+        shown->close();
+    }
+
     void missingLibmpvShowsErrorView()
     {
         Application application({});

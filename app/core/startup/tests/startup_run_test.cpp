@@ -4,7 +4,11 @@
 // queue and the window goes.
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
+#include "app/localization/localization.h"
+#include "app/state/theme_notifier.h"
+#include "layouts/src/utils/layouts.h"
 #include "app/core/startup/application.h"
 #include "app/utils/window_lifecycle.h"
 #include "app/ui/router/router.h"
@@ -15,6 +19,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -96,6 +102,42 @@ private slots:
         auto *root = m_application->window()->findChild<QQuickItem *>(QStringLiteral("sonarellRoot"));
         QVERIFY(root);
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/now-playing"), 5000);
+    }
+
+    // Views read the process-wide objects as QML singletons; each must be the
+    // one instance the application made, never a second one built by QML.
+    void sharedStateIsTheApplicationsObjects_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QObject *>("instance");
+        QTest::newRow("MediaPlayer") << "Sonarell.MediaPlayer" << "MediaPlayer" << static_cast<QObject *>(&MediaPlayer::instance());
+        QTest::newRow("MediaLibrary") << "Sonarell.MediaLibrary" << "MediaLibrary" << static_cast<QObject *>(&ApplicationMediaLibrary::instance());
+        QTest::newRow("Localization") << "Sonarell.Localization" << "Localization" << static_cast<QObject *>(&Localization::instance());
+        QTest::newRow("ThemeNotifier") << "Sonarell.State" << "ThemeNotifier" << static_cast<QObject *>(ThemeNotifier::instance());
+        QTest::newRow("Layouts") << "Sonarell.Layouts" << "Layouts" << static_cast<QObject *>(&Layouts::instance());
+        QTest::newRow("Router") << "Sonarell.Ui" << "Router" << static_cast<QObject *>(&Router::instance());
+        QTest::newRow("AppView") << "Sonarell.Ui" << "AppView" << static_cast<QObject *>(&AppView::instance());
+        QTest::newRow("Framewright") << "Sonarell.Window" << "Framewright" << static_cast<QObject *>(&Framewright::self());
+    }
+
+    void sharedStateIsTheApplicationsObjects()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, name);
+        QFETCH(QObject *, instance);
+        QVERIFY(instance);
+        // What a view of the application's engine gets when it reads the name.
+        QQmlComponent component(&m_application->engine());
+        component.setData(QStringLiteral("import QtQml\nimport %1\nQtObject { property QtObject read: %2 }")
+                              .arg(uri, name).toUtf8(),
+                          QUrl(QStringLiteral("memory:/reader.qml")));
+        if (component.isLoading())
+            QTRY_VERIFY(!component.isLoading());
+        QVERIFY2(component.isReady(), qPrintable(QString::number(component.status()) + component.errorString()));
+        std::unique_ptr<QObject> reader(component.create());
+        QVERIFY(reader);
+        QCOMPARE(reader->property("read").value<QObject *>(), instance);
     }
 
     void closeStoresTheQueue()
