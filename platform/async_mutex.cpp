@@ -1,19 +1,8 @@
 #include "platform/async_mutex.h"
 
-#include "platform/detail/resume.h"
-
 #include <QDebug>
-#include <QThread>
 
 namespace platform {
-
-// A coroutine waiting in lock(). It lives in that coroutine's frame, which
-// stays suspended (and so alive) until the lock is handed to it.
-struct AsyncMutex::Waiter
-{
-    std::coroutine_handle<> handle;
-    QThread *thread = nullptr;
-};
 
 AsyncMutex::Guard &AsyncMutex::Guard::operator=(Guard &&other) noexcept
 {
@@ -34,7 +23,7 @@ AsyncMutex::~AsyncMutex()
 {
     if (m_locked || !m_waiters.empty())
         qWarning("AsyncMutex destroyed while %s (%d waiting); its waiters are never resumed",
-                 m_locked ? "locked" : "unlocked", int(m_waiters.size()));
+                 m_locked ? "locked" : "unlocked", m_waiters.size());
 }
 
 QCoro::Task<AsyncMutex::Guard> AsyncMutex::lock()
@@ -44,22 +33,10 @@ QCoro::Task<AsyncMutex::Guard> AsyncMutex::lock()
         co_return Guard(this);
     }
 
-    struct Suspend
-    {
-        AsyncMutex *mutex;
-        Waiter *waiter;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            waiter->handle = handle;
-            waiter->thread = QThread::currentThread();
-            mutex->m_waiters.push_back(waiter);
-        }
-        void await_resume() const noexcept {}
-    };
-
-    Waiter waiter;
-    co_await Suspend{this, &waiter};
+    // The awaiter lives in this frame, which stays suspended (and so alive)
+    // until the lock is handed to it.
+    auto waiting = m_waiters.wait();
+    co_await waiting;
     // release() handed the lock over to us: m_locked stayed true.
     co_return Guard(this);
 }
@@ -74,15 +51,10 @@ AsyncMutex::Guard AsyncMutex::tryLock()
 
 void AsyncMutex::release()
 {
-    if (m_waiters.empty()) {
-        m_locked = false;
-        return;
-    }
     // Hand the lock straight to the first waiter (it stays locked meanwhile, so
     // nobody can overtake it) and let the event loop resume it.
-    Waiter *next = m_waiters.front();
-    m_waiters.pop_front();
-    detail::resumeLater(next->handle, next->thread);
+    if (!m_waiters.wakeOne())
+        m_locked = false;
 }
 
 } // namespace platform

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/wait_queue.h"
+
 #include <QCoroTask>
 
-#include <coroutine>
-#include <deque>
 #include <utility>
 
 namespace platform {
@@ -51,7 +51,7 @@ public:
     // Whether somebody holds the lock now.
     bool isLocked() const { return m_locked; }
     // How many coroutines wait for it.
-    int waiting() const { return int(m_waiters.size()); }
+    int waiting() const { return m_waiters.size(); }
 
     // Runs fn (a callable returning QCoro::Task<T>) while holding the lock.
     template<typename Fn>
@@ -62,12 +62,11 @@ public:
     }
 
 private:
-    struct Waiter;
     void release();
     friend class Guard;
 
     bool m_locked = false;
-    std::deque<Waiter *> m_waiters;
+    WaitQueue m_waiters;
 };
 
 } // namespace platform

@@ -1,21 +1,7 @@
 #include "platform/async_semaphore.h"
 
-#include "platform/detail/resume.h"
-
-#include <QDebug>
-#include <QThread>
-
-#include <coroutine>
 
 namespace platform {
-
-// A coroutine waiting in acquire(); lives in that coroutine's frame.
-struct AsyncSemaphore::Waiter
-{
-    std::coroutine_handle<> handle;
-    QThread *thread = nullptr;
-    bool closed = false; // woken by close() instead of a permit
-};
 
 AsyncSemaphore::Permit &AsyncSemaphore::Permit::operator=(Permit &&other) noexcept
 {
@@ -51,24 +37,9 @@ QCoro::Task<AsyncSemaphore::Permit> AsyncSemaphore::acquire()
         co_return Permit(this);
     }
 
-    struct Suspend
-    {
-        AsyncSemaphore *semaphore;
-        Waiter *waiter;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            waiter->handle = handle;
-            waiter->thread = QThread::currentThread();
-            semaphore->m_waiters.push_back(waiter);
-        }
-        void await_resume() const noexcept {}
-    };
-
-    Waiter waiter;
-    co_await Suspend{this, &waiter};
-    if (waiter.closed)
-        throw SemaphoreClosedError();
+    auto waiting = m_waiters.wait(); // lives in this frame while it waits
+    if (!co_await waiting)
+        throw SemaphoreClosedError(); // woken by close(), not by a permit
     // giveBack() handed a permit over to us without counting it as available.
     co_return Permit(this);
 }
@@ -78,22 +49,13 @@ void AsyncSemaphore::close()
     if (m_closed)
         return;
     m_closed = true;
-    auto waiters = std::exchange(m_waiters, {});
-    for (Waiter *waiter : waiters) {
-        waiter->closed = true;
-        detail::resumeLater(waiter->handle, waiter->thread);
-    }
+    m_waiters.wakeAll();
 }
 
 void AsyncSemaphore::giveBack()
 {
-    if (m_waiters.empty()) {
+    if (!m_waiters.wakeOne())
         ++m_available;
-        return;
-    }
-    Waiter *next = m_waiters.front();
-    m_waiters.pop_front();
-    detail::resumeLater(next->handle, next->thread);
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/wait_queue.h"
+
 #include <QCoroTask>
 
-#include <deque>
 #include <stdexcept>
 #include <utility>
 
@@ -51,16 +52,15 @@ public:
     void close();
     bool isClosed() const { return m_closed; }
     int available() const { return m_available; }
-    int waiting() const { return int(m_waiters.size()); }
+    int waiting() const { return m_waiters.size(); }
 
 private:
-    struct Waiter;
     void giveBack();
     friend class Permit;
 
     int m_available;
     bool m_closed = false;
-    std::deque<Waiter *> m_waiters;
+    WaitQueue m_waiters;
 };
 
 } // namespace platform

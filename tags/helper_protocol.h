@@ -55,6 +55,7 @@ enum class Status : std::uint8_t {
     CoverNotRemoved,  // pictures remained after removal
     IoError,          // message: what failed (writing the cover file)
     BadRequest,       // message: malformed request or unknown handle
+    Unreadable,       // message: why the system could not open the file (Read only)
 };
 
 struct Picture {

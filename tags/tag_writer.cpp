@@ -32,6 +32,7 @@ std::string checked(const TagHelper::Reply &reply)
     case Status::Ok:
         return reply.payload;
     case Status::InvalidFile:
+    case Status::Unreadable: // not sent to a writer; an open failure all the same
         throw InvalidFileException();
     case Status::SaveFailed:
         throw SaveException();

@@ -5,6 +5,7 @@
 #include "tags/tag_writer.h"
 
 #include "platform/async.h"
+#include "platform/inconclusive_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +46,19 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
         TagHelper::Reply reply;
         // A read queued behind one that killed its helper (a time-out, a
         // crash) was never worked on: it goes to the next helper.
+        // A helper that stops under a read for another reason than its
+        // time-out (killed from outside, out of memory) says nothing about
+        // the file either.
         for (int attempt = 1;; ++attempt) {
             try {
                 const auto generation = helper->ensureStarted();
                 reply = co_await helper->request(frame, generation, timeout);
                 break;
-            } catch (const TagHelperNotReachedError &) {
+            } catch (const TagHelperNotReachedError &e) {
                 if (m_disposed || attempt == kMaxAttempts)
-                    throw;
+                    throw platform::InconclusiveError(e.what());
+            } catch (const TagHelperError &e) {
+                throw platform::InconclusiveError(e.what());
             }
         }
         switch (helper::Status(reply.status)) {
@@ -60,6 +66,8 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
             break;
         case helper::Status::InvalidFile:
             throw InvalidFileException();
+        case helper::Status::Unreadable:
+            throw platform::InconclusiveError("cannot open the file: " + helper::Decoder(reply.payload).bytes());
         default:
             throw TagWriterIoException("the tag helper refused the read: "
                                        + helper::Decoder(reply.payload).bytes());
@@ -93,6 +101,11 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
         // A read that outlasted its time-out says nothing about the file:
         // the caller must not take file-name defaults for its tags (a scan
         // would store them and never read the file again).
+        platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
+        throw;
+    } catch (const platform::InconclusiveError &e) {
+        // Neither does a read whose helper died under it or that could not
+        // open the file.
         platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
         throw;
     } catch (const std::exception &e) {

@@ -27,10 +27,12 @@ public:
     explicit TagWriter2TagReader(TagReaderConfiguration configuration);
     ~TagWriter2TagReader() override;
 
-    // Never fails while the reader is live: a file TagLib cannot open, a
-    // time-out or a failing helper give what could be read (perhaps nothing),
-    // and each failure is printed. After dispose() it fails with
-    // DisposedException.
+    // A file TagLib does not take or a broken reply gives what could be
+    // read (perhaps nothing), and the failure is printed. A read that says
+    // nothing about the file fails, printed too: platform::TimeoutError when
+    // it outlasts its time-out, platform::InconclusiveError when the helper
+    // dies under it for another reason or the system will not open the file
+    // (no permission). After dispose() it fails with DisposedException.
     QCoro::Task<TagMap> metadata(QString uri, std::optional<QString> coverFile,
                                  std::chrono::milliseconds timeout) override;
     Tags serialize(const QString &uri, const TagMap &map) const override;

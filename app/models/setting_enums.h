@@ -14,10 +14,9 @@ enum class LyricsTextAlign { left, right, center, justify, start, end };
 enum class MediaLibraryTab { albums, tracks, artists, genres, folders, playlists };
 
 // Number of values of each enumeration above, for range checks when an index
-// is read back.
-template<typename E> constexpr int enumCount();
-template<> constexpr int enumCount<LyricsTextAlign>() { return 6; }
-template<> constexpr int enumCount<ThemeMode>() { return 3; }
-template<> constexpr int enumCount<FileExplorerViewType>() { return 2; }
-template<> constexpr int enumCount<FileExplorerSortType>() { return 2; }
-template<> constexpr int enumCount<MediaLibraryTab>() { return 6; }
+// is read back (platform::enumFromIndex).
+constexpr int enumValueCount(LyricsTextAlign) { return 6; }
+constexpr int enumValueCount(ThemeMode) { return 3; }
+constexpr int enumValueCount(FileExplorerViewType) { return 2; }
+constexpr int enumValueCount(FileExplorerSortType) { return 2; }
+constexpr int enumValueCount(MediaLibraryTab) { return 6; }

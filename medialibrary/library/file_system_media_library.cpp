@@ -6,6 +6,8 @@
 #include "medialibrary/src/utils/log.h"
 #include "platform/async.h"
 #include "platform/async_mutex.h"
+#include "platform/inconclusive_error.h"
+#include "platform/private_files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -71,15 +73,24 @@ void FileSystemMediaLibrary::ensureNotRefreshing() const
 
 void FileSystemMediaLibrary::makeFolders() const
 {
+    // The cache holds what the user listens to: only its owner may enter it.
     for (const QString &folder : {m_cache, covers()}) {
-        if (!QDir().mkpath(folder))
-            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot create" << folder;
+        try {
+            platform::createPrivateDirectory(folder);
+        } catch (const std::exception &error) {
+            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot create" << folder << "-" << error.what();
+        }
     }
 }
 
 QCoro::Task<> FileSystemMediaLibrary::refresh(bool insert, bool remove)
 {
     ensureNotRefreshing();
+    co_await startRefresh(insert, remove);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::startRefresh(bool insert, bool remove)
+{
     progress(std::nullopt, 0, true);
     m_scanning = true;
     try {
@@ -97,18 +108,29 @@ QCoro::Task<> FileSystemMediaLibrary::refresh(bool insert, bool remove)
     if (!insert && !remove)
         m_scanning = false;
     co_await notify();
-    if (insert || remove)
-        platform::runDetached(scan(insert, remove), QStringLiteral("MediaLibrary: scan"));
+    if (insert || remove) {
+        // The library owns the scan: close() ends it and waits for it.
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        m_scanDone = done;
+        platform::runDetached(scan(insert, remove, std::move(done)), QStringLiteral("MediaLibrary: scan"));
+    }
 }
 
-QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove)
+QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared_ptr<QPromise<void>> done)
 {
+    struct Finish
+    {
+        std::shared_ptr<QPromise<void>> done;
+        ~Finish() { done->finish(); }
+    } finish{std::move(done)};
+
     QStringList unreadableFolders;
     std::exception_ptr failure;
     try {
-        if (insert)
+        if (insert && !m_closing)
             co_await insertPass(unreadableFolders);
-        if (remove)
+        if (remove && !m_closing)
             co_await deletePass(unreadableFolders);
     } catch (...) {
         failure = std::current_exception();
@@ -118,8 +140,16 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove)
         const qint64 n = tracks().size();
         progress(n, n, false);
         m_scanning = false;
-        co_await notify();
+        try {
+            co_await notify();
+        } catch (const std::exception &error) {
+            logError(QStringLiteral("MediaLibrary: scan"), error);
+        }
         co_return;
+    }
+    if (m_closing) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
     }
     m_scanning = false;
 }
@@ -139,6 +169,14 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     };
     FolderListing listing = co_await QtConcurrent::run(std::move(list));
     unreadableFolders = listing.unreadableFolders;
+    if (!listing.undecodableNames.isEmpty()) {
+        // Such a name cannot travel as text: the file could not be opened
+        // again under it, so it is left out, with one line per scan.
+        qCWarning(lcMediaLibrary).noquote()
+            << QStringLiteral("MediaLibrary: skipped %1 file(s) whose names are not valid UTF-8, such as %2")
+                   .arg(listing.undecodableNames.size())
+                   .arg(listing.undecodableNames.first());
+    }
 
     InsertPassState state;
     state.files = std::move(listing.files);
@@ -153,11 +191,14 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     if (state.failure)
         std::rethrow_exception(state.failure);
 
+    // What was read before a close is still stored.
     if (!state.batch.isEmpty()) {
         QList<Track> batch = std::move(state.batch);
         state.batch.clear();
         co_await m_database->insertTracks(std::move(batch));
     }
+    if (m_closing)
+        co_return;
     const qint64 n = tracks().size();
     progress(n, n, false);
     co_await populate();
@@ -165,7 +206,7 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
 
 QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint64 taken)
 {
-    while (!state.failure && state.next < state.files.size()) {
+    while (!state.failure && !m_closing && state.next < state.files.size()) {
         const QString file = state.files.at(state.next++);
         std::optional<Track> track;
         try {
@@ -179,7 +220,7 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
         try {
             auto guard = co_await state.lock.lock();
             state.batch.append(*track);
-            if (state.sinceWrite.elapsed() > batchInterval.count()) {
+            if (state.sinceWrite.elapsed() > batchInterval.count() && !m_closing) {
                 state.sinceWrite.restart();
                 QList<Track> batch = std::move(state.batch);
                 state.batch.clear();
@@ -211,17 +252,21 @@ QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFo
     };
     const QList<qsizetype> doomed = co_await QtConcurrent::run(std::move(check));
     for (qsizetype index : doomed) {
+        if (m_closing)
+            co_return;
         const Track track = current->tracks.at(index);
         co_await m_database->deleteTrack(track);
     }
     current.reset();
+    if (m_closing)
+        co_return;
 
     const qint64 n = tracks().size();
     progress(n, n, false);
     co_await populate();
 }
 
-Track FileSystemMediaLibrary::fallbackTrack(const QString &file) const
+Track FileSystemMediaLibrary::fallbackTrack(const QString &file)
 {
     const QFileInfo info(file);
     QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
@@ -239,25 +284,47 @@ QCoro::Task<std::optional<Track>> FileSystemMediaLibrary::add(QString file, bool
     if (insert) {
         if (co_await m_database->contains(file))
             co_return std::nullopt;
-        if (QFileInfo(file).size() <= m_minimumFileSize)
+        auto sizeOf = [file] { return QFileInfo(file).size(); };
+        const qint64 size = co_await QtConcurrent::run(std::move(sizeOf));
+        if (size <= m_minimumFileSize)
             co_return std::nullopt;
     }
+    const QString coverFile = trackUriToCoverFile(covers(), file);
     std::optional<Track> track;
-    bool timedOut = false;
-    try {
-        track = co_await parse(file, trackUriToCoverFile(covers(), file), parseTimeout);
-    } catch (const platform::TimeoutError &error) {
-        logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
-        timedOut = true;
-    } catch (const std::exception &error) {
-        logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+    for (int attempt = 1;; ++attempt) {
+        const std::chrono::milliseconds timeout = attempt == 1 ? parseTimeout : retryParseTimeout;
+        bool timedOut = false;
+        try {
+            track = co_await parse(file, coverFile, timeout);
+        } catch (const platform::TimeoutError &error) {
+            logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+            timedOut = true;
+        } catch (const platform::InconclusiveError &error) {
+            // The read says nothing about the file (its reader died, the
+            // file could not be opened for now): nothing is stored, and the
+            // next scan reads it again.
+            logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+            co_return std::nullopt;
+        } catch (const std::exception &error) {
+            logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+        }
+        if (!timedOut)
+            break;
+        // A file that outlasts the usual limit gets one more, longer try;
+        // one that outlasts that too keeps its fallback track, so that later
+        // scans do not pay for it again. A closing library does not wait.
+        if (m_closing)
+            co_return std::nullopt;
+        if (attempt == 2) {
+            qCWarning(lcMediaLibrary).noquote()
+                << "MediaLibrary: the tags of" << file << "could not be read in time; it is listed by its name";
+            break;
+        }
     }
-    // A read that ran out of time says nothing about the file: it is left out
-    // now and read again by the next scan.
-    if (timedOut)
-        co_return std::nullopt;
-    if (!track)
-        track = fallbackTrack(file);
+    if (!track) {
+        auto fallback = [file] { return fallbackTrack(file); };
+        track = co_await QtConcurrent::run(std::move(fallback));
+    }
     if (insert)
         co_await m_database->insertTrack(*track);
     co_return track;
@@ -267,12 +334,18 @@ QCoro::Task<> FileSystemMediaLibrary::remove(QList<Track> tracks, bool deleteFil
 {
     co_await m_database->deleteTracks(tracks);
     if (deleteFiles) {
-        for (const Track &track : tracks) {
-            QFile file(track.uri());
-            if (!file.remove())
-                qCDebug(lcMediaLibrary).noquote()
-                    << "MediaLibrary: remove: cannot delete" << track.uri() << ":" << file.errorString();
-        }
+        QStringList uris;
+        for (const Track &track : std::as_const(tracks))
+            uris << track.uri();
+        auto removeFiles = [uris] {
+            for (const QString &uri : uris) {
+                QFile file(uri);
+                if (!file.remove())
+                    qCDebug(lcMediaLibrary).noquote()
+                        << "MediaLibrary: remove: cannot delete" << uri << ":" << file.errorString();
+            }
+        };
+        co_await QtConcurrent::run(std::move(removeFiles));
     }
     co_await populate();
 }
@@ -299,9 +372,21 @@ QCoro::Task<> FileSystemMediaLibrary::removeDirectories(QStringList directories)
 QCoro::Task<> FileSystemMediaLibrary::reindex()
 {
     ensureNotRefreshing();
-    co_await m_database->clear();
+    // Busy before the database is emptied, so that no refresh starts on the
+    // empty library meanwhile.
+    progress(std::nullopt, 0, true);
+    m_scanning = true;
+    try {
+        co_await notify();
+        co_await m_database->clear();
+    } catch (...) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        m_scanning = false;
+        throw;
+    }
     clearLists();
-    co_await refresh(true, true);
+    co_await startRefresh(true, true);
 }
 
 QCoro::Task<> FileSystemMediaLibrary::setMinimumFileSize(qint64 bytes)
@@ -385,18 +470,24 @@ QCoro::Task<QList<Track>> FileSystemMediaLibrary::tracksFromGenre(Genre genre)
 
 QCoro::Task<std::optional<QUrl>> FileSystemMediaLibrary::coverForUri(QString uri, bool fallback)
 {
-    const QFileInfo cached(trackUriToCoverFile(covers(), uri));
-    if (cached.isFile() && cached.size() > 0)
-        co_return QUrl::fromLocalFile(cached.absoluteFilePath());
-    if (fallback) {
-        const QDir folder = QFileInfo(uri).absoluteDir();
-        for (const QString &name : coverFallbackFileNames()) {
-            const QFileInfo candidate(folder.filePath(name));
-            if (candidate.isFile() && candidate.size() > 0)
-                co_return QUrl::fromLocalFile(candidate.absoluteFilePath());
+    // The file checks run on a worker: a slow or hung disk must not hold the
+    // event loop.
+    auto find = [cachedPath = trackUriToCoverFile(covers(), uri), uri, fallback]() -> std::optional<QUrl> {
+        const QFileInfo cached(cachedPath);
+        if (cached.isFile() && cached.size() > 0)
+            return QUrl::fromLocalFile(cached.absoluteFilePath());
+        if (fallback) {
+            const QDir folder = QFileInfo(uri).absoluteDir();
+            for (const QString &name : coverFallbackFileNames()) {
+                const QFileInfo candidate(folder.filePath(name));
+                if (candidate.isFile() && candidate.size() > 0)
+                    return QUrl::fromLocalFile(candidate.absoluteFilePath());
+            }
         }
-    }
-    co_return std::nullopt;
+        return std::nullopt;
+    };
+    std::optional<QUrl> found = co_await QtConcurrent::run(std::move(find));
+    co_return found;
 }
 
 QCoro::Task<std::optional<QUrl>> FileSystemMediaLibrary::cover(const MediaLibraryItem &item, bool fallback)
@@ -449,6 +540,11 @@ Playlists &FileSystemMediaLibrary::playlists()
 
 QCoro::Task<> FileSystemMediaLibrary::close()
 {
+    m_closing = true;
+    if (const auto scanDone = m_scanDone) {
+        QFuture<void> ended = scanDone->future();
+        co_await ended;
+    }
     co_await m_database->close();
     if (m_playlists)
         co_await m_playlists->close();

@@ -3,6 +3,7 @@
 #include "medialibrary/library/media_library.h"
 
 #include <QCoroTask>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,9 @@ class FileSystemMediaLibrary : public MediaLibrary
 
 public:
     static constexpr std::chrono::milliseconds parseTimeout{2000};
+    // A file whose first read ran out of time is read once more with this
+    // limit; when that runs out too, its fallback track is stored.
+    static constexpr std::chrono::milliseconds retryParseTimeout{10000};
     // A batch of new tracks is written when this much time has passed since
     // the last write.
     static constexpr std::chrono::milliseconds batchInterval{5000};
@@ -59,6 +63,8 @@ public:
     // Whether a scan started by refresh() still runs (its last reload
     // included).
     bool scanning() const { return m_scanning; }
+    // Whether close() was called.
+    bool closing() const { return m_closing; }
 
     // Throws std::logic_error(refreshingError) while refreshing.
     void ensureNotRefreshing() const;
@@ -79,6 +85,9 @@ public:
     QCoro::Task<std::optional<QUrl>> cover(const MediaLibraryItem &item, bool fallback) override;
     QCoro::Task<std::optional<QUrl>> coverForUri(QString uri, bool fallback = false) override;
     Playlists &playlists() override;
+    // Ends a running scan (the files being read finish, nothing further is
+    // read or deleted), waits for it, then closes the database and the
+    // playlist store.
     QCoro::Task<> close() override;
 
 protected:
@@ -90,12 +99,14 @@ protected:
     virtual QStringList splitAlbumArtist(const QString &text) const = 0;
 
 private:
-    QCoro::Task<> scan(bool insert, bool remove);
+    // refresh() without the refusal: the caller has marked the library busy.
+    QCoro::Task<> startRefresh(bool insert, bool remove);
+    QCoro::Task<> scan(bool insert, bool remove, std::shared_ptr<QPromise<void>> done);
     QCoro::Task<> insertPass(QStringList &unreadableFolders);
     QCoro::Task<> deletePass(const QStringList &unreadableFolders);
     QCoro::Task<> insertWorker(InsertPassState &state, qint64 taken);
     void makeFolders() const;
-    Track fallbackTrack(const QString &file) const;
+    static Track fallbackTrack(const QString &file);
 
     QString m_cache;
     QStringList m_directories;
@@ -104,6 +115,9 @@ private:
     std::unique_ptr<Database> m_database;
     std::unique_ptr<Playlists> m_playlists;
     bool m_scanning = false;
+    bool m_closing = false;
+    // Finished when the running scan has ended.
+    std::shared_ptr<QPromise<void>> m_scanDone;
 };
 
 } // namespace medialibrary

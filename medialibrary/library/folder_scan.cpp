@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,30 @@ namespace {
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A file name for a log line: valid UTF-8 as it is, other bytes as \xNN.
+QString escapedName(const QByteArray &name)
+{
+    QString shown;
+    for (qsizetype i = 0; i < name.size();) {
+        // The longest valid UTF-8 sequence starting here (1 to 4 bytes).
+        qsizetype length = 0;
+        for (qsizetype n = 1; n <= 4 && i + n <= name.size() && !length; ++n) {
+            const QByteArray part = name.mid(i, n);
+            const QString decoded = QString::fromUtf8(part);
+            if (!decoded.contains(QChar::ReplacementCharacter) && decoded.toUtf8() == part)
+                length = n;
+        }
+        if (length) {
+            shown += QString::fromUtf8(name.mid(i, length));
+            i += length;
+        } else {
+            shown += QStringLiteral("\\x%1").arg(uint(uchar(name.at(i))), 2, 16, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return shown;
 }
 
 // Lists one folder and its sub-folders into listing, depth first.
@@ -81,7 +106,13 @@ void listFolder(const QByteArray &folder, const std::function<bool(const QString
             continue;
         }
         const QString file = QFile::decodeName(path);
-        if (supportedFileExtensions().contains(fileExtension(file)) && !known(file))
+        if (!supportedFileExtensions().contains(fileExtension(file)))
+            continue;
+        if (QFile::encodeName(file) != path) {
+            listing.undecodableNames << escapedName(path);
+            continue;
+        }
+        if (!known(file))
             listing.files << file;
     }
 }
@@ -150,6 +181,23 @@ bool folderIsReadable(const QString &folder)
     return true;
 }
 
+bool folderIsEmpty(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    // One that cannot be listed counts as unavailable, like an empty one.
+    if (!dir)
+        return true;
+    bool empty = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
 QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
                                const QStringList &unreadableFolders)
 {
@@ -161,6 +209,34 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
     const auto insideAny = [](const QString &path, const QStringList &list) {
         return std::any_of(list.begin(), list.end(),
                            [&](const QString &folder) { return isInsideFolder(path, folder); });
+    };
+
+    // Whether the nearest existing folder above a missing file, within the
+    // configured folder that holds it, lists nothing (answers are kept per
+    // folder).
+    QHash<QString, bool> emptyFolders;
+    const auto underEmptyFolder = [&](const QString &path) {
+        QString folder = path;
+        for (;;) {
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            if (slash < 0)
+                return false;
+            folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+            const bool configured = folders.contains(folder);
+            if (!configured && !insideAny(folder, folders))
+                return false;
+            const auto known = emptyFolders.constFind(folder);
+            if (known != emptyFolders.constEnd())
+                return *known;
+            struct stat info;
+            if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                const bool empty = folderIsEmpty(folder);
+                emptyFolders.insert(folder, empty);
+                return empty;
+            }
+            if (configured || folder == QLatin1String("/"))
+                return false;
+        }
     };
 
     QList<qsizetype> doomed;
@@ -176,7 +252,7 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
         if (::stat(QFile::encodeName(uri).constData(), &info) != 0) {
             // Gone for certain only when the path or a folder on it is
             // missing; a denied or failing look-up leaves the track alone.
-            if (errno == ENOENT || errno == ENOTDIR)
+            if ((errno == ENOENT || errno == ENOTDIR) && !underEmptyFolder(uri))
                 doomed << i;
             continue;
         }

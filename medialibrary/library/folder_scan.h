@@ -35,6 +35,10 @@ struct FolderListing
 {
     QStringList files;             // taken files, in listing order
     QStringList unreadableFolders; // folders (configured or below) that could not be listed
+    // Supported files whose names are not valid UTF-8, left out: such a name
+    // does not survive the trip through text. Shown with the bad bytes as
+    // \xNN.
+    QStringList undecodableNames;
 };
 
 // Lists every folder recursively without following symbolic links and takes
@@ -48,13 +52,18 @@ FolderListing listFolders(const QStringList &folders, const std::function<bool(c
 // Indexes of the tracks that the delete pass removes: those outside every
 // folder, those whose file is gone, and those whose file is not larger than
 // minimumFileSize. A track under a folder that is missing or cannot be read
-// right now (an unmounted disk, a folder without permission), or whose file
-// cannot be examined for another reason than its absence, is kept. Blocking:
-// run it on a worker thread.
+// right now (a folder without permission), or whose file cannot be examined
+// for another reason than its absence, is kept. So is a missing file whose
+// nearest existing folder, within its configured folder, lists nothing: that
+// is what an unmounted disk leaves behind. Blocking: run it on a worker
+// thread.
 QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
                                const QStringList &unreadableFolders);
 
 // Whether a folder exists and can be listed now.
 bool folderIsReadable(const QString &folder);
+
+// Whether a folder lists nothing (or cannot be listed).
+bool folderIsEmpty(const QString &folder);
 
 } // namespace medialibrary

@@ -35,18 +35,18 @@ void collect(const QList<T> &items, const QStringList &names, const QString &que
 
 } // namespace
 
-QList<const MediaLibraryItem *> SearchResults::items() const
+QList<std::shared_ptr<const MediaLibraryItem>> SearchResults::items() const
 {
-    QList<const MediaLibraryItem *> all;
+    QList<std::shared_ptr<const MediaLibraryItem>> all;
     all.reserve(size());
     for (const Album &album : albums)
-        all.append(&album);
+        all.append(std::make_shared<const Album>(album));
     for (const Track &track : tracks)
-        all.append(&track);
+        all.append(std::make_shared<const Track>(track));
     for (const Artist &artist : artists)
-        all.append(&artist);
+        all.append(std::make_shared<const Artist>(artist));
     for (const Genre &genre : genres)
-        all.append(&genre);
+        all.append(std::make_shared<const Genre>(genre));
     return all;
 }
 

@@ -64,9 +64,10 @@ struct SearchResults
     QList<Artist> artists;
     QList<Genre> genres;
 
-    // Every match as one list: albums, then tracks, artists and genres. The
-    // pointers point into this object.
-    QList<const MediaLibraryItem *> items() const;
+    // Every match as one list: albums, then tracks, artists and genres. Each
+    // entry owns a copy of its item (items are implicitly shared, so copies
+    // are cheap): the list outlives this object, search(q).items() included.
+    QList<std::shared_ptr<const MediaLibraryItem>> items() const;
     qsizetype size() const { return albums.size() + tracks.size() + artists.size() + genres.size(); }
 };
 

@@ -89,8 +89,12 @@ QString Database::deleteOrphanedStatement(qsizetype hashes)
 
 QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
 {
-    if (m_database)
-        co_return m_database;
+    // QCoro moves an lvalue handed to co_return: return a copy, never the
+    // member itself.
+    if (m_database) {
+        auto shared = m_database;
+        co_return shared;
+    }
     auto guard = co_await m_openLock.lock();
     if (m_closed)
         throw std::runtime_error("Playlists.DB is closed");
@@ -104,7 +108,8 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
             schemaVersion, [upgrade](Session &session) { migrate(session, upgrade); }}};
         m_database = co_await platform::sql::Database::open(options);
     }
-    co_return m_database;
+    auto shared = m_database;
+    co_return shared;
 }
 
 void Database::migrate(Session &session, const HashUpgrade &upgrade)

@@ -1,5 +1,6 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "medialibrary/src/utils/hash_encoder.h"
+#include "medialibrary/tests/open_counter.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
@@ -224,6 +225,21 @@ private slots:
                  QStringList({"tracks.uri"}));
         QCOMPARE(raw.rows("SELECT name || ':' || pk FROM pragma_table_info('genres')"),
                  QStringList({"uri:1", "genre:2"}));
+    }
+
+    // The file is opened once (a writer and its readers); every later
+    // operation reuses those connections.
+    void operationsReuseTheOpenFile()
+    {
+        QCOMPARE(testsupport::waitFor(m_db->contains("/nothing.mp3")), false);
+        testing::OpenCounter opens(dbPath());
+        insert({{.uri = "/a.mp3", .title = "A", .artists = {"Wren"}, .genres = {"Folk"}}});
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(testsupport::waitFor(m_db->contains(QStringLiteral("/a.mp3"))), true);
+        QCOMPARE(testsupport::waitFor(m_db->selectTracks(true, true, false, false)).size(), 1);
+        QCOMPARE(testsupport::waitFor(m_db->selectArtists(true, true, false)).size(), 1);
+        testsupport::waitFor(m_db->deleteTrack(track({.uri = "/a.mp3", .title = "A"})));
+        QCOMPARE(opens.take(), 0);
     }
 
     void secondOpenChangesNothing()

@@ -1,6 +1,7 @@
 #include "platform/sql/database.h"
 
 #include "platform/detail/resume.h"
+#include "platform/private_files.h"
 #include "platform/sql/connection.h"
 
 #include <QDebug>
@@ -136,17 +137,31 @@ void createFile(const QString &path, int mode)
 {
     if (mode == 0)
         return;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return;
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    try {
+        createFileExclusively(path, mode); // an existing file is kept as it is
+    } catch (const std::runtime_error &error) {
+        throw SqlError(SQLITE_CANTOPEN, QString::fromStdString(error.what()));
     }
-    const int rc = ::fchmod(fd, mode_t(mode));
-    ::close(fd);
-    if (rc != 0)
-        throw SqlError(SQLITE_CANTOPEN, QStringLiteral("cannot set the mode of %1").arg(path));
+}
+
+// A -wal or -shm file that an earlier run left read-only beside a database
+// the user has since made writable keeps every write failing: give such a
+// file of ours the database file's mode back.
+void repairSiblingModes(const QString &path)
+{
+    const QByteArray database = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(database.constData(), &info) != 0 || ::access(database.constData(), W_OK) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray sibling = database + suffix;
+        struct stat siblingInfo {};
+        if (::lstat(sibling.constData(), &siblingInfo) != 0 || !S_ISREG(siblingInfo.st_mode)
+            || siblingInfo.st_uid != ::geteuid() || ::access(sibling.constData(), W_OK) == 0)
+            continue;
+        if (::chmod(sibling.constData(), info.st_mode & 0777) != 0)
+            qWarning().noquote() << QStringLiteral("cannot give %1 the mode of %2").arg(QFile::decodeName(sibling), path);
+    }
 }
 
 // Switches a file to WAL, after its version has been checked and its
@@ -312,8 +327,10 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(Options options)
     auto opening = [p] {
         const Options &options = p->options;
         const bool memory = isMemory(options.path);
-        if (!memory)
+        if (!memory) {
             createFile(options.path, options.createMode);
+            repairSiblingModes(options.path);
+        }
         const QString path = memory ? QStringLiteral(":memory:") : options.path;
         p->writer = std::make_unique<ConnectionPool>(path, Connection::Mode::ReadWrite, 1, options.busyTimeoutMs,
                                                      [&options](Connection &connection) {

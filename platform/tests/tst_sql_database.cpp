@@ -355,7 +355,13 @@ void SqlDatabaseTest::readOnlyFileLeavesNothingBehind()
     QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     QVERIFY(!QFile::exists(path + QStringLiteral("-shm")));
 
-    // Once the user gives the file its mode back, it works as before.
+    // Once the user gives the file its mode back, it works as before, even
+    // with a read-only -shm file that an earlier version left behind.
+    {
+        QFile shm(path + QStringLiteral("-shm"));
+        QVERIFY(shm.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::setPermissions(path + QStringLiteral("-shm"), QFileDevice::ReadOwner));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     auto db = openDb(path);
     testsupport::waitFor(db->write([](Session &s) { s.exec(QStringLiteral("INSERT INTO items(name) VALUES ('a')")); }));

@@ -101,11 +101,15 @@ public:
             else
                 properties.replace(tagKey, list);
             const auto refused = file->setProperties(properties);
-            // Taken only when the tag now holds exactly these values (or,
-            // for a removal, none); otherwise the tag is put back as it was.
+            // Refused only when the format cannot store the key (the tag
+            // then lacks it, or for a removal still holds it) or cannot hold
+            // that many values. A value the format normalises ("05" read back
+            // as "5", an ID3 genre number read back as its name) is taken. A
+            // refused change is undone.
             const auto after = file->properties();
             const bool taken = !refused.contains(tagKey)
-                && (list.isEmpty() ? !after.contains(tagKey) : after.contains(tagKey) && after[tagKey] == list);
+                && (list.isEmpty() ? !after.contains(tagKey)
+                                   : after.contains(tagKey) && after[tagKey].size() == list.size());
             if (!taken) {
                 file->setProperties(before);
                 return reply(Status::PropertyRefused, key);
@@ -185,6 +189,12 @@ private:
         const auto target = withCover ? in.bytes() : std::string();
         if (!in.ok() || !in.atEnd() || (withCover && target.empty()))
             return reply(Status::BadRequest, "malformed read request");
+        // A file the system does not let us open (no permission, a failing
+        // disk, gone meanwhile) says nothing about its tags.
+        if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); fd >= 0)
+            ::close(fd);
+        else
+            return reply(Status::Unreadable, std::strerror(errno));
         const auto ref = open(path);
         if (!ref)
             return reply(Status::InvalidFile);
@@ -240,22 +250,21 @@ int main()
         if (n <= 0)
             return n == 0 ? 0 : 1;
         frames.append(buffer.data(), std::size_t(n));
-        // Answer everything that has arrived, then write the replies at once.
+        // Each reply goes out as soon as it is ready: a request queued
+        // behind a slow one must not wait for it to be answered, and the
+        // reader's clock for the next request starts when this reply arrives.
         while (auto payload = frames.next()) {
             try {
-                out += helper.handle(*payload);
+                out = helper.handle(*payload);
             } catch (const std::exception &e) {
-                out += reply(Status::IoError, e.what());
+                out = reply(Status::IoError, e.what());
             } catch (...) {
-                out += reply(Status::IoError, "unknown failure");
+                out = reply(Status::IoError, "unknown failure");
             }
+            if (!writeAll(STDOUT_FILENO, out))
+                return 1;
         }
         if (frames.broken())
             return 2;
-        if (!out.empty()) {
-            if (!writeAll(STDOUT_FILENO, out))
-                return 1;
-            out.clear();
-        }
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/async.h"
+#include "platform/inconclusive_error.h"
 #include "tags/pooled_tag_reader.h"
 #include "tags/taglib_tag_reader.h"
 #include "tags/tests/tag_test_support.h"
@@ -162,8 +163,8 @@ private slots:
     // TimeoutError;
     // the read queued behind it on the same helper goes to the new helper.
     // When the helper is killed from outside, the read it was working on
-    // gets the fallback at once and the queued read again goes to the new
-    // helper.
+    // fails at once with InconclusiveError and the queued read again goes to
+    // the new helper.
     void readQueuedBehindAStoppedHelperIsSentAgain_data()
     {
         QTest::addColumn<bool>("killed");
@@ -208,12 +209,9 @@ private slots:
             ::kill(first, SIGKILL);
         }
         if (killed) {
-            testsupport::waitFor(std::move(hungRead));
+            QVERIFY_THROWS_EXCEPTION(platform::InconclusiveError, testsupport::waitFor(std::move(hungRead)));
             QVERIFY(timer.elapsed() < PooledTagReader::kParseTimeout.count() * 1000);
-            QVERIFY(hung.has_value());
-            QCOMPARE(hung->title, QStringLiteral("x.mp3"));
-            QCOMPARE(hung->artists, QStringList());
-            QCOMPARE(hung->album, QString());
+            QVERIFY(!hung.has_value());
         } else {
             QVERIFY_THROWS_EXCEPTION(platform::TimeoutError, testsupport::waitFor(std::move(hungRead)));
             QVERIFY(timer.elapsed() >= PooledTagReader::kParseTimeout.count() * 1000);
@@ -233,6 +231,43 @@ private slots:
         for (pid_t pid : others)
             own.removeAll(pid);
         QCOMPARE(own.size(), 1);
+        testsupport::waitFor(pool.dispose());
+    }
+
+    // The helper answers each read as soon as it is done: a good file sent
+    // together with one that hangs (a FIFO nobody writes to) on the one
+    // reader gets its tags, and only the hanging one runs out of time.
+    void readAheadOfAHangingOneIsAnsweredAtOnce()
+    {
+        platformTagReaderFactory = platformTagReaderFactoryImpl;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("large.mp3"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const QString good = testsupport::fixture(QStringLiteral("tone.ogg"));
+
+        PooledTagReader pool(1);
+        std::optional<Tags> first;
+        bool hungTimedOut = false;
+        auto readGood = [&]() -> QCoro::Task<> { first = co_await pool.parse(good, std::nullopt); };
+        auto readHung = [&]() -> QCoro::Task<> {
+            try {
+                co_await pool.parse(fifo, std::nullopt);
+            } catch (const platform::TimeoutError &) {
+                hungTimedOut = true;
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        auto goodRead = readGood();
+        auto hungRead = readHung();
+        QCOMPARE(pool.busy(), QList<bool>{true});
+        testsupport::waitFor(std::move(goodRead));
+        QVERIFY(first.has_value());
+        QCOMPARE(first->title, QStringLiteral("Tone ogg"));
+        QVERIFY(timer.elapsed() < PooledTagReader::kParseTimeout.count() * 1000);
+        testsupport::waitFor(std::move(hungRead));
+        QVERIFY(hungTimedOut);
         testsupport::waitFor(pool.dispose());
     }
 

@@ -193,6 +193,35 @@ private slots:
         QVERIFY(testsupport::waitFor(writer.getCover()).has_value());
     }
 
+    // A value the format stores in its own form is taken, not refused: it
+    // reads back normalised after the save.
+    void takesValuesTheFormatNormalises_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("MP4 track number") << "tone.m4a" << "TRACKNUMBER" << "05" << "5";
+        QTest::newRow("ID3 genre number") << "tone.mp3" << "GENRE" << "17" << "Rock";
+    }
+    void takesValuesTheFormatNormalises()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        const QString path = testsupport::copyFixtures(m_dir.path(), {name}).value(0);
+        QVERIFY(!path.isEmpty());
+        {
+            TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(key, {value}));
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
+        }
+        TagWriter reread(path);
+        QCOMPARE(testsupport::waitFor(reread.getProperties()).value(key), QStringList{stored});
+    }
+
     void refusesInvalidPropertyKey()
     {
         const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.ogg")}).value(0);

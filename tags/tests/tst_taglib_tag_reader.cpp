@@ -1,4 +1,5 @@
 #include "platform/async.h"
+#include "platform/inconclusive_error.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "tags/taglib_tag_reader.h"
@@ -165,6 +166,23 @@ private slots:
         QVERIFY(!QFile::exists(coverFile));
     }
 
+    // A file the system will not open says nothing about its tags: the read
+    // fails with InconclusiveError instead of giving file-name defaults. (A
+    // missing path stands in for a file without permission: the tests may
+    // run as root.)
+    void fileThatCannotBeOpenedIsInconclusive()
+    {
+        const QString missing = m_dir.filePath(QStringLiteral("gone.flac"));
+        QVERIFY_THROWS_EXCEPTION(platform::InconclusiveError,
+                                 testsupport::waitFor(m_reader->parse(missing, std::nullopt, 5s)));
+        const QString underFile = testsupport::fixture(QStringLiteral("tone.flac")) + QStringLiteral("/inner.mp3");
+        QVERIFY_THROWS_EXCEPTION(platform::InconclusiveError,
+                                 testsupport::waitFor(m_reader->metadata(underFile, std::nullopt)));
+        // The reader goes on.
+        QCOMPARE(testsupport::waitFor(m_reader->parse(testsupport::fixture(QStringLiteral("tone.flac")), std::nullopt, 5s)).title,
+                 QStringLiteral("Tone flac"));
+    }
+
     // A read that hangs (a FIFO nobody writes to) ends at its time-out with
     // TimeoutError, not with made-up tags; its helper is killed and the next
     // read gets a new one.
@@ -193,7 +211,8 @@ private slots:
     }
 
     // A helper killed from outside in the middle of a read ends that read
-    // at once with the fallback, and the next read works.
+    // at once with InconclusiveError (not with made-up tags a library would
+    // keep), and the next read works.
     void helperKilledMidRead()
     {
         const auto others = tagtest::helperPids();
@@ -209,16 +228,26 @@ private slots:
         QVERIFY(!fifo.isEmpty());
 
         std::optional<Tags> result;
-        auto read = [&]() -> QCoro::Task<> { result = co_await reader.parse(fifo, std::nullopt, 60s); };
+        QString failure;
+        bool ended = false;
+        auto read = [&]() -> QCoro::Task<> {
+            try {
+                result = co_await reader.parse(fifo, std::nullopt, 60s);
+            } catch (const platform::InconclusiveError &error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            ended = true;
+        };
         QElapsedTimer timer;
         timer.start();
         auto task = read();
         QTest::qWait(200);
-        QVERIFY(!result.has_value());
+        QVERIFY(!ended);
         ::kill(victim, SIGKILL);
-        QVERIFY(waitUntil([&] { return result.has_value(); }));
+        QVERIFY(waitUntil([&] { return ended; }));
         QVERIFY(timer.elapsed() < 10000);
-        QCOMPARE(result->title, QStringLiteral("stuck.mp3"));
+        QVERIFY(!result.has_value());
+        QVERIFY(!failure.isEmpty());
         QVERIFY(!tagtest::helperPids().contains(victim));
 
         QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone m4a"));

@@ -2,6 +2,7 @@
 
 #include "app/localization/localization.h"
 #include "platform/async.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,12 @@ using namespace configuration;
 
 namespace {
 
+// Set only once every setting has been read.
 std::unique_ptr<Configuration> s_instance;
-bool s_initializationStarted = false;
+
+enum class Initialization { notStarted, running, done, failed };
+Initialization s_initialization = Initialization::notStarted;
+std::exception_ptr s_initializationFailure;
 
 // An environment variable that is set and not empty.
 std::optional<QString> environment(const char *name)
@@ -210,21 +215,15 @@ QString Configuration::chooseDirectory()
 
 void Configuration::createDirectory(const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return;
     try {
-        const QString parent = QFileInfo(normalize(path)).path();
-        if (!QDir().mkpath(parent))
-            throw std::runtime_error("cannot create " + parent.toStdString());
         // The folder holds session keys: only its owner may enter it.
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            throw std::runtime_error("cannot create " + path.toStdString() + ": " + std::strerror(errno));
+        platform::createPrivateDirectory(path);
     } catch (const std::exception &error) {
         platform::printError(QStringLiteral("Configuration"), error);
     }
 }
 
-QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
+QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories(std::chrono::milliseconds timeout)
 {
     // 1. The desktop's own answer. The program gets a fixed argument vector and
     // is stopped when it does not answer in time.
@@ -237,9 +236,9 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories()
         process.setArguments(QStringList(QStringLiteral("MUSIC")));
         process.setStandardInputFile(QProcess::nullDevice());
         auto coProcess = qCoro(process);
-        if (!co_await coProcess.start(QIODevice::ReadOnly, xdgUserDirTimeout))
+        if (!co_await coProcess.start(QIODevice::ReadOnly, timeout))
             throw std::runtime_error("xdg-user-dir could not be started: " + process.errorString().toStdString());
-        if (!co_await coProcess.waitForFinished(xdgUserDirTimeout)) {
+        if (!co_await coProcess.waitForFinished(timeout)) {
             process.kill();
             process.waitForFinished(1000);
             throw std::runtime_error("xdg-user-dir did not answer in time");
@@ -307,13 +306,35 @@ QCoro::Task<LocalizationData> Configuration::getDefaultLocalization()
 
 QCoro::Task<> Configuration::ensureInitialized()
 {
-    if (s_initializationStarted)
+    switch (s_initialization) {
+    case Initialization::running: // the first call is still at work
+    case Initialization::done:
         co_return;
-    s_initializationStarted = true;
-    const QString directory = chooseDirectory();
-    createDirectory(directory);
-    s_instance = std::make_unique<Configuration>(directory);
-    co_await s_instance->refresh();
+    case Initialization::failed:
+        // A failed start stays failed: nobody gets a store whose settings
+        // were never read.
+        std::rethrow_exception(s_initializationFailure);
+    case Initialization::notStarted:
+        break;
+    }
+    s_initialization = Initialization::running;
+    try {
+        const QString directory = chooseDirectory();
+        createDirectory(directory);
+        auto store = std::make_unique<Configuration>(directory);
+        co_await store->refresh();
+        s_instance = std::move(store);
+        s_initialization = Initialization::done;
+    } catch (...) {
+        s_initializationFailure = std::current_exception();
+        s_initialization = Initialization::failed;
+        throw;
+    }
+}
+
+bool Configuration::hasInstance()
+{
+    return s_instance != nullptr;
 }
 
 bool Configuration::isInitialized()
@@ -324,7 +345,7 @@ bool Configuration::isInitialized()
 Configuration &Configuration::instance()
 {
     if (!s_instance)
-        qFatal("Configuration::instance() used before Configuration::ensureInitialized()");
+        qFatal("Configuration::instance() used before Configuration::ensureInitialized() completed");
     return *s_instance;
 }
 

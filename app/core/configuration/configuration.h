@@ -54,14 +54,21 @@ struct ConfigurationChanges
 class Configuration
 {
 public:
+    // Time allowed to "xdg-user-dir" before it is stopped.
+    static constexpr std::chrono::milliseconds xdgUserDirTimeout{5000};
+
     // Chooses the configuration directory, creates it when missing, creates the
-    // instance and reads every setting. Runs once per process: a later call
-    // returns at once.
+    // store and reads every setting; the store becomes the instance only once
+    // every setting has been read. Runs once per process: a later call returns
+    // at once while the first one runs or after it succeeded, and throws the
+    // first call's error again after it failed.
     static QCoro::Task<> ensureInitialized();
-    // The instance made by ensureInitialized(); using it earlier is a
-    // programming error.
+    // The instance made by ensureInitialized(); using it before that has
+    // completed (or after it failed) is a programming error.
     static Configuration &instance();
-    // Whether ensureInitialized() has made the instance.
+    // Whether ensureInitialized() has completed, so that instance() may be used.
+    static bool hasInstance();
+    // The same as hasInstance().
     static bool isInitialized();
 
     // A store over the given directory (which must exist). refresh() fills it.
@@ -104,9 +111,11 @@ public:
     // Creates the folder (mode 0700) and its missing parents; prints failures.
     static void createDirectory(const QString &path);
 
-    // The music folder: "xdg-user-dir MUSIC", else XDG_MUSIC_DIR, else
-    // HOME/Music. Throws std::runtime_error when none can be formed.
-    static QCoro::Task<QStringList> getDefaultMediaLibraryDirectories();
+    // The music folder: "xdg-user-dir MUSIC" (stopped after timeout), else
+    // XDG_MUSIC_DIR, else HOME/Music. Throws std::runtime_error when none can
+    // be formed.
+    static QCoro::Task<QStringList> getDefaultMediaLibraryDirectories(
+        std::chrono::milliseconds timeout = xdgUserDirTimeout);
     // The language of the system locale among the offered languages, else
     // en_US English.
     static QCoro::Task<LocalizationData> getDefaultLocalization();
@@ -114,9 +123,6 @@ public:
     // with the same language; none when nothing matches.
     static std::optional<LocalizationData> matchLocalization(const QList<LocalizationData> &languages,
                                                              const QLocale &locale);
-
-    // Time allowed to "xdg-user-dir" before it is stopped.
-    static constexpr std::chrono::milliseconds xdgUserDirTimeout{5000};
 
     // Textual normalisation: ".", ".." and repeated separators resolved, no
     // trailing separator.

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace configuration {
@@ -61,6 +63,9 @@ platform::sql::Options openOptions(const QString &path)
     platform::sql::Options options;
     options.path = path;
     options.readers = 0;
+    // A few rows written rarely: no set-up statements, no WAL, so that a home
+    // folder on a file system without shared memory works too.
+    options.wal = false;
     options.createMode = 0600; // holds session keys
     platform::sql::Migration create;
     create.version = Database::schemaVersion;
@@ -70,6 +75,51 @@ platform::sql::Options openOptions(const QString &path)
     };
     options.migrations.append(create);
     return options;
+}
+
+} // namespace
+
+// A row with the value columns as SQLite holds them: the storage class of a
+// column may differ from its declared type (a text in the integer column).
+struct StoredRow
+{
+    // Read before entry: converting a column (as entry does) changes the
+    // storage class SQLite reports for it.
+    QVariant boolean, integer, real, text, json;
+    Entry entry;
+};
+
+namespace {
+
+StoredRow storedRowFromRow(const Row &row)
+{
+    // Braced initialisers run in order: the raw values first.
+    return StoredRow{row.value(2), row.value(3), row.value(4), row.value(5), row.value(6), entryFromRow(row)};
+}
+
+const char *storageClassName(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong: return "an integer";
+    case QMetaType::Double: return "a real number";
+    case QMetaType::QString: return "a text";
+    default: return "a blob";
+    }
+}
+
+// The column's value when it has the storage class asked for; none when it is
+// NULL; an error naming the key and the column otherwise.
+template<typename T>
+std::optional<T> columnValue(const QString &key, const char *column, const QVariant &value,
+                             std::initializer_list<int> accepted)
+{
+    if (value.isNull())
+        return std::nullopt;
+    if (std::find(accepted.begin(), accepted.end(), value.typeId()) == accepted.end())
+        throw std::runtime_error(QStringLiteral("the %1 column of \"%2\" holds %3")
+                                     .arg(QLatin1String(column), key, QLatin1String(storageClassName(value)))
+                                     .toStdString());
+    return value.value<T>();
 }
 
 } // namespace
@@ -235,38 +285,64 @@ QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
     co_return entry;
 }
 
+QCoro::Task<std::optional<StoredRow>> Database::getStoredRow(QString key)
+{
+    auto job = [key](Session &session) {
+        return session.selectOne<StoredRow>(selectRow, Params{key}, storedRowFromRow);
+    };
+    const std::optional<StoredRow> row = co_await run(std::move(job));
+    co_return row;
+}
+
 QCoro::Task<std::optional<bool>> Database::getBoolean(QString key)
 {
-    const auto entry = co_await getEntry(std::move(key));
-    co_return entry ? entry->booleanValue : std::nullopt;
+    const auto row = co_await getStoredRow(key);
+    if (!row)
+        co_return std::nullopt;
+    const auto value = columnValue<qint64>(key, "boolean", row->boolean, {QMetaType::LongLong});
+    if (value && *value != 0 && *value != 1)
+        throw std::runtime_error(QStringLiteral("the boolean column of \"%1\" is neither 0 nor 1").arg(key).toStdString());
+    co_return value ? std::optional<bool>(*value == 1) : std::nullopt;
 }
 
 QCoro::Task<std::optional<qint64>> Database::getInteger(QString key)
 {
-    const auto entry = co_await getEntry(std::move(key));
-    co_return entry ? entry->integerValue : std::nullopt;
+    const auto row = co_await getStoredRow(key);
+    if (!row)
+        co_return std::nullopt;
+    // A real number here is one that SQLite could not store as an integer:
+    // it has a fraction or lies beyond the 64-bit range.
+    co_return columnValue<qint64>(key, "integer", row->integer, {QMetaType::LongLong});
 }
 
 QCoro::Task<std::optional<double>> Database::getDouble(QString key)
 {
-    const auto entry = co_await getEntry(std::move(key));
-    co_return entry ? entry->doubleValue : std::nullopt;
+    const auto row = co_await getStoredRow(key);
+    if (!row)
+        co_return std::nullopt;
+    const auto value = columnValue<double>(key, "double", row->real, {QMetaType::Double, QMetaType::LongLong});
+    if (value && !std::isfinite(*value))
+        throw std::runtime_error(QStringLiteral("the double column of \"%1\" is not finite").arg(key).toStdString());
+    co_return value;
 }
 
 QCoro::Task<std::optional<QString>> Database::getString(QString key)
 {
-    const auto entry = co_await getEntry(std::move(key));
-    co_return entry ? entry->stringValue : std::nullopt;
+    const auto row = co_await getStoredRow(key);
+    if (!row)
+        co_return std::nullopt;
+    co_return columnValue<QString>(key, "string", row->text, {QMetaType::QString});
 }
 
 QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
 {
-    const auto entry = co_await getEntry(std::move(key));
-    if (!entry)
+    const auto row = co_await getStoredRow(key);
+    if (!row)
         co_return std::nullopt;
-    if (!entry->jsonValue)
-        throw std::runtime_error("the stored JSON value is NULL");
-    co_return decodeJson(*entry->jsonValue);
+    const auto text = columnValue<QString>(key, "json", row->json, {QMetaType::QString});
+    if (!text)
+        throw std::runtime_error(QStringLiteral("the json column of \"%1\" is NULL").arg(key).toStdString());
+    co_return decodeJson(*text);
 }
 
 QCoro::Task<> Database::remove(QString key)

@@ -18,6 +18,8 @@ class Session;
 
 namespace configuration {
 
+struct StoredRow;
+
 // The values given with a row; the type code says which one is required.
 struct EntryValues
 {
@@ -70,6 +72,9 @@ public:
     QCoro::Task<> setValuesIfAbsent(QList<EntryWrite> rows);
 
     // The column's value, or none when there is no row or the column is NULL.
+    // Throws std::runtime_error when the column holds a value of another
+    // storage class (a text in the integer column, a real number too large
+    // for an integer), and for a double that is not finite.
     QCoro::Task<std::optional<bool>> getBoolean(QString key);
     QCoro::Task<std::optional<qint64>> getInteger(QString key);
     QCoro::Task<std::optional<double>> getDouble(QString key);
@@ -98,6 +103,7 @@ private:
     template<typename Fn>
     QCoro::Task<std::invoke_result_t<Fn, platform::sql::Session &>> run(Fn job);
     QCoro::Task<> insert(QString key, qint64 type, EntryValues values, bool replace);
+    QCoro::Task<std::optional<StoredRow>> getStoredRow(QString key);
 
     QString m_directory;
     std::shared_ptr<platform::sql::Database> m_connection;

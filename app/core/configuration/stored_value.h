@@ -3,13 +3,13 @@
 #include "app/core/configuration/database.h"
 #include "app/models/playback_state.h"
 #include "app/models/setting_enums.h"
+#include "platform/enum_index.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
-#include <QMetaEnum>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -104,22 +104,13 @@ struct Codec<QString>
     static QString decode(const StoredValue &value) { return expectStored<QString>(value); }
 };
 
-// Index of an enumeration value; out of range fails.
-template<typename E>
-int enumerationCount()
-{
-    if constexpr (QtPrivate::IsQEnumHelper<E>::Value)
-        return QMetaEnum::fromType<E>().keyCount();
-    else
-        return enumCount<E>();
-}
-
+// The enumeration value at a stored index; out of range fails.
 template<typename E>
 E enumFromStoredIndex(qint64 index)
 {
-    if (index < 0 || index >= enumerationCount<E>())
-        throw ConversionError("the stored index is out of range");
-    return E(int(index));
+    if (const std::optional<E> value = platform::enumFromIndex<E>(index))
+        return *value;
+    throw ConversionError("the stored index is out of range");
 }
 
 template<typename E>

@@ -51,13 +51,17 @@ QCoro::Task<> TagReadingLibrary::notify()
     co_return;
 }
 
-QCoro::Task<Track> TagReadingLibrary::parse(QString uri, QString coverFile, std::chrono::milliseconds)
+QCoro::Task<Track> TagReadingLibrary::parse(QString uri, QString coverFile, std::chrono::milliseconds timeout)
 {
     parsed << uri;
-    if (timeOutFor.contains(uri))
+    timeouts << timeout;
+    if (timeOutFor.contains(uri)) {
+        if (timeOutOnce)
+            timeOutFor.remove(uri);
         throw platform::TimeoutError();
+    }
     const std::optional<QString> cover = coverFile;
-    const tags::Tags tags = co_await m_pool.parse(uri, cover);
+    const tags::Tags tags = co_await m_pool.parse(uri, cover, timeout);
     co_return toTrack(tags);
 }
 

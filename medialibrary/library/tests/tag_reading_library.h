@@ -32,10 +32,13 @@ public:
     // Every progress value seen by a notification, repeats dropped.
     QList<ProgressRecord> progressSeen;
     int notifications = 0;
-    // Reads of these files fail as a reader that ran out of time fails.
+    // Reads of these files fail as a reader that ran out of time fails
+    // (with timeOutOnce, only their first read).
     QSet<QString> timeOutFor;
-    // Every file handed to parse(), in order.
+    bool timeOutOnce = false;
+    // Every file handed to parse(), in order, and the time-out it was given.
     QStringList parsed;
+    QList<std::chrono::milliseconds> timeouts;
 
     // Waits (spinning the event loop) until no scan runs.
     bool waitForScan(int timeoutMs = 60000);

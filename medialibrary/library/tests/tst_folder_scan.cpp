@@ -3,6 +3,7 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "medialibrary/src/utils/hash_encoder.h"
+#include "tags/tests/tag_test_support.h"
 #include "testing/test_support.h"
 
 #include "testing/wait_for.h"
@@ -16,7 +17,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace medialibrary;
@@ -439,22 +442,207 @@ private slots:
         QCOMPARE(refused(library.refresh(false, false)), QString());
     }
 
-    void timedOutReadIsReadAgainNextScan()
+    // A file that outlasts its time-out is read once more with a longer
+    // one; when that runs out too, it is listed by its name, so that later
+    // scans do not read it (and kill a helper for it) again.
+    void fileThatAlwaysTimesOutIsListedAfterOneLongerTry()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        const QString slow = files.first();
+        TagReadingLibrary &library = open({music});
+        library.timeOutFor = {slow};
+        scan(library);
+        QCOMPARE(library.parsed.count(slow), 2);
+        QList<std::chrono::milliseconds> slowTimeouts;
+        for (qsizetype i = 0; i < library.parsed.size(); ++i) {
+            if (library.parsed.at(i) == slow)
+                slowTimeouts << library.timeouts.at(i);
+        }
+        QCOMPARE(slowTimeouts, (QList<std::chrono::milliseconds>{FileSystemMediaLibrary::parseTimeout,
+                                                                  FileSystemMediaLibrary::retryParseTimeout}));
+        QVERIFY(FileSystemMediaLibrary::retryParseTimeout > FileSystemMediaLibrary::parseTimeout);
+        QCOMPARE(uris(library.tracks()), files);
+        const Track listed = *library.lookupTrack(TrackLookupKey{slow});
+        QCOMPARE(listed.title(), QFileInfo(slow).fileName());
+        QCOMPARE(listed.album(), QString());
+
+        library.parsed.clear();
+        scan(library);
+        QCOMPARE(library.parsed, QStringList());
+        QCOMPARE(uris(library.tracks()), files);
+    }
+
+    // A file whose first read runs out of time but whose second read ends
+    // in time gets its tags.
+    void slowFileGetsItsTagsOnTheLongerTry()
     {
         const QString music = path(QStringLiteral("music"));
         const QStringList files = makeMusic(music);
         TagReadingLibrary &library = open({music});
         library.timeOutFor = {files.first()};
+        library.timeOutOnce = true;
         scan(library);
-        QCOMPARE(library.tracks().size(), files.size() - 1);
-        QVERIFY(!library.lookupTrack(TrackLookupKey{files.first()}));
-
-        library.timeOutFor.clear();
-        library.parsed.clear();
-        scan(library);
-        QCOMPARE(library.parsed, QStringList{files.first()});
+        QCOMPARE(library.parsed.count(files.first()), 2);
         QCOMPARE(uris(library.tracks()), files);
         QCOMPARE(library.lookupTrack(TrackLookupKey{files.first()})->album(), QStringLiteral("Fixture Album"));
+    }
+
+    // A read whose tag helper is killed from outside says nothing about the
+    // file: nothing is stored for it, and the next scan reads it again.
+    void readWhoseHelperIsKilledIsReadAgainNextScan()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QString good = music + QStringLiteral("/a.flac");
+        const QString victim = music + QStringLiteral("/b.mp3");
+        put(QStringLiteral("tone.flac"), good);
+        const auto others = tagtest::helperPids();
+        closeLibrary();
+        FileSystemMediaLibraryOptions options;
+        options.cache = cache();
+        options.directories = {music};
+        m_library = std::make_unique<TagReadingLibrary>(options, 1);
+        TagReadingLibrary &library = *m_library;
+        scan(library);
+        QCOMPARE(uris(library.tracks()), QStringList{good});
+        auto own = tagtest::helperPids();
+        for (pid_t pid : others)
+            own.removeAll(pid);
+        QCOMPARE(own.size(), 1);
+
+        // The helper is held still, then killed while the read of the new
+        // file waits for it.
+        ::kill(own.first(), SIGSTOP);
+        put(QStringLiteral("tone.mp3"), victim);
+        testsupport::waitFor(library.refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(library.parsed.contains(victim), 1000);
+        QTest::qWait(100);
+        ::kill(own.first(), SIGKILL);
+        QVERIFY(library.waitForScan());
+        QCOMPARE(uris(library.tracks()), QStringList{good});
+        QVERIFY(!testsupport::waitFor(library.database().contains(victim)));
+
+        library.parsed.clear();
+        scan(library);
+        QCOMPARE(library.parsed, QStringList{victim});
+        QCOMPARE(uris(library.tracks()), (QStringList{good, victim}));
+        QCOMPARE(library.lookupTrack(TrackLookupKey{victim})->album(), QStringLiteral("Fixture Album"));
+    }
+
+    // A name that is not valid UTF-8 cannot travel as text: the file is
+    // skipped (and not read), and nothing is stored under a mangled name.
+    void fileNameThatIsNotUtf8IsSkipped()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QString good = music + QStringLiteral("/caf\u00e9.flac");
+        put(QStringLiteral("tone.flac"), good);
+        const QByteArray latin1 = QFile::encodeName(music) + QByteArray("/caf\xe9.mp3");
+        {
+            const QByteArray content = tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
+            const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+            ::close(fd);
+        }
+        TagReadingLibrary &library = open({music});
+        for (int pass = 0; pass < 2; ++pass) {
+            library.parsed.clear();
+            scan(library);
+            QCOMPARE(library.parsed, pass == 0 ? QStringList{good} : QStringList());
+            QCOMPARE(uris(library.tracks()), QStringList{good});
+        }
+        const FolderListing listing = listFolders({music}, [](const QString &) { return false; });
+        QCOMPARE(listing.files, QStringList{good});
+        QCOMPARE(listing.undecodableNames, QStringList{music + QStringLiteral("/caf\\xe9.mp3")});
+    }
+
+    // An unmounted disk leaves an empty folder behind: a configured folder,
+    // or a folder under it, that lists nothing while tracks are stored under
+    // it keeps those tracks.
+    void emptiedMountPointKeepsItsTracks_data()
+    {
+        QTest::addColumn<QString>("mountPoint"); // below the configured folder; "" is the folder itself
+        QTest::newRow("folder under the configured one") << "disk";
+        QTest::newRow("configured folder") << "";
+    }
+    void emptiedMountPointKeepsItsTracks()
+    {
+        QFETCH(QString, mountPoint);
+        const QString music = path(QStringLiteral("music"));
+        const QString disk = mountPoint.isEmpty() ? music : music + QLatin1Char('/') + mountPoint;
+        const QStringList onDisk = makeMusic(disk);
+        QStringList files = onDisk;
+        if (!mountPoint.isEmpty()) {
+            put(QStringLiteral("tone.ogg"), music + QStringLiteral("/local.ogg"));
+            files << music + QStringLiteral("/local.ogg");
+            files.sort();
+        }
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+
+        // Unmounted: the folder is still there, empty.
+        QVERIFY(QDir(disk).removeRecursively());
+        makeFolder(disk);
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+
+        // Mounted again with one file deleted meanwhile: that one goes.
+        makeMusic(disk);
+        QVERIFY(QFile::remove(onDisk.first()));
+        files.removeOne(onDisk.first());
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+    }
+
+    // reindex() marks the library busy before it empties the database, so
+    // a refresh cannot start on the empty library meanwhile.
+    void reindexIsBusyBeforeItEmptiesTheDatabase()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+
+        auto reindexing = library.reindex();
+        QVERIFY(library.refreshing());
+        try {
+            testsupport::waitFor(library.refresh());
+            QFAIL("a refresh started while reindexing");
+        } catch (const std::logic_error &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), FileSystemMediaLibrary::refreshingError);
+        }
+        testsupport::waitFor(std::move(reindexing));
+        QVERIFY(library.waitForScan());
+        QCOMPARE(uris(library.tracks()), files);
+    }
+
+    // close() ends a running scan and waits for it: afterwards nothing is
+    // read, and the library can go.
+    void closeEndsTheRunningScan()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList names = testsupport::audioFixtureNames();
+        for (int i = 0; i < 300; ++i)
+            put(names.at(i % names.size()), QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 50).arg(i).arg(names.at(i % names.size())));
+        TagReadingLibrary &library = open({music});
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.scanning());
+        testsupport::waitFor(library.close());
+        QVERIFY(!library.scanning());
+        QVERIFY(!library.refreshing());
+        const qsizetype read = library.parsed.size();
+        QVERIFY(read < 300);
+        QTest::qWait(300);
+        QCOMPARE(library.parsed.size(), read);
+        // What was read before the close was stored.
+        Database check(cache());
+        QVERIFY(testsupport::waitFor(check.selectTracks(true, true, false, false)).size() <= read);
+        testsupport::waitFor(check.close());
+        testsupport::waitFor(library.dispose());
+        m_library.reset();
+        QTest::qWait(100);
     }
 
     void unreadableFileIsListedByItsName()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace medialibrary;
 using medialibrary::testing::TagReadingLibrary;
 
@@ -87,6 +89,25 @@ private slots:
         m_dir.reset();
     }
 
+    void cacheFoldersArePrivate()
+    {
+        // The cache and its covers tell what the user listens to: like the
+        // configuration folder, only their owner may enter them.
+        FileSystemMediaLibraryOptions options;
+        options.cache = m_dir->filePath("config/.Sonarell");
+        const mode_t previous = ::umask(022);
+        TagReadingLibrary fresh(options, 1);
+        testsupport::waitFor(fresh.refresh());
+        QVERIFY(fresh.waitForScan());
+        ::umask(previous);
+        for (const QString &folder : {options.cache, options.cache + "/Covers"}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
+        testsupport::waitFor(fresh.dispose());
+    }
+
     void nothingBeforeFirstReload()
     {
         FileSystemMediaLibraryOptions options;
@@ -114,7 +135,7 @@ private slots:
         QCOMPARE(albumNames(limited.albums), (QStringList{"Abba", "Abbey Road", "Cab"}));
         QCOMPARE(names(limited.tracks, [](const Track &t) { return t.title(); }), QStringList{"Fabulous"});
         QCOMPARE(names(limited.artists, [](const Artist &a) { return a.artist(); }), (QStringList{"Abba", "Cabbie"}));
-        const QList<const MediaLibraryItem *> items = limited.items();
+        const auto items = limited.items();
         QCOMPARE(items.size(), 6);
         QCOMPARE(items.first()->kind(), MediaLibraryItemKind::album);
         QCOMPARE(items.at(3)->kind(), MediaLibraryItemKind::track);
@@ -122,6 +143,31 @@ private slots:
 
         const SearchResults all = lib.search("AB");
         QCOMPARE(albumNames(all.albums), (QStringList{"Abba", "Abbey Road", "Cab", "Fab"}));
+    }
+
+    // The items of a search own their values: the list of a temporary
+    // result stays valid after the result is gone.
+    void searchItemsOutliveTheirResults()
+    {
+        static_assert(!std::is_pointer_v<decltype(SearchResults().items())::value_type>,
+                      "search items must own their values");
+        TagReadingLibrary &lib = library(catalogue());
+        const auto items = lib.search("ab").items();
+        // Whatever the freed result held is overwritten meanwhile.
+        QList<QList<Track>> filler;
+        for (int i = 0; i < 64; ++i)
+            filler.append(QList<Track>(8, makeTrack("/x.mp3", "Filler", "Filler", {"Filler"})));
+        QStringList found;
+        for (const auto &item : items) {
+            switch (item->kind()) {
+            case MediaLibraryItemKind::album: found << static_cast<const Album &>(*item).album(); break;
+            case MediaLibraryItemKind::track: found << static_cast<const Track &>(*item).title(); break;
+            case MediaLibraryItemKind::artist: found << static_cast<const Artist &>(*item).artist(); break;
+            case MediaLibraryItemKind::genre: found << static_cast<const Genre &>(*item).genre(); break;
+            case MediaLibraryItemKind::playlist: found << QStringLiteral("?"); break;
+            }
+        }
+        QCOMPARE(found, (QStringList{"Abba", "Abbey Road", "Cab", "Fab", "Fabulous", "Abba", "Cabbie"}));
     }
 
     void searchIgnoresLetterCase()

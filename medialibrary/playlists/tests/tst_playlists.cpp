@@ -1,6 +1,7 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 
+#include "medialibrary/tests/open_counter.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
@@ -180,6 +181,19 @@ private slots:
         QCOMPARE(store().historyPlaylist().id, -1);
         QCOMPARE(store().historyPlaylist().name, QStringLiteral("History"));
         QVERIFY(!QFile::exists(dbPath())); // nothing is opened before the first statement
+    }
+
+    // The file is opened once; every later operation reuses the connection.
+    void operationsReuseTheOpenFile()
+    {
+        testsupport::waitFor(store().refresh());
+        medialibrary::testing::OpenCounter opens(dbPath());
+        for (int i = 0; i < 50; ++i)
+            testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Road")));
+        testsupport::waitFor(store().refresh());
+        QCOMPARE(store().playlists().size(), 3);
+        QCOMPARE(opens.take(), 0);
     }
 
     void freshDatabaseHoldsLikedThenHistory()

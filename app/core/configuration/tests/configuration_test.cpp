@@ -12,6 +12,8 @@
 
 #include "testing/wait_for.h"
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 using namespace configuration;
@@ -75,6 +77,43 @@ void writeFile(const QString &path, const QByteArray &content)
     file.write(content);
 }
 
+// Runs SQL on a file directly, as another program or a damaged disk would.
+void execRaw(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("%s: %s", sql.constData(), error);
+    sqlite3_close(db);
+}
+
+// The first row of a query as text, columns joined by "|".
+QString queryRaw(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    QStringList columns;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+            columns.append(text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return columns.join(QLatin1Char('|'));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QRegularExpression uuidPattern(
     QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
@@ -136,15 +175,11 @@ private slots:
         auto first = start();
         QCOMPARE(modeOf(QDir(m_config).filePath("Configuration.DB")), 0600);
 
+        // The rows themselves are checked against the table in seededRows.
         const ConfigurationDefaults defaults = testsupport::waitFor(Configuration::getDefaults());
         QCOMPARE(defaults.keys().size(), 61);
         QCOMPARE(defaults.keys().first(), "API_BASE_URL");
         QCOMPARE(defaults.keys().last(), "WINDOWS_TASKBAR_PROGRESS");
-        for (const QString &key : defaults.keys()) {
-            const auto entry = testsupport::waitFor(first->database().getEntry(key));
-            QVERIFY2(entry, qPrintable(key));
-            QCOMPARE(entry->type, typeOf(defaults.value(key)));
-        }
 
         // The fields hold the defaults.
         QVERIFY(uuidPattern.match(first->identifier()).hasMatch());
@@ -341,6 +376,209 @@ private slots:
             QVERIFY(!store->localization().country.isEmpty());
     }
 
+    // Every key, its type code and its default, as the settings are specified
+    // (not as the code computes them). "@music" is the test's music folder,
+    // "@uuid" a fresh version-4 UUID, "@language" the system language.
+    void seededRows_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("value"); // JSON text of the stored value
+
+        const auto row = [](const char *key, qint64 type, const char *value) {
+            QTest::newRow(key) << QString::fromLatin1(key) << type << QString::fromUtf8(value);
+        };
+        row("API_BASE_URL", 3, R"("")");
+        row("API_KEY", 3, R"("")"); // the web service's credential, blank: lookups stay off
+        row("DESKTOP_MEDIA_LIBRARY_FOLDERS_SCREEN_COLUMN_WIDTHS", 4, "[]");
+        row("DESKTOP_MEDIA_LIBRARY_TRACKS_SCREEN_COLUMN_WIDTHS", 4, "[]");
+        row("DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE", 0, "true");
+        row("DESKTOP_NOW_PLAYING_CAROUSEL", 1, "0");
+        row("DESKTOP_NOW_PLAYING_LYRICS", 0, "true");
+        row("DISCORD_RPC", 0, "true");
+        row("IDENTIFIER", 3, "@uuid");
+        row("LASTFM_API_KEY", 3, R"("")"); // Last.fm's credentials, blank: scrobbling stays off
+        row("LASTFM_API_SECRET", 3, R"("")");
+        row("LASTFM_SESSION", 4, R"({"name":"","key":""})");
+        row("LOCALIZATION", 4, "@language");
+        row("LRC_FROM_DIRECTORY", 0, "false");
+        row("LYRICS_VIEW_FOCUSED_FONT_SIZE", 2, "64.0");
+        row("LYRICS_VIEW_FOCUSED_LINE_HEIGHT", 2, "1.2");
+        row("LYRICS_VIEW_FONT_FAMILY", 3, R"("")");
+        row("LYRICS_VIEW_TEXT_ALIGN", 1, "4");
+        row("LYRICS_VIEW_UNFOCUSED_FONT_SIZE", 2, "28.0");
+        row("LYRICS_VIEW_UNFOCUSED_LINE_HEIGHT", 2, "1.2");
+        row("MEDIA_LIBRARY_ADD_PLAYLIST_TO_NOW_PLAYING", 0, "false");
+        row("MEDIA_LIBRARY_ALBUM_GROUPING_PARAMETERS", 4, "[0]");
+        row("MEDIA_LIBRARY_ALBUM_SORT_ASCENDING", 0, "true");
+        row("MEDIA_LIBRARY_ALBUM_SORT_TYPE", 1, "0");
+        row("MEDIA_LIBRARY_ARTIST_IMAGES", 0, "false");
+        row("MEDIA_LIBRARY_ARTIST_SORT_ASCENDING", 0, "true");
+        row("MEDIA_LIBRARY_ARTIST_SORT_TYPE", 1, "0");
+        row("MEDIA_LIBRARY_COVER_FALLBACK", 0, "false");
+        row("MEDIA_LIBRARY_DIRECTORIES", 4, "@music");
+        row("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_VIEW_TYPE", 1, "1");
+        row("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SORT_TYPE", 1, "0");
+        row("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SORT_ASCENDING", 0, "true");
+        row("MEDIA_LIBRARY_FOLDER_FILE_EXPLORER_SHOW_HIDDEN_FILES", 0, "false");
+        row("MEDIA_LIBRARY_GENRE_SORT_ASCENDING", 0, "true");
+        row("MEDIA_LIBRARY_GENRE_SORT_TYPE", 1, "0");
+        row("MEDIA_LIBRARY_MINIMUM_FILE_SIZE", 1, "0");
+        row("MEDIA_LIBRARY_PATH", 3, R"("albums")");
+        row("MEDIA_LIBRARY_REFRESH_UPON_START", 0, "false");
+        row("MEDIA_LIBRARY_TAG_READER_FALLBACK", 0, "false");
+        row("MEDIA_LIBRARY_TRACK_SORT_ASCENDING", 0, "true");
+        row("MEDIA_LIBRARY_TRACK_SORT_TYPE", 1, "0");
+        row("MEDIA_LIBRARY_VISIBLE_TABS", 4, "[0,1,2,4,5]");
+        row("MEDIA_PLAYER_PLAYBACK_STATE", 4,
+            R"({"index":0,"playables":[],"rate":1.0,"pitch":1.0,"volume":100.0,"shuffle":false,"loop":"off",)"
+            R"("replay_gain":"off","replay_gain_preamp":0.0,"crossfade_duration":0})");
+        row("MOBILE_MEDIA_LIBRARY_ALBUM_GRID_SPAN", 1, "2");
+        row("MOBILE_MEDIA_LIBRARY_ARTIST_GRID_SPAN", 1, "3");
+        row("MOBILE_MEDIA_LIBRARY_GENRE_GRID_SPAN", 1, "3");
+        row("MOBILE_NOTIFICATION_LYRICS_HIDDEN", 0, "false");
+        row("MOBILE_NOW_PLAYING_RIPPLE", 0, "true");
+        row("MOBILE_NOW_PLAYING_VOLUME_SLIDER", 0, "true");
+        row("MPV_OPTIONS", 4, "{}");
+        row("MPV_PATH", 3, R"("")");
+        row("NOTIFICATION_LYRICS", 0, "true");
+        row("NOW_PLAYING_AUDIO_FORMAT", 0, "true");
+        row("NOW_PLAYING_DISPLAY_UPON_PLAY", 0, "true");
+        row("NOW_PLAYING_START_MIX_AFTER_ENDING", 0, "true");
+        row("THEME_ANIMATION_DURATION", 4, R"({"fast":150,"medium":300,"slow":450})");
+        row("THEME_MATERIAL_STANDARD", 1, "2");
+        row("THEME_MODE", 1, "1");
+        row("THEME_SYSTEM_COLOR_SCHEME", 0, "false");
+        row("UPDATE_CHECK_VERSION", 3, R"("v0.3.22")");
+        row("WINDOWS_TASKBAR_PROGRESS", 0, "false");
+    }
+    void seededRows()
+    {
+        QFETCH(QString, key);
+        QFETCH(qint64, type);
+        QFETCH(QString, value);
+        auto store = start();
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        testsupport::waitFor(store->database().close());
+        // One row per key of the table, nothing else.
+        QCOMPARE(queryRaw(file, "SELECT count(*) FROM entries"), QStringLiteral("61"));
+
+        // The type code and, in the column it names, the value; the other
+        // value columns are NULL.
+        static const char *const columns[] = {"boolean", "integer", "double", "string", "json"};
+        const QString row = queryRaw(file, QStringLiteral("SELECT type, typeof(boolean), typeof(integer), typeof(double), "
+                                                          "typeof(string), typeof(json) FROM entries WHERE key = '%1'")
+                                               .arg(key)
+                                               .toUtf8());
+        static const char *const classes[] = {"integer", "integer", "real", "text", "text"};
+        QStringList expectedRow{QString::number(type)};
+        for (int column = 0; column < 5; ++column)
+            expectedRow.append(column == type ? QLatin1String(classes[column]) : QLatin1String("null"));
+        QCOMPARE(row, expectedRow.join(QLatin1Char('|')));
+        const QString stored = queryRaw(file, QStringLiteral("SELECT \"%1\" FROM entries WHERE key = '%2'")
+                                                  .arg(QLatin1String(columns[type]), key)
+                                                  .toUtf8());
+
+        const auto parsed = [](const QString &json) {
+            return QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + "]").array().first();
+        };
+        if (value == u"@uuid") {
+            QVERIFY2(uuidPattern.match(stored).hasMatch(), qPrintable(stored));
+        } else if (value == u"@music") {
+            QCOMPARE(parsed(stored), QJsonValue(QJsonArray{m_music}));
+        } else if (value == u"@language") {
+            const QJsonObject language = parsed(stored).toObject();
+            QCOMPARE(language.keys(), (QStringList{"code", "country", "name"}));
+            if (QLocale::system().name() == u"C")
+                QCOMPARE(language, (QJsonObject{{"code", "en_US"}, {"name", "English"}, {"country", "United States"}}));
+        } else if (type == 0) {
+            QCOMPARE(stored, value == u"true" ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (type == 3) {
+            QCOMPARE(QJsonValue(stored), parsed(value));
+        } else if (type == 4) {
+            QCOMPARE(parsed(stored), parsed(value));
+        } else {
+            QCOMPARE(stored.toDouble(), value.toDouble());
+        }
+    }
+
+    // A value of another storage class than its column's: the default is
+    // used with a message, and the row is kept as it is.
+    void wrongStorageClassFallsBack_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("storageClass");
+        QTest::newRow("text in the integer column") << "THEME_MATERIAL_STANDARD" << "integer" << "'abc'" << "text";
+        QTest::newRow("huge real in the integer column") << "MEDIA_LIBRARY_MINIMUM_FILE_SIZE" << "integer" << "1e300" << "real";
+        QTest::newRow("fraction in the integer column") << "MOBILE_MEDIA_LIBRARY_ALBUM_GRID_SPAN" << "integer" << "3.5" << "real";
+        QTest::newRow("text NaN in the double column") << "LYRICS_VIEW_FOCUSED_FONT_SIZE" << "double" << "'NaN'" << "text";
+        QTest::newRow("infinite font size") << "LYRICS_VIEW_UNFOCUSED_FONT_SIZE" << "double" << "9e999" << "real";
+        QTest::newRow("negative infinite line height") << "LYRICS_VIEW_FOCUSED_LINE_HEIGHT" << "double" << "-9e999" << "real";
+        QTest::newRow("blob in the string column") << "MEDIA_LIBRARY_PATH" << "string" << "x'00ff'" << "blob";
+        QTest::newRow("blob in the json column") << "MPV_OPTIONS" << "json" << "x'7b7d'" << "blob";
+    }
+    void wrongStorageClassFallsBack()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, column);
+        QFETCH(QString, literal);
+        QFETCH(QString, storageClass);
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        {
+            auto seeded = start();
+            testsupport::waitFor(seeded->database().close());
+        }
+        execRaw(file, QStringLiteral("UPDATE entries SET \"%1\" = %2 WHERE key = '%3'").arg(column, literal, key).toUtf8());
+        const QString before = queryRaw(file, QStringLiteral("SELECT * FROM entries WHERE key = '%1'").arg(key).toUtf8());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + " cannot be read, its default is used"));
+        auto store = start();
+        QCOMPARE(store->themeMaterialStandard(), 2);
+        QCOMPARE(store->mediaLibraryMinimumFileSize(), 0);
+        QCOMPARE(store->mobileMediaLibraryAlbumGridSpan(), 2);
+        QCOMPARE(store->lyricsViewFocusedFontSize(), 64.0);
+        QCOMPARE(store->lyricsViewUnfocusedFontSize(), 28.0);
+        QCOMPARE(store->lyricsViewFocusedLineHeight(), 1.2);
+        QCOMPARE(store->mediaLibraryPath(), "albums");
+        QCOMPARE(store->mpvOptions(), MpvOptions{});
+        testsupport::waitFor(store->database().close());
+        QCOMPARE(queryRaw(file, QStringLiteral("SELECT typeof(\"%1\") FROM entries WHERE key = '%2'").arg(column, key).toUtf8()),
+                 storageClass);
+        QCOMPARE(queryRaw(file, QStringLiteral("SELECT * FROM entries WHERE key = '%1'").arg(key).toUtf8()), before);
+    }
+
+    void databaseUsesNoWal()
+    {
+        // "Configuration.DB" keeps a rollback journal (header bytes 18 and 19
+        // stay 1), so a home folder without shared memory works too.
+        auto store = start();
+        ConfigurationChanges changes;
+        changes.discordRpc = false;
+        testsupport::waitFor(store->set(std::move(changes)));
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        QVERIFY(!QFile::exists(file + "-wal"));
+        testsupport::waitFor(store->database().close());
+        QCOMPARE(readFile(file).mid(18, 2), QByteArray("\x01\x01"));
+        QCOMPARE(queryRaw(file, "PRAGMA journal_mode"), QStringLiteral("delete"));
+    }
+
+    void damagedDatabaseIsNamed()
+    {
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        writeFile(file, QByteArray(8192, 'x'));
+        Configuration store(m_config);
+        QString error;
+        try {
+            testsupport::waitFor(store.refresh());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.contains(file) && error.contains("file is not a database"), qPrintable(error));
+        QCOMPARE(readFile(file), QByteArray(8192, 'x'));
+    }
+
     void removedRowIsSeededAgain()
     {
         auto store = start();
@@ -469,14 +707,17 @@ private slots:
 
     void musicFolderThatHangsIsStopped()
     {
-        // A stand-in that never answers: the probe gives up and falls back.
+        // A stand-in that never answers: the probe gives up after its time-out
+        // (here a short one) and falls back.
         writeFile(path("bin/xdg-user-dir"), "#!/bin/sh\nexec /bin/sleep 60\n");
         QFile::setPermissions(path("bin/xdg-user-dir"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         m_env->set("PATH", path("bin"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer in time"));
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{path("home/Music")});
-        QVERIFY(timer.elapsed() < 30000);
+        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories(200ms)),
+                 QStringList{path("home/Music")});
+        QVERIFY(timer.elapsed() < Configuration::xdgUserDirTimeout.count());
     }
 
     void argumentIsNotInterpreted()

@@ -21,8 +21,12 @@ Database::~Database()
 
 QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
 {
-    if (m_database)
-        co_return m_database;
+    // QCoro moves an lvalue handed to co_return: return a copy, never the
+    // member itself.
+    if (m_database) {
+        auto shared = m_database;
+        co_return shared;
+    }
     auto guard = co_await m_openLock.lock();
     if (m_closed)
         throw std::logic_error("MediaLibrary DB has been closed");
@@ -41,7 +45,8 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         co_await std::move(setUp);
         m_database = std::move(database);
     }
-    co_return m_database;
+    auto shared = m_database;
+    co_return shared;
 }
 
 QCoro::Task<> Database::close()
