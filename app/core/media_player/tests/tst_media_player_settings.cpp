@@ -340,7 +340,7 @@ private slots:
         QFETCH(bool, shuffle);
         QFETCH(int, expectedIndex);
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         PlaybackState saved;
         saved.playables = m_env.playables(QStringLiteral("ABC"));
         saved.index = index;
@@ -383,7 +383,7 @@ private slots:
     void restoreWithoutCallback()
     {
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         PlaybackState saved;
         saved.playables = m_env.playables(QStringLiteral("AB"));
         saved.volume = 30;
