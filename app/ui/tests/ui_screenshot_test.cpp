@@ -2,6 +2,7 @@
 // colour with the logo in the middle) and the error view (dark, the error's
 // text as written). Saved as PNG files in the build folder's "screenshots".
 
+#include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 
 #include <QDir>
@@ -76,6 +77,24 @@ private slots:
         QVERIFY(near(image.pixel(cx - int(81 * ratio), cy), qRgb(255, 255, 255), 40));
         QVERIFY(near(image.pixel(cx + int(81 * ratio), cy), qRgb(255, 255, 255), 40));
         QVERIFY(near(image.pixel(cx - int(110 * ratio), cy), qRgb(0x62, 0x00, 0xea)));
+    }
+
+    // The root view in the default light theme: the library's first tab.
+    void rootView()
+    {
+        Router::instance().go(QStringLiteral("/media-library/albums"));
+        AppView::instance().showRoot();
+        const QImage image = grab(QStringLiteral("root-view.png"));
+        auto *root = m_window->findChild<QObject *>(QStringLiteral("sonarellRoot"));
+        QVERIFY(root);
+        // A light page; the placeholder's title in dark text in the middle.
+        QVERIFY(qGray(image.pixel(5, image.height() - 5)) > 230);
+        int dark = 0;
+        for (int y = image.height() / 2 - 60; y < image.height() / 2 + 20; ++y) {
+            for (int x = image.width() / 2 - 200; x < image.width() / 2 + 200; ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        }
+        QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
     }
 
     void errorView()
