@@ -394,7 +394,7 @@ QCoro::Task<> Application::runRootStart()
             StartupState::instance().markRestored();
         }(saved, m_restore);
         try {
-            co_await platform::withTimeout(std::move(restore), restoreBound);
+            co_await platform::withTimeout(std::move(restore), m_restoreBound);
         } catch (const platform::TimeoutError &) {
             qCWarning(lcApplication) << "The saved queue or the launch request is still opening; start-up goes on.";
         }

@@ -65,6 +65,8 @@ public:
     // frame (and plays a pending launch request instead of the saved queue).
     using RestoreFunction = std::function<QCoro::Task<>(PlaybackState)>;
     void setRestoreFunction(RestoreFunction restore);
+    // Only tests shorten the bound.
+    void setRestoreBound(std::chrono::milliseconds bound) { m_restoreBound = bound; }
 
     // The root view's start has run (after its first frame).
     bool rootStarted() const { return m_rootStarted; }
@@ -88,6 +90,7 @@ private:
     bool m_shuttingDown = false;
     QSocketNotifier *m_signalNotifier = nullptr;
     RestoreFunction m_restore;
+    std::chrono::milliseconds m_restoreBound = restoreBound;
 };
 
 // The process entry: claims the single instance, then starts the

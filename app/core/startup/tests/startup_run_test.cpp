@@ -4,6 +4,7 @@
 // queue and the window goes.
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/intent/intent.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
@@ -27,6 +28,17 @@
 #include <QTest>
 
 namespace {
+
+QStringList &messages()
+{
+    static QStringList list;
+    return list;
+}
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    messages() << message;
+}
 
 Playable playableOf(const QString &path)
 {
@@ -71,11 +83,18 @@ private slots:
                            playableOf(testsupport::fixture(QStringLiteral("tone.ogg")))};
         saved.index = 1;
         saved.rate = 1.25;
+        // A library that scans when it starts (it is empty), with a scan at
+        // start asked for as well: enough files to keep the first one busy.
+        const QString music = m_dir.filePath(QStringLiteral("music"));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.opus")),
+                                QDir(music).filePath(QStringLiteral("tone %1.opus").arg(i))));
         {
             Configuration store(m_config);
             testsupport::waitFor(store.refresh());
             ConfigurationChanges changes;
             changes.mediaPlayerPlaybackState = saved;
+            changes.mediaLibraryRefreshUponStart = true;
             testsupport::waitFor(store.set(std::move(changes)));
         }
         m_launch = testsupport::fixture(QStringLiteral("tone.flac"));
@@ -84,6 +103,17 @@ private slots:
     void launchRequestPlays()
     {
         m_application = std::make_unique<Application>(QStringList{m_launch});
+        // The restore as the application does it, then a scan that is still
+        // running when the root view's start decides about its own.
+        m_application->setRestoreFunction([](PlaybackState saved) -> QCoro::Task<> {
+            co_await Intent::instance().notify(std::move(saved));
+            try {
+                co_await ApplicationMediaLibrary::instance().refresh();
+            } catch (const std::logic_error &) {
+                // The library's first scan still runs: refreshing all the same.
+            }
+        });
+        qInstallMessageHandler(recordMessage);
         QVERIFY(m_application->createWindow());
         QVERIFY(testsupport::waitFor(m_application->start()));
         QCOMPARE(AppView::instance().view(), AppView::View::Root);
@@ -92,9 +122,12 @@ private slots:
 
         const MediaPlayer &player = MediaPlayer::instance();
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playing, 20000);
-        // The launch request replaced the saved queue; the saved settings stay.
-        QCOMPARE(player.state().playables.size(), 1);
+        // The launch request replaced the saved queue (the library's mix may
+        // follow it); the saved settings stay.
         QCOMPARE(player.state().playables.first().uri, m_launch);
+        QCOMPARE(player.state().index, 0);
+        for (const Playable &playable : player.state().playables)
+            QVERIFY(!playable.uri.endsWith(QStringLiteral("tone.mp3")) && !playable.uri.endsWith(QStringLiteral("tone.ogg")));
         QCOMPARE(player.state().rate, 1.25);
         QTRY_VERIFY_WITH_TIMEOUT(player.state().position.count() > 0, 20000);
 
@@ -102,6 +135,15 @@ private slots:
         auto *root = m_application->window()->findChild<QQuickItem *>(QStringLiteral("sonarellRoot"));
         QVERIFY(root);
         QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/now-playing"), 5000);
+
+        // The scan at start did not collide with the library's own.
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 60000);
+        qInstallMessageHandler(nullptr);
+        QCOMPARE(library.trackCount(), 10);
+        QVERIFY2(messages().filter(QStringLiteral("refreshing state")).isEmpty(),
+                 qPrintable(messages().filter(QStringLiteral("refreshing state")).join(u'\n')));
+        QVERIFY(!messages().filter(QStringLiteral("The library is being refreshed already.")).isEmpty());
     }
 
     // Views read the process-wide objects as QML singletons; each must be the
@@ -147,7 +189,7 @@ private slots:
         testsupport::waitFor(window->requestClose(false));
         QVERIFY(window->isDestroyed());
         const PlaybackState stored = storedState();
-        QCOMPARE(stored.playables.size(), 1);
+        QCOMPARE(stored.playables, MediaPlayer::instance().state().playables);
         QCOMPARE(stored.playables.first().uri, m_launch);
         QCOMPARE(stored.rate, 1.25);
         // A second close asks nothing again and stores nothing more.
