@@ -75,6 +75,13 @@ void onSignal(int number)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+// Whether start-up has come as far as the media-player coordinator.
+bool &coordinatorStarted()
+{
+    static bool started = false;
+    return started;
+}
+
 // A refused crossfade or exclusive-audio change: the error message.
 std::function<void()> refusedHook(const char *name)
 {
@@ -217,9 +224,15 @@ void Application::addDefaultSteps()
         d.refreshing = [] {
             return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().refreshing();
         };
-        d.playbackState = [] { return MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state()); };
+        d.playbackState = [] {
+            return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
+                                        : PlaybackState{};
+        };
         d.disposePlayer = []() -> QCoro::Task<> {
-            MediaPlayer::instance().dispose();
+            // Only a coordinator that start-up made; a failed start may not
+            // have come that far.
+            if (coordinatorStarted())
+                MediaPlayer::instance().dispose();
             co_return;
         };
         d.restored = [] { return StartupState::instance().restored(); };
@@ -271,6 +284,7 @@ void Application::addDefaultSteps()
     });
     m_sequence.add(QStringLiteral("media player"), []() -> QCoro::Task<> {
         installHooks();
+        coordinatorStarted() = true;
         co_await MediaPlayer::ensureInitialized();
     });
     m_sequence.add(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {

@@ -6,6 +6,7 @@
 #include "app/ui/sonarell/app_view.h"
 #include "player/vivaplay.h"
 #include "testing/wait_for.h"
+#include "window/framewright.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,13 @@ private slots:
         // The library was neither opened nor scanned.
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("config/MediaLibrary.DB"))));
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("config/Configuration.DB"))));
+
+        // Closing the error view closes the window, storing nothing.
+        PlatformWindow *window = Framewright::instance();
+        QVERIFY(window);
+        testsupport::waitFor(window->requestClose(false));
+        QVERIFY(window->isDestroyed());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("config/MediaLibrary.DB"))));
     }
 };
 
