@@ -19,6 +19,9 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_bus(std::move(bus))
 {
+    // The change signal's slot takes a QDBusVariant: QtDBus finds the slot
+    // only once that type is known by name.
+    qRegisterMetaType<QDBusVariant>();
 }
 
 bool DesktopAppearance::darkFromValue(const QVariant &value)
@@ -38,9 +41,11 @@ QCoro::Task<> DesktopAppearance::start(std::chrono::milliseconds bound)
         qCInfo(lcAppearance) << "no session bus; the desktop counts as light";
         co_return;
     }
-    m_bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+    const bool listening = m_bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                   QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
                   SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!listening)
+        qCWarning(lcAppearance) << "cannot listen for changes of the desktop's colour scheme";
 
     QDBusMessage read = QDBusMessage::createMethodCall(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
                                                        QString::fromLatin1(settingsInterface), QStringLiteral("Read"));

@@ -149,6 +149,36 @@ int ThemeNotifier::normalizedStandard(int stored)
     return 2;
 }
 
+SystemUiOverlayStyle ThemeNotifier::getSystemUiOverlayStyle(int materialStandard, ThemeMode themeMode,
+                                                            bool platformDark, int platformVersion)
+{
+    using Brightness = SystemUiOverlayStyle::Brightness;
+    bool dark = themeMode == ThemeMode::system ? platformDark : themeMode == ThemeMode::dark;
+    SystemUiOverlayStyle style;
+    style.statusBarColor = QColor(0, 0, 0, 0);
+    style.statusBarBrightness = dark ? Brightness::dark : Brightness::light;
+    style.statusBarIconBrightness = dark ? Brightness::light : Brightness::dark;
+    int standard = materialStandard == 3 ? 3 : 2;
+    if (platformVersion <= 27) {
+        standard = 2;
+        dark = true;
+    }
+    if (standard == 3) {
+        style.navigationBarColor = QColor(0, 0, 0, 0);
+        style.navigationBarIconBrightness = dark ? Brightness::light : Brightness::dark;
+    } else {
+        style.navigationBarColor = QColor(Qt::black);
+        style.navigationBarIconBrightness = Brightness::light;
+    }
+    style.navigationBarDividerColor = style.navigationBarColor;
+    return style;
+}
+
+SystemUiOverlayStyle ThemeNotifier::systemUiOverlayStyle(std::optional<ThemeMode> themeMode) const
+{
+    return getSystemUiOverlayStyle(m_settings.materialStandard, themeMode.value_or(m_settings.themeMode), systemDark());
+}
+
 bool ThemeNotifier::systemDark() const
 {
     return m_appearance && m_appearance->dark();

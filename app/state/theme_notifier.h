@@ -51,6 +51,24 @@ struct SystemColors
     static QCoro::Task<SystemColors> read(ColorService &service, SeedSchemeGenerator generator);
 };
 
+// The style of the system's status and navigation bars (mobile platforms;
+// the desktop has no such bars and applies nothing).
+struct SystemUiOverlayStyle
+{
+    enum class Brightness { light, dark };
+
+    QColor statusBarColor;
+    Brightness statusBarBrightness = Brightness::light;
+    Brightness statusBarIconBrightness = Brightness::dark;
+    QColor navigationBarColor;
+    QColor navigationBarDividerColor;
+    Brightness navigationBarIconBrightness = Brightness::light;
+    bool statusBarContrastEnforced = false;
+    bool navigationBarContrastEnforced = false;
+
+    bool operator==(const SystemUiOverlayStyle &) const = default;
+};
+
 // Where ThemeNotifier::ensureInitialized reads the platform's colours and preference.
 struct ThemeServices
 {
@@ -111,6 +129,17 @@ public:
     // (LayoutEnums.ThemeMode). Unknown keys and unreadable values are printed
     // and skipped.
     Q_INVOKABLE void update(const QVariantMap &changes);
+
+    // The system bar style for a design generation and theme mode; "system"
+    // follows `platformDark`. A platform version of 27 or lower (and -1, the
+    // version while the platform has given none, as on the desktop) styles
+    // the navigation bar as Material 2 in dark mode. A generation other than
+    // 2 or 3 counts as 2.
+    static SystemUiOverlayStyle getSystemUiOverlayStyle(int materialStandard, ThemeMode themeMode,
+                                                        bool platformDark, int platformVersion = -1);
+    // The style for the notifier's own generation and the given mode (its own
+    // mode when none is given).
+    SystemUiOverlayStyle systemUiOverlayStyle(std::optional<ThemeMode> themeMode = std::nullopt) const;
 
     // The stored design generation as the notifier uses it: 3 stays 3, every
     // other number is 2 (printed once).

@@ -178,6 +178,67 @@ private slots:
         QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 2}));
     }
 
+    void systemUiOverlayStyle_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<ThemeMode>("mode");
+        QTest::addColumn<bool>("platformDark");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("statusDark");
+        QTest::addColumn<QColor>("navigation");
+        QTest::addColumn<bool>("navigationIconsLight");
+        const QColor black(Qt::black);
+        const QColor transparent(0, 0, 0, 0);
+        // Version -1 (nothing supplied one, as on the desktop): always the Material 2 dark bar.
+        QTest::newRow("2 light, no version") << 2 << ThemeMode::light << false << -1 << false << black << true;
+        QTest::newRow("3 light, no version") << 3 << ThemeMode::light << false << -1 << false << black << true;
+        QTest::newRow("3 dark, no version") << 3 << ThemeMode::dark << false << -1 << true << black << true;
+        QTest::newRow("3 light, version 27") << 3 << ThemeMode::light << false << 27 << false << black << true;
+        QTest::newRow("3 light, version 28") << 3 << ThemeMode::light << false << 28 << false << transparent << false;
+        QTest::newRow("3 dark, version 30") << 3 << ThemeMode::dark << false << 30 << true << transparent << true;
+        QTest::newRow("2 light, version 30") << 2 << ThemeMode::light << false << 30 << false << black << true;
+        QTest::newRow("system follows the platform") << 3 << ThemeMode::system << true << 30 << true << transparent << true;
+        QTest::newRow("system, platform light") << 3 << ThemeMode::system << false << 30 << false << transparent << false;
+        QTest::newRow("7 counts as 2") << 7 << ThemeMode::light << false << 30 << false << black << true;
+    }
+    void systemUiOverlayStyle()
+    {
+        QFETCH(int, standard);
+        QFETCH(ThemeMode, mode);
+        QFETCH(bool, platformDark);
+        QFETCH(int, version);
+        QFETCH(bool, statusDark);
+        QFETCH(QColor, navigation);
+        QFETCH(bool, navigationIconsLight);
+        using Brightness = SystemUiOverlayStyle::Brightness;
+        const SystemUiOverlayStyle style = ThemeNotifier::getSystemUiOverlayStyle(standard, mode, platformDark, version);
+        QCOMPARE(style.statusBarColor, QColor(0, 0, 0, 0));
+        QCOMPARE(style.statusBarBrightness, statusDark ? Brightness::dark : Brightness::light);
+        QCOMPARE(style.statusBarIconBrightness, statusDark ? Brightness::light : Brightness::dark);
+        QCOMPARE(style.navigationBarColor, navigation);
+        QCOMPARE(style.navigationBarDividerColor, navigation);
+        QCOMPARE(style.navigationBarIconBrightness, navigationIconsLight ? Brightness::light : Brightness::dark);
+        QVERIFY(!style.statusBarContrastEnforced && !style.navigationBarContrastEnforced);
+    }
+
+    void largerApplicationFontRebuildsTheThemes()
+    {
+        const QFont saved = QGuiApplication::font();
+        QFont font = saved;
+        font.setPointSizeF(10);
+        QGuiApplication::setFont(font);
+        ThemeNotifier notifier(ThemeSettings{}, SystemColors{}, nullptr);
+        QCOMPARE(notifier.theme()->textButton().paddingTop, 8.0);
+        QSignalSpy light(&notifier, &ThemeNotifier::themeChanged);
+        QSignalSpy current(&notifier, &ThemeNotifier::currentChanged);
+        font.setPointSizeF(15); // a text scale of 1.5
+        QGuiApplication::setFont(font);
+        QCOMPARE(light.size(), 1);
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(notifier.theme()->textButton().paddingTop, 4.0);
+        QGuiApplication::setFont(saved);
+    }
+
     void qmlUpdateSkipsWhatItCannotRead()
     {
         ThemeNotifier notifier(ThemeSettings{}, SystemColors{}, nullptr);

@@ -114,6 +114,18 @@ Item {
             compare(findChild(bar, "appBarShadow").visible, false)
         }
 
+        function test_longTitleEndsBeforeTheActions() {
+            const bar = createTemporaryObject(barComponent, top, {
+                title: "A very long title ".repeat(20),
+                actions: [createTemporaryObject(leadingComponent, top)]
+            })
+            const title = findChild(bar, "appBarTitle")
+            const actions = findChild(bar, "actionRow")
+            verify(title.mapToItem(bar, title.width, 0).x <= actions.mapToItem(bar, 0, 0).x - 16)
+            compare(title.elide, Text.ElideRight)
+            verify(title.truncated)
+        }
+
         function test_titleUsesTitleMedium() {
             const bar = createTemporaryObject(barComponent, top, { title: "Settings" })
             const title = findChild(bar, "appBarTitle")
