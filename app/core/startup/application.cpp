@@ -222,7 +222,8 @@ void Application::addDefaultSteps()
             co_await Configuration::instance().set(std::move(changes));
         };
         d.refreshing = [] {
-            return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().refreshing();
+            return ApplicationMediaLibrary::isInitialized()
+                && (ApplicationMediaLibrary::instance().refreshing() || ApplicationMediaLibrary::instance().scanning());
         };
         d.playbackState = [] {
             return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
@@ -423,7 +424,7 @@ QCoro::Task<> Application::runRootStart()
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
         && ApplicationMediaLibrary::isInitialized()) {
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
-        if (library.refreshing())
+        if (library.refreshing() || library.scanning())
             qCInfo(lcApplication) << "The library is being refreshed already.";
         else
             platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
