@@ -1,0 +1,68 @@
+#include "app/core/startup/interface_hooks.h"
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/media_player.h"
+#include "app/localization/localization.h"
+#include "app/mappers/string_extensions.h"
+#include "app/ui/router/router.h"
+#include "app/ui/sonarell/app_view.h"
+#include "app/utils/action_hooks.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/integration_resets.h"
+#include "app/utils/rendering.h"
+#include "platform/async.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+class RouterNavigator : public HookNavigator
+{
+public:
+    QString location() const override { return Router::instance().location(); }
+    void push(const QString &location) override { Router::instance().push(location); }
+    void go(const QString &location) override { Router::instance().go(location); }
+};
+
+} // namespace
+
+void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
+{
+    CoverResolver &covers = CoverResolver::instance();
+    CoverResolver::Environment environment;
+    environment.library = &ApplicationMediaLibrary::instance();
+    environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+    };
+    environment.coverFallback = [] { return Configuration::instance().mediaLibraryCoverFallback(); };
+    environment.currentUri = []() -> std::optional<QString> {
+        const std::optional<Playable> current = MediaPlayer::instance().current();
+        if (!current)
+            return std::nullopt;
+        return current->uri;
+    };
+    environment.resetIntegrations = [] { integrations::resetAll(); };
+    covers.setEnvironment(std::move(environment));
+    if (!engine.imageProvider(CoverResolver::providerName))
+        engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&covers));
+
+    static RouterNavigator navigator;
+    ActionHooks::Environment hooks;
+    hooks.navigator = &navigator;
+    hooks.settings = &Configuration::instance();
+    hooks.rootView = rootView;
+    hooks.isDesktop = [] { return rendering::isDesktop(); };
+    hooks.isMobile = [] { return rendering::isMobile(); };
+    hooks.showMessage = [](const QString &title, const QString &text) {
+        platform::runDetached(
+            AppView::instance().showMessage(title, text, StringExtensions::uppercase(Localization::instance().OK)),
+            QStringLiteral("actions: message"));
+    };
+    hooks.errorTitle = [] { return Localization::instance().ERROR; };
+    hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };
+    hooks.covers = &covers;
+    hooks.resetIntegrations = [] { integrations::resetAll(); };
+    ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
+}
