@@ -11,13 +11,13 @@ void WaitQueue::Awaiter::await_suspend(std::coroutine_handle<> handle)
     m_queue->m_nodes.push_back(&m_node);
 }
 
-bool WaitQueue::wakeOne()
+bool WaitQueue::wakeOne(qsizetype value)
 {
     if (m_nodes.empty())
         return false;
     Node *next = m_nodes.front();
     m_nodes.pop_front();
-    next->handedOver = true;
+    next->handed = value;
     detail::resumeLater(next->handle, next->thread);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <optional>
 
 namespace platform {
 
@@ -12,7 +13,7 @@ namespace platform {
 // thread it suspended on, never inside the waking call.
 //
 //     auto waiting = queue.wait();        // name it, then await it
-//     const bool handedOver = co_await waiting;
+//     const std::optional<qsizetype> handed = co_await waiting;
 //
 // The awaiter must stay alive while it waits, which a named local of the
 // waiting coroutine does; the queue must outlive its waiters.
@@ -22,7 +23,7 @@ class WaitQueue
     {
         std::coroutine_handle<> handle;
         QThread *thread = nullptr;
-        bool handedOver = false;
+        std::optional<qsizetype> handed;
     };
 
 public:
@@ -32,9 +33,9 @@ public:
         explicit Awaiter(WaitQueue *queue) : m_queue(queue) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle);
-        // True when woken by wakeOne() (something was handed over), false
-        // when woken by wakeAll().
-        bool await_resume() const noexcept { return m_node.handedOver; }
+        // The value given to wakeOne() (what was handed over, such as a
+        // slot); none when woken by wakeAll().
+        std::optional<qsizetype> await_resume() const noexcept { return m_node.handed; }
 
     private:
         WaitQueue *m_queue;
@@ -46,8 +47,8 @@ public:
     WaitQueue &operator=(const WaitQueue &) = delete;
 
     Awaiter wait() { return Awaiter(this); }
-    // Wakes the first waiter as handed over; false when nobody waits.
-    bool wakeOne();
+    // Wakes the first waiter, handing it value; false when nobody waits.
+    bool wakeOne(qsizetype value = 0);
     // Wakes every waiter as not handed over.
     void wakeAll();
 

@@ -18,7 +18,11 @@ namespace shapes {
 
 namespace {
 
-const RoundedPolygon &polygonOf(MorphShape::Shape shape) {
+bool isShape(int value) { return value >= MorphShape::Circle && value <= MorphShape::Sunny; }
+
+} // namespace
+
+const RoundedPolygon &MorphShape::polygonOf(Shape shape) {
     switch (shape) {
     case MorphShape::Square:
         return MaterialShapes::square();
@@ -30,15 +34,14 @@ const RoundedPolygon &polygonOf(MorphShape::Shape shape) {
     return MaterialShapes::circle();
 }
 
-// The morphs between the presets, built at first use and kept. Painting may
-// run on the scene graph's thread, hence the lock.
-const Morph *sharedMorph(MorphShape::Shape from, MorphShape::Shape to) {
+// Painting may run on the scene graph's thread, hence the lock.
+const Morph *MorphShape::sharedMorph(Shape from, Shape to) {
     static QMutex mutex;
     static std::array<std::unique_ptr<const Morph>, 9> morphs;
     static std::array<bool, 9> failed{};
-    const size_t key = size_t(from) * 3 + size_t(to);
-    if (key >= morphs.size())
+    if (!isShape(from) || !isShape(to))
         return nullptr;
+    const size_t key = size_t(from) * 3 + size_t(to);
     const QMutexLocker locker(&mutex);
     if (!morphs[key] && !failed[key]) {
         try {
@@ -50,10 +53,6 @@ const Morph *sharedMorph(MorphShape::Shape from, MorphShape::Shape to) {
     }
     return morphs[key].get();
 }
-
-bool isShape(int value) { return value >= MorphShape::Circle && value <= MorphShape::Sunny; }
-
-} // namespace
 
 MorphShape::MorphShape(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);

@@ -23,6 +23,7 @@
 namespace shapes {
 
 class Morph;
+class RoundedPolygon;
 
 class MorphShape : public QQuickPaintedItem {
     Q_OBJECT
@@ -48,6 +49,12 @@ public:
     void setColor(const QColor &color);
 
     void paint(QPainter *painter) override;
+
+    // The preset each shape stands for.
+    static const RoundedPolygon &polygonOf(Shape shape);
+    // The morph between two presets, built at its first request and shared for
+    // the rest of the process; null if it cannot be built.
+    static const Morph *sharedMorph(Shape from, Shape to);
 
 signals:
     void fromChanged();

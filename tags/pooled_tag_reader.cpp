@@ -76,34 +76,15 @@ void PooledTagReader::State::release(qsizetype slot)
     --inFlight[slot];
     if (waiting.empty())
         return;
-    Waiter *next = waiting.front();
-    waiting.pop_front();
-    next->slot = slot;
+    // Handed straight to the first waiting request, already counted.
     ++inFlight[slot];
-    wake(next);
+    waiting.wakeOne(slot);
 }
 
 void PooledTagReader::State::close()
 {
     closed = true;
-    for (Waiter *waiter : std::exchange(waiting, {})) {
-        waiter->closed = true;
-        wake(waiter);
-    }
-}
-
-void PooledTagReader::State::wake(Waiter *waiter)
-{
-    m_ready.push_back(waiter);
-    if (m_resuming)
-        return;
-    m_resuming = true;
-    while (!m_ready.empty()) {
-        Waiter *ready = m_ready.front();
-        m_ready.pop_front();
-        ready->handle.resume();
-    }
-    m_resuming = false;
+    waiting.wakeAll();
 }
 
 QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request request)
@@ -113,23 +94,12 @@ QCoro::Task<Tags> PooledTagReader::acquire(std::shared_ptr<State> state, Request
     // First come, first served: an idle slot is only taken when nobody waits.
     qsizetype slot = state->waiting.empty() ? state->freeSlot() : -1;
     if (slot < 0) {
-        struct Suspend {
-            State *state;
-            State::Waiter *waiter;
-            bool await_ready() const noexcept { return false; }
-            void await_suspend(std::coroutine_handle<> handle)
-            {
-                waiter->handle = handle;
-                state->waiting.push_back(waiter);
-            }
-            void await_resume() const noexcept {}
-        };
-        State::Waiter waiter;
-        co_await Suspend{state.get(), &waiter};
-        if (waiter.closed)
-            throw platform::SemaphoreClosedError();
+        auto waiter = state->waiting.wait(); // lives in this frame while it waits
+        const std::optional<qsizetype> handed = co_await waiter;
+        if (!handed)
+            throw platform::SemaphoreClosedError(); // woken by close(), not by a slot
         // release() handed a place on this slot over, already counted.
-        slot = waiter.slot;
+        slot = *handed;
     } else {
         ++state->inFlight[slot];
     }

@@ -3,14 +3,13 @@
 #include "tags/tag_reader.h"
 
 #include "platform/async_semaphore.h"
+#include "platform/wait_queue.h"
 
 #include <QCoroTask>
 #include <QList>
 
 #include <chrono>
-#include <coroutine>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,13 +56,6 @@ public:
 private:
     // Shared with the running requests, so that they may outlive the pool.
     struct State {
-        // A request waiting for a slot; lives in its coroutine's frame.
-        struct Waiter {
-            std::coroutine_handle<> handle;
-            qsizetype slot = -1;
-            bool closed = false; // woken by close() instead of a slot
-        };
-
         // A reader and the requests on it; a reader replaced while requests
         // run on it is disposed when the last of them ends.
         struct Lease {
@@ -77,7 +69,9 @@ private:
         QList<int> inFlight;
         QList<int> depth;
         QList<std::uint64_t> useCounts;
-        std::deque<Waiter *> waiting;
+        // Requests waiting for a slot, first come, first served; each is
+        // handed the slot it gets.
+        platform::WaitQueue waiting;
         bool closed = false;
 
         // The slot a new request takes now: the first idle one, else the
@@ -88,14 +82,6 @@ private:
         void release(qsizetype slot);
         // Fails every waiting and every later request.
         void close();
-
-    private:
-        void wake(Waiter *waiter);
-
-        // Woken requests, resumed in order by the outermost wake() so that a
-        // chain of requests that end at once does not grow the stack.
-        std::deque<Waiter *> m_ready;
-        bool m_resuming = false;
     };
     using Request = std::function<QCoro::Task<Tags>(TagReader &)>;
 

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "platform/async_mutex.h"
 #include "platform/inconclusive_error.h"
+#include "platform/private_files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -72,9 +73,13 @@ void FileSystemMediaLibrary::ensureNotRefreshing() const
 
 void FileSystemMediaLibrary::makeFolders() const
 {
+    // The cache holds what the user listens to: only its owner may enter it.
     for (const QString &folder : {m_cache, covers()}) {
-        if (!QDir().mkpath(folder))
-            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot create" << folder;
+        try {
+            platform::createPrivateDirectory(folder);
+        } catch (const std::exception &error) {
+            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot create" << folder << "-" << error.what();
+        }
     }
 }
 

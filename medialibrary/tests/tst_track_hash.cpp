@@ -76,6 +76,9 @@ private slots:
         QTest::newRow("greek") << QStringLiteral("Καλημέρα") << QStringLiteral("καλημέρα");
         QTest::newRow("japanese") << QStringLiteral("こんにちは世界") << QStringLiteral("こんにちは世界");
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x8E\xB5 Tune") << QString::fromUtf8("\xF0\x9F\x8E\xB5 tune");
+        // Stored hashes keep an unpaired surrogate as it is, not escaped.
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) + QStringLiteral("x")
+                                            << QString(QChar(0xd800)) + QStringLiteral("x");
     }
     void escaping()
     {

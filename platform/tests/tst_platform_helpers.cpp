@@ -34,8 +34,8 @@ int modeOf(const QString &path)
 QCoro::Task<> waitIn(platform::WaitQueue &queue, QStringList &log, QString name)
 {
     auto waiting = queue.wait();
-    const bool handedOver = co_await waiting;
-    log.append(name + (handedOver ? QStringLiteral(":handed") : QStringLiteral(":woken")));
+    const std::optional<qsizetype> handed = co_await waiting;
+    log.append(name + (handed ? QStringLiteral(":handed %1").arg(*handed) : QStringLiteral(":woken")));
 }
 
 } // namespace
@@ -119,13 +119,13 @@ private slots:
         auto b = waitIn(queue, log, QStringLiteral("b"));
         auto c = waitIn(queue, log, QStringLiteral("c"));
         QCOMPARE(queue.size(), 3);
-        QVERIFY(queue.wakeOne());
+        QVERIFY(queue.wakeOne(7));
         QVERIFY(log.isEmpty()); // resumed from the event loop, not inside wakeOne()
-        QTRY_COMPARE(log, QStringList{QStringLiteral("a:handed")});
+        QTRY_COMPARE(log, QStringList{QStringLiteral("a:handed 7")});
         queue.wakeAll();
         QVERIFY(queue.empty());
         QVERIFY(!queue.wakeOne());
-        QTRY_COMPARE(log, (QStringList{QStringLiteral("a:handed"), QStringLiteral("b:woken"), QStringLiteral("c:woken")}));
+        QTRY_COMPARE(log, (QStringList{QStringLiteral("a:handed 7"), QStringLiteral("b:woken"), QStringLiteral("c:woken")}));
         testsupport::waitFor(std::move(a));
         testsupport::waitFor(std::move(b));
         testsupport::waitFor(std::move(c));

@@ -3,6 +3,7 @@
 #include "app/mappers/tags_mappers.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
+#include "platform/private_files.h"
 #include "tags/player_reader/vivaplay_tag_reader.h"
 #include "tags/tag_reader.h"
 #include "tags/taglib_tag_reader.h"
@@ -57,10 +58,9 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
         tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
     tags::installVivaplayTagReaderFallback();
 
-    if (!QDir().mkpath(options.cache))
-        throw std::runtime_error(QStringLiteral("MediaLibrary: cannot create the folder %1")
-                                     .arg(options.cache)
-                                     .toStdString());
+    // Private like every cache folder of the application; throws when it
+    // cannot be created.
+    platform::createPrivateDirectory(options.cache);
     s_instance = std::make_unique<ApplicationMediaLibrary>(options);
     ApplicationMediaLibrary *library = s_instance.get();
     co_await library->refresh(false, false);
@@ -120,7 +120,7 @@ QCoro::Task<QString> ApplicationMediaLibrary::getDefaultCoverFile()
     if (!asset.open(QIODevice::ReadOnly))
         throw std::runtime_error("MediaLibrary: the default album picture is missing from the resources");
     const QByteArray bytes = asset.readAll();
-    QDir().mkpath(covers());
+    platform::createPrivateDirectory(covers());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw std::runtime_error(QStringLiteral("MediaLibrary: cannot write %1: %2")

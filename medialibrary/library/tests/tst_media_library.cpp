@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace medialibrary;
 using medialibrary::testing::TagReadingLibrary;
 
@@ -85,6 +87,25 @@ private slots:
             testsupport::waitFor(m_library->dispose());
         m_library.reset();
         m_dir.reset();
+    }
+
+    void cacheFoldersArePrivate()
+    {
+        // The cache and its covers tell what the user listens to: like the
+        // configuration folder, only their owner may enter them.
+        FileSystemMediaLibraryOptions options;
+        options.cache = m_dir->filePath("config/.Sonarell");
+        const mode_t previous = ::umask(022);
+        TagReadingLibrary fresh(options, 1);
+        testsupport::waitFor(fresh.refresh());
+        QVERIFY(fresh.waitForScan());
+        ::umask(previous);
+        for (const QString &folder : {options.cache, options.cache + "/Covers"}) {
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
+        testsupport::waitFor(fresh.dispose());
     }
 
     void nothingBeforeFirstReload()

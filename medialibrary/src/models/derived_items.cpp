@@ -18,7 +18,7 @@ qint64 instant(const QDateTime &timestamp)
 
 QString Album::toJson() const
 {
-    return JsonObjectWriter()
+    return platform::JsonWriter(jsonSurrogates)
         .add(QLatin1String("id"), QString())
         .add(QLatin1String("album"), m_album)
         .add(QLatin1String("albumArtist"), m_albumArtist)
@@ -48,7 +48,7 @@ QDebug operator<<(QDebug debug, const Album &album)
 
 QString Artist::toJson() const
 {
-    return JsonObjectWriter()
+    return platform::JsonWriter(jsonSurrogates)
         .add(QLatin1String("id"), QString())
         .add(QLatin1String("artist"), m_artist)
         .add(QLatin1String("timestamp"), isoDateTimeText(m_timestamp))
@@ -74,7 +74,7 @@ QDebug operator<<(QDebug debug, const Artist &artist)
 
 QString Genre::toJson() const
 {
-    return JsonObjectWriter()
+    return platform::JsonWriter(jsonSurrogates)
         .add(QLatin1String("id"), QString())
         .add(QLatin1String("genre"), m_genre)
         .add(QLatin1String("timestamp"), isoDateTimeText(m_timestamp))

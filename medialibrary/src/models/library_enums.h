@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/enum_index.h"
+
 #include <QList>
 #include <QMetaEnum>
 #include <QObject>
@@ -50,10 +52,7 @@ QList<E> enumValues()
 template<typename E>
 E enumFromIndex(qint64 index)
 {
-    const QMetaEnum meta = QMetaEnum::fromType<E>();
-    if (index < 0 || index >= meta.keyCount())
-        return E(meta.value(0));
-    return E(meta.value(int(index)));
+    return platform::enumFromIndex<E>(index).value_or(E(QMetaEnum::fromType<E>().value(0)));
 }
 
 template<typename E>

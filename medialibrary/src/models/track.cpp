@@ -1,6 +1,5 @@
 #include "medialibrary/src/models/track.h"
 
-#include "medialibrary/src/models/json_read.h"
 #include "medialibrary/src/utils/json_text.h"
 
 #include <QHashFunctions>
@@ -100,7 +99,7 @@ Track::Fields Track::fields() const { return d->f; }
 QString Track::toJson() const
 {
     const Fields &f = d->f;
-    return JsonObjectWriter()
+    return platform::JsonWriter(jsonSurrogates)
         .add(QLatin1String("id"), f.id)
         .add(QLatin1String("uri"), f.uri)
         .add(QLatin1String("title"), f.title)
@@ -119,38 +118,45 @@ QString Track::toJson() const
         .finish();
 }
 
+namespace {
+
+// An ISO-8601 time stamp given as text.
+QDateTime requireDateTime(const QJsonObject &object, QStringView key)
+{
+    const QDateTime value = parseIsoDateTime(platform::json::requireString(object, key));
+    if (!value.isValid())
+        throw JsonReadError(QStringLiteral("\"%1\" must be an ISO-8601 date-time").arg(key.toString()).toStdString());
+    return value;
+}
+
+} // namespace
+
 Track Track::fromJson(const QJsonObject &object)
 {
-    using namespace jsonread;
+    using namespace platform::json;
     Fields f;
     const QJsonValue id = object.value(QLatin1String("id"));
-    f.id = (id.isUndefined() || id.isNull()) ? QString() : text(object, "id");
-    f.uri = text(object, "uri");
-    f.title = text(object, "title");
-    f.album = text(object, "album");
-    f.albumArtist = text(object, "albumArtist");
-    f.discNumber = integer(object, "discNumber");
-    f.trackNumber = integer(object, "trackNumber");
-    f.albumLength = integer(object, "albumLength");
-    f.year = integer(object, "year");
-    f.lyrics = text(object, "lyrics");
-    f.duration = integer(object, "duration");
-    f.bitrate = integer(object, "bitrate");
-    f.timestamp = dateTime(object, "timestamp");
-    f.artists = texts(object, "artists");
-    f.genres = texts(object, "genres");
+    f.id = (id.isUndefined() || id.isNull()) ? QString() : requireString(object, u"id");
+    f.uri = requireString(object, u"uri");
+    f.title = requireString(object, u"title");
+    f.album = requireString(object, u"album");
+    f.albumArtist = requireString(object, u"albumArtist");
+    f.discNumber = requireTruncatedInteger(object, u"discNumber");
+    f.trackNumber = requireTruncatedInteger(object, u"trackNumber");
+    f.albumLength = requireTruncatedInteger(object, u"albumLength");
+    f.year = requireTruncatedInteger(object, u"year");
+    f.lyrics = requireString(object, u"lyrics");
+    f.duration = requireTruncatedInteger(object, u"duration");
+    f.bitrate = requireTruncatedInteger(object, u"bitrate");
+    f.timestamp = requireDateTime(object, u"timestamp");
+    f.artists = requireStringList(object, u"artists");
+    f.genres = requireStringList(object, u"genres");
     return Track(std::move(f));
 }
 
 Track Track::fromJsonText(const QByteArray &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw JsonReadError("Track: not JSON: " + error.errorString().toStdString());
-    if (!document.isObject())
-        throw JsonReadError("Track: the JSON value is not an object");
-    return fromJson(document.object());
+    return fromJson(platform::json::parseObject(text, u"Track"));
 }
 
 QString Track::toString() const

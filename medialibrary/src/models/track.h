@@ -1,6 +1,7 @@
 #pragma once
 
 #include "medialibrary/src/models/media_library_item.h"
+#include "platform/json.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -15,11 +16,7 @@ namespace medialibrary {
 
 // Thrown when a JSON form cannot be read: a missing or wrongly typed value, a
 // number out of range, a time stamp that is not ISO-8601.
-class JsonReadError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+using JsonReadError = platform::JsonReadError;
 
 // Keeps the first occurrence of every text, in order.
 QStringList uniqueNames(const QStringList &names);

@@ -30,7 +30,7 @@ QStringList normalisedNames(const QStringList &names)
 
 QString HashEncoder::trackToHash(const Track &track)
 {
-    return JsonObjectWriter()
+    return platform::JsonWriter(jsonSurrogates)
         .add(QLatin1String("id"), QString())
         .add(QLatin1String("uri"), QString())
         .add(QLatin1String("title"), track.title().toLower())

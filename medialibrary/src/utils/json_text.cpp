@@ -1,84 +1,8 @@
 #include "medialibrary/src/utils/json_text.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace medialibrary {
-
-void appendJsonString(QString &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
-    out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        switch (u) {
-        case u'"': out.append(QLatin1String("\\\"")); break;
-        case u'\\': out.append(QLatin1String("\\\\")); break;
-        case u'\b': out.append(QLatin1String("\\b")); break;
-        case u'\t': out.append(QLatin1String("\\t")); break;
-        case u'\n': out.append(QLatin1String("\\n")); break;
-        case u'\f': out.append(QLatin1String("\\f")); break;
-        case u'\r': out.append(QLatin1String("\\r")); break;
-        default:
-            if (u < 0x20) {
-                out.append(QLatin1String("\\u00"));
-                out.append(QLatin1Char(hex[u >> 4]));
-                out.append(QLatin1Char(hex[u & 0xf]));
-            } else {
-                out.append(c);
-            }
-        }
-    }
-    out.append(QLatin1Char('"'));
-}
-
-JsonObjectWriter::JsonObjectWriter()
-{
-    m_text.append(QLatin1Char('{'));
-}
-
-void JsonObjectWriter::appendKey(QLatin1StringView key)
-{
-    if (!m_first)
-        m_text.append(QLatin1Char(','));
-    m_first = false;
-    appendJsonString(m_text, QString(key));
-    m_text.append(QLatin1Char(':'));
-}
-
-JsonObjectWriter &JsonObjectWriter::add(QLatin1StringView key, const QString &value)
-{
-    appendKey(key);
-    appendJsonString(m_text, value);
-    return *this;
-}
-
-JsonObjectWriter &JsonObjectWriter::add(QLatin1StringView key, qint64 value)
-{
-    appendKey(key);
-    m_text.append(QString::number(value));
-    return *this;
-}
-
-JsonObjectWriter &JsonObjectWriter::add(QLatin1StringView key, const QStringList &values)
-{
-    appendKey(key);
-    m_text.append(QLatin1Char('['));
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i)
-            m_text.append(QLatin1Char(','));
-        appendJsonString(m_text, values[i]);
-    }
-    m_text.append(QLatin1Char(']'));
-    return *this;
-}
-
-QString JsonObjectWriter::finish()
-{
-    m_text.append(QLatin1Char('}'));
-    return std::move(m_text);
-}
 
 namespace {
 
