@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mpris/media_player2.h"
 #include "mpris/mpris_enums.h"
 #include "mpris/mpris_event_handler.h"
 #include "mpris/mpris_metadata.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class MediaPlayer2;
 
 // The media-player service on the session bus: owns a connection of its own,
 // the name "org.mpris.MediaPlayer2.sonarell" and the object MediaPlayer2 at

@@ -101,7 +101,9 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     next.mixOffset = mixOffset;
     setState(std::move(next));
 
-    co_await engine->open(player::Playlist{std::move(medias), int(options.index)}, options.play);
+    // (Named first: GCC 12 destroys a braced temporary inside co_await twice.)
+    player::Playable playlist = player::Playlist{std::move(medias), int(options.index)};
+    co_await engine->open(std::move(playlist), options.play);
 
     const OnOpen onOpen = options.onOpen ? *options.onOpen : actions::mediaPlayerOpenOnOpen;
     if (onOpen) {
