@@ -167,7 +167,8 @@ QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("move", from);
-    checkIndex("move", to);
+    if (to != queueSize()) // the end of the queue is a valid target
+        checkIndex("move", to);
     co_await engine->move(int(from), int(to));
     if (const std::optional<qint64> k = m_state.mixOffset) {
         qint64 offset = *k;

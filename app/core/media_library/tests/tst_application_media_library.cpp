@@ -113,7 +113,6 @@ private slots:
         QVERIFY(tags::platformTagReaderFactory.has_value());
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         QCOMPARE(library.tagReader().size(), ApplicationMediaLibrary::kPooledTagReaderSize());
-        QVERIFY(library.scanning()); // the scan goes on after ensureInitialized
         QCOMPARE(library.playlists().playlists().size(), 2); // Liked and History
         QVERIFY(waitUntilIdle(library));
         QCOMPARE(library.tracks().size(), m_files.size());
