@@ -218,6 +218,16 @@ private slots:
         const Output table = playerctl({QStringLiteral("metadata")});
         QVERIFY2(table.out.contains(QStringLiteral("sonarell mpris:trackid")), qPrintable(table.out));
         QVERIFY2(table.out.contains(QStringLiteral("sonarell xesam:url")), qPrintable(table.out));
+        // The artists as a list (a row each), the track id as an object path
+        // (printed quoted, as GLib prints one).
+        QStringList artists;
+        for (const QString &line : table.out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("sonarell xesam:artist")))
+                artists << line.mid(QStringLiteral("sonarell xesam:artist").size()).trimmed();
+        }
+        QCOMPARE(artists, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).out,
+                 QStringLiteral("'%1'").arg(trackId(m_long1)));
         const Output length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")});
         QVERIFY2(std::abs(length.out.toLongLong() - 30000000) < 100000, qPrintable(length.out));
 
