@@ -8,6 +8,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -592,19 +593,27 @@ private slots:
         m_service->position(seconds(10));
         QTRY_COMPARE(seeked.size(), 1);
         QCOMPARE(seeked.at(0).at(0).toLongLong(), 10000000);
-        // Playing: steady progress at the rate is no jump.
+        // Playing: steady progress at the rate is no jump (the positions
+        // follow the clock, however late the waits end).
         m_service->playbackStatus(MPRISPlaybackStatus::playing);
+        QElapsedTimer clock;
+        clock.start();
+        microseconds progress = seconds(10);
         for (int i = 1; i <= 4; ++i) {
             QTest::qWait(250);
-            m_service->position(seconds(10) + milliseconds(250 * i));
+            progress = seconds(10) + microseconds(clock.nsecsElapsed() / 1000);
+            m_service->position(progress);
         }
         m_service->rate(2.0);
+        clock.restart();
         QTest::qWait(500);
-        m_service->position(seconds(12));
+        m_service->position(progress + 2 * microseconds(clock.nsecsElapsed() / 1000));
+        QTest::qWait(200);
+        QCOMPARE(seeked.size(), 1);
         // A seek reported before it happens: the stale position before it is
         // no jump, the one at its target is announced once.
         m_service->seeking(seconds(60));
-        m_service->position(seconds(12) + milliseconds(100));
+        m_service->position(seconds(13));
         m_service->position(seconds(60));
         m_service->position(seconds(60) + milliseconds(50));
         QTRY_COMPARE(seeked.size(), 2);
