@@ -225,7 +225,8 @@ void Application::addDefaultSteps()
             co_await Configuration::instance().set(std::move(changes));
         };
         d.refreshing = [] {
-            return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().refreshing();
+            return ApplicationMediaLibrary::isInitialized()
+                && (ApplicationMediaLibrary::instance().refreshing() || ApplicationMediaLibrary::instance().scanning());
         };
         d.playbackState = [] {
             return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
