@@ -3,7 +3,10 @@
 #include "app/utils/cover_resolver.h"
 #include "platform/async.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QQueue>
+#include <QTimer>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QQuickTextureFactory>
@@ -78,6 +81,41 @@ void CoverImageCache::trim()
     }
 }
 
+// The look-ups waiting for the event loop. They run from a zero timer for
+// at most a slice of each turn, so that a screenful of new covers never
+// holds the loop up for long.
+class CoverResolveQueue : public QObject
+{
+public:
+    static constexpr qint64 sliceNs = 2'000'000;
+
+    CoverResolveQueue()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { drain(); });
+    }
+    void add(std::function<void()> job)
+    {
+        m_jobs.enqueue(std::move(job));
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
+private:
+    void drain()
+    {
+        QElapsedTimer slice;
+        slice.start();
+        while (!m_jobs.isEmpty() && slice.nsecsElapsed() < sliceNs)
+            m_jobs.dequeue()();
+        if (m_jobs.isEmpty())
+            m_timer.stop();
+    }
+
+    QTimer m_timer{this};
+    QQueue<std::function<void()>> m_jobs;
+};
+
 namespace {
 
 // One request of the provider. finished() is emitted exactly once, from
@@ -130,9 +168,21 @@ CoverImageProvider::CoverImageProvider(CoverResolver *resolver, QThreadPool *poo
     : m_resolver(resolver), m_pool(pool ? pool : QThreadPool::globalInstance()),
       m_cache(std::make_shared<CoverImageCache>())
 {
+    if (resolver) {
+        auto *queue = new CoverResolveQueue;
+        queue->moveToThread(resolver->thread());
+        // Goes with the resolver's thread's objects when the provider stays.
+        queue->setParent(nullptr);
+        QObject::connect(resolver, &QObject::destroyed, queue, &QObject::deleteLater);
+        m_queue = queue;
+    }
 }
 
-CoverImageProvider::~CoverImageProvider() = default;
+CoverImageProvider::~CoverImageProvider()
+{
+    if (m_queue)
+        m_queue->deleteLater();
+}
 
 bool CoverImageProvider::parseId(const QString &id, QString &key, quint64 &generation)
 {
@@ -188,15 +238,17 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
     QPointer<CoverResolver> resolver = m_resolver;
     std::shared_ptr<CoverImageCache> cache = m_cache;
     QThreadPool *pool = m_pool;
-    QMetaObject::invokeMethod(response, [resolver, cache, pool, response, key, generation, requestedSize] {
-    if (!resolver) {
+    QPointer<CoverResolveQueue> queue = m_queue;
+    QMetaObject::invokeMethod(response, [resolver, queue, cache, pool, response, key, generation, requestedSize] {
+    if (!resolver || !queue) {
         response->finish({}, QStringLiteral("the cover resolver is gone"));
         return;
     }
     // The look-up runs on the resolver's (the event loop's) thread.
     QMetaObject::invokeMethod(
-        resolver.data(),
-        [resolver, cache, pool, response, key, generation, requestedSize] {
+        queue.data(),
+        [queue, resolver, cache, pool, response, key, generation, requestedSize] {
+          queue->add([resolver, cache, pool, response, key, generation, requestedSize] {
             if (!resolver) {
                 response->finish({}, QStringLiteral("the cover resolver is gone"));
                 return;
@@ -231,6 +283,7 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
             };
             platform::runDetached(run(resolver, cache, pool, response, key, generation, requestedSize),
                                   QStringLiteral("cover image"));
+          });
         },
         Qt::QueuedConnection);
     }, Qt::QueuedConnection);

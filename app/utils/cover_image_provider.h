@@ -13,6 +13,7 @@
 
 class CoverResolver;
 class QThreadPool;
+class CoverResolveQueue;
 
 // Decoded covers, most recently used first, capped in bytes. Safe to use
 // from any thread.
@@ -70,5 +71,7 @@ public:
 private:
     QPointer<CoverResolver> m_resolver;
     QThreadPool *m_pool;
+    // Lives on the resolver's thread: look-ups run there a few at a time.
+    QPointer<CoverResolveQueue> m_queue;
     std::shared_ptr<CoverImageCache> m_cache;
 };

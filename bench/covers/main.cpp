@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using medialibrary::Track;
 
@@ -67,6 +68,14 @@ void writeJpeg(const QString &path, int seed)
         painter.fillRect((seed * 37 + i * 53) % 1400, (i * 97) % 1400, 100, 100, QColor::fromHsv(i * 9, 255, 255));
     painter.end();
     image.save(path, "JPG", 90);
+}
+
+// CPU time of the calling thread, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -122,14 +131,27 @@ int main(int argc, char **argv)
     int done = 0;
     int failed = 0;
     qint64 longestPause = 0;
+    // The GUI thread's own work in the longest pause (the rest is time the
+    // system gave to other threads and processes), and the most work seen
+    // in any one pause.
+    qint64 longestPauseCpu = 0;
+    qint64 mostWork = 0;
+    qint64 cpuAtTick = threadCpuNs();
     QElapsedTimer tick;
     tick.start();
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        longestPause = std::max(longestPause, tick.nsecsElapsed());
+        const qint64 pause = tick.nsecsElapsed();
+        const qint64 cpu = threadCpuNs() - cpuAtTick;
+        if (pause > longestPause) {
+            longestPause = pause;
+            longestPauseCpu = cpu;
+        }
+        mostWork = std::max(mostWork, cpu);
         tick.restart();
+        cpuAtTick = threadCpuNs();
     });
     watch.start();
     timer.restart();
@@ -145,13 +167,22 @@ int main(int argc, char **argv)
                 ++failed;
         }, Qt::QueuedConnection);
     }
+    // The requests themselves come from the toolkit's loader thread; the
+    // pauses that count start now.
+    tick.restart();
+    longestPause = 0;
+    longestPauseCpu = 0;
+    mostWork = 0;
+    cpuAtTick = threadCpuNs();
     while (done < pictures)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 readyMs = timer.elapsed();
     watch.stop();
-    std::printf("%d JPEGs of 1500x1500 ready at 296 px (decoded at 592 px): %lld ms, %d failed, "
-                "longest event-loop pause %.2f ms (%d decoding threads)\n",
-                pictures, readyMs, failed, longestPause / 1e6, QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("%d JPEGs of 1500x1500 ready at 296 px (decoded at 592 px): %lld ms, %d failed\n", pictures, readyMs,
+                failed);
+    std::printf("event loop: longest pause %.2f ms (GUI-thread CPU in it %.2f ms), most GUI-thread work between "
+                "two ticks %.2f ms (%d decoding threads, load average counts)\n",
+                longestPause / 1e6, longestPauseCpu / 1e6, mostWork / 1e6, QThreadPool::globalInstance()->maxThreadCount());
     qDeleteAll(responses);
     return failed == 0 ? 0 : 1;
 }
