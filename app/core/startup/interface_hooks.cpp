@@ -4,12 +4,11 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
-#include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
-#include "app/ui/sonarell/app_view.h"
 #include "app/utils/action_hooks.h"
 #include "app/utils/cover_image_provider.h"
 #include "app/utils/cover_resolver.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/integration_resets.h"
 #include "app/utils/rendering.h"
 #include "platform/async.h"
@@ -48,6 +47,13 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     if (!engine.imageProvider(CoverResolver::providerName))
         engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&covers));
 
+    // Back closes an open dialog before it leaves a page; the playlist
+    // dialogs work on the library's store.
+    Router::instance().setPopInterceptor([] { return Dialogs::instance().closeTop(); });
+    Dialogs::instance().setPlaylists([]() -> medialibrary::Playlists * {
+        return ApplicationMediaLibrary::isInitialized() ? &ApplicationMediaLibrary::instance().playlists() : nullptr;
+    });
+
     static RouterNavigator navigator;
     ActionHooks::Environment hooks;
     hooks.navigator = &navigator;
@@ -56,9 +62,7 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     hooks.isDesktop = [] { return rendering::isDesktop(); };
     hooks.isMobile = [] { return rendering::isMobile(); };
     hooks.showMessage = [](const QString &title, const QString &text) {
-        platform::runDetached(
-            AppView::instance().showMessage(title, text, StringExtensions::uppercase(Localization::instance().OK)),
-            QStringLiteral("actions: message"));
+        platform::runDetached(Dialogs::instance().showMessage(title, text), QStringLiteral("actions: message"));
     };
     hooks.errorTitle = [] { return Localization::instance().ERROR; };
     hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };

@@ -26,7 +26,7 @@ StandardDialog {
             id: list
             objectName: "playlistList"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(contentHeight, 420)
+            Layout.preferredHeight: Math.min(57 + count * 57, 420)
             clip: true
             header: ColumnLayout {
                 width: ListView.view.width
@@ -34,7 +34,7 @@ StandardDialog {
                 ListItem {
                     objectName: "createRow"
                     Layout.fillWidth: true
-                    title: root.arguments.create !== undefined ? root.arguments.create : ""
+                    title: root.options.create !== undefined ? root.options.create : ""
                     leading: Component {
                         Item {
                             implicitWidth: 56
@@ -62,7 +62,7 @@ StandardDialog {
                     Layout.fillWidth: true
                     title: modelData
                     onClicked: {
-                        root.result = index
+                        root.answer = index
                         root.close()
                     }
                 }
@@ -80,7 +80,7 @@ StandardDialog {
     footer: DialogButtonBox {
         Button {
             objectName: "cancelButton"
-            text: root.arguments.cancel !== undefined ? root.arguments.cancel : ""
+            text: root.options.cancel !== undefined ? root.options.cancel : ""
             flat: true
             onClicked: root.close()
         }

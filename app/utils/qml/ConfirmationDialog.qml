@@ -7,11 +7,11 @@ StandardDialog {
     id: root
     objectName: "confirmationDialog"
 
-    dismissible: arguments.barrierDismissible !== false
-    result: false
+    dismissible: options.barrierDismissible !== false
+    answer: false
 
     contentItem: Label {
-        text: root.arguments.text !== undefined ? root.arguments.text : ""
+        text: root.options.text !== undefined ? root.options.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
@@ -19,16 +19,16 @@ StandardDialog {
     footer: DialogButtonBox {
         Button {
             objectName: "positiveButton"
-            text: root.arguments.positive !== undefined ? root.arguments.positive : ""
+            text: root.options.positive !== undefined ? root.options.positive : ""
             flat: true
             onClicked: {
-                root.result = true
+                root.answer = true
                 root.close()
             }
         }
         Button {
             objectName: "negativeButton"
-            text: root.arguments.negative !== undefined ? root.arguments.negative : ""
+            text: root.options.negative !== undefined ? root.options.negative : ""
             flat: true
             onClicked: root.close()
         }

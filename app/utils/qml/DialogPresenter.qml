@@ -38,7 +38,7 @@ Item {
             Dialogs.finish(id, undefined)
             return
         }
-        const dialog = component.createObject(root, { requestId: id, arguments: args })
+        const dialog = component.createObject(root, { requestId: id, options: args })
         dialog.done.connect(function (result) {
             root.openDialogs = root.openDialogs.filter(d => d !== dialog)
             Dialogs.finish(id, result)

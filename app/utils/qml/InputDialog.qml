@@ -14,7 +14,7 @@ StandardDialog {
     property bool confirmed: false
     readonly property alias field: input
 
-    result: ({ confirmed: root.confirmed, text: root.remembered })
+    answer: ({ confirmed: root.confirmed, text: root.remembered })
 
     function submit() {
         const error = Dialogs.validate(root.requestId, root.remembered)
@@ -30,9 +30,9 @@ StandardDialog {
     contentItem: DefaultTextFormField {
         id: input
         objectName: "inputField"
-        placeholderText: root.arguments.hint !== undefined ? root.arguments.hint : ""
+        placeholderText: root.options.hint !== undefined ? root.options.hint : ""
         font: Layouts.theme.textTheme.bodyLarge.font
-        inputMethodHints: root.arguments.inputKind === "url" ? Qt.ImhUrlCharactersOnly : Qt.ImhNone
+        inputMethodHints: root.options.inputKind === "url" ? Qt.ImhUrlCharactersOnly : Qt.ImhNone
         onTextChanged: root.remembered = text
         onAccepted: {
             root.remembered = text
@@ -43,13 +43,13 @@ StandardDialog {
     footer: DialogButtonBox {
         Button {
             objectName: "actionButton"
-            text: root.arguments.action !== undefined ? root.arguments.action : ""
+            text: root.options.action !== undefined ? root.options.action : ""
             flat: true
             onClicked: root.submit()
         }
         Button {
             objectName: "cancelButton"
-            text: root.arguments.cancel !== undefined ? root.arguments.cancel : ""
+            text: root.options.cancel !== undefined ? root.options.cancel : ""
             flat: true
             onClicked: root.close()
         }

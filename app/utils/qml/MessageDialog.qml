@@ -7,7 +7,7 @@ StandardDialog {
     objectName: "messageDialog"
 
     contentItem: Label {
-        text: root.arguments.text !== undefined ? root.arguments.text : ""
+        text: root.options.text !== undefined ? root.options.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
@@ -15,7 +15,7 @@ StandardDialog {
     footer: DialogButtonBox {
         Button {
             objectName: "okButton"
-            text: root.arguments.ok !== undefined ? root.arguments.ok : "OK"
+            text: root.options.ok !== undefined ? root.options.ok : "OK"
             flat: true
             onClicked: root.close()
         }

@@ -18,10 +18,10 @@ StandardDialog {
         ListItem {
             objectName: "fileRow"
             Layout.fillWidth: true
-            title: root.arguments.file !== undefined ? root.arguments.file : ""
+            title: root.options.file !== undefined ? root.options.file : ""
             onClicked: Dialogs.pickResourceFile().then(function (file) {
                 if (file !== null && file !== undefined && file.length > 0) {
-                    root.result = { file: file }
+                    root.answer = { file: file }
                     root.close()
                 }
             })
@@ -29,9 +29,9 @@ StandardDialog {
         ListItem {
             objectName: "urlRow"
             Layout.fillWidth: true
-            title: root.arguments.url !== undefined ? root.arguments.url : ""
+            title: root.options.url !== undefined ? root.options.url : ""
             onClicked: {
-                root.result = { url: true }
+                root.answer = { url: true }
                 root.close()
             }
         }

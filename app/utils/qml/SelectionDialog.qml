@@ -11,9 +11,9 @@ StandardDialog {
     id: root
     objectName: "selectionDialog"
 
-    readonly property var captions: arguments.captions !== undefined ? arguments.captions : []
-    readonly property bool actions: arguments.actions !== false
-    readonly property bool radio: arguments.radio !== false
+    readonly property var captions: options.captions !== undefined ? options.captions : []
+    readonly property bool actions: options.actions !== false
+    readonly property bool radio: options.radio !== false
     readonly property bool framed: actions || captions.length > 10
     // The tapped index; -1 while nothing is tapped.
     property int chosen: -1
@@ -33,7 +33,7 @@ StandardDialog {
     function choose(index) {
         root.chosen = index
         if (!root.actions) {
-            root.result = index
+            root.answer = index
             root.close()
         }
     }
@@ -51,7 +51,7 @@ StandardDialog {
             id: list
             objectName: "selectionList"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(contentHeight, 400)
+            Layout.preferredHeight: Math.min(count * 56, 400)
             clip: true
             model: root.captions
             delegate: ListItem {
@@ -65,7 +65,7 @@ StandardDialog {
                 Component {
                     id: radioComponent
                     RadioButton {
-                        checked: (root.chosen >= 0 ? root.chosen : root.arguments.initial) === index
+                        checked: (root.chosen >= 0 ? root.chosen : root.options.initial) === index
                         onClicked: root.choose(index)
                     }
                 }
@@ -87,20 +87,20 @@ StandardDialog {
         visible: root.actions
         Button {
             objectName: "okButton"
-            text: root.arguments.ok !== undefined ? root.arguments.ok : ""
+            text: root.options.ok !== undefined ? root.options.ok : ""
             flat: true
             onClicked: {
-                root.result = root.chosen >= 0 ? root.chosen : undefined
+                root.answer = root.chosen >= 0 ? root.chosen : undefined
                 root.close()
             }
         }
         Button {
             objectName: "cancelButton"
-            text: root.arguments.cancel !== undefined ? root.arguments.cancel : ""
+            text: root.options.cancel !== undefined ? root.options.cancel : ""
             flat: true
             onClicked: {
                 root.chosen = -1
-                root.result = undefined
+                root.answer = undefined
                 root.close()
             }
         }

@@ -10,10 +10,10 @@ Dialog {
 
     // The request this dialog answers (for the validator of an input).
     property int requestId: -1
-    property var arguments: ({})
+    property var options: ({})
     property bool dismissible: true
     // What the dialog answers; set by its buttons before closing.
-    property var result: undefined
+    property var answer: undefined
 
     signal done(var result)
 
@@ -21,7 +21,7 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     focus: true
-    title: arguments.title !== undefined ? arguments.title : ""
+    title: options.title !== undefined ? options.title : ""
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     width: Math.min(parent ? parent.width - 48 : 560, 560)
 
@@ -36,5 +36,5 @@ Dialog {
         color: Layouts.theme.colorScheme.onSurface
     }
 
-    onClosed: root.done(root.result)
+    onClosed: root.done(root.answer)
 }
