@@ -137,10 +137,12 @@ void ApplicationMediaLibrary::dispose()
 }
 
 QCoro::Task<medialibrary::Track> ApplicationMediaLibrary::parse(QString uri, QString coverFile,
-                                                                std::chrono::milliseconds)
+                                                                std::chrono::milliseconds timeout)
 {
     const std::optional<QString> cover = coverFile;
-    const tags::Tags tags = co_await m_tagReader.parse(uri, cover);
+    // The library's time-out: the usual one, or the longer one of a second
+    // try.
+    const tags::Tags tags = co_await m_tagReader.parse(uri, cover, timeout);
     medialibrary::Track track = TagsMappers::toTrack(tags);
     qCDebug(lcLibrary).noquote() << "MediaLibrary: parse: URI:" << uri;
     qCDebug(lcLibrary).noquote() << "MediaLibrary: parse: Tags:" << tags.toString();

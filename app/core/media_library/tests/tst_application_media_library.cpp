@@ -1,5 +1,6 @@
 #include "app/core/media_library/application_media_library.h"
 #include "medialibrary/playlists/playlists.h"
+#include "platform/async.h"
 #include "player/vivaplay.h"
 #include "tags/player_reader/vivaplay_tag_reader.h"
 #include "tags/tag_reader.h"
@@ -8,12 +9,15 @@
 #include "testing/wait_for.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using medialibrary::Track;
 
@@ -86,6 +90,37 @@ private slots:
         testsupport::waitFor(library.refresh());
         QVERIFY(waitUntilIdle(library));
         QCOMPARE(library.tracks().size(), m_files.size());
+        testsupport::waitFor(library.close());
+        testsupport::waitFor(library.tagReader().dispose());
+    }
+
+    // The time-out the file-system library asks for reaches the tag reader
+    // (a file that outlasts the usual one gets a longer second try).
+    void parseTakesTheLibrarysTimeout()
+    {
+        struct Probe : ApplicationMediaLibrary
+        {
+            using ApplicationMediaLibrary::ApplicationMediaLibrary;
+            using ApplicationMediaLibrary::parse;
+        };
+        QTemporaryDir cache;
+        ApplicationMediaLibrary::Options options;
+        options.cache = cache.path();
+        tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
+        Probe library(options, 1);
+        // A FIFO nobody writes to never answers.
+        const QString fifo = cache.filePath(QStringLiteral("hangs.mp3"));
+        const QString cover = cache.filePath(QStringLiteral("hangs.JPG"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(platform::TimeoutError,
+                                 testsupport::waitFor(library.parse(fifo, cover, std::chrono::milliseconds(300))));
+        QVERIFY(timer.elapsed() < 1500);
+        timer.restart();
+        QVERIFY_THROWS_EXCEPTION(platform::TimeoutError,
+                                 testsupport::waitFor(library.parse(fifo, cover, std::chrono::milliseconds(2600))));
+        QVERIFY(timer.elapsed() >= 2600);
         testsupport::waitFor(library.close());
         testsupport::waitFor(library.tagReader().dispose());
     }
