@@ -3,13 +3,16 @@
 // line selection, resets per item and the coalescing of coordinator changes.
 
 #include "app/mappers/lyrics_mappers.h"
+#include "app/api/tests/fakes.h"
 #include "app/state/lyrics_notifier.h"
+#include "app/state/web_lyrics_source.h"
 #include "testing/wait_for.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,7 +138,7 @@ private slots:
     }
     void cleanup()
     {
-        if (m_notifier && m_notifier->isBusy()) {
+        if (m_notifier && m_notifier->isBusy() && m_web) {
             m_web->hold = false;
             emit m_web->released();
             QTRY_VERIFY(!m_notifier->isBusy());
@@ -426,6 +429,36 @@ private slots:
         QCOMPARE(m_web->queries, (QStringList{"A Artist", "B Artist"}));
         QCOMPARE(m_notifier->current()->uri, second.uri);
         QCOMPARE(firstLine(), QStringLiteral("B lines"));
+    }
+
+    // A web service that never answers holds the look-up only until the
+    // time-out; the next item still gets its lyrics, and nothing is cached
+    // for the first.
+    void silentWebService()
+    {
+        fakes::HttpServer server;
+        server.handler = [](const fakes::HttpRequest &request) {
+            if (request.path.contains("query=A+"))
+                return fakes::HttpResponse{.hang = true};
+            return fakes::HttpResponse{200, R"([{"timestamp": 0, "text": "B from the web"}])"};
+        };
+        QNetworkAccessManager network;
+        const QString hostPort = server.hostPort();
+        m_web.reset();
+        LyricsNotifierServices services;
+        services.directory = m_cache;
+        services.player = [this] { return m_player; };
+        services.web = std::make_shared<WebLyricsSource>(&network, [hostPort] {
+            return api::WebServiceClient::Options{hostPort, QStringLiteral("key"), QStringLiteral("http"), 300ms};
+        });
+        m_notifier = std::make_unique<LyricsNotifier>(std::move(services));
+        play(item(m_music + "/A.flac", "A"), 1);
+        QVERIFY(m_notifier->lyrics().isEmpty());
+        play(item(m_music + "/B.flac", "B"), 1);
+        QCOMPARE(firstLine(), QStringLiteral("B from the web"));
+        QCOMPARE(server.requests.size(), 2);
+        QVERIFY(!QFileInfo::exists(cacheFile(m_music + "/A.flac")));
+        QVERIFY(QFileInfo::exists(cacheFile(m_music + "/B.flac")));
     }
 
     void add()
