@@ -82,10 +82,12 @@ Item {
             enabled: flickable.settled && root.duration > 0
             NumberAnimation { duration: root.duration; easing.type: Easing.InOutCubic }
         }
-        Timer {
-            running: layout.ready && !flickable.settled
-            interval: 0
-            onTriggered: flickable.settled = true
+        Connections {
+            target: layout
+            enabled: !flickable.settled
+            // After the first layout has placed the column, later moves glide.
+            function onTargetOffsetChanged() { Qt.callLater(() => flickable.settled = true) }
+            function onLaidOut() { Qt.callLater(() => flickable.settled = true) }
         }
 
         Column {
