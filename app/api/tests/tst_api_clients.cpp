@@ -408,6 +408,22 @@ private slots:
         QTRY_COMPARE(discord.connectedClients(), 0);
     }
 
+    void discordDropsAPeerThatDoesNotAnswer()
+    {
+        DiscordServer discord(m_runtime.filePath(QStringLiteral("discord-ipc-0")));
+        discord.answerHandshake = false;
+        api::DiscordIpcClient client(QStringLiteral("123456"));
+        client.setHandshakeTimeout(milliseconds(200));
+        QSignalSpy gone(&client, &api::DiscordIpcClient::disconnected);
+        client.connectToDiscord();
+        QVERIFY(client.isConnecting());
+        QVERIFY(gone.wait(5000));
+        QVERIFY(!client.isConnecting());
+        QVERIFY(!client.isConnected());
+        QCOMPARE(discord.handshakes.size(), 1);
+        QTRY_COMPARE(discord.connectedClients(), 0);
+    }
+
     void discordSocketsAreFound_data()
     {
         QTest::addColumn<QString>("folder");

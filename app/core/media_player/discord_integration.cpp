@@ -35,6 +35,20 @@ QStringList firstTwo(const QStringList &list)
     return list.mid(0, 2);
 }
 
+// The web search of the button. Discord refuses an activity whose button
+// address is longer than kMaximumButtonUrl characters: a longer query is cut
+// (at a character boundary) so that the presence is still shown.
+QString searchUrl(QString query)
+{
+    const QString base = QStringLiteral("https://www.google.com/search?q=");
+    QString url = base + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    while (url.size() > DiscordRpcIntegration::kMaximumButtonUrl && !query.isEmpty()) {
+        query.chop(query.size() >= 2 && query.at(query.size() - 1).isLowSurrogate() ? 2 : 1);
+        url = base + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    }
+    return url;
+}
+
 } // namespace
 
 DiscordRpcIntegration::Options DiscordRpcIntegration::defaultOptions(QNetworkAccessManager *network)
@@ -201,8 +215,7 @@ QJsonObject DiscordRpcIntegration::buildActivity(const Playable &item, const Med
         if (!text.isEmpty())
             terms << text;
     }
-    const QString url = QStringLiteral("https://www.google.com/search?q=")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(terms.join(QLatin1Char(' '))));
+    const QString url = searchUrl(terms.join(QLatin1Char(' ')));
     activity.insert(QStringLiteral("buttons"),
                     QJsonArray{QJsonObject{{QStringLiteral("label"), texts.find}, {QStringLiteral("url"), url}}});
     return activity;

@@ -44,6 +44,8 @@ public:
     // before it is decoded.
     static constexpr qint64 kCoverAllocationLimit = 64 * 1024 * 1024;
     static inline const QString kDefaultImage = QStringLiteral("cover_default");
+    // The longest button address Discord takes.
+    static constexpr qsizetype kMaximumButtonUrl = 512;
 
     // The cover file of an address, if there is one.
     using CoverResolver = std::function<QCoro::Task<std::optional<QString>>(QString uri)>;

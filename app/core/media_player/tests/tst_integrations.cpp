@@ -311,6 +311,37 @@ private slots:
         clearHistory();
     }
 
+    void historyWithTheCoordinator()
+    {
+        clearHistory();
+        HookCounter hooks;
+        auto *player = new MediaPlayer;
+        auto *history = new HistoryPlaylistIntegration(IntegrationSource::of(*player),
+                                                       HistoryPlaylistIntegration::applicationLibrary(), player);
+        connect(player, &MediaPlayer::stateChanged, history, &HistoryPlaylistIntegration::listener);
+        QSignalSpy added(history, &HistoryPlaylistIntegration::added);
+        // The saved queue is restored, paused at B: nothing has played.
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("AB"));
+        saved.index = 1;
+        testsupport::waitFor(player->setPlaybackState(saved, MediaPlayer::OnOpen([] {})));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 2, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 1, kTimeout);
+        QTest::qWait(500);
+        settle(*history);
+        QCOMPARE(added.size(), 0);
+        QCOMPARE(this->history().size(), 0);
+        // Played: B enters the history.
+        testsupport::waitFor(player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(added.size() >= 1, kTimeout);
+        settle(*history);
+        QCOMPARE(added.first().at(0).value<Playable>().uri, m_env.files.value(QLatin1Char('B')));
+        const QList<medialibrary::PlaylistEntry> entries = this->history();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries[0].hash.has_value());
+        player->dispose();
+    }
+
     // --- Last.fm -----------------------------------------------------------
 
     void lastFmReports_data()
@@ -535,6 +566,21 @@ private slots:
         const QUrl url(button.value(QStringLiteral("url")).toString());
         QCOMPARE(url.path(), QStringLiteral("/search"));
         QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), terms.join(QLatin1Char(' ')));
+    }
+
+    void discordButtonStaysWithinDiscordsLimit()
+    {
+        const QString title = QString(200, QChar(0x97F3)); // 9 encoded bytes each
+        const QJsonObject activity = DiscordRpcIntegration::buildActivity(
+            Playable{QStringLiteral("/m/a.mp3"), title, {QStringLiteral("A")}, {}}, MediaPlayerState{},
+            QDateTime::currentDateTimeUtc(), QStringLiteral("key"), {"Playing", "Paused", "Find"});
+        const QString url =
+            activity.value(QStringLiteral("buttons")).toArray().at(0).toObject().value(QStringLiteral("url")).toString();
+        QVERIFY(url.size() <= DiscordRpcIntegration::kMaximumButtonUrl);
+        QVERIFY(url.size() > DiscordRpcIntegration::kMaximumButtonUrl - 9);
+        const QString query = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+        QVERIFY(title.startsWith(query));
+        QVERIFY(!query.isEmpty());
     }
 
     void discordPresenceFollowsThePlayer()
