@@ -315,7 +315,7 @@ private slots:
     {
         clearHistory();
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         auto *history = new HistoryPlaylistIntegration(IntegrationSource::of(*player),
                                                        HistoryPlaylistIntegration::applicationLibrary(), player);
         connect(player, &MediaPlayer::stateChanged, history, &HistoryPlaylistIntegration::listener);
