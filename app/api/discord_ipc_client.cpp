@@ -230,8 +230,16 @@ QCoro::Task<> DiscordIpcClient::setActivity(std::optional<QJsonObject> activity)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> answered = promise->future();
-    m_pending.insert(sendActivity(activity), promise);
-    co_await platform::withTimeout(qCoro(answered).waitForFinished(), kReplyTimeout);
+    const QString nonce = sendActivity(activity);
+    m_pending.insert(nonce, promise);
+    QPointer<DiscordIpcClient> self(this);
+    try {
+        co_await platform::withTimeout(qCoro(answered).waitForFinished(), kReplyTimeout);
+    } catch (...) {
+        if (self)
+            self->m_pending.remove(nonce);
+        throw;
+    }
 }
 
 void DiscordIpcClient::clearAndClose()

@@ -287,8 +287,8 @@ void DiscordRpcIntegration::encodeCover(const QString &source, const QString &ta
 QCoro::Task<std::optional<QString>> DiscordRpcIntegration::getFileUrl(Playable playable,
                                                                       std::optional<QString> coverFile)
 {
-    if (!coverFile || coverFile->isEmpty())
-        co_return std::nullopt;
+    if (!coverFile || coverFile->isEmpty() || !m_webService->isEnabled())
+        co_return std::nullopt; // nothing to upload, or nowhere to upload it
     const QString temporary = platform::createTempFile();
     std::optional<QString> key;
     std::exception_ptr failure;

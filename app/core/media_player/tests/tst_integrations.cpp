@@ -678,6 +678,7 @@ private slots:
         QTest::newRow("garbage") << 200 << QByteArray("\x00\xff garbage", 10) << false << false;
         QTest::newRow("hostile picture") << 200 << QByteArray("{\"cover\":\"k\"}") << true << false;
         QTest::newRow("no cover") << 200 << QByteArray("{\"cover\":\"k\"}") << false << true;
+        QTest::newRow("the web service off") << 200 << QByteArray("{\"cover\":\"k\"}") << false << false;
     }
     void discordCoverFallsBack()
     {
@@ -704,6 +705,9 @@ private slots:
             };
         if (noCover)
             options.cover = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        const bool off = QByteArray(QTest::currentDataTag()) == "the web service off";
+        if (off)
+            options.webService.apiKey.clear();
         const int savedLimit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(0); // our own limit must hold without Qt's
         const long residentBefore = maxResidentKiB();
@@ -720,7 +724,7 @@ private slots:
         QCOMPARE(discord.activities.size(), 1);
         QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
                  QStringLiteral("cover_default"));
-        QCOMPARE(upload.requests.size(), hostile || noCover ? 0 : 1);
+        QCOMPARE(upload.requests.size(), hostile || noCover || off ? 0 : 1);
         QVERIFY(maxResidentKiB() - residentBefore < 200 * 1024); // 40000² pixels would take 6 GB
         QCOMPARE(temporaryFiles(), QStringList());
         QVERIFY(!log.text().contains(kApiKey));
