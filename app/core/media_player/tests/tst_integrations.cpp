@@ -786,6 +786,10 @@ private slots:
         QVERIFY(!LastFmIntegration::of(player)->client().isConfigured()); // no key by default
         QVERIFY(DiscordRpcIntegration::of(player) != nullptr);            // DISCORD_RPC is on by default
         QVERIFY(DiscordRpcIntegration::of(player)->client() == nullptr);  // but no application id
+        // Disposal reaches the integrations: the Last.fm client forgets its session.
+        LastFmIntegration::of(player)->client().setSession({QStringLiteral("alice"), kSessionKey});
+        player.dispose();
+        QVERIFY(!LastFmIntegration::of(player)->client().hasSession());
     }
 };
 
