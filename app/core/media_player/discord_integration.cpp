@@ -1,6 +1,7 @@
 #include "app/core/media_player/discord_integration.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/network/network_access.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
@@ -111,7 +112,7 @@ DiscordRpcIntegration::DiscordRpcIntegration(IntegrationSource source, Options o
     if (!m_options.clock)
         m_options.clock = systemIntegrationClock();
     if (!m_options.network)
-        m_options.network = new QNetworkAccessManager(this);
+        m_options.network = NetworkAccessManagerFactory::make(this);
     m_webService = std::make_unique<api::WebServiceClient>(m_options.network, m_options.webService);
 }
 

@@ -57,6 +57,7 @@ public:
         // The setting IDENTIFIER.
         std::function<QString()> identifier;
         CoverResolver cover;
+        // The process's HTTP client; null: one made by the process's factory.
         QNetworkAccessManager *network = nullptr;
         api::WebServiceClient::Options webService;
         IntegrationClock clock = systemIntegrationClock();
