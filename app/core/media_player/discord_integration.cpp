@@ -1,6 +1,7 @@
 #include "app/core/media_player/discord_integration.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_player/actions.h"
 #include "app/core/network/network_access.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
@@ -132,8 +133,26 @@ QCoro::Task<> DiscordRpcIntegration::ensureInitializedDiscordRpc()
     connect(m_client, &api::DiscordIpcClient::disconnected, this, &DiscordRpcIntegration::resetFlagsDiscordRpc);
     if (MediaPlayer *player = qobject_cast<MediaPlayer *>(parent()))
         connect(player, &MediaPlayer::stateChanged, this, &DiscordRpcIntegration::listener);
+    // The current-item hook: a cover found with the tags replaces the
+    // fallback image.
+    QPointer<DiscordRpcIntegration> self(this);
+    auto previous = actions::mediaPlayerUpdateCurrentOnUpdateCurrent;
+    actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [previous, self](QString uri) {
+        if (previous)
+            previous(uri);
+        if (self)
+            self->currentItemRead(uri);
+    };
     m_lastAttempt = m_options.clock();
     m_client->connectToDiscord();
+}
+
+void DiscordRpcIntegration::currentItemRead(const QString &uri)
+{
+    if (!m_presentedItem || m_presentedItem->uri != uri || m_largeImageKey != kDefaultImage)
+        return;
+    resetFlagsDiscordRpc();
+    listener();
 }
 
 void DiscordRpcIntegration::disposeDiscordRpc()

@@ -83,6 +83,10 @@ public:
     // Forgets the presented item: the next update builds the presence and
     // uploads the cover again.
     void resetFlagsDiscordRpc();
+    // The current item's tags (and with them its cover) were read: when the
+    // presence of that address shows the fallback image, it is built again.
+    // The coordinator's current-item hook calls it.
+    void currentItemRead(const QString &uri);
     // The change listener: queues one update while connected, else tries to
     // connect (at most every 30 s); returns at once.
     void listener();

@@ -731,6 +731,48 @@ private slots:
         presence.disposeDiscordRpc();
     }
 
+    void discordCoverFoundWithTheTags()
+    {
+        DiscordServer discord(m_runtime.filePath(QStringLiteral("discord-ipc-0")));
+        HttpServer upload;
+        upload.handler = [](const HttpRequest &) { return HttpResponse{200, "{\"cover\":\"found\"}"}; };
+        FakeCoordinator coordinator;
+        DiscordRpcIntegration::Options options = discordOptions(coordinator, upload);
+        bool coverKnown = false;
+        options.cover = [this, &coverKnown](QString) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> cover;
+            if (coverKnown)
+                cover = m_cover;
+            co_return cover;
+        };
+        DiscordRpcIntegration presence(coordinator.source(), options);
+        testsupport::waitFor(presence.ensureInitializedDiscordRpc());
+        QTRY_VERIFY_WITH_TIMEOUT(presence.client()->isConnected(), kTimeout);
+        coordinator.state.playables = {item(QStringLiteral("X"))};
+        coordinator.state.playing = true;
+        presence.listener();
+        settle(presence);
+        QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
+                 QStringLiteral("cover_default"));
+        // Another address's tags change nothing.
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(QStringLiteral("/music/other.mp3"));
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 1);
+        // The tags of the item brought its cover: the presence shows it.
+        coverKnown = true;
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(coordinator.state.playables[0].uri);
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 2);
+        QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
+                 QStringLiteral("found"));
+        // With a real image, a later read keeps it.
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(coordinator.state.playables[0].uri);
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 2);
+        QCOMPARE(upload.requests.size(), 1);
+        presence.disposeDiscordRpc();
+    }
+
     void discordStartedLaterIsFound()
     {
         HttpServer upload;
