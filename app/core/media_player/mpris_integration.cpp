@@ -1,11 +1,11 @@
 #include "app/core/media_player/mpris_integration.h"
 
-#include "app/core/intent/intent.h"
 #include "app/core/media_player/actions.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "platform/async.h"
 #include "window/framewright.h"
 
+#include <stdexcept>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
@@ -77,9 +77,27 @@ MprisIntegration::Window MprisIntegration::defaultWindow()
     return window;
 }
 
+namespace {
+MprisIntegration::Open &installedOpen()
+{
+    static MprisIntegration::Open open;
+    return open;
+}
+} // namespace
+
 MprisIntegration::Open MprisIntegration::defaultOpen()
 {
-    return [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
+    return [](QString request) -> QCoro::Task<> {
+        const Open open = installedOpen();
+        if (!open)
+            throw std::runtime_error("no launch-request handler is installed");
+        co_await open(std::move(request));
+    };
+}
+
+void MprisIntegration::setDefaultOpen(Open open)
+{
+    installedOpen() = std::move(open);
 }
 
 MediaPlayer::Integration MprisIntegration::integration()

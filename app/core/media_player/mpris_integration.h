@@ -38,9 +38,12 @@ public:
     };
     static Window defaultWindow();
     // Plays a request as a second launch would (the launch-request
-    // handler's play()).
+    // handler's play()). The launch-request handler sits above the
+    // coordinator, so the application installs it with setDefaultOpen();
+    // until then an open request fails.
     using Open = std::function<QCoro::Task<>(QString request)>;
     static Open defaultOpen();
+    static void setDefaultOpen(Open open);
 
     // Rates the bus may ask for; requests outside are clamped.
     static constexpr double kMinimumRate = 0.5;

@@ -2,6 +2,7 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
@@ -101,6 +102,9 @@ std::function<void()> refusedHook(const char *name)
 // an opened queue and to refused or rebuilding crossfade changes.
 void installHooks()
 {
+    // The bus's OpenUri plays as a second launch would.
+    MprisIntegration::setDefaultOpen(
+        [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
     actions::mediaPlayerOpenOnOpen = [] {
         actions::printHookLine("mediaPlayerOpenOnOpen");
         QTimer::singleShot(std::chrono::seconds(1), qApp, [] {

@@ -134,6 +134,8 @@ private slots:
         // As at start-up: the restore (no saved queue) builds the engine
         // player, then the coordinator starts its integrations.
         m_player = &MediaPlayer::instance();
+        MprisIntegration::setDefaultOpen(
+            [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
         testsupport::waitFor(Intent::instance().notify(PlaybackState{}));
         QVERIFY(m_player->isPlayerReady());
         testsupport::waitFor(MediaPlayer::ensureInitialized());
