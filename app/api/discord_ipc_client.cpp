@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QPromise>
+#include <QTimer>
 #include <QUuid>
 #include <QtEndian>
 
@@ -48,8 +49,16 @@ QString DiscordIpcClient::buildApplicationId()
 }
 
 DiscordIpcClient::DiscordIpcClient(QString applicationId, QObject *parent)
-    : QObject(parent), m_applicationId(std::move(applicationId))
+    : QObject(parent), m_applicationId(std::move(applicationId)), m_handshakeTimer(new QTimer(this))
 {
+    m_handshakeTimer->setSingleShot(true);
+    m_handshakeTimer->setInterval(kHandshakeTimeout);
+    connect(m_handshakeTimer, &QTimer::timeout, this, [this] {
+        if (!m_ready) {
+            qCWarning(lcApi) << "Discord: no answer to the handshake; the connection is dropped";
+            close();
+        }
+    });
 }
 
 DiscordIpcClient::~DiscordIpcClient()
@@ -73,6 +82,11 @@ QStringList DiscordIpcClient::socketCandidates()
         }
     }
     return candidates;
+}
+
+void DiscordIpcClient::setHandshakeTimeout(std::chrono::milliseconds timeout)
+{
+    m_handshakeTimer->setInterval(timeout);
 }
 
 void DiscordIpcClient::connectToDiscord()
@@ -113,6 +127,7 @@ void DiscordIpcClient::tryNext()
 
 void DiscordIpcClient::onConnected()
 {
+    m_handshakeTimer->start();
     QJsonObject handshake{{QStringLiteral("v"), 1}, {QStringLiteral("client_id"), m_applicationId}};
     send(Handshake, handshake);
 }
@@ -155,6 +170,7 @@ void DiscordIpcClient::handleFrame(quint32 opcode, const QJsonObject &payload)
         if (!m_ready && event == QLatin1String("READY")) {
             m_ready = true;
             m_connecting = false;
+            m_handshakeTimer->stop();
             qCDebug(lcApi) << "Discord: connected";
             emit ready();
             return;
@@ -214,8 +230,16 @@ QCoro::Task<> DiscordIpcClient::setActivity(std::optional<QJsonObject> activity)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> answered = promise->future();
-    m_pending.insert(sendActivity(activity), promise);
-    co_await platform::withTimeout(qCoro(answered).waitForFinished(), kReplyTimeout);
+    const QString nonce = sendActivity(activity);
+    m_pending.insert(nonce, promise);
+    QPointer<DiscordIpcClient> self(this);
+    try {
+        co_await platform::withTimeout(qCoro(answered).waitForFinished(), kReplyTimeout);
+    } catch (...) {
+        if (self)
+            self->m_pending.remove(nonce);
+        throw;
+    }
 }
 
 void DiscordIpcClient::clearAndClose()
@@ -228,6 +252,7 @@ void DiscordIpcClient::clearAndClose()
 void DiscordIpcClient::close()
 {
     const bool wasConnected = m_ready || m_connecting;
+    m_handshakeTimer->stop();
     m_ready = false;
     m_connecting = false;
     m_candidates.clear();

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLocalSocket;
+class QTimer;
 template<typename T>
 class QPromise;
 
@@ -34,6 +35,8 @@ class DiscordIpcClient : public QObject
 public:
     static constexpr quint32 kMaximumFrameSize = 64 * 1024;
     static constexpr std::chrono::milliseconds kReplyTimeout{10000};
+    // A peer that does not answer the handshake in this time is dropped.
+    static constexpr std::chrono::milliseconds kHandshakeTimeout{10000};
 
     // The id given at build time (the CMake option
     // SONARELL_DISCORD_APPLICATION_ID); empty turns the presence off.
@@ -50,6 +53,7 @@ public:
     // the handshake, or disconnected() when no socket accepted.
     void connectToDiscord();
     bool isConnected() const { return m_ready; }
+    void setHandshakeTimeout(std::chrono::milliseconds timeout);
     bool isConnecting() const { return m_connecting; }
 
     // Sends the activity (none clears it) and waits for Discord's answer.
@@ -80,6 +84,7 @@ private:
 
     QString m_applicationId;
     QLocalSocket *m_socket = nullptr;
+    QTimer *m_handshakeTimer = nullptr;
     QStringList m_candidates;
     QByteArray m_buffer;
     bool m_connecting = false;

@@ -175,6 +175,8 @@ public:
     QByteArray rawAnswer;
     // Set: commands are answered with an ERROR event.
     bool failCommands = false;
+    // Cleared: the handshake is never answered.
+    bool answerHandshake = true;
 
     explicit DiscordServer(const QString &path) : m_path(path)
     {
@@ -231,6 +233,8 @@ private:
             buffer.remove(0, 8 + length);
             if (opcode == 0) {
                 handshakes << payload;
+                if (!answerHandshake)
+                    continue;
                 const QJsonObject ready{{QStringLiteral("cmd"), QStringLiteral("DISPATCH")},
                                         {QStringLiteral("evt"), QStringLiteral("READY")},
                                         {QStringLiteral("data"), QJsonObject{{QStringLiteral("v"), 1}}}};

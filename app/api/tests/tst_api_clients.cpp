@@ -206,6 +206,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
         QFETCH(QString, key);
+        LogCapture log;
         HttpServer server;
         server.handler = [&](const HttpRequest &) { return HttpResponse{status, reply}; };
         api::WebServiceClient client = webService(server);
@@ -238,6 +239,7 @@ private slots:
         QVERIFY(cover.headers.contains("image/jpeg"));
         QVERIFY(cover.headers.contains("filename=\"9f0e1d2c-aaaa-4bbb-8ccc-0123456789ab\""));
         QCOMPARE(cover.body, QByteArray("\xff\xd8jpeg bytes\xff\xd9"));
+        QVERIFY2(!log.text().contains(kApiKey), qPrintable(log.text()));
     }
 
     void shareableAddresses_data()
@@ -405,6 +407,22 @@ private slots:
         QVERIFY(!failureOf(client.setActivity(QJsonObject{})).isEmpty());
         QVERIFY(!client.isConnected());
         QCOMPARE(gone.size(), 1);
+        QTRY_COMPARE(discord.connectedClients(), 0);
+    }
+
+    void discordDropsAPeerThatDoesNotAnswer()
+    {
+        DiscordServer discord(m_runtime.filePath(QStringLiteral("discord-ipc-0")));
+        discord.answerHandshake = false;
+        api::DiscordIpcClient client(QStringLiteral("123456"));
+        client.setHandshakeTimeout(milliseconds(200));
+        QSignalSpy gone(&client, &api::DiscordIpcClient::disconnected);
+        client.connectToDiscord();
+        QVERIFY(client.isConnecting());
+        QVERIFY(gone.wait(5000));
+        QVERIFY(!client.isConnecting());
+        QVERIFY(!client.isConnected());
+        QCOMPARE(discord.handshakes.size(), 1);
         QTRY_COMPARE(discord.connectedClients(), 0);
     }
 

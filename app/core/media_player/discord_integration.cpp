@@ -1,6 +1,8 @@
 #include "app/core/media_player/discord_integration.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_player/actions.h"
+#include "app/core/network/network_access.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
@@ -33,6 +35,20 @@ QString orDefault(const std::function<QString()> &text, const QString &fallback)
 QStringList firstTwo(const QStringList &list)
 {
     return list.mid(0, 2);
+}
+
+// The web search of the button. Discord refuses an activity whose button
+// address is longer than kMaximumButtonUrl characters: a longer query is cut
+// (at a character boundary) so that the presence is still shown.
+QString searchUrl(QString query)
+{
+    const QString base = QStringLiteral("https://www.google.com/search?q=");
+    QString url = base + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    while (url.size() > DiscordRpcIntegration::kMaximumButtonUrl && !query.isEmpty()) {
+        query.chop(query.size() >= 2 && query.at(query.size() - 1).isLowSurrogate() ? 2 : 1);
+        url = base + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    }
+    return url;
 }
 
 } // namespace
@@ -97,7 +113,7 @@ DiscordRpcIntegration::DiscordRpcIntegration(IntegrationSource source, Options o
     if (!m_options.clock)
         m_options.clock = systemIntegrationClock();
     if (!m_options.network)
-        m_options.network = new QNetworkAccessManager(this);
+        m_options.network = NetworkAccessManagerFactory::make(this);
     m_webService = std::make_unique<api::WebServiceClient>(m_options.network, m_options.webService);
 }
 
@@ -117,8 +133,26 @@ QCoro::Task<> DiscordRpcIntegration::ensureInitializedDiscordRpc()
     connect(m_client, &api::DiscordIpcClient::disconnected, this, &DiscordRpcIntegration::resetFlagsDiscordRpc);
     if (MediaPlayer *player = qobject_cast<MediaPlayer *>(parent()))
         connect(player, &MediaPlayer::stateChanged, this, &DiscordRpcIntegration::listener);
+    // The current-item hook: a cover found with the tags replaces the
+    // fallback image.
+    QPointer<DiscordRpcIntegration> self(this);
+    auto previous = actions::mediaPlayerUpdateCurrentOnUpdateCurrent;
+    actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [previous, self](QString uri) {
+        if (previous)
+            previous(uri);
+        if (self)
+            self->currentItemRead(uri);
+    };
     m_lastAttempt = m_options.clock();
     m_client->connectToDiscord();
+}
+
+void DiscordRpcIntegration::currentItemRead(const QString &uri)
+{
+    if (!m_presentedItem || m_presentedItem->uri != uri || m_largeImageKey != kDefaultImage)
+        return;
+    resetFlagsDiscordRpc();
+    listener();
 }
 
 void DiscordRpcIntegration::disposeDiscordRpc()
@@ -201,8 +235,7 @@ QJsonObject DiscordRpcIntegration::buildActivity(const Playable &item, const Med
         if (!text.isEmpty())
             terms << text;
     }
-    const QString url = QStringLiteral("https://www.google.com/search?q=")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(terms.join(QLatin1Char(' '))));
+    const QString url = searchUrl(terms.join(QLatin1Char(' ')));
     activity.insert(QStringLiteral("buttons"),
                     QJsonArray{QJsonObject{{QStringLiteral("label"), texts.find}, {QStringLiteral("url"), url}}});
     return activity;
@@ -274,8 +307,8 @@ void DiscordRpcIntegration::encodeCover(const QString &source, const QString &ta
 QCoro::Task<std::optional<QString>> DiscordRpcIntegration::getFileUrl(Playable playable,
                                                                       std::optional<QString> coverFile)
 {
-    if (!coverFile || coverFile->isEmpty())
-        co_return std::nullopt;
+    if (!coverFile || coverFile->isEmpty() || !m_webService->isEnabled())
+        co_return std::nullopt; // nothing to upload, or nowhere to upload it
     const QString temporary = platform::createTempFile();
     std::optional<QString> key;
     std::exception_ptr failure;

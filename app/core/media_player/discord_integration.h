@@ -44,6 +44,8 @@ public:
     // before it is decoded.
     static constexpr qint64 kCoverAllocationLimit = 64 * 1024 * 1024;
     static inline const QString kDefaultImage = QStringLiteral("cover_default");
+    // The longest button address Discord takes.
+    static constexpr qsizetype kMaximumButtonUrl = 512;
 
     // The cover file of an address, if there is one.
     using CoverResolver = std::function<QCoro::Task<std::optional<QString>>(QString uri)>;
@@ -55,6 +57,7 @@ public:
         // The setting IDENTIFIER.
         std::function<QString()> identifier;
         CoverResolver cover;
+        // The process's HTTP client; null: one made by the process's factory.
         QNetworkAccessManager *network = nullptr;
         api::WebServiceClient::Options webService;
         IntegrationClock clock = systemIntegrationClock();
@@ -80,6 +83,10 @@ public:
     // Forgets the presented item: the next update builds the presence and
     // uploads the cover again.
     void resetFlagsDiscordRpc();
+    // The current item's tags (and with them its cover) were read: when the
+    // presence of that address shows the fallback image, it is built again.
+    // The coordinator's current-item hook calls it.
+    void currentItemRead(const QString &uri);
     // The change listener: queues one update while connected, else tries to
     // connect (at most every 30 s); returns at once.
     void listener();

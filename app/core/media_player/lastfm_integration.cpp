@@ -1,6 +1,7 @@
 #include "app/core/media_player/lastfm_integration.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/network/network_access.h"
 #include "platform/async.h"
 
 #include <QNetworkAccessManager>
@@ -26,7 +27,7 @@ MediaPlayer::Integration LastFmIntegration::integration(QNetworkAccessManager *n
     integration.start = [shared](MediaPlayer &player) -> QCoro::Task<> {
         QNetworkAccessManager *manager = shared;
         if (!manager)
-            manager = new QNetworkAccessManager(&player);
+            manager = NetworkAccessManagerFactory::make(&player);
         auto client = std::make_unique<api::LastFmClient>(manager, optionsFromSettings());
         auto *lastFm = new LastFmIntegration(IntegrationSource::of(player), std::move(client),
                                              systemIntegrationClock(), &player);

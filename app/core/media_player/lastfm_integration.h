@@ -36,7 +36,7 @@ public:
 
     // The coordinator integration that makes one for the coordinator it is
     // started with, over the settings' key and secret. network: the
-    // process's HTTP client (null: the integration makes its own).
+    // process's HTTP client (null: one made by the process's factory).
     static MediaPlayer::Integration integration(QNetworkAccessManager *network = nullptr);
     // The integration of a coordinator, if it has one.
     static LastFmIntegration *of(MediaPlayer &player);

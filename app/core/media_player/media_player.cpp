@@ -140,8 +140,7 @@ namespace {
 
 QList<MediaPlayer::Integration> &integrations()
 {
-    static QList<MediaPlayer::Integration> list{MprisIntegration::integration(), DiscordRpcIntegration::integration(),
-                                                HistoryPlaylistIntegration::integration(), LastFmIntegration::integration()};
+    static QList<MediaPlayer::Integration> list{DiscordRpcIntegration::integration(), HistoryPlaylistIntegration::integration(), LastFmIntegration::integration(), MprisIntegration::integration()};
     return list;
 }
 bool s_integrationsStarted = false;

@@ -311,6 +311,37 @@ private slots:
         clearHistory();
     }
 
+    void historyWithTheCoordinator()
+    {
+        clearHistory();
+        HookCounter hooks;
+        auto *player = new MediaPlayer(nullptr);
+        auto *history = new HistoryPlaylistIntegration(IntegrationSource::of(*player),
+                                                       HistoryPlaylistIntegration::applicationLibrary(), player);
+        connect(player, &MediaPlayer::stateChanged, history, &HistoryPlaylistIntegration::listener);
+        QSignalSpy added(history, &HistoryPlaylistIntegration::added);
+        // The saved queue is restored, paused at B: nothing has played.
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("AB"));
+        saved.index = 1;
+        testsupport::waitFor(player->setPlaybackState(saved, MediaPlayer::OnOpen([] {})));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 2, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 1, kTimeout);
+        QTest::qWait(500);
+        settle(*history);
+        QCOMPARE(added.size(), 0);
+        QCOMPARE(this->history().size(), 0);
+        // Played: B enters the history.
+        testsupport::waitFor(player->play());
+        QTRY_VERIFY_WITH_TIMEOUT(added.size() >= 1, kTimeout);
+        settle(*history);
+        QCOMPARE(added.first().at(0).value<Playable>().uri, m_env.files.value(QLatin1Char('B')));
+        const QList<medialibrary::PlaylistEntry> entries = this->history();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries[0].hash.has_value());
+        player->dispose();
+    }
+
     // --- Last.fm -----------------------------------------------------------
 
     void lastFmReports_data()
@@ -537,6 +568,21 @@ private slots:
         QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), terms.join(QLatin1Char(' ')));
     }
 
+    void discordButtonStaysWithinDiscordsLimit()
+    {
+        const QString title = QString(200, QChar(0x97F3)); // 9 encoded bytes each
+        const QJsonObject activity = DiscordRpcIntegration::buildActivity(
+            Playable{QStringLiteral("/m/a.mp3"), title, {QStringLiteral("A")}, {}}, MediaPlayerState{},
+            QDateTime::currentDateTimeUtc(), QStringLiteral("key"), {"Playing", "Paused", "Find"});
+        const QString url =
+            activity.value(QStringLiteral("buttons")).toArray().at(0).toObject().value(QStringLiteral("url")).toString();
+        QVERIFY(url.size() <= DiscordRpcIntegration::kMaximumButtonUrl);
+        QVERIFY(url.size() > DiscordRpcIntegration::kMaximumButtonUrl - 9);
+        const QString query = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+        QVERIFY(title.startsWith(query));
+        QVERIFY(!query.isEmpty());
+    }
+
     void discordPresenceFollowsThePlayer()
     {
         LogCapture log;
@@ -632,6 +678,7 @@ private slots:
         QTest::newRow("garbage") << 200 << QByteArray("\x00\xff garbage", 10) << false << false;
         QTest::newRow("hostile picture") << 200 << QByteArray("{\"cover\":\"k\"}") << true << false;
         QTest::newRow("no cover") << 200 << QByteArray("{\"cover\":\"k\"}") << false << true;
+        QTest::newRow("the web service off") << 200 << QByteArray("{\"cover\":\"k\"}") << false << false;
     }
     void discordCoverFallsBack()
     {
@@ -658,6 +705,9 @@ private slots:
             };
         if (noCover)
             options.cover = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        const bool off = QByteArray(QTest::currentDataTag()) == "the web service off";
+        if (off)
+            options.webService.apiKey.clear();
         const int savedLimit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(0); // our own limit must hold without Qt's
         const long residentBefore = maxResidentKiB();
@@ -674,10 +724,52 @@ private slots:
         QCOMPARE(discord.activities.size(), 1);
         QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
                  QStringLiteral("cover_default"));
-        QCOMPARE(upload.requests.size(), hostile || noCover ? 0 : 1);
+        QCOMPARE(upload.requests.size(), hostile || noCover || off ? 0 : 1);
         QVERIFY(maxResidentKiB() - residentBefore < 200 * 1024); // 40000² pixels would take 6 GB
         QCOMPARE(temporaryFiles(), QStringList());
         QVERIFY(!log.text().contains(kApiKey));
+        presence.disposeDiscordRpc();
+    }
+
+    void discordCoverFoundWithTheTags()
+    {
+        DiscordServer discord(m_runtime.filePath(QStringLiteral("discord-ipc-0")));
+        HttpServer upload;
+        upload.handler = [](const HttpRequest &) { return HttpResponse{200, "{\"cover\":\"found\"}"}; };
+        FakeCoordinator coordinator;
+        DiscordRpcIntegration::Options options = discordOptions(coordinator, upload);
+        bool coverKnown = false;
+        options.cover = [this, &coverKnown](QString) -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> cover;
+            if (coverKnown)
+                cover = m_cover;
+            co_return cover;
+        };
+        DiscordRpcIntegration presence(coordinator.source(), options);
+        testsupport::waitFor(presence.ensureInitializedDiscordRpc());
+        QTRY_VERIFY_WITH_TIMEOUT(presence.client()->isConnected(), kTimeout);
+        coordinator.state.playables = {item(QStringLiteral("X"))};
+        coordinator.state.playing = true;
+        presence.listener();
+        settle(presence);
+        QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
+                 QStringLiteral("cover_default"));
+        // Another address's tags change nothing.
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(QStringLiteral("/music/other.mp3"));
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 1);
+        // The tags of the item brought its cover: the presence shows it.
+        coverKnown = true;
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(coordinator.state.playables[0].uri);
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 2);
+        QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
+                 QStringLiteral("found"));
+        // With a real image, a later read keeps it.
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(coordinator.state.playables[0].uri);
+        settle(presence);
+        QCOMPARE(discord.activities.size(), 2);
+        QCOMPARE(upload.requests.size(), 1);
         presence.disposeDiscordRpc();
     }
 
@@ -736,6 +828,10 @@ private slots:
         QVERIFY(!LastFmIntegration::of(player)->client().isConfigured()); // no key by default
         QVERIFY(DiscordRpcIntegration::of(player) != nullptr);            // DISCORD_RPC is on by default
         QVERIFY(DiscordRpcIntegration::of(player)->client() == nullptr);  // but no application id
+        // Disposal reaches the integrations: the Last.fm client forgets its session.
+        LastFmIntegration::of(player)->client().setSession({QStringLiteral("alice"), kSessionKey});
+        player.dispose();
+        QVERIFY(!LastFmIntegration::of(player)->client().hasSession());
     }
 };
 
