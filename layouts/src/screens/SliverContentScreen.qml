@@ -27,7 +27,7 @@ Item {
     property list<Action> actions
     property Item floatingActionButton: null
     // Shown at the bottom of the mobile app bar; the desktop layout ignores it.
-    property Item bottom: null
+    property Item appBarBottom: null
     readonly property alias flickable: scrollView
 
     readonly property var theme: Layouts.theme
@@ -53,6 +53,12 @@ Item {
     implicitWidth: 640
     implicitHeight: 480
 
+    // The page's scroll positions and its smooth mouse wheel. With a
+    // page-storage key the page starts where the last one with that key was.
+    readonly property alias scrollPositions: positionStore
+    readonly property alias smoothWheel: wheel
+    property string storageKey: ""
+
     function resetBar() {
         barColorTarget = theme.appBar.backgroundColor
         barElevationTarget = 0
@@ -69,7 +75,7 @@ Item {
     function updateBar() {
         if (mobile)
             return
-        const p = offset
+        const p = scrollView.contentY - scrollView.originY
         if (standard === 3) {
             barColorTarget = tintFor(p)
         } else if (standard === 2) {
@@ -99,14 +105,23 @@ Item {
         item.x = margin
         item.y = margin
     }
-    onTrailingChanged: place(trailing, trailingHolder, 8)
+    // The trailing view sits in the bar of the layout in force: padded by 8
+    // on the desktop, unpadded on mobile.
+    function placeTrailing() {
+        if (mobile)
+            place(trailing, mobileTrailingHolder, 0)
+        else
+            place(trailing, trailingHolder, 8)
+    }
+    onTrailingChanged: placeTrailing()
+    onMobileChanged: placeTrailing()
     onFloatingActionButtonChanged: place(floatingActionButton, fabHolder, 0)
-    onBottomChanged: place(bottom, bottomHolder, 0)
+    onAppBarBottomChanged: place(appBarBottom, bottomHolder, 0)
     Component.onCompleted: {
         standard = theme.materialStandard
-        place(trailing, trailingHolder, 8)
+        placeTrailing()
         place(floatingActionButton, fabHolder, 0)
-        place(bottom, bottomHolder, 0)
+        place(appBarBottom, bottomHolder, 0)
         if (theme.layoutVariant !== 0 && !mobile)
             Layouts.reportUnbuiltVariant("SliverContentScreen", theme.layoutVariant)
     }
@@ -128,6 +143,38 @@ Item {
         clip: true
         onContentYChanged: root.updateBar()
         ScrollBar.vertical: ThemedScrollBar {}
+
+        SmoothWheel { id: wheel; flickable: scrollView }
+        ScrollPositionStore { id: positionStore }
+        // The offset to restore, applied once the content is tall enough.
+        property real pendingOffset: -1
+        function restore() {
+            const reachable = Math.min(pendingOffset, Math.max(0, contentHeight - height))
+            contentY = reachable
+            if (reachable === pendingOffset)
+                pendingOffset = -1
+        }
+        Connections {
+            target: scrollView
+            function onContentYChanged() {
+                positionStore.save("sliver-content-screen", scrollView.contentY)
+                if (root.storageKey !== "")
+                    PageStorage.save(root.storageKey, scrollView.contentY)
+            }
+            function onContentHeightChanged() {
+                if (scrollView.pendingOffset >= 0)
+                    scrollView.restore()
+            }
+        }
+        Component.onCompleted: {
+            let offset = positionStore.position("sliver-content-screen", 0)
+            if (root.storageKey !== "")
+                offset = PageStorage.position(root.storageKey, offset)
+            if (offset > 0) {
+                pendingOffset = offset
+                restore()
+            }
+        }
 
         Column {
             id: column
@@ -158,7 +205,7 @@ Item {
             Item {
                 visible: root.mobile
                 width: parent.width
-                height: visible ? mobileBar.maxHeight + bottomHolder.height : 0
+                height: visible ? WindowInsets.top + mobileBar.maxHeight + bottomHolder.height : 0
             }
 
             Column {
@@ -289,7 +336,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.left: parent.left
             anchors.right: parent.right
-            height: root.bottom ? root.bottom.height : 0
+            height: root.appBarBottom ? root.appBarBottom.height : 0
         }
     }
 
@@ -301,11 +348,5 @@ Item {
         anchors.bottomMargin: 16 + (root.mobile ? WindowInsets.bottom : 0)
         width: childrenRect.width
         height: childrenRect.height
-    }
-
-    // The trailing view moves between the two bars with the layout.
-    states: State {
-        when: root.mobile && root.trailing !== null
-        ParentChange { target: root.trailing; parent: mobileTrailingHolder; x: 0; y: 0 }
     }
 }
