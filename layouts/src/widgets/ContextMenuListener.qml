@@ -35,7 +35,6 @@ PointHandler {
         }
     }
 
-    onActiveChanged: _changed(active ? point.pressedButtons : 0)
-    property int _pressed: point.pressedButtons
-    on_PressedChanged: if (active) _changed(_pressed)
+    onActiveChanged: _changed(active ? Number(point.pressedButtons) : 0)
+    onPointChanged: if (active) _changed(Number(point.pressedButtons))
 }

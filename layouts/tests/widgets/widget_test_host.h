@@ -4,7 +4,11 @@
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/utils/window_insets.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -40,6 +44,22 @@ public:
         if (m_previous)
             m_previous->deleteLater();
         m_previous = theme;
+    }
+
+    // A mouse event at a point of an item with the exact button state given
+    // (Qt Quick Test's own events carry one button at a time). type: 0
+    // press, 1 release, 2 move.
+    Q_INVOKABLE void mouse(QQuickItem *item, int type, qreal x, qreal y, int button, int buttons)
+    {
+        if (!item || !item->window())
+            return;
+        const QPointF scene = item->mapToScene(QPointF(x, y));
+        const QEvent::Type kind = type == 0 ? QEvent::MouseButtonPress
+            : type == 1                     ? QEvent::MouseButtonRelease
+                                            : QEvent::MouseMove;
+        QMouseEvent event(kind, scene, scene, item->window()->mapToGlobal(scene), Qt::MouseButton(button),
+                          Qt::MouseButtons(buttons), Qt::NoModifier);
+        QCoreApplication::sendEvent(item->window(), &event);
     }
 
     Q_INVOKABLE void setBottomInset(qreal bottom) { WindowInsets::instance().setBottom(bottom); }
