@@ -93,6 +93,15 @@ Popup {
         // The surface grows from its corner: width over the first unit of
         // the animation, height over n units; it fades in over the first third.
         opacity: Math.min(1, root.t * 3)
+        // The soft edge of the raised surface on every side.
+        Rectangle {
+            x: surface.x - 1
+            y: surface.y - 1
+            width: surface.width + 2
+            height: surface.height + 2
+            radius: surface.radius + 1
+            color: Layouts.withOpacity(root.theme.shadowColor, 0.14)
+        }
         Rectangle {
             id: surface
             objectName: "menuSurface"

@@ -66,7 +66,7 @@ Item {
         function test_reading(data) {
             const row = makeRow(data.texts.map(t => ({ text: t })), data.separator)
             const label = findChild(row, "tappableTextLabel")
-            compare(label.text.replace(/&#8226;|\u2022/g, "•"), data.shown)
+            compare(label.text, data.shown)
         }
 
         function test_markupIsShownLiterally() {
@@ -122,7 +122,7 @@ Item {
             TestHost.useTheme({ mobile: true })
             const row = makeRow([{ text: "Aurora", link: { artist: "Aurora" } }], ", ")
             verify(!row.text.tappable)
-            verify(row.text.shownText.indexOf("<a") < 0)
+            verify(!findChild(row, "tappableTextPointer").visible)
             mouseClick(row, centreOf(row, "", "Aurora"), 20)
             compare(row.links.length, 0)
             compare(row.rowTaps, 1)
