@@ -291,15 +291,24 @@ void CrossfadePlayer::applyPlaying(Player *, const bool &value)
     publish(channels().playing, value);
 }
 
-void CrossfadePlayer::applyCompleted(Player *, const bool &value)
+void CrossfadePlayer::applyCompleted(Player *player, const bool &value)
 {
-    // While crossfading is in force the automatic start reports the end.
-    if (value && isCrossfadeEnabled())
+    // The automatic start has reported this end already, or a crossfade is
+    // moving on from this player.
+    if (value && (m_triggeredPlayer == player || m_crossfadeFuture))
         return;
     update({.completed = value});
     publish(channels().completed, value);
-    if (value && state().playlistMode == PlaylistMode::single)
+    if (!value)
+        return;
+    if (state().playlistMode == PlaylistMode::single) {
         m_pendingRepeat = true;
+        return;
+    }
+    // The item ended without a crossfade (too short for one, or crossfading
+    // off): go on with the next item at once, as a plain player would.
+    if (nextIndex(false))
+        crossfadePlayers(currentPlayer(), nextPlayer(), previousPlayer(), false, false);
 }
 
 void CrossfadePlayer::applyDuration(Player *, const Duration &value)
@@ -486,7 +495,16 @@ QCoro::Task<> CrossfadePlayer::remove(int index)
     const int newIndex = index < current ? current - 1 : current;
     update({.playlist = Playlist{medias, newIndex}});
     publishPlaylist();
-    co_await loadPlayers(false);
+    if (index != current) {
+        co_await loadPlayers(false);
+        co_return;
+    }
+    // The current item went: the item that followed it, now at the index,
+    // takes its place, playing if the removed one was.
+    const bool wasPlaying = currentPlayer()->state().playing;
+    co_await loadPlayers(true);
+    if (wasPlaying)
+        co_await play(false);
 }
 
 QCoro::Task<> CrossfadePlayer::next(bool synchronized)

@@ -135,10 +135,12 @@ private:
 
     // The crossfade (crossfade_player_fade.cpp).
     bool isCrossfadeEnabled() const;
-    void crossfadePlayers(Player *from, Player *to, Player *spare, bool ignoreSingle = true);
-    QCoro::Task<> runCrossfade(qint64 id, Player *from, Player *to, Player *spare, bool ignoreSingle,
+    // fade=false switches at once (the old item has ended already).
+    void crossfadePlayers(Player *from, Player *to, Player *spare, bool ignoreSingle = true, bool fade = true);
+    QCoro::Task<> runCrossfade(qint64 id, Player *from, Player *to, Player *spare, bool ignoreSingle, bool fade,
                                Completer<bool> done);
-    QCoro::Task<> crossfadePlayersImpl(qint64 id, Player *from, Player *to, Player *spare, bool ignoreSingle);
+    QCoro::Task<> crossfadePlayersImpl(qint64 id, Player *from, Player *to, Player *spare, bool ignoreSingle,
+                                       bool fade);
     QCoro::Task<> interpolateVolume(qint64 id, std::function<QCoro::Task<>(double, double)> step);
     QCoro::Task<> fadeStep(qint64 id, Player *from, Player *to, double fromFactor, double toFactor);
     QCoro::Task<> interruptCrossfade();
@@ -157,8 +159,10 @@ private:
     std::optional<qint64> m_crossfadeId;
     std::optional<Completer<bool>> m_crossfadeFuture;
     qint64 m_lastCrossfadeId = 0;
-    std::optional<int> m_lastTriggerIndex;
-    std::optional<QString> m_lastTriggerUri;
+    // The current player for which the automatic start has fired: its item
+    // gets no second start. Cleared when another player or item becomes
+    // current and by every interruption.
+    const Player *m_triggeredPlayer = nullptr;
     std::chrono::steady_clock::time_point m_lastTriggerTime;
 };
 

@@ -43,23 +43,20 @@ void CrossfadePlayer::applyPosition(Player *, const Duration &value)
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastTriggerTime <= triggerPause)
         return;
-    const int index = state().playlist.index;
-    if (m_lastTriggerIndex == index)
-        return;
-    const auto item = atOrNull(state().playlist.medias, index);
-    const std::optional<QString> uri = item ? std::optional<QString>(item->uri()) : std::nullopt;
-    if (m_lastTriggerUri == uri)
+    // One start per item played: keyed on the player now current, not on the
+    // address, so that the same address twice in a row, or the copy in a
+    // one-item loop, fades on like any other item.
+    if (m_triggeredPlayer == currentPlayer() || m_crossfadeFuture)
         return;
     m_lastTriggerTime = now;
-    m_lastTriggerIndex = index;
-    m_lastTriggerUri = uri;
+    m_triggeredPlayer = currentPlayer();
     // The application learns of the item's end when the crossfade starts.
     update({.completed = true});
     publish(channels().completed, true);
     crossfadePlayers(currentPlayer(), nextPlayer(), previousPlayer(), false);
 }
 
-void CrossfadePlayer::crossfadePlayers(Player *from, Player *to, Player *spare, bool ignoreSingle)
+void CrossfadePlayer::crossfadePlayers(Player *from, Player *to, Player *spare, bool ignoreSingle, bool fade)
 {
     if (m_crossfadeFuture)
         return; // one crossfade at a time
@@ -70,7 +67,7 @@ void CrossfadePlayer::crossfadePlayers(Player *from, Player *to, Player *spare, 
     m_crossfadeId = id;
     Completer<bool> done;
     m_crossfadeFuture = done;
-    platform::runDetached(runCrossfade(id, from, to, spare, ignoreSingle, done),
+    platform::runDetached(runCrossfade(id, from, to, spare, ignoreSingle, fade, done),
                           QStringLiteral("CrossfadePlayer crossfade"));
 }
 
@@ -78,10 +75,10 @@ void CrossfadePlayer::crossfadePlayers(Player *from, Player *to, Player *spare, 
 // leaves nothing behind: the next crossfade can start, and the next operation
 // does not see the failure.
 QCoro::Task<> CrossfadePlayer::runCrossfade(qint64 id, Player *from, Player *to, Player *spare, bool ignoreSingle,
-                                            Completer<bool> done)
+                                            bool fade, Completer<bool> done)
 {
     try {
-        co_await crossfadePlayersImpl(id, from, to, spare, ignoreSingle);
+        co_await crossfadePlayersImpl(id, from, to, spare, ignoreSingle, fade);
     } catch (...) {
         platform::printError(lcCrossfade(), QStringLiteral("CrossfadePlayer crossfade"), std::current_exception());
     }
@@ -93,7 +90,7 @@ QCoro::Task<> CrossfadePlayer::runCrossfade(qint64 id, Player *from, Player *to,
 }
 
 QCoro::Task<> CrossfadePlayer::crossfadePlayersImpl(qint64 id, Player *from, Player *to, Player *spare,
-                                                    bool ignoreSingle)
+                                                    bool ignoreSingle, bool fade)
 {
     if (!isCurrentCrossfade(id))
         co_return;
@@ -108,21 +105,26 @@ QCoro::Task<> CrossfadePlayer::crossfadePlayersImpl(qint64 id, Player *from, Pla
     // the index has moved the roles follow it, even when the crossfade is
     // interrupted meanwhile, so that the current player always holds the item
     // at the index.
-    const bool wasPlaying = from->state().playing;
+    // A switch after the old item has ended starts the new one whether or
+    // not the old one still reports playing.
+    const bool wasPlaying = from->state().playing || !fade;
     std::exception_ptr failure;
     const std::optional<int> furtherIndex = forward ? nextIndexFrom(*newIndex, ignoreSingle)
                                                     : previousIndexFrom(*newIndex, ignoreSingle);
     if (const auto further = atOrNull(state().playlist.medias, furtherIndex)) {
+        // A spare that cannot load its item only misses that item; the new
+        // current player starts all the same.
         try {
             co_await spare->open(*further, false);
         } catch (...) {
-            failure = std::current_exception();
+            platform::printError(lcCrossfade(), QStringLiteral("CrossfadePlayer spare player"), std::current_exception());
         }
     }
 
     // Hand the roles over: the spare with from, then the spare with to.
     std::swap(m_players[roleOf(spare)], m_players[roleOf(from)]);
     std::swap(m_players[roleOf(spare)], m_players[roleOf(to)]);
+    m_triggeredPlayer = nullptr; // a new item is current
 
     // From here on `to` is the current player whatever happens: the state
     // follows it, it plays when the old one did, and `from` is paused.
@@ -133,13 +135,15 @@ QCoro::Task<> CrossfadePlayer::crossfadePlayersImpl(qint64 id, Player *from, Pla
         // refuses a seek while it is still loading the item).
         if (!failure && isCurrentCrossfade(id) && to->state().position != Duration::zero())
             co_await to->seek(Duration{0});
+        if (!failure && isCurrentCrossfade(id) && !fade)
+            co_await to->setVolume(state().volume);
         if (!failure && isCurrentCrossfade(id)) {
             co_await to->play();
             started = true;
             if (isCurrentCrossfade(id)) {
                 co_await addCurrentPlayerSubscriptions();
                 subscribed = true;
-                if (isCurrentCrossfade(id)) {
+                if (isCurrentCrossfade(id) && fade) {
                     std::function<QCoro::Task<>(double, double)> step = [this, id, from, to](double a, double b) {
                         return fadeStep(id, from, to, a, b);
                     };
@@ -204,8 +208,7 @@ QCoro::Task<> CrossfadePlayer::interruptCrossfade()
     if (running)
         co_await *running;
     co_await resetVolume();
-    m_lastTriggerIndex.reset();
-    m_lastTriggerUri.reset();
+    m_triggeredPlayer = nullptr;
     m_lastTriggerTime = std::chrono::steady_clock::now();
 }
 

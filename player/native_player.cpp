@@ -2,7 +2,7 @@
 
 #include "player/errors.h"
 #include "player/native/initializer.h"
-#include "platform/address.h"
+#include "player/native/local_address.h"
 #include "platform/async.h"
 
 #include <QDebug>
@@ -68,36 +68,62 @@ quint64 NativePlayer::observationId(const QString &name)
 
 QString NativePlayer::sanitizeUri(const QString &uri)
 {
-    const platform::ClassifiedAddress address = platform::classifyAddress(uri);
+    QString text = uri;
+    const platform::ClassifiedAddress address = classifyPlayerAddress(uri);
     switch (address.kind) {
     case platform::AddressKind::File:
     case platform::AddressKind::Folder: {
         QString path = QDir::cleanPath(address.path);
         while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
             path.chop(1);
-        return path;
+        text = path;
+        break;
     }
     case platform::AddressKind::Network:
-        return address.url.toString(QUrl::FullyEncoded);
+        text = address.url.toString(QUrl::FullyEncoded);
+        break;
     case platform::AddressKind::Other:
         break;
     }
-    return uri;
+    // libmpv takes C texts: a NUL would cut the address (loading another
+    // file) or, in a list file, make libmpv refuse the whole list. No file
+    // name holds one, so the address names nothing libmpv can open and is
+    // reported as a failed item in its place.
+    text.replace(QChar(u'\0'), QChar(0xFFFD));
+    return text;
 }
 
 NativePlayer::NativePlayer(PlayerConfiguration configuration)
     : PlatformPlayer(std::move(configuration)), m_mpv(MpvApi::current())
 {
-    platform::runDetached(create(), QStringLiteral("NativePlayer creation"));
+    platform::runDetached(create(m_alive), QStringLiteral("NativePlayer creation"));
 }
+
+namespace {
+// Destroys a libmpv instance five seconds from now: a worker that did not
+// stop at once is killed after two seconds, and must be gone by then.
+void destroyLater(std::shared_ptr<const MpvApi> mpv, mpv_handle *handle)
+{
+    if (!QCoreApplication::instance()) {
+        mpv->terminate_destroy(handle);
+        return;
+    }
+    QTimer::singleShot(5000, QCoreApplication::instance(), [mpv, handle] { mpv->terminate_destroy(handle); });
+}
+} // namespace
 
 NativePlayer::~NativePlayer()
 {
+    *m_alive = false;
     // Normally dispose() has run and the delayed destruction owns the handle.
+    // Deleted before that (for example while creation still runs): stop the
+    // events; a creation that waits for libmpv's replies is never resumed,
+    // and the lock it held is released with m_creationGuard.
     if (m_handle && !m_disposed) {
         Initializer::dispose(m_handle);
-        m_mpv->terminate_destroy(m_handle);
+        destroyLater(m_mpv, m_handle);
     }
+    m_creationGuard.unlock();
 }
 
 QCoro::Task<> NativePlayer::waitForCreation()
@@ -105,17 +131,20 @@ QCoro::Task<> NativePlayer::waitForCreation()
     co_await m_creation;
 }
 
-QCoro::Task<> NativePlayer::create()
+QCoro::Task<> NativePlayer::create(std::shared_ptr<bool> alive)
 {
     try {
         auto guard = co_await lock().lock();
+        if (!*alive)
+            co_return; // deleted while waiting: the guard lets the next one in
+        m_creationGuard = std::move(guard);
         Initializer::Options options{{QStringLiteral("vid"), QStringLiteral("no")}};
         // The test harness runs every player on libmpv's null audio output.
         const QString ao = qEnvironmentVariable("SONARELL_MPV_AO");
         if (!ao.isEmpty())
             options.append({QStringLiteral("ao"), ao});
         m_handle = Initializer::create(
-            m_mpv, [this](mpv_event *event) { return handler(event); }, options);
+            m_mpv, [this](mpv_event *event) { return dispatch(event); }, options);
 
         const PlayerConfiguration &c = configuration();
         const QString buffer = QString::number(c.bufferSize);
@@ -143,6 +172,8 @@ QCoro::Task<> NativePlayer::create()
             {"linear-downscaling", QStringLiteral("no")},
             {"sigmoid-upscaling", QStringLiteral("no")},
             {"hdr-compute-peak", QStringLiteral("no")},
+            // Unknown to libmpv 0.35: refused with one error record.
+            {"subs-fallback", QStringLiteral("yes")},
             {"subs-with-matching-audio", QStringLiteral("yes")},
             {"osc", QStringLiteral("no")},
             {"osd-level", QStringLiteral("0")},
@@ -169,10 +200,20 @@ QCoro::Task<> NativePlayer::create()
         m_mpv->hook_add(m_handle, 0, "on_load", 0);
         m_mpv->hook_add(m_handle, 0, "on_unload", 0);
         m_creation.complete(true);
+        m_creationGuard.unlock();
+        completeInitialization(); // idle-active may have come meanwhile
+        QTimer::singleShot(readyTimeout, QCoreApplication::instance(), [this, alive] {
+            if (*alive && !m_initialized.isCompleted()) {
+                m_initialized.fail(std::make_exception_ptr(LibraryError(
+                    QStringLiteral("libmpv did not report itself ready within %1 s of its creation")
+                        .arg(readyTimeout.count() / 1000))));
+            }
+        });
     } catch (...) {
         // Operations waiting for initialisation fail instead of waiting for ever.
         m_creation.fail(std::current_exception());
         m_initialized.fail(std::current_exception());
+        m_creationGuard.unlock();
         throw;
     }
 }
@@ -192,6 +233,18 @@ QCoro::Task<platform::AsyncMutex::Guard> NativePlayer::acquire(bool synchronized
     if (!synchronized)
         co_return platform::AsyncMutex::Guard();
     co_return co_await lock().lock();
+}
+
+QCoro::Task<platform::AsyncMutex::Guard> NativePlayer::begin(bool synchronized)
+{
+    if (m_disposed)
+        throw AssertionError(QStringLiteral("[Player] has been disposed"));
+    // Never wait for readiness while holding the lock: a player that does not
+    // become ready must not stall every other player of the process.
+    co_await m_initialized;
+    auto guard = co_await acquire(synchronized);
+    co_await prologue();
+    co_return guard;
 }
 
 // --- requests ---------------------------------------------------------------
@@ -322,24 +375,33 @@ QCoro::Task<> NativePlayer::command(QStringList words)
 
 QCoro::Task<> NativePlayer::dispose()
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     co_await stopUnlocked(false, false);
     m_disposed = true;
     co_await PlatformPlayer::dispose();
     Initializer::dispose(m_handle);
-    // Requests still waiting (raw commands) will get no reply now.
-    for (auto &reply : m_pendingPropertyReplies)
+    // Requests still waiting (raw commands, also those of a hook or listener
+    // that runs now) will get no reply now.
+    const auto propertyReplies = std::exchange(m_pendingPropertyReplies, {});
+    const auto commandReplies = std::exchange(m_pendingCommandReplies, {});
+    for (auto reply : propertyReplies)
         reply.complete(MPV_ERROR_UNINITIALIZED);
-    for (auto &reply : m_pendingCommandReplies)
+    for (auto reply : commandReplies)
         reply.complete(MPV_ERROR_UNINITIALIZED);
-    m_pendingPropertyReplies.clear();
-    m_pendingCommandReplies.clear();
     co_await yieldToEventLoop();
+    guard.unlock();
+    // An event whose handling is still under way (a hook or a listener that
+    // waits for something) finishes before the object may go; its hook is
+    // continued while the libmpv instance still exists.
+    if (m_handlersRunning > 0) {
+        if (!m_handlerDone)
+            m_handlerDone = Completer<bool>();
+        const Completer<bool> done = *m_handlerDone;
+        co_await done;
+    }
     // libmpv's instance lives on for a while; the delayed work holds the
     // function table and the handle, not this object.
-    QTimer::singleShot(5000, QCoreApplication::instance(),
-                       [mpv = m_mpv, handle = m_handle] { mpv->terminate_destroy(handle); });
+    destroyLater(m_mpv, m_handle);
 }
 
 } // namespace player

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
+#include <optional>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,10 +24,20 @@ namespace player {
 // The raw access operations (setProperty, observeProperty, unobserveProperty,
 // command) take no lock.
 //
-// Lifetime: await dispose() before deleting the object. After dispose every
-// operation fails with "[Player] has been disposed"; the libmpv instance is
-// destroyed five seconds later by work that does not refer to this object,
-// so the object may be deleted at once.
+// Readiness: the player is ready once creation has finished and libmpv has
+// reported "idle-active", and once the core has entered its idle loop (its
+// idle event), or readyIdleEventWait after the report when that event does
+// not come. Without any report within readyTimeout of creation, every
+// operation fails with a LibraryError. Operations wait for readiness before
+// they ask for the process-wide lock, never while holding it.
+//
+// Lifetime: await dispose() before deleting the object. dispose returns only
+// when no event handling (hook, property listener) of the player runs any
+// more. After dispose every operation fails with "[Player] has been
+// disposed"; the libmpv instance is destroyed five seconds later by work that
+// does not refer to this object, so the object may be deleted at once.
+// Deleting a player whose creation has not finished releases the lock and
+// stops its event delivery.
 class NativePlayer : public PlatformPlayer
 {
 public:
@@ -41,6 +54,11 @@ public:
 
     // Bit rates recorded per normalised address, shared by all players.
     static QHash<QString, double> &audioBitrateCache();
+
+    // How long readiness waits for the core's idle event after the
+    // "idle-active" report, and how long for readiness as a whole.
+    static constexpr std::chrono::milliseconds readyIdleEventWait{2000};
+    static constexpr std::chrono::milliseconds readyTimeout{10000};
 
     QCoro::Task<> dispose() override;
     QCoro::Task<> open(Playable playable, bool play = true) override;
@@ -95,11 +113,15 @@ public:
 private:
     friend struct NativePlayerEventProbe; // feeds made-up events in tests
 
-    QCoro::Task<> create();
+    QCoro::Task<> create(std::shared_ptr<bool> alive);
     QCoro::Task<> prologue();
     QCoro::Task<platform::AsyncMutex::Guard> acquire(bool synchronized);
+    // Waits for readiness (outside the lock), then takes the lock when
+    // synchronized and runs the common prologue.
+    QCoro::Task<platform::AsyncMutex::Guard> begin(bool synchronized);
+    QCoro::Task<> dispatch(mpv_event *event);
     QCoro::Task<> handler(mpv_event *event);
-    QCoro::Task<> completeInitialization();
+    void completeInitialization();
 
     // Requests, each awaiting libmpv's reply; a negative status is logged.
     QCoro::Task<> setPropertyAsync(QString name, mpv_format format, void *data);
@@ -125,6 +147,7 @@ private:
     void handleTrackList(const mpv_node &node);
     void handleVideoParams(const mpv_node &node);
     QCoro::Task<> runHooks(const std::vector<Hook> &hooks, const char *context);
+    void setHookProperty(const char *hook, const char *name, const QByteArray &value);
     QCoro::Task<> onLoad(quint64 hookId);
     QCoro::Task<> onUnload(quint64 hookId);
 
@@ -143,8 +166,14 @@ private:
     QHash<qint64, Completer<int>> m_pendingCommandReplies;
     Completer<bool> m_creation;
     bool m_disposed = false;
-    bool m_idleReported = false; // idle-active reported true
-    bool m_idleEntered = false;  // the core entered its idle loop
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    platform::AsyncMutex::Guard m_creationGuard;
+    bool m_idleReported = false;      // idle-active reported
+    bool m_idleEntered = false;       // the core entered its idle loop
+    bool m_idleWaitStarted = false;   // waiting for the idle event
+    bool m_idleWaitExpired = false;   // ... and gave up
+    int m_handlersRunning = 0;        // events being handled
+    std::optional<Completer<bool>> m_handlerDone; // completed when it ends
     bool m_shuffleEnabled = false;
     bool m_isPlayingStateChangeAllowed = false;
     bool m_isBufferingStateChangeAllowed = true;

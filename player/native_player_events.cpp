@@ -6,6 +6,7 @@
 #include "platform/async.h"
 
 #include <QDebug>
+#include <QTimer>
 
 #include <cmath>
 
@@ -63,9 +64,9 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     if (id == MPV_EVENT_PROPERTY_CHANGE) {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QByteArray name(property->name);
-        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG && *static_cast<int *>(property->data) == 1) {
+        if (name == "idle-active" && property->format == MPV_FORMAT_FLAG) {
             m_idleReported = true;
-            co_await completeInitialization();
+            completeInitialization();
         } else if (name == "audio-device" && property->format == MPV_FORMAT_NODE) {
             const auto &node = *static_cast<mpv_node *>(property->data);
             if (node.format == MPV_FORMAT_STRING) {
@@ -97,7 +98,7 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     }
     if (id == MPV_EVENT_IDLE) {
         m_idleEntered = true;
-        co_await completeInitialization();
+        completeInitialization();
     }
     if (id == MPV_EVENT_SET_PROPERTY_REPLY || id == MPV_EVENT_COMMAND_REPLY) {
         auto &pending = id == MPV_EVENT_SET_PROPERTY_REPLY ? m_pendingPropertyReplies : m_pendingCommandReplies;
@@ -129,6 +130,19 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         update({.buffering = true});
         publish(channels().buffering, true);
         break;
+    case MPV_EVENT_END_FILE: {
+        // An item that could not be loaded (missing, empty or not audio, an
+        // address that does not answer): nothing plays now. If libmpv goes on
+        // with another item, its start sets playing and buffering again.
+        const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
+            m_isBufferingStateChangeAllowed = false;
+            update({.playing = false, .buffering = false});
+            publish(channels().playing, false);
+            publish(channels().buffering, false);
+        }
+        break;
+    }
     case MPV_EVENT_PROPERTY_CHANGE: {
         auto *property = static_cast<mpv_event_property *>(event->data);
         const QString name = QString::fromUtf8(property->name);
@@ -185,17 +199,47 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     }
 }
 
-// The player is ready once creation has finished, the core reports itself
-// idle and has entered its idle loop. idle-active reads true from the start,
-// while the core may still be loading its scripts; a queue loaded then would
-// start at its first item whatever index was chosen.
-QCoro::Task<> NativePlayer::completeInitialization()
+// Handles one event, noting that it runs so that dispose can wait for it.
+QCoro::Task<> NativePlayer::dispatch(mpv_event *event)
 {
-    if (!m_idleReported || !m_idleEntered || m_initialized.isCompleted())
-        co_return;
-    co_await m_creation;
-    if (!m_initialized.isCompleted())
-        m_initialized.complete(true);
+    ++m_handlersRunning;
+    std::exception_ptr failure;
+    try {
+        co_await handler(event);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--m_handlersRunning == 0) {
+        if (auto done = std::exchange(m_handlerDone, std::nullopt))
+            done->complete(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The player is ready once creation has finished and libmpv has reported
+// "idle-active". That report reads true from the start, while the core may
+// still be loading its scripts; a queue loaded then would start at its first
+// item whatever index was chosen. So readiness also waits for the core's
+// idle event, which comes once it has entered its idle loop, but only for a
+// while: libmpv does not promise that event.
+void NativePlayer::completeInitialization()
+{
+    if (m_initialized.isCompleted() || !m_idleReported || !m_creation.isCompleted())
+        return;
+    if (!m_idleEntered && !m_idleWaitExpired) {
+        if (!m_idleWaitStarted) {
+            m_idleWaitStarted = true;
+            QTimer::singleShot(readyIdleEventWait, QCoreApplication::instance(), [this, alive = m_alive] {
+                if (!*alive)
+                    return;
+                m_idleWaitExpired = true;
+                completeInitialization();
+            });
+        }
+        return;
+    }
+    m_initialized.complete(true);
 }
 
 void NativePlayer::handlePropertyChange(mpv_event_property *property)
@@ -305,8 +349,14 @@ QCoro::Task<> NativePlayer::handleDuration(Duration duration)
         co_return;
     auto &cache = audioBitrateCache();
     const QString key = Media::normalizeURI(uri);
-    if (!cache.contains(key))
-        cache.insert(key, FallbackBitrateHandler::calculateBitrate(uri, duration));
+    if (!cache.contains(key)) {
+        // A file that is gone or a zero duration gives no bit rate; it is
+        // neither kept nor published, so a later report can give the real one.
+        const double computed = FallbackBitrateHandler::calculateBitrate(uri, duration);
+        if (!(computed > 0) || !std::isfinite(computed))
+            co_return;
+        cache.insert(key, computed);
+    }
     const double bitrate = cache.value(key);
     update({.audioBitrate = bitrate});
     publish(channels().audioBitrate, std::optional<double>(bitrate));
@@ -476,6 +526,16 @@ QCoro::Task<> NativePlayer::runHooks(const std::vector<Hook> &hooks, const char 
     }
 }
 
+// A write of a hook: a refusal is printed, and the hook goes on.
+void NativePlayer::setHookProperty(const char *hook, const char *name, const QByteArray &value)
+{
+    const int status = m_mpv->set_property_string(m_handle, name, value.constData());
+    if (status < 0)
+        qWarning().noquote() << QStringLiteral("%1: cannot set %2 to %3: %4")
+                                    .arg(QLatin1String(hook), QLatin1String(name), QString::fromUtf8(value),
+                                         m_mpv->errorText(status));
+}
+
 QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
 {
     co_await runHooks(loadHooks, "on_load hook");
@@ -514,9 +574,9 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
     if (position >= 0 && position < m_medias.size()) {
         const Media &item = m_medias[qsizetype(position)];
         if (item.start())
-            m_mpv->set_property_string(m_handle, "start", formatSeconds(*item.start(), 3).toUtf8().constData());
+            setHookProperty("on_load", "start", formatSeconds(*item.start(), 3).toUtf8());
         if (item.end())
-            m_mpv->set_property_string(m_handle, "end", formatSeconds(*item.end(), 3).toUtf8().constData());
+            setHookProperty("on_load", "end", formatSeconds(*item.end(), 3).toUtf8());
     }
     m_mpv->hook_continue(m_handle, hookId);
 }
@@ -533,8 +593,8 @@ QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
     empty.u.list = &noHeaders;
     if (const int status = m_mpv->set_property(m_handle, "http-header-fields", MPV_FORMAT_NODE, &empty); status < 0)
         qWarning().noquote() << "on_unload: cannot clear http-header-fields:" << m_mpv->errorText(status);
-    m_mpv->set_property_string(m_handle, "start", "none");
-    m_mpv->set_property_string(m_handle, "end", "none");
+    setHookProperty("on_unload", "start", QByteArrayLiteral("none"));
+    setHookProperty("on_unload", "end", QByteArrayLiteral("none"));
     m_mpv->hook_continue(m_handle, hookId);
 }
 

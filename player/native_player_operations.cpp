@@ -110,11 +110,20 @@ PreparedQueue prepareQueue(const QStringList &uris)
         content += address.toUtf8();
         content += '\n';
     }
-    const QString path = platform::createTempFile();
+    // Without a list file the items are loaded one by one.
+    QString path;
+    try {
+        path = platform::createTempFile();
+    } catch (const std::exception &error) {
+        qWarning("cannot create a playlist file, loading item by item: %s", error.what());
+        return prepared;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        qWarning("cannot write the playlist file %s, loading item by item", qPrintable(path));
+        file.close();
         QFile::remove(path);
-        throw std::runtime_error(QStringLiteral("cannot write the playlist file %1").arg(path).toStdString());
+        return prepared;
     }
     prepared.listFile = path;
     return prepared;
@@ -161,8 +170,7 @@ void NativePlayer::refuseOutOfRange(const char *name, int index, int size) const
 
 QCoro::Task<> NativePlayer::open(Playable playable, bool play)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     QList<Media> list;
     int index = 0;
     if (const auto *media = std::get_if<Media>(&playable)) {
@@ -224,8 +232,7 @@ QCoro::Task<> NativePlayer::stop()
 
 QCoro::Task<> NativePlayer::stop(bool notify, bool open, bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await stopUnlocked(notify, open);
 }
 
@@ -238,6 +245,10 @@ QCoro::Task<> NativePlayer::stopUnlocked(bool notify, bool open)
     co_await commandAsync(words(QString::fromLatin1("playlist-clear")));
     co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::fromLatin1("none")));
 
+    // libmpv holds no queue now, and neither does the player (open sets its
+    // new queue itself).
+    if (!open)
+        m_medias = {};
     resetAfterStop(notify, open);
 }
 
@@ -275,8 +286,7 @@ void NativePlayer::resetAfterStop(bool notify, bool open)
 
 QCoro::Task<> NativePlayer::play(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await playUnlocked();
 }
 
@@ -294,8 +304,7 @@ QCoro::Task<> NativePlayer::playUnlocked()
 
 QCoro::Task<> NativePlayer::pause(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     update({.playing = false});
     publish(channels().playing, false);
     m_isPlayingStateChangeAllowed = state().playing;
@@ -305,8 +314,7 @@ QCoro::Task<> NativePlayer::pause(bool synchronized)
 
 QCoro::Task<> NativePlayer::playOrPause()
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const bool playing = !state().playing;
     update({.playing = playing});
     publish(channels().playing, playing);
@@ -321,8 +329,7 @@ QCoro::Task<> NativePlayer::playOrPause()
 
 QCoro::Task<> NativePlayer::add(Media media)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     QList<Media> medias = m_medias;
     medias << media;
     m_medias = medias;
@@ -333,8 +340,7 @@ QCoro::Task<> NativePlayer::add(Media media)
 
 QCoro::Task<> NativePlayer::remove(int index)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const int n = int(m_medias.size());
     refuseOutOfRange("index", index, n);
     const int c = state().playlist.index;
@@ -358,8 +364,7 @@ QCoro::Task<> NativePlayer::remove(int index)
 
 QCoro::Task<> NativePlayer::next(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index + 1 == state().playlist.medias.size())
         co_return;
@@ -369,8 +374,7 @@ QCoro::Task<> NativePlayer::next(bool synchronized)
 
 QCoro::Task<> NativePlayer::previous(bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index == 0)
         co_return;
@@ -380,8 +384,7 @@ QCoro::Task<> NativePlayer::previous(bool synchronized)
 
 QCoro::Task<> NativePlayer::jump(int index)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     refuseOutOfRange("index", index, int(m_medias.size()));
     co_await playUnlocked();
     co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
@@ -389,8 +392,7 @@ QCoro::Task<> NativePlayer::jump(int index)
 
 QCoro::Task<> NativePlayer::move(int from, int to)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const int n = int(m_medias.size());
     refuseOutOfRange("from", from, n);
     refuseOutOfRange("to", to, n + 1); // n: to the end
@@ -412,8 +414,7 @@ QCoro::Task<> NativePlayer::move(int from, int to)
 
 QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
 {
-    auto guard = co_await acquire(synchronized);
-    co_await prologue();
+    auto guard = co_await begin(synchronized);
     co_await seekUnlocked(position);
 }
 
@@ -426,8 +427,7 @@ QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
 
 QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     const QString yes = QStringLiteral("yes"), no = QStringLiteral("no");
     // (No conditional expressions inside co_await: GCC 12 destroys their
     // temporaries twice.)
@@ -441,15 +441,13 @@ QCoro::Task<> NativePlayer::setPlaylistMode(PlaylistMode mode)
 
 QCoro::Task<> NativePlayer::setVolume(double volume)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     co_await setPropertyDouble(QStringLiteral("volume"), volume);
 }
 
 QCoro::Task<> NativePlayer::setRate(double rate)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (!(rate > 0))
         throw ArgumentError(QStringLiteral("rate"), QStringLiteral("Must be greater than 0.0"), QString::number(rate));
     update({.rate = rate});
@@ -465,8 +463,7 @@ QCoro::Task<> NativePlayer::setRate(double rate)
 
 QCoro::Task<> NativePlayer::setPitch(double pitch)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (!configuration().pitch)
         throw ArgumentError(QString(), QStringLiteral("[PlayerConfiguration.pitch] is false"));
     if (!(pitch > 0))
@@ -481,8 +478,7 @@ QCoro::Task<> NativePlayer::setPitch(double pitch)
 
 QCoro::Task<> NativePlayer::setShuffle(bool shuffle)
 {
-    auto guard = co_await lock().lock();
-    co_await prologue();
+    auto guard = co_await begin(true);
     if (shuffle == m_shuffleEnabled)
         co_return;
     m_shuffleEnabled = shuffle;

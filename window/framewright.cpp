@@ -3,14 +3,16 @@
 #include "window/single_instance.h"
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace {
 
-PlatformWindow *&windowObject()
+// Null again once the window (its parent) is gone.
+QPointer<PlatformWindow> &windowObject()
 {
-    static PlatformWindow *object = nullptr;
+    static QPointer<PlatformWindow> object;
     return object;
 }
 

@@ -103,7 +103,10 @@ QCoro::Task<std::optional<SavedWindowState>> WindowState::savedWindowState()
 {
     if (!m_storage)
         co_return std::nullopt;
-    const QJsonDocument document = co_await m_storage->read(QJsonDocument(QJsonObject()));
+    // Arguments are named and moved: GCC 12 destroys temporaries (and copied
+    // arguments) of a co_await expression twice.
+    QJsonDocument fallback{QJsonObject()};
+    const QJsonDocument document = co_await m_storage->read(std::move(fallback));
     if (auto state = parseState(document))
         co_return state;
     // The store falls back to the backup only when the file does not parse;
@@ -198,9 +201,10 @@ QCoro::Task<> WindowState::save()
     if (!m_window)
         throw std::runtime_error("WindowState: the window is gone");
     const SavedWindowState state = currentState(saved);
-    const QJsonDocument document(state.toJson());
-    co_await m_storage->write(document);
-    qCDebug(lcWindowState).noquote() << "WindowState.save:" << QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+    const QByteArray text = QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact);
+    QJsonDocument document(state.toJson());
+    co_await m_storage->write(std::move(document));
+    qCDebug(lcWindowState).noquote() << "WindowState.save:" << QString::fromUtf8(text);
 }
 
 bool WindowState::eventFilter(QObject *watched, QEvent *event)

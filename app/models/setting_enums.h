@@ -8,7 +8,8 @@
 enum class LyricsTextAlign { left, right, center, justify, start, end };
 
 // ThemeMode, FileExplorerViewType and FileExplorerSortType belong to the
-// layout toolkit (layouts/src/theme/layout_enums.h).
+// layout toolkit (layouts/src/theme/layout_enums.h); they are Q_ENUMs, so
+// their number of values comes from their meta-enum.
 
 // The library screen's tabs.
 enum class MediaLibraryTab { albums, tracks, artists, genres, folders, playlists };
@@ -16,7 +17,4 @@ enum class MediaLibraryTab { albums, tracks, artists, genres, folders, playlists
 // Number of values of each enumeration above, for range checks when an index
 // is read back (platform::enumFromIndex).
 constexpr int enumValueCount(LyricsTextAlign) { return 6; }
-constexpr int enumValueCount(ThemeMode) { return 3; }
-constexpr int enumValueCount(FileExplorerViewType) { return 2; }
-constexpr int enumValueCount(FileExplorerSortType) { return 2; }
 constexpr int enumValueCount(MediaLibraryTab) { return 6; }

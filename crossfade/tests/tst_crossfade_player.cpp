@@ -7,6 +7,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,15 @@ class FlakyNativePlayer : public NativePlayer
 public:
     using NativePlayer::NativePlayer;
     int failingPlays = 0;
+    int failingOpens = 0;
+    QCoro::Task<> open(Playable playable, bool play = true) override
+    {
+        if (failingOpens > 0) {
+            --failingOpens;
+            throw std::runtime_error("open refused");
+        }
+        co_await NativePlayer::open(std::move(playable), play);
+    }
     QCoro::Task<> play(bool synchronized = true) override
     {
         if (failingPlays > 0) {
@@ -148,7 +158,9 @@ private slots:
     }
 
     // The automatic start comes when the remaining time reaches the crossfade
-    // length, and never for an item of at most twice that length.
+    // length. An item of at most twice that length gets no crossfade: it
+    // plays to its end, its completion is published, and the next item
+    // follows at once.
     void automaticStart_data()
     {
         QTest::addColumn<int>("crossfadeMs");
@@ -171,48 +183,46 @@ private slots:
         Duration lastPosition{0};
         std::optional<Duration> positionAtSwitch;
         bool completedSeen = false;
+        bool completedAtSwitch = false;
         auto positions = player->stream().position.listen([&](const Duration &p) { lastPosition = p; });
-        auto playlists = player->stream().playlist.listen([&](const Playlist &p) {
-            if (p.index == 1 && !positionAtSwitch)
-                positionAtSwitch = lastPosition;
-        });
         auto completions = player->stream().completed.listen([&](bool c) { completedSeen = completedSeen || c; });
+        auto playlists = player->stream().playlist.listen([&](const Playlist &p) {
+            if (p.index == 1 && !positionAtSwitch) {
+                positionAtSwitch = lastPosition;
+                completedAtSwitch = completedSeen;
+            }
+        });
 
+        QTRY_VERIFY_WITH_TIMEOUT(positionAtSwitch.has_value(), 6000);
+        QVERIFY(completedAtSwitch); // the end is published before the index moves
+        const Duration remaining = first->state().duration - *positionAtSwitch;
         if (starts) {
-            QTRY_VERIFY_WITH_TIMEOUT(positionAtSwitch.has_value(), 6000);
-            const Duration remaining = player->state().duration > Duration::zero()
-                                           ? first->state().duration - *positionAtSwitch
-                                           : Duration::zero();
             QVERIFY2(remaining <= 1s && remaining > 500ms,
                      qPrintable(QStringLiteral("started with %1 us left").arg(remaining.count())));
-            QVERIFY(completedSeen);
-            // The roles have moved: the second player is current and plays.
-            QTRY_COMPARE_WITH_TIMEOUT(player->playerAt(CrossfadePlayer::currentRole), second, 2000);
-            QTRY_VERIFY(second->state().playing);
-            // After the fade the old player is paused, rewound and silent.
-            QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
-            QCOMPARE(player->playerAt(CrossfadePlayer::previousRole), first);
-            QTRY_VERIFY(!first->state().playing);
-            QTRY_VERIFY(first->state().position < 200ms);
-            QTRY_COMPARE(first->state().volume, 0.0);
-            QTRY_COMPARE(second->state().volume, testVolume);
-            QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
         } else {
-            // The item plays to its end and nothing moves on.
-            QTRY_VERIFY_WITH_TIMEOUT(completedSeen, 6000);
-            QCOMPARE(player->state().playlist.index, 0);
-            QCOMPARE(player->playerAt(CrossfadePlayer::currentRole), first);
-            QVERIFY(!positionAtSwitch);
-            QVERIFY(!second->state().playing);
+            QVERIFY2(remaining < 500ms, qPrintable(QStringLiteral("switched with %1 us left").arg(remaining.count())));
         }
+        // The roles have moved: the second player is current and plays.
+        QTRY_COMPARE_WITH_TIMEOUT(player->playerAt(CrossfadePlayer::currentRole), second, 2000);
+        QTRY_VERIFY(second->state().playing);
+        QTRY_VERIFY(player->state().playing);
+        QCOMPARE(player->state().playlist.index, 1);
+        // Afterwards the old player is paused, rewound and silent.
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
+        QCOMPARE(player->playerAt(CrossfadePlayer::previousRole), first);
+        QTRY_VERIFY(!first->state().playing);
+        QTRY_VERIFY(first->state().position < 200ms);
+        QTRY_COMPARE(first->state().volume, 0.0);
+        QTRY_COMPARE(second->state().volume, testVolume);
+        QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
         positions.cancel();
         playlists.cancel();
         completions.cancel();
         dispose(player);
     }
 
-    // A one-item queue in loop mode fades into a copy of the item once; the
-    // copy does not start another crossfade.
+    // A one-item queue in loop mode fades the item into a copy of itself,
+    // and the copy, at its end, into the next copy: it never stops.
     void oneItemLoop()
     {
         auto player = makePlayer();
@@ -224,10 +234,32 @@ private slots:
         QCOMPARE(heldUri(copy), uri(0));
         QTRY_VERIFY(copy->state().playing);
         QCOMPARE(player->state().playlist.index, 0);
-        // The copy plays to its end without handing over again.
-        QTRY_VERIFY_WITH_TIMEOUT(copy->state().completed, 5000);
-        QCOMPARE(player->playerAt(CrossfadePlayer::currentRole), copy);
-        QVERIFY(!player->isCrossfading());
+        QTRY_VERIFY_WITH_TIMEOUT(player->playerAt(CrossfadePlayer::currentRole) != copy, 5000);
+        Player *const again = player->playerAt(CrossfadePlayer::currentRole);
+        QCOMPARE(heldUri(again), uri(0));
+        QTRY_VERIFY(again->state().playing);
+        QTRY_VERIFY(player->state().playing);
+        QCOMPARE(player->state().playlist.index, 0);
+        dispose(player);
+    }
+
+    // The same address twice in a row is crossfaded like any two items: the
+    // queue goes on to its third item.
+    void sameAddressTwiceGoesOn()
+    {
+        auto player = makePlayer();
+        testsupport::waitFor(player->setVolume(testVolume));
+        QList<Media> medias{Media(m_items[0]), Media(m_items[0]), Media(m_items[1])};
+        QList<bool> completions;
+        auto listener = player->stream().completed.listen([&](bool c) { completions << c; });
+        testsupport::waitFor(player->open(Playlist{medias, 0}, true));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playlist.index, 2, 9000);
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+        QCOMPARE(heldUri(current), uri(1));
+        QTRY_VERIFY(current->state().playing);
+        QVERIFY(player->state().playing);
+        QVERIFY(completions.count(true) >= 2); // each of the two copies ended
+        listener.cancel();
         dispose(player);
     }
 
@@ -396,6 +428,54 @@ private slots:
         QTRY_VERIFY(current->state().playing);
         QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
         QTRY_COMPARE(current->state().volume, testVolume);
+        dispose(player);
+    }
+
+    // A spare player that cannot load its item does not keep the new current
+    // player silent.
+    void spareFailureStillStartsTheNewItem()
+    {
+        CrossfadePlayer::PlayerFactory factory = [](const PlayerConfiguration &c) {
+            return std::make_unique<Player>(c, std::make_unique<FlakyNativePlayer>(c));
+        };
+        auto player = makePlayer(1s, factory);
+        testsupport::waitFor(player->setVolume(testVolume));
+        testsupport::waitFor(player->open(queue(4, 0), true));
+        QTRY_VERIFY(player->state().playing);
+        Player *const spare = player->playerAt(CrossfadePlayer::previousRole);
+        static_cast<FlakyNativePlayer *>(spare->platformPlayer())->failingOpens = 1;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("spare player.*open refused")));
+        testsupport::waitFor(player->next());
+        QCOMPARE(player->state().playlist.index, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+        QCOMPARE(heldUri(current), uri(1));
+        QTRY_VERIFY(current->state().playing);
+        QTRY_COMPARE(current->state().volume, testVolume);
+        QVERIFY(player->state().playing);
+        dispose(player);
+    }
+
+    // Removing the current item when others follow it: the following item
+    // takes its place at once, and the removed one stops.
+    void removeCurrentNotLast()
+    {
+        auto player = makePlayer();
+        testsupport::waitFor(player->setVolume(testVolume));
+        testsupport::waitFor(player->open(queue(3, 0), true));
+        QTRY_VERIFY(player->state().playing);
+        runFor(300ms);
+        testsupport::waitFor(player->remove(0));
+        QCOMPARE(player->state().playlist.medias.size(), 2);
+        QCOMPARE(player->state().playlist.index, 0);
+        Player *const current = player->playerAt(CrossfadePlayer::currentRole);
+        QCOMPARE(heldUri(current), uri(1));
+        QTRY_VERIFY(current->state().playing);
+        QTRY_COMPARE(current->state().volume, testVolume);
+        QVERIFY(current->state().position < 1s);
+        for (CrossfadePlayer::Role role : {CrossfadePlayer::previousRole, CrossfadePlayer::nextRole})
+            QTRY_VERIFY(!player->playerAt(role)->state().playing);
+        QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
         dispose(player);
     }
 

@@ -32,9 +32,8 @@ AdaptiveLayoutsLocalizations *AdaptiveLayoutsLocalizations::create(QQmlEngine *,
     return localizations;
 }
 
-AdaptiveLayoutsLocalizations::AdaptiveLayoutsLocalizations(QObject *parent)
-    : QObject(parent)
-    , m_texts(enUS())
+AdaptiveLayoutsLocalizations::AdaptiveLayoutsLocalizations()
+    : m_texts(enUS())
 {
 }
 

@@ -53,8 +53,6 @@ public:
     static AdaptiveLayoutsLocalizations &instance();
     static AdaptiveLayoutsLocalizations *create(QQmlEngine *, QJSEngine *);
 
-    explicit AdaptiveLayoutsLocalizations(QObject *parent = nullptr);
-
     const Texts &texts() const { return m_texts; }
     // Replaces every text; each one that differs notifies.
     void setTexts(const Texts &texts);
@@ -85,5 +83,7 @@ signals:
     void unselectChanged();
 
 private:
+    AdaptiveLayoutsLocalizations();
+
     Texts m_texts;
 };

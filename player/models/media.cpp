@@ -1,7 +1,7 @@
 #include "player/models/media.h"
 
 #include "player/native/asset_loader.h"
-#include "platform/address.h"
+#include "player/native/local_address.h"
 #include "platform/async.h"
 
 #include <QMutex>
@@ -93,7 +93,7 @@ QString Media::normalizeURI(const QString &resource)
             platform::printError(QStringLiteral("Media.normalizeURI"), error);
         }
     }
-    const platform::ClassifiedAddress address = platform::classifyAddress(text);
+    const platform::ClassifiedAddress address = classifyPlayerAddress(text);
     switch (address.kind) {
     case platform::AddressKind::File:
         return address.path;

@@ -1,6 +1,6 @@
 #include "player/native/fallback_bitrate_handler.h"
 
-#include "platform/address.h"
+#include "player/native/local_address.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -12,7 +12,7 @@ std::optional<QString> FallbackBitrateHandler::extractFilePath(const QString &ur
     static const QStringList formats{QStringLiteral("AAC"), QStringLiteral("M4A"), QStringLiteral("OGG"),
                                      QStringLiteral("OPUS"), QStringLiteral("FLAC")};
     try {
-        const platform::ClassifiedAddress address = platform::classifyAddress(uri);
+        const platform::ClassifiedAddress address = classifyPlayerAddress(uri);
         if (address.kind != platform::AddressKind::File)
             return std::nullopt;
         const QString name = QFileInfo(address.path).fileName();

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <atomic>
 #include <clocale>
@@ -17,6 +20,9 @@ namespace player {
 namespace {
 
 std::optional<Initializer::Delivery> chosenDelivery;
+
+// How long a stopped worker may take to end before it is killed.
+constexpr std::chrono::milliseconds workerStopTime{2000};
 
 // --- callback way -------------------------------------------------------
 
@@ -128,6 +134,14 @@ struct WorkerEntry
 {
     std::shared_ptr<WorkerShared> shared;
     std::unique_ptr<EventWorker> thread;
+    // Should the process end before a stopped worker was reaped.
+    ~WorkerEntry()
+    {
+        if (thread && thread->isRunning() && !thread->wait(QDeadlineTimer(2000))) {
+            thread->terminate();
+            thread->wait();
+        }
+    }
 };
 
 QHash<mpv_handle *, std::shared_ptr<WorkerEntry>> &workerEntries()
@@ -203,7 +217,21 @@ void Initializer::dispose(mpv_handle *handle)
         entry->shared->stop = true;
         entry->shared->api->wakeup(handle);    // leaves a blocking mpv_wait_event
         entry->shared->acknowledged.release(); // leaves a wait for an acknowledgement
-        entry->thread->wait();
+        // The event loop does not wait for the worker: it normally ends at
+        // once; one that has not ended two seconds later is killed.
+        auto reap = [entry] {
+            if (!entry->thread->isFinished()) {
+                qWarning("libmpv event worker did not stop within %d ms; killing it", int(workerStopTime.count()));
+                entry->thread->terminate();
+            }
+            entry->thread->wait();
+        };
+        if (QCoreApplication::instance()) {
+            QTimer::singleShot(workerStopTime, QCoreApplication::instance(), reap);
+        } else {
+            entry->thread->wait(QDeadlineTimer(workerStopTime));
+            reap();
+        }
     }
 }
 

@@ -23,7 +23,8 @@ namespace player {
 //   which drains the handle's queued events without waiting;
 // - worker: a thread per handle blocks in mpv_wait_event and hands each event
 //   to the event loop, waiting for it to be handled. It is stopped with
-//   mpv_wakeup and joined.
+//   mpv_wakeup; the event loop never waits for it, and a worker that has not
+//   ended two seconds after its stop is killed.
 // The callback way is the default; the worker way is used where the process
 // may not map executable memory, or when chosen with setDelivery.
 class Initializer
@@ -45,8 +46,9 @@ public:
     static mpv_handle *create(std::shared_ptr<const MpvApi> api, EventCallback callback, const Options &options);
 
     // Stops delivering the handle's events; no callback runs for it after
-    // this returns (an event already being handled finishes). The caller
-    // destroys the handle.
+    // this returns (an event already being handled finishes). Returns at
+    // once. The caller destroys the handle, not sooner than five seconds
+    // later (a worker may take up to two seconds to end).
     static void dispose(mpv_handle *handle);
 
     // Whether events of the handle are being delivered.

@@ -85,9 +85,24 @@ std::shared_ptr<const MpvApi> MpvApi::load(const QString &path)
     return api;
 }
 
+namespace {
+std::shared_ptr<const MpvApi> &overridden()
+{
+    static std::shared_ptr<const MpvApi> api;
+    return api;
+}
+} // namespace
+
 std::shared_ptr<const MpvApi> MpvApi::current()
 {
+    if (overridden())
+        return overridden();
     return load(NativeLibrary::requirePath());
+}
+
+void MpvApi::overrideCurrent(std::shared_ptr<const MpvApi> api)
+{
+    overridden() = std::move(api);
 }
 
 QString MpvApi::errorText(int status) const

@@ -45,6 +45,9 @@ struct MpvApi
     // The table of the library that engine start-up found. Throws the
     // "Vivaplay.ensureInitialized must be called ..." error before that.
     static std::shared_ptr<const MpvApi> current();
+    // Makes current() give this table (a test's wrapper around the real one)
+    // to players built from now on; null restores the normal table.
+    static void overrideCurrent(std::shared_ptr<const MpvApi> api);
 
     // libmpv's text for a status code.
     QString errorText(int status) const;

@@ -71,8 +71,15 @@ inline QStringList sanitized(const QList<Media> &medias)
     return names;
 }
 
+// libmpv 0.35 does not know the creation property "subs-fallback": its
+// refusal is the one error record every player logs.
+inline bool isExpectedCreationRefusal(const PlayerLog &log)
+{
+    return log.text.endsWith(QLatin1String("_setProperty(subs-fallback, 1)"));
+}
+
 // A native player on the null audio output, initialised, with its error
-// records collected.
+// records collected (but for the expected refusal above).
 struct TestPlayer
 {
     std::unique_ptr<NativePlayer> player;
@@ -82,7 +89,7 @@ struct TestPlayer
         : player(std::make_unique<NativePlayer>(std::move(configuration)))
     {
         player->channels().log.stream(false).listen([this](const PlayerLog &log) {
-            if (log.level == QLatin1String("error"))
+            if (log.level == QLatin1String("error") && !isExpectedCreationRefusal(log))
                 errors << log.prefix + QStringLiteral(": ") + log.text;
         });
         testsupport::waitFor(player->setProperty(QStringLiteral("ao"), QStringLiteral("null")));

@@ -105,16 +105,18 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
 
     if (!m_restored) {
         m_restored = true;
+        // With the hook the saved queue is reopened; without it only the
+        // saved settings are applied. Named first: GCC 12 mishandles
+        // temporaries inside co_await.
+        std::optional<MediaPlayer::OnOpen> restoreHook;
+        if (!m_current) {
+            restoreHook = MediaPlayer::OnOpen([] {
+                if (actions::intentNotifyOnPlaybackStateRestore)
+                    actions::intentNotifyOnPlaybackStateRestore();
+            });
+        }
         try {
-            if (!m_current) {
-                MediaPlayer::OnOpen restoreHook = [] {
-                    if (actions::intentNotifyOnPlaybackStateRestore)
-                        actions::intentNotifyOnPlaybackStateRestore();
-                };
-                co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::move(restoreHook));
-            } else {
-                co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::nullopt);
-            }
+            co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::move(restoreHook));
         } catch (...) {
             platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
         }
@@ -129,7 +131,10 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
     if (!m_current)
         co_return;
     try {
-        co_await play(*m_current);
+        // Moved, never copied, into the call: GCC 12 destroys a copied
+        // argument of a co_await expression twice.
+        QString request = *m_current;
+        co_await play(std::move(request));
     } catch (...) {
         platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
     }
@@ -149,16 +154,16 @@ QCoro::Task<> Intent::play(QString request)
     auto guard = co_await m_playLock.lock();
     m_cancel = false;
 
-    const Request target = classify(request);
+    Request target = classify(request);
     switch (target.kind) {
     case Request::Kind::File:
-        co_await playFile(target.path);
+        co_await playFile(std::move(target.path));
         break;
     case Request::Kind::Folder:
-        co_await playFolder(target.path);
+        co_await playFolder(std::move(target.path));
         break;
     case Request::Kind::Network:
-        co_await playNetwork(target.url);
+        co_await playNetwork(std::move(target.url));
         break;
     case Request::Kind::Refused:
         qCWarning(lcIntent).noquote() << "Intent: play: Refused: " + request + QStringLiteral(": ") + target.reason;
@@ -209,8 +214,9 @@ Intent::Request Intent::classify(const QString &text)
 QStringList Intent::folderFiles(const QString &folder)
 {
     QStringList files;
-    // Unsorted: the file system's own order. Files only, links followed.
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    // Unsorted: the file system's own order. Regular files only (links
+    // followed; a dangling link, a pipe or a device is no audio file).
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden);
     while (entries.hasNext()) {
         entries.next();
         const QFileInfo info = entries.fileInfo();

@@ -362,8 +362,12 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
 {
     m_playerPlaylistUpdatesDisabled = false;
-    if (m_player && !m_rebuilding)
-        co_await applyPlayerPlaylistToState(m_player->state().playlist, m_generation);
+    if (m_player && !m_rebuilding) {
+        // Named and moved: GCC 12 destroys an argument copied inside a
+        // co_await expression twice.
+        player::Playlist playlist = m_player->state().playlist;
+        co_await applyPlayerPlaylistToState(std::move(playlist), m_generation);
+    }
 }
 
 QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()

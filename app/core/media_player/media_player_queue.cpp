@@ -101,7 +101,9 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     next.mixOffset = mixOffset;
     setState(std::move(next));
 
-    co_await engine->open(player::Playlist{std::move(medias), int(options.index)}, options.play);
+    // (Named first: GCC 12 destroys a braced temporary inside co_await twice.)
+    player::Playable playlist = player::Playlist{std::move(medias), int(options.index)};
+    co_await engine->open(std::move(playlist), options.play);
 
     const OnOpen onOpen = options.onOpen ? *options.onOpen : actions::mediaPlayerOpenOnOpen;
     if (onOpen) {
@@ -165,7 +167,8 @@ QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("move", from);
-    checkIndex("move", to);
+    if (to != queueSize()) // the end of the queue is a valid target
+        checkIndex("move", to);
     co_await engine->move(int(from), int(to));
     if (const std::optional<qint64> k = m_state.mixOffset) {
         qint64 offset = *k;

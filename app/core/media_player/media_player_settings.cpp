@@ -109,8 +109,8 @@ QCoro::Task<> MediaPlayer::setExclusiveAudio(bool exclusiveAudio)
         co_return;
     }
     std::shared_ptr<player::Player> engine = co_await this->engine();
-    co_await setLibmpvProperty(*engine, QStringLiteral("audio-exclusive"),
-                               exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
+    const QString value = exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no");
+    co_await setLibmpvProperty(*engine, QStringLiteral("audio-exclusive"), value);
     MediaPlayerState next = m_state;
     next.exclusiveAudio = exclusiveAudio;
     setState(std::move(next));
@@ -180,8 +180,8 @@ QCoro::Task<> MediaPlayer::switchCrossfade(microseconds duration)
         co_await engine->setPitch(kept.pitch);
     co_await engine->setVolume(kept.volume);
     co_await engine->setPlaylistMode(LoopMappers::toPlaylistMode(kept.loop));
-    co_await setLibmpvProperty(*engine, QStringLiteral("audio-exclusive"),
-                               kept.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
+    const QString exclusive = kept.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no");
+    co_await setLibmpvProperty(*engine, QStringLiteral("audio-exclusive"), exclusive);
     co_await setLibmpvProperty(*engine, QStringLiteral("replaygain"), replayGainToMpv(kept.replayGain));
     co_await setLibmpvProperty(*engine, QStringLiteral("replaygain-preamp"), decimalText(kept.replayGainPreamp));
     if (player::CrossfadePlayer *crossfade = crossfadeOf(*engine))
@@ -209,7 +209,9 @@ QCoro::Task<> MediaPlayer::switchCrossfade(microseconds duration)
     MediaPlayerState next = kept;
     next.crossfadeDuration = duration;
     setState(std::move(next));
-    co_await applyPlayerPlaylistToState(engine->state().playlist, m_generation);
+    // Named and moved: GCC 12 destroys a copied argument of co_await twice.
+    player::Playlist playlist = engine->state().playlist;
+    co_await applyPlayerPlaylistToState(std::move(playlist), m_generation);
 }
 
 QCoro::Task<> MediaPlayer::setPlaybackState(PlaybackState saved, std::optional<OnOpen> onOpen)

@@ -28,7 +28,7 @@ AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
         // Negative lengths and lengths beyond 10 seconds are not durations a
         // view can run; the settings store then uses the default.
         if (ms < 0 || ms > maximum.count())
-            throw std::invalid_argument(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
+            throw platform::JsonReadError(QStringLiteral("\"%1\" is out of range").arg(key.toString()).toStdString());
         return microseconds(milliseconds(ms));
     };
     return AnimationDuration{read(u"fast"), read(u"medium"), read(u"slow")};

@@ -111,10 +111,11 @@ void Layouts::reportUnbuiltVariant(const QString &view, int variant) const
     static QMutex mutex;
     static QSet<QString> reported;
     QMutexLocker lock(&mutex);
-    if (reported.contains(view))
+    const QString key = view + QLatin1Char('/') + QString::number(variant);
+    if (reported.contains(key))
         return;
-    reported.insert(view);
+    reported.insert(key);
     const QString name = variant < 0 ? QStringLiteral("no layout variant")
                                      : layoutVariantToString(LayoutVariant(variant));
-    qCCritical(lcLayouts).noquote() << view << "is not implemented for" << name << "- showing the desktop layout";
+    qCWarning(lcLayouts).noquote() << view << "is not implemented for" << name << "- showing the desktop layout";
 }

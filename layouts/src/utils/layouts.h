@@ -56,7 +56,8 @@ public:
     // begins with "Sliver". A missing view counts as a section.
     Q_INVOKABLE bool isSliver(QObject *view) const;
     // Views call this when the theme names a layout family they do not build
-    // (tablet, or none): prints the programming error once per view kind.
+    // (tablet, or none): prints the programming error once per view kind and
+    // variant.
     Q_INVOKABLE void reportUnbuiltVariant(const QString &view, int variant) const;
 
 signals:

@@ -97,7 +97,8 @@ Item {
                         text: root.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        width: Math.min(implicitWidth, root.width - leftRow.x - 16 - actionRow.width - 8)
+                        // Long titles end before the actions.
+                        width: Math.max(0, Math.min(implicitWidth, root.width - x - actionRow.width - 8 - 16))
                         font: root.titleStyle && root.titleStyle.font !== undefined ? root.titleStyle.font : root.theme.textTheme.titleMedium.font
                         color: root.titleColor
                     }

@@ -333,6 +333,10 @@ private slots:
             << EntryValues{.jsonValue = [] { auto o = PlaybackState{}.toJson(); o["loop"] = "twice"; return QJsonValue(o); }()};
         QTest::newRow("animation real") << "THEME_ANIMATION_DURATION" << EntryType::json
                                         << EntryValues{.jsonValue = QJsonObject{{"fast", 1.5}, {"medium", 1}, {"slow", 1}}};
+        QTest::newRow("animation negative") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                            << EntryValues{.jsonValue = QJsonObject{{"fast", -150}, {"medium", 300}, {"slow", 450}}};
+        QTest::newRow("animation beyond ten seconds") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                                      << EntryValues{.jsonValue = QJsonObject{{"fast", 150}, {"medium", 300}, {"slow", 10001}}};
         QTest::newRow("tabs out of range") << "MEDIA_LIBRARY_VISIBLE_TABS" << EntryType::json
                                            << EntryValues{.jsonValue = QJsonArray{0, 6}};
         QTest::newRow("sort type out of range") << "MEDIA_LIBRARY_ALBUM_SORT_TYPE" << EntryType::integer

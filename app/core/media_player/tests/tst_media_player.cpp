@@ -90,6 +90,351 @@ private slots:
         player->dispose();
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(player->next()));
     }
+
+    // A playlist event that only moves the index keeps the same queue list
+    // and starts the new item from zero.
+    void indexOnlyEventKeepsTheList()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        const QList<Playable> before = player->state().playables;
+        QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        testsupport::waitFor(player->jump(2));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 2, kTimeout);
+        QVERIFY(player->state().playables.isSharedWith(before));
+        QCOMPARE(queue.size(), 0);
+        QCOMPARE(player->state().position, microseconds(0));
+        player->dispose();
+    }
+
+    // The mix decision: the argument, else the setting; never at 100 items
+    // or more. The library's tracks follow the user's items.
+    void openMix_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("mix"); // -1: not given
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<int>("offset"); // -1: no mix
+        QTest::newRow("99, setting on") << 99 << -1 << true << 99;
+        QTest::newRow("100, setting on") << 100 << -1 << true << -1;
+        QTest::newRow("99, setting off") << 99 << -1 << false << -1;
+        QTest::newRow("mix false ignores the setting") << 3 << 0 << true << -1;
+        QTest::newRow("mix true ignores the setting") << 3 << 1 << false << 3;
+        QTest::newRow("100, mix true") << 100 << 1 << true << -1;
+    }
+    void openMix()
+    {
+        QFETCH(int, count);
+        QFETCH(int, mix);
+        QFETCH(bool, setting);
+        QFETCH(int, offset);
+        HookCounter hooks;
+        ConfigurationChanges changes;
+        changes.nowPlayingStartMixAfterEnding = setting;
+        testsupport::waitFor(Configuration::instance().set(changes));
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setShuffle(true));
+        QVERIFY(player->state().shuffle);
+        QList<Playable> items;
+        for (int i = 0; i < count; ++i)
+            items << m_env.playable(QChar(char16_t(u'A' + i % 3)));
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        if (mix >= 0)
+            options.mix = mix == 1;
+        testsupport::waitFor(player->open(items, options));
+        QVERIFY(!player->state().shuffle);
+        const int library = int(ApplicationMediaLibrary::instance().tracks().size());
+        const int expected = offset < 0 ? count : count + library;
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), expected, kTimeout);
+        QCOMPARE(player->state().mixOffset.has_value(), offset >= 0);
+        if (offset >= 0) {
+            QCOMPARE(*player->state().mixOffset, offset);
+            QCOMPARE(player->mixOffset().toLongLong(), offset);
+            QStringList tail;
+            for (const Playable &playable : player->state().playables.mid(count))
+                tail << playable.uri;
+            QStringList all;
+            for (const medialibrary::Track &track : ApplicationMediaLibrary::instance().tracks())
+                all << track.uri();
+            tail.sort();
+            all.sort();
+            QCOMPARE(tail, all);
+        }
+        player->dispose();
+        changes.nowPlayingStartMixAfterEnding = true;
+        testsupport::waitFor(Configuration::instance().set(changes));
+    }
+
+    // With a mix offset of 3, the queue operations keep it equal to the
+    // number of the user's items.
+    void mixOffsetFollows_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("add two") << "add" << 2 << 0 << 5;
+        QTest::newRow("insert at 1") << "insert" << 1 << 0 << 4;
+        QTest::newRow("insert at 3") << "insert" << 3 << 0 << 3;
+        QTest::newRow("remove 0") << "remove" << 0 << 0 << 2;
+        QTest::newRow("remove 3") << "remove" << 3 << 0 << 3;
+        QTest::newRow("move 0 to 5") << "move" << 0 << 5 << 2;
+        QTest::newRow("move 5 to 0") << "move" << 5 << 0 << 4;
+        QTest::newRow("move 4 to 6") << "move" << 4 << 6 << 3;
+    }
+    void mixOffsetFollows()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        QFETCH(int, offset);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = true;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        const int length = 3 + int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(3));
+        if (operation == QLatin1String("add")) {
+            testsupport::waitFor(player->add(m_env.playables(QStringLiteral("DE"))));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length + 2, kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.at(4).title, QStringLiteral("E"), kTimeout);
+            QCOMPARE(player->state().playables.at(3).title, QStringLiteral("D"));
+        } else if (operation == QLatin1String("insert")) {
+            testsupport::waitFor(player->insert(a, m_env.playable(QLatin1Char('E'))));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length + 1, kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.at(a + 1).title, QStringLiteral("E"), kTimeout);
+        } else if (operation == QLatin1String("remove")) {
+            testsupport::waitFor(player->remove(a));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length - 1, kTimeout);
+        } else {
+            const QString moved = player->state().playables.at(a).uri;
+            testsupport::waitFor(player->move(a, b));
+            // The item lands just before the one that was at the target.
+            const int landed = b > a ? b - 1 : b;
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.at(landed).uri, moved, kTimeout);
+        }
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(offset));
+        player->dispose();
+    }
+
+    // Turning the mix off inside the user's part reopens it; inside the
+    // mixed tail it only forgets the offset.
+    void unmix()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = true;
+        options.index = 1;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        const int length = 3 + int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+
+        testsupport::waitFor(player->setMix(false));
+        QCOMPARE(hooks.mix, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        QCOMPARE(player->state().index, 1);
+        QVERIFY(!player->state().mixOffset);
+
+        testsupport::waitFor(player->setMix(true));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(3));
+        testsupport::waitFor(player->jump(5));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 5, kTimeout);
+        testsupport::waitFor(player->setMix(false));
+        QVERIFY(!player->state().mixOffset);
+        QCOMPARE(player->state().playables.size(), length);
+        QCOMPARE(hooks.mix, (QList<bool>{false, true, false}));
+        player->dispose();
+    }
+
+    // A queue of 100 items or more is not reopened by setMix(true): the
+    // setting is stored, the track goes on.
+    void mixAtTheLimitOnlyStoresTheSetting()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        QList<Playable> items;
+        for (int i = 0; i < 100; ++i)
+            items << m_env.playable(QLatin1Char('A'));
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = false;
+        testsupport::waitFor(player->open(items, options));
+        QCOMPARE(hooks.open, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 100, kTimeout);
+        testsupport::waitFor(player->setMix(true));
+        QCOMPARE(hooks.mix, QList<bool>{true});
+        QCOMPARE(hooks.open, 1); // not reopened
+        QVERIFY(!player->state().mixOffset);
+        QCOMPARE(player->state().playables.size(), 100);
+        player->dispose();
+    }
+
+    // A second setMix while the first still opens its queue is dropped.
+    void overlappingSetMixIsDropped()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 2, kTimeout);
+        QCoro::Task<> first = player->setMix(true);
+        QCoro::Task<> second = player->setMix(false);
+        testsupport::waitFor(second);
+        testsupport::waitFor(first);
+        QCOMPARE(hooks.mix, QList<bool>{true});
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(2));
+        player->dispose();
+    }
+
+    // Items added one by one while updates are off reach the state as one
+    // new queue when they are turned on again.
+    void tenAddsOneQueueChange()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("A")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 1, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
+        QTest::qWait(200);
+        QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        QSignalSpy index(player, &MediaPlayer::indexChanged);
+        const QList<Playable> before = player->state().playables;
+        testsupport::waitFor(player->disablePlayerPlaylistUpdates());
+        for (int i = 0; i < 10; ++i)
+            testsupport::waitFor(player->add({m_env.playable(QChar(char16_t(u'A' + i % 5)))}));
+        QTest::qWait(200);
+        QCOMPARE(queue.size(), 0);
+        QCOMPARE(index.size(), 0);
+        QVERIFY(player->state().playables.isSharedWith(before));
+        testsupport::waitFor(player->enablePlayerPlaylistUpdates());
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(player->state().playables.size(), 11);
+        QTest::qWait(200);
+        QCOMPARE(queue.size(), 1);
+        player->dispose();
+    }
+
+    // An item that libmpv expanded from a playlist file carries no playable
+    // (the engine learns of it when it reads libmpv's list back, as its
+    // shuffle does): it is shown by its address, and the queue keeps
+    // following the engine.
+    void expandedPlaylistFileItems()
+    {
+        HookCounter hooks;
+        // Files that no other item names, so that no living item lends them
+        // its playable.
+        const QString x1 = m_env.dir.filePath(QStringLiteral("x1.flac"));
+        const QString x2 = m_env.dir.filePath(QStringLiteral("x2.mp3"));
+        QVERIFY(QFile::copy(m_env.files.value(QLatin1Char('A')), x1));
+        QVERIFY(QFile::copy(m_env.files.value(QLatin1Char('B')), x2));
+        const QString list = m_env.dir.filePath(QStringLiteral("two.m3u"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((x1 + QLatin1Char('\n') + x2 + QLatin1Char('\n')).toUtf8());
+        file.close();
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open({Playable{list, QStringLiteral("two"), {}, {}}}, options));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout);
+        testsupport::waitFor(player->setShuffle(true));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 2, kTimeout);
+        QStringList shown;
+        for (const Playable &playable : player->state().playables)
+            shown << playable.title + QLatin1Char('=') + playable.uri;
+        shown.sort();
+        QCOMPARE(shown, (QStringList{QStringLiteral("x1.flac=") + x1, QStringLiteral("x2.mp3=") + x2}));
+        // Later events still reach the state.
+        testsupport::waitFor(player->add({m_env.playable(QLatin1Char('C'))}));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        QCOMPARE(player->state().playables.at(2).title, QStringLiteral("C"));
+        player->dispose();
+    }
+
+    // The current item's tags are read once per address: the artists come
+    // from the file, and the hook runs once.
+    void currentFromTags()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        QSignalSpy current(player, &MediaPlayer::currentChanged);
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
+        QCOMPARE(player->current()->uri, m_env.files.value(QLatin1Char('A')));
+        QCOMPARE(player->current()->title, QStringLiteral("Tone flac"));
+        QCOMPARE(player->current()->subtitle, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(player->currentMap().value(QStringLiteral("title")).toString(), QStringLiteral("Tone flac"));
+        QVERIFY(current.size() >= 2);
+        QTest::qWait(300); // position ticks: no further reads
+        QCOMPARE(hooks.updateCurrent, 1);
+        player->dispose();
+    }
+
+    // Indexes outside the queue fail clearly and reach no engine call.
+    void indexesOutsideTheQueueFail_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("a");
+        QTest::addColumn<int>("b");
+        QTest::newRow("jump 7") << "jump" << 7 << 0;
+        QTest::newRow("jump -1") << "jump" << -1 << 0;
+        QTest::newRow("remove 3") << "remove" << 3 << 0;
+        QTest::newRow("move to 4") << "move" << 0 << 4;
+        QTest::newRow("move from -1") << "move" << -1 << 0;
+        QTest::newRow("insert after 3") << "insert" << 3 << 0;
+        QTest::newRow("open at 3") << "open" << 3 << 0;
+    }
+    void indexesOutsideTheQueueFail()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, a);
+        QFETCH(int, b);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        auto run = [&]() -> QCoro::Task<> {
+            if (operation == QLatin1String("jump"))
+                return player->jump(a);
+            if (operation == QLatin1String("remove"))
+                return player->remove(a);
+            if (operation == QLatin1String("move"))
+                return player->move(a, b);
+            if (operation == QLatin1String("insert"))
+                return player->insert(a, m_env.playable(QLatin1Char('D')));
+            MediaPlayer::OpenOptions at;
+            at.index = a;
+            return player->open(m_env.playables(QStringLiteral("ABC")), at);
+        };
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, testsupport::waitFor(run()));
+        QTest::qWait(100);
+        QCOMPARE(titles(player->state().playables), QStringLiteral("ABC"));
+        QCOMPARE(player->state().index, 0);
+        player->dispose();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaPlayer)

@@ -1,0 +1,399 @@
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "crossfade/crossfade_player.h"
+#include "player/native/mpv_api.h"
+#include "player/native_player.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
+#include <limits>
+
+using namespace mediaplayertest;
+using namespace std::chrono;
+
+namespace {
+
+// libmpv's text of a property of a plain engine player.
+QString mpvProperty(MediaPlayer &player, const char *name)
+{
+    auto *native = dynamic_cast<player::NativePlayer *>(player.player()->platformPlayer());
+    if (!native)
+        return QStringLiteral("<not native>");
+    const auto mpv = player::MpvApi::current();
+    char *text = mpv->get_property_string(native->handle(), name);
+    if (!text)
+        return {};
+    const QString value = QString::fromUtf8(text);
+    mpv->free(text);
+    return value;
+}
+
+} // namespace
+
+class TestMediaPlayerSettings : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+
+private slots:
+    void initTestCase() { m_env.setUp(); }
+
+    // 'M' mutes, 'U' unmutes, 'T' toggles.
+    void mute_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("mute, unmute") << 40.0 << "MU" << 40.0;
+        QTest::newRow("mute twice, unmute") << 40.0 << "MMU" << 40.0;
+        QTest::newRow("muted") << 40.0 << "M" << 0.0;
+        QTest::newRow("toggle twice") << 60.0 << "TT" << 60.0;
+        QTest::newRow("toggle at 0 unmutes") << 0.0 << "T" << 100.0;
+        QTest::newRow("boosted") << 150.0 << "MU" << 150.0;
+    }
+    void mute()
+    {
+        QFETCH(double, volume);
+        QFETCH(QString, steps);
+        QFETCH(double, expected);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setVolume(volume));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, volume, kTimeout);
+        // Each step waits for the engine to report its volume, as a user's
+        // next click would come after it.
+        double shown = volume;
+        double remembered = 100.0;
+        for (QChar step : steps) {
+            const bool muting = step == QLatin1Char('M') || (step == QLatin1Char('T') && shown != 0.0);
+            if (muting) {
+                if (shown != 0.0)
+                    remembered = shown;
+                shown = 0.0;
+            } else {
+                shown = remembered == 0.0 ? 100.0 : remembered;
+            }
+            if (step == QLatin1Char('T'))
+                testsupport::waitFor(player->muteOrUnmute());
+            else
+                testsupport::waitFor(player->setMute(muting));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, shown, kTimeout);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, expected, kTimeout);
+        player->dispose();
+    }
+
+    // Values are brought into their ranges before they reach libmpv.
+    void clamp_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("volume above the boost") << "volume" << 250.0 << 200.0;
+        QTest::newRow("volume boosted") << "volume" << 180.0 << 180.0;
+        QTest::newRow("volume negative") << "volume" << -10.0 << 0.0;
+        QTest::newRow("rate 10") << "rate" << 10.0 << 4.0;
+        QTest::newRow("rate 0") << "rate" << 0.0 << 0.25;
+        QTest::newRow("rate 1.5") << "rate" << 1.5 << 1.5;
+        QTest::newRow("pitch 0.1") << "pitch" << 0.1 << 0.25;
+        QTest::newRow("pitch 9") << "pitch" << 9.0 << 4.0;
+        QTest::newRow("preamp 500") << "preamp" << 500.0 << 150.0;
+        QTest::newRow("preamp -500") << "preamp" << -500.0 << -150.0;
+        QTest::newRow("preamp -3.5") << "preamp" << -3.5 << -3.5;
+    }
+    void clamp()
+    {
+        QFETCH(QString, setting);
+        QFETCH(double, value);
+        QFETCH(double, expected);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        if (setting == QLatin1String("volume")) {
+            testsupport::waitFor(player->setVolume(value));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, expected, kTimeout);
+            QCOMPARE(mpvProperty(*player, "volume").toDouble(), expected);
+        } else if (setting == QLatin1String("rate")) {
+            testsupport::waitFor(player->setRate(value));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().rate, expected, kTimeout);
+        } else if (setting == QLatin1String("pitch")) {
+            testsupport::waitFor(player->setPitch(value));
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().pitch, expected, kTimeout);
+        } else {
+            testsupport::waitFor(player->setReplayGainPreamp(value));
+            QCOMPARE(player->state().replayGainPreamp, expected);
+            QCOMPARE(mpvProperty(*player, "replaygain-preamp").toDouble(), expected);
+        }
+        player->dispose();
+    }
+
+    void nonFiniteFails_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<double>("value");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const char *setting : {"volume", "rate", "pitch", "preamp"}) {
+            QTest::addRow("%s nan", setting) << QString::fromLatin1(setting) << nan;
+            QTest::addRow("%s inf", setting) << QString::fromLatin1(setting) << inf;
+            QTest::addRow("%s -inf", setting) << QString::fromLatin1(setting) << -inf;
+        }
+    }
+    void nonFiniteFails()
+    {
+        QFETCH(QString, setting);
+        QFETCH(double, value);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        auto run = [&]() -> QCoro::Task<> {
+            if (setting == QLatin1String("volume"))
+                return player->setVolume(value);
+            if (setting == QLatin1String("rate"))
+                return player->setRate(value);
+            if (setting == QLatin1String("pitch"))
+                return player->setPitch(value);
+            return player->setReplayGainPreamp(value);
+        };
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(run()));
+        QCOMPARE(player->state().volume, 100.0);
+        QCOMPARE(player->state().rate, 1.0);
+        QCOMPARE(player->state().pitch, 1.0);
+        QCOMPARE(player->state().replayGainPreamp, 0.0);
+        player->dispose();
+    }
+
+    // A negative crossfade is no crossfade: nothing is rebuilt.
+    void negativeCrossfadeIsZero()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        player::Player *engine = player->player();
+        testsupport::waitFor(player->setCrossfadeDuration(-seconds(2)));
+        QCOMPARE(player->state().crossfadeDuration, microseconds(0));
+        QCOMPARE(player->player(), engine);
+        QCOMPARE(hooks.reset, 0);
+        player->dispose();
+    }
+
+    // Switching the crossfade on rebuilds the engine player and keeps what it
+    // played; a change between two durations rebuilds nothing.
+    void crossfadeSwitchKeepsThePlayback()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setVolume(60));
+        testsupport::waitFor(player->setRate(1.25));
+        MediaPlayer::OpenOptions options;
+        options.index = 3;
+        options.mix = true;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABCDE")), options));
+        const int length = 5 + int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position > milliseconds(800), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, 60.0, kTimeout);
+        const QList<Playable> queue = player->state().playables;
+        const microseconds position = player->state().position;
+
+        QSignalSpy queueChanges(player, &MediaPlayer::playablesChanged);
+        QSignalSpy resets(player->queue(), &QAbstractItemModel::modelReset);
+        QSignalSpy index(player, &MediaPlayer::indexChanged);
+        QList<qsizetype> sizes;
+        connect(player, &MediaPlayer::stateChanged, this, [&] { sizes << player->state().playables.size(); });
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(3)));
+        QCOMPARE(hooks.reset, 1);
+        QVERIFY(dynamic_cast<player::CrossfadePlayer *>(player->player()->platformPlayer()));
+        QCOMPARE(player->state().crossfadeDuration, microseconds(seconds(3)));
+        QCOMPARE(player->state().playables, queue);
+        QCOMPARE(player->state().index, 3);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(5));
+        QCOMPARE(player->state().volume, 60.0);
+        QCOMPARE(player->state().rate, 1.25);
+        QVERIFY(player->state().playing);
+        QVERIFY(player->state().position >= position - milliseconds(100));
+        // The queue never left the state on the way.
+        QCOMPARE(queueChanges.size(), 0);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(index.size(), 0);
+        for (qsizetype size : std::as_const(sizes))
+            QCOMPARE(size, qsizetype(length));
+        // The new player plays on from there.
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->state().position > position + milliseconds(200), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position > position + milliseconds(200), kTimeout);
+        QCOMPARE(player->player()->state().volume, 60.0);
+
+        player::Player *engine = player->player();
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(5)));
+        QCOMPARE(player->player(), engine);
+        QCOMPARE(hooks.reset, 1);
+        QCOMPARE(player->state().crossfadeDuration, microseconds(seconds(5)));
+
+        testsupport::waitFor(player->setCrossfadeDuration(microseconds(0)));
+        QCOMPARE(hooks.reset, 2);
+        QVERIFY(dynamic_cast<player::NativePlayer *>(player->player()->platformPlayer()));
+        QCOMPARE(player->state().playables, queue);
+        QCOMPARE(player->state().index, 3);
+        player->dispose();
+    }
+
+    // An operation issued during the rebuild waits for it and reaches the
+    // new player.
+    void operationsWaitForTheRebuild()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        QCoro::Task<> switching = player->setCrossfadeDuration(seconds(2));
+        QVERIFY(!player->isPlayerReady());
+        QCoro::Task<> jumping = player->jump(2);
+        testsupport::waitFor(switching);
+        testsupport::waitFor(jumping);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 2, kTimeout);
+        QCOMPARE(player->player()->state().playlist.index, 2);
+        player->dispose();
+    }
+
+    // Exclusive audio and crossfading refuse each other through their hooks.
+    void exclusiveAudioRefusals()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setExclusiveAudio(true));
+        QVERIFY(player->state().exclusiveAudio);
+        QCOMPARE(mpvProperty(*player, "audio-exclusive"), QStringLiteral("yes"));
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(3)));
+        QCOMPARE(hooks.crossfadeError, 1);
+        QCOMPARE(player->state().crossfadeDuration, microseconds(0));
+        QCOMPARE(hooks.reset, 0);
+        testsupport::waitFor(player->setCrossfadeDuration(microseconds(0))); // zero is accepted
+        QCOMPARE(hooks.crossfadeError, 1);
+
+        testsupport::waitFor(player->setExclusiveAudio(false));
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(3)));
+        QCOMPARE(player->state().crossfadeDuration, microseconds(seconds(3)));
+        testsupport::waitFor(player->setExclusiveAudio(true));
+        QCOMPARE(hooks.exclusiveError, 1);
+        QVERIFY(!player->state().exclusiveAudio);
+        player->dispose();
+    }
+
+    void loopFollowsTheEngine()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setLoop(Loop::one));
+        QVERIFY(player->player()->state().playlistMode == player::PlaylistMode::single);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().loop == Loop::one, kTimeout);
+        QCOMPARE(player->loop(), MediaPlayer::LoopOne);
+        player->dispose();
+    }
+
+    void shuffleTwiceFromOff()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABCDE")), options));
+        QCoro::Task<> first = player->shuffleOrUnshuffle();
+        QCoro::Task<> second = player->shuffleOrUnshuffle();
+        testsupport::waitFor(first);
+        testsupport::waitFor(second);
+        QVERIFY(player->state().shuffle);
+        QVERIFY(player->player()->state().shuffle);
+        player->dispose();
+    }
+
+    void replayGain()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setReplayGain(ReplayGain::album));
+        QVERIFY(player->state().replayGain == ReplayGain::album);
+        QCOMPARE(mpvProperty(*player, "replaygain"), QStringLiteral("album"));
+        QCOMPARE(player->replayGain(), MediaPlayer::ReplayGainAlbum);
+        player->dispose();
+    }
+
+    // The saved queue comes back paused at its index, without a new mix,
+    // with its settings; restoring twice does not grow it; an index outside
+    // the queue is brought into it.
+    void restore_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("shuffle");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("index 1") << 1 << 1.0 << false << 1;
+        QTest::newRow("rate 1.25") << 0 << 1.25 << false << 0;
+        QTest::newRow("shuffle") << 2 << 1.0 << true << -1;
+        QTest::newRow("index 7 of 3") << 7 << 1.0 << false << 2;
+    }
+    void restore()
+    {
+        QFETCH(int, index);
+        QFETCH(double, rate);
+        QFETCH(bool, shuffle);
+        QFETCH(int, expectedIndex);
+        HookCounter hooks;
+        auto *player = new MediaPlayer;
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("ABC"));
+        saved.index = index;
+        saved.rate = rate;
+        saved.volume = 70;
+        saved.shuffle = shuffle;
+        saved.loop = Loop::all;
+        saved.replayGain = ReplayGain::track;
+        saved.replayGainPreamp = 2.5;
+        int opened = 0;
+        for (int round = 0; round < 2; ++round) {
+            testsupport::waitFor(player->setPlaybackState(saved, MediaPlayer::OnOpen([&] { ++opened; })));
+            QCOMPARE(opened, round + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout); // no mix tail
+            QTest::qWait(100);
+            QCOMPARE(player->state().playables.size(), 3);
+            QVERIFY(!player->state().mixOffset);
+            if (expectedIndex >= 0)
+                QCOMPARE(player->state().index, expectedIndex);
+            QVERIFY(!player->state().playing);
+            QCOMPARE(player->state().shuffle, shuffle);
+            QCOMPARE(player->player()->state().shuffle, shuffle);
+            QCOMPARE(player->state().rate, rate);
+            QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, 70.0, kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(player->state().loop == Loop::all, kTimeout);
+            QVERIFY(player->state().replayGain == ReplayGain::track);
+            QCOMPARE(player->state().replayGainPreamp, 2.5);
+            QCOMPARE(mpvProperty(*player, "replaygain"), QStringLiteral("track"));
+            QCOMPARE(mpvProperty(*player, "audio-exclusive"), QStringLiteral("no"));
+            QCOMPARE(mpvProperty(*player, "volume-max").toDouble(), 200.0);
+            // A rate of 1.0 makes no rate call; another one sets the tempo.
+            QCOMPARE(mpvProperty(*player, "af").contains(QLatin1String("scaletempo")), rate != 1.0);
+        }
+        QCOMPARE(hooks.open, 0);
+        player->dispose();
+    }
+
+    // Without a callback the saved settings apply and the engine queue stays
+    // empty.
+    void restoreWithoutCallback()
+    {
+        HookCounter hooks;
+        auto *player = new MediaPlayer;
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("AB"));
+        saved.volume = 30;
+        testsupport::waitFor(player->setPlaybackState(saved));
+        QVERIFY(player->player()->state().playlist.medias.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, 30.0, kTimeout);
+        QCOMPARE(hooks.open, 0);
+        player->dispose();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaPlayerSettings)
+#include "tst_media_player_settings.moc"

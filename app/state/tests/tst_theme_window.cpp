@@ -1,0 +1,130 @@
+// An application window themed by the theme state shows a sliver page light
+// and dark, following the desktop portal (a fake one on a private bus). Runs
+// on a real X server (Xvfb); the pictures are saved under the build folder.
+
+#include "app/state/tests/fake_portal.h"
+#include "app/state/tests/private_bus.h"
+#include "app/state/theme_notifier.h"
+#include "layouts/src/utils/layouts.h"
+#include "testing/wait_for.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("#%1").arg(pixel, 8, 16, QLatin1Char('0'));
+}
+
+int lightness(QRgb pixel)
+{
+    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+
+} // namespace
+
+class ThemeWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateBus m_bus;
+    FakePortal m_portal;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QImage grab(const QString &name)
+    {
+        QTest::qWait(200); // the theme reaches the screen, the bar's animations end
+        QImage image = m_window->grabWindow();
+        QDir().mkpath(qEnvironmentVariable("SONARELL_BINARY_DIR") + "/screenshots");
+        image.save(qEnvironmentVariable("SONARELL_BINARY_DIR") + "/screenshots/" + name + ".png");
+        return image;
+    }
+
+    QQuickItem *page() { return m_window->findChild<QQuickItem *>("page"); }
+
+    void scrollTo(qreal offset)
+    {
+        auto *flickable = page()->property("flickable").value<QQuickItem *>();
+        flickable->setProperty("contentY", flickable->property("originY").toReal() + offset);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("pixel checks run on an X server (xvfb-run, QT_QPA_PLATFORM=xcb)");
+        QVERIFY(m_bus.isRunning());
+        QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+        m_portal.colorScheme = 2u;
+        QVERIFY(m_portal.registerOn(m_bus.connect("portal")));
+        ThemeServices services;
+        services.bus = m_bus.connect("application");
+        testsupport::waitFor(ThemeNotifier::ensureInitialized(ThemeSettings{.themeMode = ThemeMode::system}, services));
+
+        m_engine.load(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR")
+                                          + "/app/state/tests/pixels/SliverPage.qml"));
+        QCOMPARE(m_engine.rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void followsThePortal_data()
+    {
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << 2u << false;
+        QTest::newRow("dark") << 1u << true;
+        QTest::newRow("no preference") << 0u << false;
+    }
+    void followsThePortal()
+    {
+        QFETCH(uint, scheme);
+        QFETCH(bool, dark);
+        m_portal.setColorScheme(scheme);
+        ThemeNotifier *notifier = ThemeNotifier::instance();
+        QTRY_COMPARE(notifier->systemDark(), dark);
+        QCOMPARE(Layouts::instance().theme(), notifier->current());
+        QCOMPARE(m_window->property("notifierTheme").value<Theme *>(), notifier->current());
+        scrollTo(0);
+
+        const QImage image = grab(QStringLiteral("sliver-page-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const QRgb background = dark ? 0xFF000000 : 0xFFFFFFFF;
+        const QRgb bar = dark ? 0xFF272727 : 0xFFFFFFFF;
+        QCOMPARE(describe(image.pixel(400, 580)), describe(background));
+        QCOMPARE(describe(image.pixel(400, 8)), describe(bar));
+        // Material 2: the large title lies on the bar's colour, and there is no
+        // shadow while the large title is shown.
+        QCOMPARE(describe(image.pixel(400, 64 + 4)), describe(bar));
+        QCOMPARE(describe(image.pixel(400, 64 + 1)), describe(bar));
+
+        // Scrolled past the large title, the bar rises: its shadow band shows
+        // on the light page.
+        scrollTo(200);
+        const QImage scrolled = grab(QStringLiteral("sliver-page-%1-scrolled").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QCOMPARE(describe(scrolled.pixel(780, 8)), describe(bar));
+        if (!dark)
+            QVERIFY2(lightness(scrolled.pixel(780, 64)) < lightness(background) - 20, qPrintable(describe(scrolled.pixel(780, 64))));
+        QCOMPARE(page()->property("titleOpacity").toReal(), 1.0);
+        QCOMPARE(page()->property("barElevation").toReal(), 4.0);
+        scrollTo(0);
+    }
+};
+
+QTEST_MAIN(ThemeWindowTest)
+#include "tst_theme_window.moc"

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sonarell.Layouts
+import LayoutsTest
+
+Item {
+    id: top
+    width: 800
+    height: 600
+
+    Component { id: buttonComponent; ThemedButton { text: "OK" } }
+    Component { id: fieldComponent; FilledTextField { placeholderText: "Name" } }
+    Component { id: cardComponent; Card { width: 200; height: 100 } }
+    Component {
+        id: scrollComponent
+        Flickable {
+            width: 300
+            height: 400
+            contentHeight: 40000
+            ScrollBar.vertical: ThemedScrollBar { objectName: "bar" }
+        }
+    }
+    Component {
+        id: tipComponent
+        IconButton { x: 100; y: 100; iconName: "search"; tooltip: "Search" }
+    }
+
+    TestCase {
+        name: "ThemedControls"
+        when: windowShown
+
+        function init() { TestThemes.use({}) }
+
+        function findChild(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findChild(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_buttons_data() {
+            return [
+                { tag: "text", kind: "text", left: 8, top: 8, border: 0 },
+                { tag: "elevated", kind: "elevated", left: 16, top: 0, border: 0 },
+                { tag: "filled", kind: "filled", left: 16, top: 0, border: 0 },
+                { tag: "outlined", kind: "outlined", left: 8, top: 8, border: 1 },
+            ]
+        }
+        function test_buttons(data) {
+            const button = createTemporaryObject(buttonComponent, top, { kind: data.kind })
+            compare(button.leftPadding, data.left)
+            compare(button.topPadding, data.top)
+            verify(button.width >= 64)
+            verify(button.height >= 36)
+            const surface = findChild(button.background, "buttonSurface")
+            compare(surface.radius, 4)
+            compare(surface.border.width, data.border)
+            compare(button.font.pixelSize, Layouts.theme.textTheme.labelLarge.font.pixelSize)
+            if (data.kind === "elevated") {
+                compare(button.elevationNow, 2)
+                verify(Qt.colorEqual(surface.color, Layouts.theme.colorScheme.primary))
+                button.enabled = false
+                compare(button.elevationNow, 0)
+            }
+        }
+
+        function test_textFieldDesktopAndMobile() {
+            let field = createTemporaryObject(fieldComponent, top)
+            compare(field.padding, 12)
+            const underline = findChild(field.background, "fieldUnderline")
+            verify(underline.visible)
+            compare(underline.height, 1.8)
+            verify(Qt.colorEqual(underline.color, Layouts.theme.inputDecoration.lineColor))
+            compare(findChild(field.background, "fieldFill").radius, 4)
+            verify(Qt.colorEqual(findChild(field.background, "fieldFill").color, "#0a000000"))
+            field.forceActiveFocus()
+            verify(Qt.colorEqual(underline.color, Layouts.theme.colorScheme.primary))
+            TestThemes.use({ mobile: true })
+            field = createTemporaryObject(fieldComponent, top)
+            verify(!findChild(field.background, "fieldUnderline").visible)
+            verify(findChild(field.background, "fieldOutline").visible)
+        }
+
+        function test_card() {
+            const card = createTemporaryObject(cardComponent, top)
+            compare(findChild(card, "cardSurface").radius, 4)
+            compare(card.effectiveElevation, 4)
+            const shadow = findChild(card, "cardShadow")
+            verify(shadow.visible)
+            compare(shadow.glowRadius, 3)
+        }
+
+        function test_scrollBar() {
+            const flickable = createTemporaryObject(scrollComponent, top)
+            const bar = flickable.ScrollBar.vertical
+            compare(bar.width, 8)
+            compare(bar.policy, ScrollBar.AlwaysOn)
+            // 96 of a 400-pixel track, however long the content.
+            compare(bar.minimumSize, 96 / 400)
+            compare(bar.visualSize, 96 / 400)
+            compare(bar.contentItem.radius, 0)
+        }
+
+        function test_tooltipAtOnceBelowTheAnchor() {
+            const button = createTemporaryObject(tipComponent, top)
+            let tip = null
+            for (let i = 0; i < button.children.length; ++i)
+                if (button.children[i] instanceof ToolTip) tip = button.children[i]
+            if (!tip)
+                for (let i = 0; i < button.data.length; ++i)
+                    if (button.data[i] instanceof ToolTip) tip = button.data[i]
+            verify(tip)
+            compare(tip.delay, 0)
+            compare(tip.background.radius, 4)
+            compare(tip.contentItem.font.pixelSize, 12)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryCompare(tip, "visible", true)
+            compare(tip.text, "Search")
+            compare(tip.y, button.height / 2 + 36)
+        }
+    }
+}
