@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Utils
+
+// A horizontal slider (`value`) or range slider (`values`: [start, end]) that
+// also answers the mouse wheel. changed(value) comes only from the user's
+// moves, never from a new `value`: a player that updates the value must not
+// be told to seek to it again. A value outside min..max shows at the nearest
+// end and is left as it is. `interactive: false` disables dragging; the
+// wheel still reaches scrollUp()/scrollDown() then. With neither `value` nor
+// `values` it takes no space.
+Item {
+    id: root
+
+    property real min: 0
+    property real max: 1
+    property var value: undefined
+    property var values: undefined
+    // The distance between labelled values; 0 for none.
+    property real interval: 0
+    property real stepSize: 0
+    property bool showLabels: false
+    property bool interactive: true
+    // Turns a label value into its text; none shows the number.
+    property var labelFormatter: null
+
+    // A move of the user: the new value, or [start, end] for a range.
+    signal changed(var value)
+    // The wheel turned away from the user / towards the user, one notch each.
+    signal scrollUp()
+    signal scrollDown()
+
+    readonly property bool single: value !== undefined && value !== null
+    readonly property bool range: !single && values !== undefined && values !== null && values.length === 2
+    readonly property bool empty: !single && !range
+    readonly property alias slider: sliderLoader.item
+    readonly property color activeColor: Layouts.theme.colorScheme.primary
+    readonly property color inactiveColor: Layouts.withOpacity(Layouts.theme.colorScheme.primary, 0.24)
+    readonly property color disabledColor: Layouts.withOpacity(Layouts.theme.colorScheme.onSurface, 0.38)
+
+    function clamped(v) {
+        const low = Math.min(min, max), high = Math.max(min, max)
+        return Math.max(low, Math.min(high, Number(v)))
+    }
+
+    function labelText(v) {
+        return typeof labelFormatter === "function" ? String(labelFormatter(v)) : String(v)
+    }
+
+    implicitWidth: empty ? 0 : 200
+    implicitHeight: empty ? 0 : (showLabels && interval > 0 ? 48 : 32)
+
+    WheelSteps {
+        id: steps
+    }
+
+    WheelHandler {
+        target: null
+        enabled: !root.empty
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => {
+            let count = steps.add(event.angleDelta.y)
+            for (; count > 0; --count)
+                root.scrollUp()
+            for (; count < 0; ++count)
+                root.scrollDown()
+        }
+    }
+
+    HoverHandler {
+        enabled: !root.empty
+        cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ForbiddenCursor
+    }
+
+    Loader {
+        id: sliderLoader
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 32
+        sourceComponent: root.single ? singleSlider : root.range ? rangeSlider : null
+    }
+
+    // Value labels on the ticks, the end ones inside the track.
+    Repeater {
+        model: root.showLabels && root.interval > 0 && !root.empty
+            ? Math.floor(Math.abs(root.max - root.min) / root.interval + 1e-9) + 1 : 0
+
+        Text {
+            required property int index
+            readonly property real tick: root.min + index * root.interval * (root.max >= root.min ? 1 : -1)
+            readonly property real fraction: root.max === root.min ? 0 : (tick - root.min) / (root.max - root.min)
+            y: 34
+            x: Math.max(0, Math.min(root.width - width, 8 + fraction * (root.width - 16) - width / 2))
+            text: root.labelText(tick)
+            textFormat: Text.PlainText
+            font: Layouts.theme.textTheme.bodySmall.font
+            color: Layouts.theme.colorScheme.onSurfaceVariant
+        }
+    }
+
+    component Track: Item {
+        property real from: 0
+        property real to: 0
+        property bool enabled: true
+        implicitHeight: 4
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            height: 2
+            radius: 1
+            color: root.inactiveColor
+        }
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            x: parent.width * parent.from
+            width: parent.width * (parent.to - parent.from)
+            height: 4
+            radius: 2
+            color: parent.enabled ? root.activeColor : root.disabledColor
+        }
+    }
+
+    component Thumb: Item {
+        property bool pressed: false
+        property bool hovered: false
+        property bool enabled: true
+        width: 24
+        height: 24
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            radius: 12
+            color: Layouts.withOpacity(root.activeColor, 0.12)
+            visible: parent.pressed || parent.hovered
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 12
+            height: 12
+            radius: 6
+            color: parent.enabled ? root.activeColor : root.disabledColor
+        }
+    }
+
+    Component {
+        id: singleSlider
+
+        Slider {
+            id: control
+            from: root.min
+            to: root.max
+            value: root.clamped(root.value)
+            stepSize: root.stepSize
+            snapMode: root.stepSize > 0 ? Slider.SnapAlways : Slider.NoSnap
+            enabled: root.interactive
+            focusPolicy: Qt.NoFocus
+            wheelEnabled: false
+            padding: 6
+            onMoved: root.changed(control.value)
+
+            background: Track {
+                x: control.leftPadding
+                y: control.topPadding + control.availableHeight / 2 - height / 2
+                width: control.availableWidth
+                from: 0
+                to: control.visualPosition
+                enabled: control.enabled
+            }
+            handle: Thumb {
+                x: control.leftPadding + control.visualPosition * control.availableWidth - width / 2
+                y: control.topPadding + control.availableHeight / 2 - height / 2
+                pressed: control.pressed
+                hovered: control.hovered
+                enabled: control.enabled
+            }
+        }
+    }
+
+    Component {
+        id: rangeSlider
+
+        RangeSlider {
+            id: control
+            from: root.min
+            to: root.max
+            first.value: root.clamped(root.values[0])
+            second.value: root.clamped(root.values[1])
+            stepSize: root.stepSize
+            snapMode: root.stepSize > 0 ? RangeSlider.SnapAlways : RangeSlider.NoSnap
+            enabled: root.interactive
+            focusPolicy: Qt.NoFocus
+            padding: 6
+            first.onMoved: root.changed([control.first.value, control.second.value])
+            second.onMoved: root.changed([control.first.value, control.second.value])
+
+            background: Track {
+                x: control.leftPadding
+                y: control.topPadding + control.availableHeight / 2 - height / 2
+                width: control.availableWidth
+                from: control.first.visualPosition
+                to: control.second.visualPosition
+                enabled: control.enabled
+            }
+            first.handle: Thumb {
+                x: control.leftPadding + control.first.visualPosition * control.availableWidth - width / 2
+                y: control.topPadding + control.availableHeight / 2 - height / 2
+                pressed: control.first.pressed
+                hovered: control.first.hovered
+                enabled: control.enabled
+            }
+            second.handle: Thumb {
+                x: control.leftPadding + control.second.visualPosition * control.availableWidth - width / 2
+                y: control.topPadding + control.availableHeight / 2 - height / 2
+                pressed: control.second.pressed
+                hovered: control.second.hovered
+                enabled: control.enabled
+            }
+        }
+    }
+}

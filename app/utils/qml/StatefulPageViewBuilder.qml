@@ -1,0 +1,62 @@
+import QtQuick
+import Sonarell.Layouts
+
+// Pages that follow an index given from outside. A change of `index` by at
+// most 5 slides to the new page over the theme's medium duration (ease in and
+// out); a longer jump, or a zero duration, shows it at once. The view never
+// reports which page is shown: the index belongs to the caller.
+ListView {
+    id: root
+
+    property int index: 0
+    property int itemCount: 0
+    // Builds a page; it gets `index` (and `modelData`).
+    property Component itemBuilder: null
+
+    readonly property int medium: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
+    readonly property bool animating: slide.running
+    property int shownIndex: index
+
+    orientation: ListView.Horizontal
+    interactive: false
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    snapMode: ListView.SnapOneItem
+    highlightRangeMode: ListView.NoHighlightRange
+    reuseItems: false
+    cacheBuffer: 0
+    model: itemCount
+    delegate: Loader {
+        required property int index
+        width: root.width
+        height: root.height
+        sourceComponent: root.itemBuilder
+    }
+
+    NumberAnimation {
+        id: slide
+        target: root
+        property: "contentX"
+        easing.type: Easing.InOutQuad
+    }
+
+    function show(target) {
+        const clampedTarget = Math.max(0, Math.min(itemCount - 1, target))
+        const distance = Math.abs(clampedTarget - shownIndex)
+        shownIndex = clampedTarget
+        slide.stop()
+        const x = originX + clampedTarget * width
+        if (distance <= 5 && medium > 0 && width > 0) {
+            slide.from = contentX
+            slide.to = x
+            slide.duration = medium
+            slide.start()
+        } else {
+            positionViewAtIndex(clampedTarget, ListView.Beginning)
+        }
+    }
+
+    onIndexChanged: show(index)
+    onWidthChanged: if (!slide.running) positionViewAtIndex(shownIndex, ListView.Beginning)
+    Component.onCompleted: positionViewAtIndex(index, ListView.Beginning)
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtTest
+import Sonarell.Utils
+import UtilsTest
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    StatefulPageViewBuilder {
+        id: pages
+        width: 200
+        height: 100
+        itemCount: 12
+        itemBuilder: Component {
+            Rectangle { color: index % 2 ? "red" : "blue" }
+        }
+    }
+
+    StatefulAnimatedIcon {
+        id: playing
+        y: 120
+        active: true
+        duration: 200
+    }
+
+    property var ran: []
+
+    Debouncer {
+        id: debouncer
+        delay: 100
+    }
+
+    MusicAnimation {
+        id: bars
+        y: 160
+        width: 40
+        height: 200
+    }
+
+    TestCase {
+        name: "PagesAndAnimations"
+        when: windowShown
+
+        function init() {
+            TestHost.useTheme(0, 2, 300)
+            pages.index = 0
+            tryCompare(pages, "animating", false)
+            pages.positionViewAtIndex(0, 0)
+        }
+
+        function test_distance_data() {
+            return [
+                { tag: "1", to: 1, animates: true },
+                { tag: "5", to: 5, animates: true },
+                { tag: "6", to: 6, animates: false },
+                { tag: "11", to: 11, animates: false },
+            ]
+        }
+
+        function test_distance(data) {
+            pages.index = data.to
+            compare(pages.animating, data.animates)
+            if (!data.animates)
+                compare(pages.contentX, pages.originX + data.to * pages.width)
+            tryCompare(pages, "contentX", pages.originX + data.to * pages.width)
+        }
+
+        function test_zeroDuration() {
+            TestHost.useTheme(0, 2, 0)
+            pages.index = 2
+            compare(pages.animating, false)
+            compare(pages.contentX, pages.originX + 2 * pages.width)
+        }
+
+        function test_iconStartsAtItsEndState() {
+            compare(playing.progress, 1)
+            playing.active = false
+            verify(playing.running)
+            tryCompare(playing, "progress", 0)
+        }
+
+        // Toggling twice quickly turns back from where the animation stands.
+        function test_iconTurnsBackMidway() {
+            playing.duration = 800
+            playing.active = true
+            tryCompare(playing, "progress", 1)
+            playing.active = false
+            tryVerify(() => playing.progress < 0.9 && playing.progress > 0.1)
+            playing.active = true
+            const turnedAt = playing.progress
+            verify(playing.running)
+            verify(turnedAt > 0.05 && turnedAt < 1)
+            tryCompare(playing, "progress", 1)
+            playing.duration = 200
+        }
+
+        // Three runs within the delay: only the third runs.
+        function test_debouncer() {
+            root.ran = []
+            debouncer.run(() => root.ran.push("first"))
+            debouncer.run(() => root.ran.push("second"))
+            debouncer.run(() => root.ran.push("third"))
+            verify(debouncer.pending)
+            tryCompare(debouncer, "pending", false)
+            compare(root.ran, ["third"])
+            debouncer.run(() => root.ran.push("disposed"))
+            debouncer.dispose()
+            wait(150)
+            compare(root.ran, ["third"])
+        }
+
+        // Each bar starts at its own random point of the cycle, never pinned
+        // at the top by the bar's height.
+        function test_barsStartApart() {
+            const seeds = []
+            for (const bar of bars.bars) {
+                verify(bar.seed >= 0 && bar.seed < 1)
+                compare(bar.initialValue, bar.seed)
+                seeds.push(bar.seed)
+            }
+            verify(seeds[0] !== seeds[1] || seeds[1] !== seeds[2])
+        }
+    }
+}

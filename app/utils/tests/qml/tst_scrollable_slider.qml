@@ -1,0 +1,125 @@
+import QtQuick
+import QtTest
+import Sonarell.Utils
+import UtilsTest
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    property var moves: []
+    property int ups: 0
+    property int downs: 0
+
+    ScrollableSlider {
+        id: volume
+        width: 300
+        min: 0
+        max: 100
+        value: 50
+        onChanged: (v) => root.moves.push(v)
+        onScrollUp: root.ups++
+        onScrollDown: root.downs++
+    }
+
+    ScrollableSlider {
+        id: range
+        y: 60
+        width: 300
+        min: 0
+        max: 10
+        values: [2, 8]
+        onChanged: (v) => root.moves.push(v)
+    }
+
+    ScrollableSlider {
+        id: nothing
+        y: 120
+    }
+
+    SignalSpy {
+        id: changes
+        target: volume
+        signalName: "changed"
+    }
+
+    TestCase {
+        name: "ScrollableSlider"
+        when: windowShown
+
+        function init() {
+            root.moves = []
+            root.ups = 0
+            root.downs = 0
+            volume.value = 50
+            volume.interactive = true
+            changes.clear()
+        }
+
+        function test_wheel_data() {
+            return [
+                { tag: "one notch up", deltas: [120], ups: 1, downs: 0 },
+                { tag: "one notch down", deltas: [-120], ups: 0, downs: 1 },
+                { tag: "no vertical delta", deltas: [0], ups: 0, downs: 0 },
+                { tag: "eight fifteens", deltas: [15, 15, 15, 15, 15, 15, 15, 15], ups: 1, downs: 0 },
+                { tag: "touchpad burst", deltas: Array(30).fill(-12), ups: 0, downs: 3 },
+                { tag: "disabled still scrolls", deltas: [120, 120], ups: 2, downs: 0, disabled: true },
+            ]
+        }
+
+        function test_wheel(data) {
+            if (data.disabled)
+                volume.interactive = false
+            for (const delta of data.deltas)
+                mouseWheel(volume, 150, 16, 0, delta)
+            compare(root.ups, data.ups)
+            compare(root.downs, data.downs)
+            compare(changes.count, 0)
+        }
+
+        // A value set from outside never comes back as a move.
+        function test_settingTheValueIsSilent() {
+            volume.value = 80
+            volume.value = 10
+            compare(volume.slider.value, 10)
+            compare(changes.count, 0)
+        }
+
+        // Volume boost: 150 of 0..100 shows at the end and is not written back.
+        function test_outOfRangeShowsClamped() {
+            volume.value = 150
+            compare(volume.slider.value, 100)
+            compare(volume.value, 150)
+            compare(changes.count, 0)
+        }
+
+        function test_dragReports() {
+            mouseClick(volume, 150 + 6, 16)
+            verify(changes.count >= 1)
+            verify(Math.abs(root.moves[root.moves.length - 1] - 50) < 3)
+        }
+
+        function test_disabledTakesNoDrag() {
+            volume.interactive = false
+            mouseClick(volume, 290, 16)
+            compare(changes.count, 0)
+            compare(volume.slider.enabled, false)
+        }
+
+        function test_rangeReportsBothEnds() {
+            mouseDrag(range, range.slider.second.handle.x + 12, 16, -30, 0)
+            verify(root.moves.length >= 1)
+            const last = root.moves[root.moves.length - 1]
+            compare(last.length, 2)
+            compare(last[0], 2)
+            verify(last[1] < 8)
+        }
+
+        function test_emptyTakesNoSpace() {
+            compare(nothing.implicitWidth, 0)
+            compare(nothing.implicitHeight, 0)
+            verify(nothing.empty)
+        }
+    }
+}
