@@ -56,26 +56,6 @@ Popup {
     }
 
     contentItem: Item {
-        DragHandler {
-            id: drag
-            target: null
-            xAxis.enabled: false
-            property real startFraction: 0
-            onActiveChanged: {
-                if (active) {
-                    startFraction = root.fraction
-                } else if (root.available > 0 && startFraction - translation.y / root.available < root.extents.minimum - 0.1) {
-                    root.close()
-                }
-            }
-            onTranslationChanged: {
-                if (!active || root.available <= 0)
-                    return
-                const wanted = startFraction - translation.y / root.available
-                root.fraction = Math.min(root.extents.maximum, Math.max(root.extents.minimum, wanted))
-            }
-        }
-
         Rectangle {
             objectName: "dragHandle"
             visible: root.m3
@@ -95,6 +75,8 @@ Popup {
             clip: true
             model: root.entries
             bottomMargin: root.sheetBottomInset
+            // Entries that fit leave the drags to the sheet.
+            interactive: contentHeight + bottomMargin > height
             delegate: ItemDelegate {
                 id: entry
                 required property var modelData
@@ -122,6 +104,37 @@ Popup {
                     }
                 }
                 onClicked: root.choose(modelData.value)
+            }
+        }
+
+        // Over everything: sees each press first and takes the drag over
+        // from an entry once the pointer has moved far enough.
+        Item {
+            objectName: "sheetDragArea"
+            anchors.fill: parent
+            z: 1
+            DragHandler {
+                id: drag
+                target: null
+                xAxis.enabled: false
+                property real startFraction: 0
+                property real startY: 0
+                // Measured in the window: the sheet moves under the pointer.
+                readonly property real dragged: centroid.scenePosition.y - startY
+                onActiveChanged: {
+                    if (active) {
+                        startFraction = root.fraction
+                        startY = centroid.scenePressPosition.y
+                    } else if (root.available > 0 && startFraction - dragged / root.available < root.extents.minimum - 0.1) {
+                        root.close()
+                    }
+                }
+                onDraggedChanged: {
+                    if (!active || root.available <= 0)
+                        return
+                    const wanted = startFraction - dragged / root.available
+                    root.fraction = Math.min(root.extents.maximum, Math.max(root.extents.minimum, wanted))
+                }
             }
         }
     }

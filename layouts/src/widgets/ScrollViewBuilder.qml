@@ -247,6 +247,16 @@ Flickable {
         _last = last
     }
 
+    // A new delegate: every row is built again from it.
+    function _dropDelegates() {
+        for (const key in _rows)
+            _release(Number(key))
+        _itemPool.concat(_headerPool).forEach(cell => cell.destroy())
+        _itemPool = []
+        _headerPool = []
+        _relayout()
+    }
+
     function _relayout() {
         if (!_ready)
             return
@@ -262,8 +272,8 @@ Flickable {
             PageStorage.save(storageKey, contentY)
     }
     onHeightChanged: _refresh(true)
-    onItemDelegateChanged: { _itemPool.forEach(c => c.destroy()); _itemPool = []; _relayout() }
-    onHeaderDelegateChanged: { _headerPool.forEach(c => c.destroy()); _headerPool = []; _relayout() }
+    onItemDelegateChanged: _dropDelegates()
+    onHeaderDelegateChanged: _dropDelegates()
     onHeaderPaddingChanged: _relayout()
     onTopPaddingChanged: _relayout()
 

@@ -162,6 +162,22 @@ Item {
             compare(results[0], null)
         }
 
+        function test_mobileSheetDrags() {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: 3 })
+            // 8 entries: r = 448 / 552, opening at 0.5, up to 0.8.
+            const sheet = PopupMenus.showMenuItems(tile, entries(8), undefined, record)
+            tryCompare(sheet, "opened", true)
+            compare(sheet.fraction, 0.5)
+            const area = findChild(sheet.contentItem, "sheetDragArea")
+            mouseDrag(area, 200, 20, 0, -400)
+            fuzzyCompare(sheet.fraction, 0.8, 1e-9)
+            compare(results.length, 0)
+            // Dragged well below its smallest size, it is dismissed.
+            mouseDrag(area, 200, 20, 0, 500)
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+        }
+
         function test_selectEntryOnMobile() {
             TestHost.useTheme({ mobile: true, medium: 0 })
             let selections = 0

@@ -148,6 +148,31 @@ Item {
             compare(view.contentY, view.contentHeight - view.height)
         }
 
+        Component {
+            id: otherItem
+            Rectangle {
+                property int section: -1
+                property int item: -1
+                property real itemWidth
+                property real itemHeight
+                property bool other: true
+                width: itemWidth
+                height: itemHeight
+            }
+        }
+
+        function test_newDelegateRebuildsEveryRow() {
+            const view = createTemporaryObject(viewComponent, top)
+            view.contentY = 5000
+            view.itemDelegate = otherItem
+            checkRowsExact(view)
+            const row = view.layout.rowAt(view.contentY)
+            const cells = view.delegatesOfRow(row + 1)
+            compare(cells.length, 4)
+            for (const cell of cells)
+                verify(cell.other === true)
+        }
+
         function test_pageStorageRestores() {
             const first = createTemporaryObject(viewComponent, top, { storageKey: "albums-tab" })
             first.contentY = 77777
