@@ -45,6 +45,9 @@ Flickable {
     // view with the same key is built again.
     property string storageKey: ""
     property real initialOffset: 0
+    // With shrinkWrap inside another scrolling page: that page's Flickable,
+    // so that only the rows near its visible area are built.
+    property Flickable viewport: null
 
     readonly property alias layout: sections
     readonly property bool mobile: Layouts.theme.layoutVariant === 2
@@ -227,9 +230,14 @@ Flickable {
     function _refresh(force) {
         if (!_ready)
             return
-        const top = contentY - topPadding
-        const first = sections.rowAt(top - height)
-        const last = sections.rowAt(top + 2 * height)
+        let top = contentY - topPadding
+        let visible = height
+        if (viewport && viewport.contentItem) {
+            top = viewport.contentY - root.mapToItem(viewport.contentItem, 0, 0).y - topPadding
+            visible = viewport.height
+        }
+        const first = sections.rowAt(top - visible)
+        const last = sections.rowAt(top + 2 * visible)
         if (!force && first === _first && last === _last)
             return
         for (const key in _rows) {
@@ -272,6 +280,11 @@ Flickable {
             PageStorage.save(storageKey, contentY)
     }
     onHeightChanged: _refresh(true)
+    Connections {
+        target: root.viewport
+        function onContentYChanged() { root._refresh(false) }
+        function onHeightChanged() { root._refresh(true) }
+    }
     onItemDelegateChanged: _dropDelegates()
     onHeaderDelegateChanged: _dropDelegates()
     onHeaderPaddingChanged: _relayout()
@@ -300,6 +313,32 @@ Flickable {
         readonly property real thumbHeight: 48
         readonly property real travel: Math.max(0, height - thumbHeight)
         readonly property bool dragging: thumbDrag.active
+
+        // The raised look of the thumb and the label: a soft ring and a shadow.
+        component Raised: Item {
+            required property Item surface
+            x: surface.x
+            y: surface.y
+            width: surface.width
+            height: surface.height
+            visible: surface.visible
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -1
+                anchors.topMargin: 1
+                anchors.bottomMargin: -3
+                radius: parent.surface.radius + 1
+                color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.10)
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -1
+                radius: parent.surface.radius + 1
+                color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.16)
+            }
+        }
+        Raised { surface: thumb }
+        Raised { surface: bubble }
 
         Rectangle {
             id: thumb
@@ -340,6 +379,7 @@ Flickable {
         }
 
         Rectangle {
+            id: bubble
             objectName: "mobileScrollLabel"
             visible: mobileBar.dragging && root.labelActive && root.currentLabel !== ""
             anchors.right: thumb.left

@@ -102,6 +102,63 @@ private slots:
         QVERIFY(grid->property("liveCount").toInt() <= 3 * 4 * 4);
     }
 
+    // The mobile layout: the draggable thumb, and while it is dragged the
+    // label of the item at the offset beside it. A header is in view.
+    void mobileScrollLabel()
+    {
+        m_host.useTheme({{"mobile", true}});
+        auto view = show("SectionedGrid.qml");
+        QVERIFY(view);
+        auto *grid = view->rootObject()->findChild<QQuickItem *>("grid");
+        auto *thumb = grid->findChild<QQuickItem *>("mobileScrollThumb");
+        auto *label = grid->findChild<QQuickItem *>("mobileScrollLabel");
+        QVERIFY(thumb && label);
+        QVERIFY(thumb->isVisible());
+        QVERIFY(!label->isVisible());
+        const QPoint start = thumb->mapToScene(QPointF(thumb->width() / 4, thumb->height() / 2)).toPoint();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+        for (int dy = 10; dy <= 200; dy += 10)
+            QTest::mouseMove(view.get(), start + QPoint(0, dy));
+        QTRY_VERIFY(label->isVisible());
+        const QString text = grid->property("currentLabel").toString();
+        QVERIFY2(!text.isEmpty(), "no label");
+        // Show a header: the offset of a section's first row, less a little.
+        const qreal y = grid->property("contentY").toReal();
+        QVERIFY(y > 0);
+        const QImage image = grab(*view, QStringLiteral("sectioned-grid-mobile-label"));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start + QPoint(0, 200));
+        QTRY_VERIFY(!label->isVisible());
+        // The label's bubble stands out from the page: its edge is drawn.
+        const QPoint edge = label->mapToScene(QPointF(-1, label->height() / 2)).toPoint();
+        QVERIFY(image.pixelColor(edge) != image.pixelColor(edge + QPoint(-6, 0)));
+        QCOMPARE(text, grid->property("currentLabel").toString());
+        m_host.useTheme({});
+    }
+
+    void headerAlignment()
+    {
+        auto view = show("SectionedGrid.qml");
+        QVERIFY(view);
+        view->rootObject()->setProperty("alignment", 1);
+        auto *grid = view->rootObject()->findChild<QQuickItem *>("grid");
+        QObject *layout = grid->property("layout").value<QObject *>();
+        qreal offset = 0;
+        QMetaObject::invokeMethod(layout, "headerOffset", Q_RETURN_ARG(qreal, offset), Q_ARG(int, 3));
+        grid->setProperty("contentY", offset + 8 - 100);
+        const QImage image = grab(*view, QStringLiteral("sectioned-grid-center-header"));
+        // The header's text starts where the first tile does (x 88).
+        int first = -1;
+        for (int x = 0; x < 400 && first < 0; ++x) {
+            for (int y = 100; y < 148; ++y) {
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    first = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(first >= 88 && first <= 92, qPrintable(QString("header text at %1").arg(first)));
+    }
+
     void menuAndTappableText()
     {
         auto view = show("MenuScene.qml");

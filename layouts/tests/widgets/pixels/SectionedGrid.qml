@@ -29,6 +29,8 @@ Rectangle {
         itemWidth: 200
         itemHeight: 240
         topPadding: 8
+        scrollbarLabel: true
+        labelProvider: (section, item) => String.fromCharCode(65 + Math.min(25, section)) + " " + item
         headerDelegate: Component {
             Item {
                 property int section: -1

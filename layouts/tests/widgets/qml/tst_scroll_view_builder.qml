@@ -173,6 +173,59 @@ Item {
                 verify(cell.other === true)
         }
 
+        Component {
+            id: pageComponent
+            Flickable {
+                id: page
+                width: 800
+                height: 600
+                contentHeight: column.height
+                property alias grid: embedded
+                Column {
+                    id: column
+                    width: 800
+                    Rectangle { width: 800; height: 300; color: "gold" }
+                    ScrollViewBuilder {
+                        id: embedded
+                        width: 800
+                        height: implicitHeight
+                        shrinkWrap: true
+                        interactive: false
+                        viewport: page
+                        sectionCount: 1
+                        itemCounts: [4000]
+                        span: 1
+                        itemHeight: 50
+                        itemDelegate: Component {
+                            Rectangle {
+                                property int section
+                                property int item
+                                property real itemWidth
+                                property real itemHeight
+                                width: itemWidth
+                                height: itemHeight
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        function test_embeddedBuildsOnlyNearThePagesView() {
+            const page = createTemporaryObject(pageComponent, top)
+            const grid = page.grid
+            compare(grid.height, 4000 * 50)
+            tryVerify(() => page.contentHeight === 300 + 4000 * 50)
+            // Rows within one page height of the page's visible area only.
+            verify(grid.liveCount <= 3 * 600 / 50 + 2, "live " + grid.liveCount)
+            page.contentY = 300 + 100000
+            const row = 100000 / 50
+            compare(grid.delegatesOfRow(row)[0].item, row)
+            compare(grid.delegatesOfRow(row - 12).length, 1)
+            compare(grid.delegatesOfRow(row - 40).length, 0)
+            verify(grid.liveCount <= 3 * 600 / 50 + 2, "live " + grid.liveCount)
+        }
+
         function test_pageStorageRestores() {
             const first = createTemporaryObject(viewComponent, top, { storageKey: "albums-tab" })
             first.contentY = 77777
