@@ -1,5 +1,9 @@
 // Library database benchmark: stores generated tracks in batches, reads the
 // four library lists back in their sort orders and reports times and memory.
+// The insert is measured beside a plain SQLite insert of the same rows (the
+// same tables without their secondary indexes, three prepared INSERTs, texts
+// and hashes made beforehand, the same batches, one transaction each, WAL):
+// what SQLite itself needs for that data.
 //
 //   bench_library_db [tracks] [batch size] [folder]
 //
@@ -7,6 +11,8 @@
 // 0 tracks only the reads run, on the database already in the folder.
 
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/impl/filesystem/database_schema.h"
+#include "medialibrary/src/utils/hash_encoder.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -16,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace medialibrary;
 
@@ -77,12 +84,120 @@ QList<Track> generate(int count)
     return tracks;
 }
 
-QCoro::Task<> insertAll(Database &database, int count, int batchSize)
+// The rows of the tracks, as UTF-8, ready to bind.
+struct PlainRows
+{
+    struct Row
+    {
+        QByteArray uri, title, album, albumArtist, lyrics, hash;
+        qint64 discNumber, trackNumber, albumLength, year, duration, bitrate, timestamp;
+        QList<QByteArray> artists, genres;
+    };
+    QList<Row> rows;
+};
+
+PlainRows plainRows(const QList<Track> &tracks)
+{
+    PlainRows plain;
+    plain.rows.reserve(tracks.size());
+    for (const Track &t : tracks) {
+        PlainRows::Row row{t.uri().toUtf8(), limit(t.title()).toUtf8(), limit(t.album()).toUtf8(),
+                           limit(t.albumArtist()).toUtf8(), t.lyrics().toUtf8(), HashEncoder::trackToHash(t).toUtf8(),
+                           t.discNumber(), t.trackNumber(), t.albumLength(), t.year(), t.duration(), t.bitrate(),
+                           t.timestamp().toSecsSinceEpoch(), {}, {}};
+        for (const QString &artist : t.artists())
+            row.artists << limit(artist).toUtf8();
+        for (const QString &genre : t.genres())
+            row.genres << limit(genre).toUtf8();
+        plain.rows.append(std::move(row));
+    }
+    return plain;
+}
+
+void check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+// Stores the rows with SQLite alone; returns the milliseconds taken.
+qint64 plainInsert(const QString &folder, const PlainRows &plain, int batchSize)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/plain.db"));
+    QFile::remove(QString::fromLocal8Bit(path));
+    check(db, sqlite3_open(path.constData(), &db));
+    check(db, sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr));
+    for (const QString &statement : schema::tableStatements())
+        check(db, sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr));
+    sqlite3_stmt *track = nullptr, *artist = nullptr, *genre = nullptr;
+    check(db, sqlite3_prepare_v2(db,
+                                 "INSERT INTO tracks (uri, title, album, album_artist, disc_number, track_number, "
+                                 "album_length, year, lyrics, duration, bitrate, timestamp, hash) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+                                 -1, &track, nullptr));
+    check(db, sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO artists (uri, artist) VALUES (?1, ?2)", -1, &artist, nullptr));
+    check(db, sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO genres (uri, genre) VALUES (?1, ?2)", -1, &genre, nullptr));
+    const auto text = [](sqlite3_stmt *s, int i, const QByteArray &v) {
+        sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_STATIC);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype offset = 0; offset < plain.rows.size(); offset += batchSize) {
+        check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+        const qsizetype end = std::min<qsizetype>(plain.rows.size(), offset + batchSize);
+        for (qsizetype i = offset; i < end; ++i) {
+            const PlainRows::Row &r = plain.rows.at(i);
+            text(track, 1, r.uri);
+            text(track, 2, r.title);
+            text(track, 3, r.album);
+            text(track, 4, r.albumArtist);
+            sqlite3_bind_int64(track, 5, r.discNumber);
+            sqlite3_bind_int64(track, 6, r.trackNumber);
+            sqlite3_bind_int64(track, 7, r.albumLength);
+            sqlite3_bind_int64(track, 8, r.year);
+            text(track, 9, r.lyrics);
+            sqlite3_bind_int64(track, 10, r.duration);
+            sqlite3_bind_int64(track, 11, r.bitrate);
+            sqlite3_bind_int64(track, 12, r.timestamp);
+            text(track, 13, r.hash);
+            check(db, sqlite3_step(track));
+            sqlite3_reset(track);
+            for (const QByteArray &name : r.artists) {
+                text(artist, 1, r.uri);
+                text(artist, 2, name);
+                check(db, sqlite3_step(artist));
+                sqlite3_reset(artist);
+            }
+            for (const QByteArray &name : r.genres) {
+                text(genre, 1, r.uri);
+                text(genre, 2, name);
+                check(db, sqlite3_step(genre));
+                sqlite3_reset(genre);
+            }
+        }
+        check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    const qint64 ms = timer.elapsed();
+    sqlite3_finalize(track);
+    sqlite3_finalize(artist);
+    sqlite3_finalize(genre);
+    sqlite3_close(db);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(QString::fromLocal8Bit(path + suffix));
+    return ms;
+}
+
+QCoro::Task<> insertAll(Database &database, int count, int batchSize, QString folder)
 {
     QElapsedTimer timer;
     timer.start();
     const QList<Track> tracks = generate(count);
     std::printf("generated %d tracks in %lld ms\n", count, timer.elapsed());
+
+    const qint64 plainMs = plainInsert(folder, plainRows(tracks), batchSize);
+    std::printf("plain SQLite insert of the same rows in batches of %d: %lld ms (%.0f tracks/s)\n", batchSize, plainMs,
+                count * 1000.0 / qMax<qint64>(1, plainMs));
 
     timer.restart();
     qint64 slowest = 0;
@@ -96,6 +211,7 @@ QCoro::Task<> insertAll(Database &database, int count, int batchSize)
     const qint64 insertMs = timer.elapsed();
     std::printf("insert %d tracks in batches of %d: %lld ms (%.0f tracks/s, slowest batch %lld ms)\n", count,
                 batchSize, insertMs, count * 1000.0 / qMax<qint64>(1, insertMs), slowest);
+    std::printf("library insert / plain SQLite insert: %.1fx\n", double(insertMs) / double(qMax<qint64>(1, plainMs)));
 }
 
 struct Lists
@@ -117,7 +233,7 @@ QCoro::Task<int> run(int count, int batchSize, QString folder)
     std::printf("open (create schema): %lld ms\n", timer.elapsed());
 
     if (count > 0) {
-        auto inserting = insertAll(database, count, batchSize);
+        auto inserting = insertAll(database, count, batchSize, folder);
         co_await std::move(inserting);
     }
     printMemory("after inserting (batches freed)");

@@ -1,9 +1,10 @@
-// Library scan benchmark: scans a generated library of 10,000 files from an
-// empty database (files per second, peak resident memory, the longest stall
-// of the event loop), rescans it without changes, and measures search and
-// look-up latency over 100,000 stored tracks.
+// Library scan benchmark: scans generated libraries of 10,000 and 50,000
+// files, each from an empty database (files per second, peak resident
+// memory, the longest stall of the event loop), rescans each without changes,
+// and measures search and look-up latency over 100,000 stored tracks. The
+// rate should hold as the library grows.
 //
-//   bench_library_scan [--files N] [--tracks N] [--fixtures DIR] [--work DIR]
+//   bench_library_scan [--files N[,N...]] [--tracks N] [--fixtures DIR] [--work DIR]
 
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
@@ -130,14 +131,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int fileCount = 10000;
+    QList<int> fileCounts{10000, 50000};
     int trackCount = 100000;
     QString fixtures = qEnvironmentVariable("SONARELL_TEST_FIXTURES");
     QString work;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--files"))
-            fileCount = args.at(i + 1).toInt();
+        if (args.at(i) == QLatin1String("--files")) {
+            fileCounts.clear();
+            for (const QString &count : args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                fileCounts << count.toInt();
+        }
         else if (args.at(i) == QLatin1String("--tracks"))
             trackCount = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--fixtures"))
@@ -150,17 +154,19 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir scratch(work.isEmpty() ? QDir::tempPath() + "/library-scan-XXXXXX" : work + "/library-scan-XXXXXX");
-    const QString music = scratch.filePath("music");
     QElapsedTimer clock;
-    clock.start();
-    const QStringList files = makeLibrary(fixtures, music, fileCount);
-    std::printf("generated %d files in %.1f s\n", int(files.size()), clock.elapsed() / 1000.0);
     const int poolSize = readers();
+    QList<QPair<int, double>> rates;
 
-    // 1. Scan from an empty database.
-    {
+    for (const int fileCount : std::as_const(fileCounts)) {
+        const QString music = scratch.filePath(QStringLiteral("music-%1").arg(fileCount));
+        clock.start();
+        const QStringList files = makeLibrary(fixtures, music, fileCount);
+        std::printf("generated %d files in %.1f s\n", int(files.size()), clock.elapsed() / 1000.0);
+
+        // 1. Scan from an empty database.
         FileSystemMediaLibraryOptions options;
-        options.cache = scratch.filePath("config");
+        options.cache = scratch.filePath(QStringLiteral("config-%1").arg(fileCount));
         options.directories = {music};
         TagReadingLibrary library(options, poolSize);
         StallMeter stall;
@@ -173,6 +179,7 @@ int main(int argc, char **argv)
         const double longestStall = stall.stopMs();
         std::printf("scan of %d files (%d tag readers): %.2f s, %.0f files/s, %d tracks stored\n", int(files.size()),
                     poolSize, seconds, files.size() / seconds, int(library.tracks().size()));
+        rates.append({int(files.size()), files.size() / seconds});
         std::printf("  peak RSS: %.1f MiB (before the scan %.1f MiB)\n", peakRssKiB() / 1024.0, rssBefore / 1024.0);
         std::printf("  longest event-loop stall during the scan: %.1f ms\n", longestStall);
 
@@ -185,6 +192,8 @@ int main(int argc, char **argv)
                     clock.elapsed() / 1000.0, stall.stopMs(), int(library.parsed.size() - files.size()));
         testsupport::waitFor(library.dispose());
     }
+    for (const auto &[count, rate] : std::as_const(rates))
+        std::printf("scan rate with %6d files: %.0f files/s\n", count, rate);
 
     // 3. Search and look-ups over many stored tracks.
     {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tags;
 using namespace std::chrono_literals;
@@ -178,6 +179,14 @@ private slots:
         const QString underFile = testsupport::fixture(QStringLiteral("tone.flac")) + QStringLiteral("/inner.mp3");
         QVERIFY_THROWS_EXCEPTION(platform::InconclusiveError,
                                  testsupport::waitFor(m_reader->metadata(underFile, std::nullopt)));
+        if (::geteuid() != 0) {
+            // Root reads every file; others meet the permission itself.
+            const QString locked = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.wav")}).value(0);
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+            QVERIFY_THROWS_EXCEPTION(platform::InconclusiveError,
+                                     testsupport::waitFor(m_reader->parse(locked, std::nullopt, 5s)));
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         // The reader goes on.
         QCOMPARE(testsupport::waitFor(m_reader->parse(testsupport::fixture(QStringLiteral("tone.flac")), std::nullopt, 5s)).title,
                  QStringLiteral("Tone flac"));

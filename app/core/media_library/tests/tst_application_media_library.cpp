@@ -1,5 +1,7 @@
 #include "app/core/media_library/application_media_library.h"
+#include "app/mappers/tags_mappers.h"
 #include "medialibrary/playlists/playlists.h"
+#include "platform/async.h"
 #include "player/vivaplay.h"
 #include "tags/player_reader/vivaplay_tag_reader.h"
 #include "tags/tag_reader.h"
@@ -8,12 +10,15 @@
 #include "testing/wait_for.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using medialibrary::Track;
 
@@ -48,6 +53,43 @@ private slots:
         m_files = testsupport::copyFixtures(m_music, {QStringLiteral("tone.flac"), QStringLiteral("tone.mp3"),
                                                       QStringLiteral("tone.ogg"), QStringLiteral("tone.wav")});
         QCOMPARE(m_files.size(), 4);
+    }
+
+    // Every field of a tag record becomes the track's field of the same
+    // name; the track has no id yet.
+    void tagsToTrack()
+    {
+        tags::Tags read;
+        read.uri = QStringLiteral("/music/a.flac");
+        read.title = QStringLiteral("Title");
+        read.album = QStringLiteral("Album");
+        read.albumArtist = QStringLiteral("Band");
+        read.discNumber = 2;
+        read.trackNumber = 7;
+        read.albumLength = 12;
+        read.year = 1999;
+        read.lyrics = QStringLiteral("[00:01.00]Line");
+        read.duration = 215000;
+        read.bitrate = 320000;
+        read.timestamp = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        read.artists = {QStringLiteral("B"), QStringLiteral("A")};
+        read.genres = {QStringLiteral("Jazz")};
+        const Track track = TagsMappers::toTrack(read);
+        QVERIFY(track.id().isEmpty());
+        QCOMPARE(track.uri(), read.uri);
+        QCOMPARE(track.title(), read.title);
+        QCOMPARE(track.album(), read.album);
+        QCOMPARE(track.albumArtist(), read.albumArtist);
+        QCOMPARE(track.discNumber(), 2);
+        QCOMPARE(track.trackNumber(), 7);
+        QCOMPARE(track.albumLength(), 12);
+        QCOMPARE(track.year(), 1999);
+        QCOMPARE(track.lyrics(), read.lyrics);
+        QCOMPARE(track.duration(), 215000);
+        QCOMPARE(track.bitrate(), 320000);
+        QCOMPARE(track.timestamp(), read.timestamp);
+        QCOMPARE(track.artists(), read.artists);
+        QCOMPARE(track.genres(), read.genres);
     }
 
     void poolSize_data()
@@ -86,6 +128,37 @@ private slots:
         testsupport::waitFor(library.refresh());
         QVERIFY(waitUntilIdle(library));
         QCOMPARE(library.tracks().size(), m_files.size());
+        testsupport::waitFor(library.close());
+        testsupport::waitFor(library.tagReader().dispose());
+    }
+
+    // The time-out the file-system library asks for reaches the tag reader
+    // (a file that outlasts the usual one gets a longer second try).
+    void parseTakesTheLibrarysTimeout()
+    {
+        struct Probe : ApplicationMediaLibrary
+        {
+            using ApplicationMediaLibrary::ApplicationMediaLibrary;
+            using ApplicationMediaLibrary::parse;
+        };
+        QTemporaryDir cache;
+        ApplicationMediaLibrary::Options options;
+        options.cache = cache.path();
+        tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
+        Probe library(options, 1);
+        // A FIFO nobody writes to never answers.
+        const QString fifo = cache.filePath(QStringLiteral("hangs.mp3"));
+        const QString cover = cache.filePath(QStringLiteral("hangs.JPG"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(platform::TimeoutError,
+                                 testsupport::waitFor(library.parse(fifo, cover, std::chrono::milliseconds(300))));
+        QVERIFY(timer.elapsed() < 1500);
+        timer.restart();
+        QVERIFY_THROWS_EXCEPTION(platform::TimeoutError,
+                                 testsupport::waitFor(library.parse(fifo, cover, std::chrono::milliseconds(2600))));
+        QVERIFY(timer.elapsed() >= 2600);
         testsupport::waitFor(library.close());
         testsupport::waitFor(library.tagReader().dispose());
     }

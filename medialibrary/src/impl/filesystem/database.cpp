@@ -96,9 +96,11 @@ QCoro::Task<> Database::waitUntilSelectComplete()
 
 namespace {
 
+// The row carries its hash at once: one write of the row and of the hash
+// index instead of a row without it and an update after the names.
 const QString insertTrackRow = QStringLiteral(
     "INSERT OR REPLACE INTO tracks (uri, title, album, album_artist, disc_number, track_number, album_length, "
-    "year, lyrics, duration, bitrate, timestamp) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    "year, lyrics, duration, bitrate, timestamp, hash) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
 const QString deleteArtistsOfUri = QStringLiteral("DELETE FROM artists WHERE uri = ?1");
 const QString deleteGenresOfUri = QStringLiteral("DELETE FROM genres WHERE uri = ?1");
 const QString insertArtist = QStringLiteral(
@@ -107,8 +109,13 @@ const QString insertArtist = QStringLiteral(
 const QString insertGenre = QStringLiteral(
     "INSERT OR IGNORE INTO genres (uri, genre)\nVALUES (\n  ?1,\n  IFNULL((SELECT genre FROM genres WHERE "
     "LOWER(genre)=LOWER(?2) LIMIT 1), ?2)\n)");
-const QString updateHash = QStringLiteral("UPDATE tracks SET hash = ?1 WHERE uri = ?2");
 const QString deleteTrackRow = QStringLiteral("DELETE FROM tracks WHERE uri = ?1");
+
+// Batches of at least this many tracks are written with a larger page cache
+// (KiB), which is given back afterwards; SQLite's usual cache is 2,000 KiB.
+constexpr qsizetype largeBatch = 500;
+constexpr int largeBatchCacheKiB = 65536;
+constexpr int usualCacheKiB = 2000;
 
 // Whole seconds since the epoch, the fraction dropped.
 qint64 storedSeconds(const QDateTime &timestamp)
@@ -118,9 +125,11 @@ qint64 storedSeconds(const QDateTime &timestamp)
 
 void writeRow(Session &s, const Track &t)
 {
+    // The hash is the identity of the track as given, before any text is cut.
     s.exec(insertTrackRow,
            {t.uri(), limit(t.title()), limit(t.album()), limit(t.albumArtist()), t.discNumber(), t.trackNumber(),
-            t.albumLength(), t.year(), t.lyrics(), t.duration(), t.bitrate(), storedSeconds(t.timestamp())});
+            t.albumLength(), t.year(), t.lyrics(), t.duration(), t.bitrate(), storedSeconds(t.timestamp()),
+            HashEncoder::trackToHash(t)});
     s.exec(deleteArtistsOfUri, {t.uri()});
     s.exec(deleteGenresOfUri, {t.uri()});
 }
@@ -133,12 +142,6 @@ void writeNames(Session &s, const Track &t)
         s.exec(insertGenre, {t.uri(), limit(genre)});
 }
 
-void writeHash(Session &s, const Track &t)
-{
-    // The identity of the track as given, before any text is cut.
-    s.exec(updateHash, {HashEncoder::trackToHash(t), t.uri()});
-}
-
 } // namespace
 
 QCoro::Task<> Database::insertTrack(Track track)
@@ -149,7 +152,6 @@ QCoro::Task<> Database::insertTrack(Track track)
     auto job = [track](Session &s) {
         writeRow(s, track);
         writeNames(s, track);
-        writeHash(s, track);
     };
     auto task = database->transaction(std::move(job));
     co_await std::move(task);
@@ -162,17 +164,33 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
     auto guard = co_await m_writeLock.lock();
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
-    auto job = [tracks = std::move(tracks)](Session &s) {
-        // Rows of every track before any name, every name before any hash.
+    const bool large = tracks.size() >= largeBatch;
+    auto job = [tracks = std::move(tracks), large](Session &s) {
+        // A large batch touches more pages than the usual cache holds: it
+        // would spill them to the log and read them back again and again.
+        if (large)
+            s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeBatchCacheKiB));
+        // Rows (with their hashes) of every track before any name.
         for (const Track &track : tracks)
             writeRow(s, track);
         for (const Track &track : tracks)
             writeNames(s, track);
-        for (const Track &track : tracks)
-            writeHash(s, track);
     };
     auto task = database->transaction(std::move(job));
-    co_await std::move(task);
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (large) {
+        // Back to the usual size: the pages beyond it are freed.
+        auto shrink = [](Session &s) { s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB)); };
+        auto shrinking = database->write(std::move(shrink));
+        co_await std::move(shrinking);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> Database::deleteTrack(Track track)
