@@ -22,6 +22,8 @@ WheelHandler {
     readonly property real destination: glide.running ? glide.to : flickable.contentY
 
     target: null
+    // A view that does not scroll by itself leaves the wheel to its page.
+    enabled: flickable.interactive
     acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
     orientation: Qt.Vertical
 

@@ -224,6 +224,11 @@ Item {
             compare(grid.delegatesOfRow(row - 12).length, 1)
             compare(grid.delegatesOfRow(row - 40).length, 0)
             verify(grid.liveCount <= 3 * 600 / 50 + 2, "live " + grid.liveCount)
+            // The wheel over the embedded view scrolls the page.
+            const before = page.contentY
+            mouseWheel(page, 400, 300, 0, -120)
+            tryVerify(() => page.contentY > before)
+            compare(grid.contentY, 0)
         }
 
         function test_pageStorageRestores() {
