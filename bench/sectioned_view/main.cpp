@@ -124,6 +124,7 @@ int view()
     double step = 0;
     double maxY = 0;
     int settle = 0;
+    int maxLive = 0;
 
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         const double now = clock.nsecsElapsed() / 1e6;
@@ -146,6 +147,7 @@ int view()
             return;
         frames.push_back(now - last);
         last = now;
+        maxLive = std::max(maxLive, root->property("liveCount").toInt());
         const double y = root->property("contentY").toDouble();
         if (y >= maxY) {
             scrolling = false;
@@ -174,8 +176,9 @@ int view()
     const int perScreen = int(root->height() / 56) + 1;
     std::printf("\nview: 100,000 tracks in 27 sections, 1280 x 800, rows 56 high\n");
     std::printf("  first frame            %8.1f ms (from loading the view)\n", firstFrame);
-    std::printf("  live delegates         %8d (%.2f screens of %d rows); %d made in all\n", live,
-                double(live) / perScreen, perScreen, created);
+    std::printf("  live delegates         %8d at the end (%.2f screens of %d rows), at most %d while scrolling"
+                " (%.2f screens); %d made in all\n",
+                live, double(live) / perScreen, perScreen, maxLive, double(maxLive) / perScreen, created);
     std::printf("  scroll end to end      %8zu frames of %.0f px\n", frames.size(), step);
     std::printf("  frame time  median     %8.2f ms\n", percentile(frames, 0.5));
     std::printf("  frame time  95th pct.  %8.2f ms\n", percentile(frames, 0.95));
