@@ -4,6 +4,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player_p.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/mappers/tags_mappers.h"
 #include "app/mappers/track_mappers.h"
@@ -136,7 +137,7 @@ namespace {
 
 QList<MediaPlayer::Integration> &integrations()
 {
-    static QList<MediaPlayer::Integration> list;
+    static QList<MediaPlayer::Integration> list{MprisIntegration::integration()};
     return list;
 }
 bool s_integrationsStarted = false;

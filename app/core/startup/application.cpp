@@ -2,6 +2,7 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
@@ -12,10 +13,12 @@
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
 #include "app/core/network/network_access.h"
+#include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/keyboard_shortcuts.h"
 #include "app/utils/window_lifecycle.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
@@ -55,6 +58,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 
@@ -98,6 +102,9 @@ std::function<void()> refusedHook(const char *name)
 // an opened queue and to refused or rebuilding crossfade changes.
 void installHooks()
 {
+    // The bus's OpenUri plays as a second launch would.
+    MprisIntegration::setDefaultOpen(
+        [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
     actions::mediaPlayerOpenOnOpen = [] {
         actions::printHookLine("mediaPlayerOpenOnOpen");
         QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
@@ -222,7 +229,8 @@ void Application::addDefaultSteps()
             co_await Configuration::instance().set(std::move(changes));
         };
         d.refreshing = [] {
-            return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().refreshing();
+            return ApplicationMediaLibrary::isInitialized()
+                && (ApplicationMediaLibrary::instance().refreshing() || ApplicationMediaLibrary::instance().scanning());
         };
         d.playbackState = [] {
             return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
@@ -317,6 +325,7 @@ void Application::addDefaultSteps()
             return Router::TabSettings{configuration.mediaLibraryPath(), visible};
         });
         router.go(QStringLiteral("/"));
+        KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
         AppView::instance().showRoot();
         showWindow();
         if (m_window) {
@@ -423,7 +432,8 @@ QCoro::Task<> Application::runRootStart()
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
         && ApplicationMediaLibrary::isInitialized()) {
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
-        if (library.refreshing())
+        // A scan's last reload runs after the refreshing flag dropped.
+        if (library.refreshing() || library.scanning())
             qCInfo(lcApplication) << "The library is being refreshed already.";
         else
             platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
