@@ -2,7 +2,9 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/discord_integration.h"
 #include "app/core/media_player/media_player.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/localization/localization.h"
 #include "app/ui/router/router.h"
 #include "app/utils/action_hooks.h"
@@ -29,6 +31,17 @@ public:
 
 void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
 {
+    // What "publish the current item again" means for each integration of
+    // the coordinator, in their order.
+    integrations::addReset(QStringLiteral("discord"), [] {
+        if (DiscordRpcIntegration *discord = DiscordRpcIntegration::of(MediaPlayer::instance()))
+            discord->resetFlagsDiscordRpc();
+    });
+    integrations::addReset(QStringLiteral("mpris"), [] {
+        if (MprisIntegration *mpris = MprisIntegration::of(MediaPlayer::instance()))
+            mpris->resetFlagsMpris();
+    });
+
     CoverResolver &covers = CoverResolver::instance();
     CoverResolver::Environment environment;
     environment.library = &ApplicationMediaLibrary::instance();
