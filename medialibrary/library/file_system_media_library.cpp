@@ -31,6 +31,14 @@ namespace {
 // the subclass bounds the reads themselves; this only bounds the waiting.
 constexpr int addConcurrency = 64;
 
+bool sameSettings(const SortSettings &a, const SortSettings &b)
+{
+    return a.albumSortType == b.albumSortType && a.albumSortAscending == b.albumSortAscending
+        && a.artistSortType == b.artistSortType && a.artistSortAscending == b.artistSortAscending
+        && a.genreSortType == b.genreSortType && a.genreSortAscending == b.genreSortAscending
+        && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
+}
+
 } // namespace
 
 // The shared state of one insert pass.
@@ -416,6 +424,16 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     const quint64 generation = nextGeneration();
     const SortSettings sort = m_sort;
     const AlbumGroupingParameters grouping = m_albumGroupingParameters;
+    const quint64 writeCount = m_database->writeCount();
+
+    // Nothing was written since the lists were read with these settings (a
+    // rescan that found no change): they are what the reads would give.
+    if (m_loaded && m_loaded->writeCount == writeCount && m_loaded->snapshot.lock() == snapshot()
+        && sameSettings(m_loaded->sort, sort) && m_loaded->grouping == grouping) {
+        installSnapshot(snapshot(), generation);
+        co_await notify();
+        co_return;
+    }
 
     // The four reads run side by side.
     const bool albumByName =
@@ -444,7 +462,8 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
                                                                      ascending, split));
     };
     std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
-    installSnapshot(std::move(built), generation);
+    if (installSnapshot(built, generation))
+        m_loaded = LoadedLists{std::move(built), writeCount, sort, grouping};
     co_await notify();
 }
 

@@ -118,6 +118,19 @@ private:
     bool m_closing = false;
     // Finished when the running scan has ended.
     std::shared_ptr<QPromise<void>> m_scanDone;
+
+    // What the last completed reload read: with the same settings and no
+    // database write since its reads began, another reload would read the
+    // same lists again, and it keeps them instead.
+    struct LoadedLists
+    {
+        // Not owned: the lists are freed on a worker when replaced.
+        std::weak_ptr<const LibrarySnapshot> snapshot;
+        quint64 writeCount = 0;
+        SortSettings sort;
+        AlbumGroupingParameters grouping;
+    };
+    std::optional<LoadedLists> m_loaded;
 };
 
 } // namespace medialibrary

@@ -241,6 +241,52 @@ private slots:
         QVERIFY(again.parsed.isEmpty());
     }
 
+    void reloadReadsAgainAfterAnyWriteOrNewSettings()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+
+        // Nothing changed: the same lists stay, and listeners still hear of
+        // the reload.
+        const auto before = library.snapshot();
+        const int notifications = library.notifications;
+        testsupport::waitFor(library.populate());
+        QCOMPARE(library.snapshot(), before);
+        QCOMPARE(library.notifications, notifications + 1);
+
+        // A write through the database is read back by the next reload.
+        Track::Fields fields;
+        fields.uri = music + QStringLiteral("/elsewhere/added.mp3");
+        fields.title = QStringLiteral("Added");
+        fields.timestamp = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+        testsupport::waitFor(library.database().insertTrack(Track(fields)));
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.lookupTrack(TrackLookupKey{fields.uri}));
+        QCOMPARE(library.tracks().size(), files.size() + 1);
+        testsupport::waitFor(library.database().deleteTrack(Track(fields)));
+        testsupport::waitFor(library.populate());
+        QVERIFY(!library.lookupTrack(TrackLookupKey{fields.uri}));
+
+        // So are new sort settings and a new grouping.
+        const QString first = library.tracks().first().title();
+        SortChanges descending;
+        descending.trackSortAscending = false;
+        testsupport::waitFor(library.populate(descending));
+        QCOMPARE(library.tracks().last().title(), first);
+        QVERIFY(library.snapshot() != before);
+        const auto sorted = library.snapshot();
+        testsupport::waitFor(library.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
+        QVERIFY(library.snapshot() != sorted);
+
+        // And emptied lists (a re-index) are never taken for loaded ones.
+        testsupport::waitFor(library.database().clear());
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.tracks().isEmpty());
+    }
+
     void fileRemovedAndFileAdded()
     {
         const QString music = path(QStringLiteral("music"));
