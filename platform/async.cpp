@@ -102,6 +102,16 @@ void printError(const QLoggingCategory &category, const QString &context, const 
     print(category, context, describe(error));
 }
 
+QString describeError(std::exception_ptr error)
+{
+    return describe(error);
+}
+
+QString currentStackTrace()
+{
+    return stackTrace(2).trimmed();
+}
+
 void runDetached(QCoro::Task<> task, const QString &context)
 {
     // The returned task is dropped at once: a QCoro task that is destroyed

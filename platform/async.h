@@ -35,6 +35,11 @@ void printError(const QString &context, const std::exception &error);
 void printError(const QLoggingCategory &category, const QString &context, std::exception_ptr error);
 void printError(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
+// The texts printError prints, for code that also shows them: the error's
+// type and message, and the call stack at the caller, one frame a line.
+QString describeError(std::exception_ptr error);
+QString currentStackTrace();
+
 // Runs a fire-and-forget task on the event loop. Any exception that escapes
 // it is caught and printed with printError; it never reaches the loop.
 void runDetached(QCoro::Task<> task, const QString &context = {});

@@ -572,7 +572,9 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
     int64_t position = -1;
     m_mpv->get_property(m_handle, "playlist-pos", MPV_FORMAT_INT64, &position);
     if (position >= 0 && position < m_medias.size()) {
-        const Media &item = m_medias[qsizetype(position)];
+        // Read through a const view: the list is shared with the published
+        // playlists, and a non-const access would copy it at every load.
+        const Media &item = std::as_const(m_medias)[qsizetype(position)];
         if (item.start())
             setHookProperty("on_load", "start", formatSeconds(*item.start(), 3).toUtf8());
         if (item.end())

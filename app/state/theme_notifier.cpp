@@ -253,15 +253,36 @@ void ThemeNotifier::update(const QVariantMap &changes)
     update(parsed);
 }
 
+const ColorScheme &ThemeNotifier::defaultLightColorSchemeM3()
+{
+    static const ColorScheme scheme = colorSchemeFromSeed(QColor::fromRgba(defaultM3Seed), themecolors::Brightness::light);
+    return scheme;
+}
+
+const ColorScheme &ThemeNotifier::defaultDarkColorSchemeM3()
+{
+    static const ColorScheme scheme = colorSchemeFromSeed(QColor::fromRgba(defaultM3Seed), themecolors::Brightness::dark);
+    return scheme;
+}
+
+const ColorScheme &ThemeNotifier::lightColorScheme() const
+{
+    if (m_settings.systemColorScheme && m_systemColors.lightColorScheme)
+        return *m_systemColors.lightColorScheme;
+    return defaultLightColorSchemeM3();
+}
+
+const ColorScheme &ThemeNotifier::darkColorScheme() const
+{
+    if (m_settings.systemColorScheme && m_systemColors.darkColorScheme)
+        return *m_systemColors.darkColorScheme;
+    return defaultDarkColorSchemeM3();
+}
+
 ThemeData ThemeNotifier::build(ThemeMode mode, const ThemeBuildContext &context) const
 {
-    if (m_settings.materialStandard == 3) {
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
-            qCInfo(lcTheme) << "the Material 3 theme is not available yet; building the Material 2 theme";
-        }
-    }
+    if (m_settings.materialStandard == 3)
+        return createM3Theme(m_settings.animationDuration, darkColorScheme(), lightColorScheme(), mode, context);
     const bool lightTheme = mode == ThemeMode::light;
     const std::optional<QColor> &system = lightTheme ? m_systemColors.lightPrimary : m_systemColors.darkPrimary;
     const QColor seed = m_settings.systemColorScheme && system

@@ -3,6 +3,8 @@
 #include "app/state/color_service.h"
 #include "app/state/desktop_appearance.h"
 #include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/m3_theme.h"
+#include "layouts/src/theme/seed_color_scheme.h"
 #include "layouts/src/theme/theme.h"
 
 #include <QCoroTask>
@@ -73,7 +75,7 @@ struct SystemUiOverlayStyle
 struct ThemeServices
 {
     std::shared_ptr<ColorService> colors = std::make_shared<NoColorService>();
-    SeedSchemeGenerator seedScheme;
+    SeedSchemeGenerator seedScheme = colorSchemeFromSeed;
     QDBusConnection bus = QDBusConnection::sessionBus();
     std::chrono::milliseconds portalBound = std::chrono::seconds(1);
 };
@@ -157,6 +159,13 @@ public:
 
     // The built-in Material 3 schemes' seed.
     static constexpr QRgb defaultM3Seed = 0xFF6750A4;
+    // The schemes generated from that seed, made at first use and kept.
+    static const ColorScheme &defaultLightColorSchemeM3();
+    static const ColorScheme &defaultDarkColorSchemeM3();
+    // The schemes of the Material 3 themes: the system's when the system
+    // colours are asked for and offered, else the built-in ones.
+    const ColorScheme &lightColorScheme() const;
+    const ColorScheme &darkColorScheme() const;
 
 signals:
     void themeModeChanged();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/m3_theme.h"
+#include "layouts/src/theme/seed_color_scheme.h"
 #include "layouts/src/utils/layouts.h"
 
 #include <QObject>
@@ -8,14 +10,16 @@
 
 // Lets QML tests put a theme of their choice in force: a Material 2 theme,
 // optionally dark, mobile, with other durations, or relabelled as another
-// design generation or layout variant (-1 removes the extension).
+// design generation or layout variant (-1 removes the extension); or the
+// Material 3 theme of the seed #6750A4 (material3).
 class TestThemes : public QObject
 {
     Q_OBJECT
 
 public:
     // Keys: dark (bool), mobile (bool), standard (int), variant (int),
-    // fast/medium/slow (milliseconds), surfaceTint (colour), appBar (colour).
+    // fast/medium/slow (milliseconds), surfaceTint (colour), appBar (colour),
+    // material3 (bool).
     Q_INVOKABLE void use(const QVariantMap &options)
     {
         ThemeBuildContext context;
@@ -28,8 +32,12 @@ public:
         if (options.contains("slow"))
             durations.slow = std::chrono::milliseconds(options.value("slow").toInt());
         const bool dark = options.value("dark").toBool();
-        ThemeData data = createM2Theme(QColor::fromRgba(dark ? 0xFF8A5CFF : 0xFF651FFF), context,
-                                       dark ? ThemeMode::dark : ThemeMode::light, durations);
+        const ThemeMode mode = dark ? ThemeMode::dark : ThemeMode::light;
+        const QColor m3Seed = QColor::fromRgba(0xFF6750A4);
+        ThemeData data = options.value("material3").toBool()
+            ? createM3Theme(durations, colorSchemeFromSeed(m3Seed, themecolors::Brightness::dark),
+                            colorSchemeFromSeed(m3Seed, themecolors::Brightness::light), mode, context)
+            : createM2Theme(QColor::fromRgba(dark ? 0xFF8A5CFF : 0xFF651FFF), context, mode, durations);
         if (options.contains("standard"))
             data.extensions.materialStandard = MaterialStandard{options.value("standard").toInt()};
         if (options.contains("variant")) {

@@ -129,6 +129,54 @@ private slots:
         QCOMPARE(describe(image.pixel(list.right() - 9, list.top() + 50)), describe(page));
     }
 
+    // The same page in Material 3: flat tinted surfaces, 16-pixel card
+    // corners, stadium buttons, a field filled with the highest container.
+    void galleryMaterial3_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void galleryMaterial3()
+    {
+        QFETCH(bool, dark);
+        m_themes.use({{"dark", dark}, {"material3", true}});
+        const QImage image = grab(dark ? "gallery-material3-dark" : "gallery-material3-light");
+        const Theme *theme = Layouts::instance().theme();
+        QCOMPARE(theme->materialStandard(), 3);
+        const ColorScheme scheme = theme->colorScheme();
+        QCOMPARE(describe(scheme.primary.rgba()), describe(dark ? 0xFFCFBCFF : 0xFF6750A4));
+
+        // Page and bar: the surface, and no shadow under the flat bar.
+        const QRgb page = image.pixel(500, 560);
+        QCOMPARE(describe(page), describe(scheme.surface.rgba()));
+        QCOMPARE(describe(image.pixel(300, 10)), describe(scheme.surface.rgba()));
+        QCOMPARE(describe(image.pixel(300, 65)), describe(page));
+
+        // The card: the surface mixed 5 % towards the tint, 16-pixel corners, no shadow.
+        const QRect card = rectOf(item("card"));
+        const QRgb cardColour = theme->card().color.rgba();
+        QVERIFY(cardColour != page);
+        QCOMPARE(describe(image.pixel(card.center())), describe(cardColour));
+        QCOMPARE(describe(image.pixel(card.left() + 8, card.top() + 8)), describe(cardColour));
+        QCOMPARE(describe(image.pixel(card.left() + 2, card.top() + 2)), describe(page));
+        QCOMPARE(describe(image.pixel(card.center().x(), card.bottom() + 2)), describe(page));
+
+        // The elevated button: a stadium, its ends round (radius 20).
+        const QRect button = rectOf(item("elevatedButton"));
+        QCOMPARE(button.height(), 40);
+        const QRgb buttonColour = theme->elevatedButton().backgroundColor.rgba();
+        QCOMPARE(describe(image.pixel(button.center().x(), button.top() + 4)), describe(buttonColour));
+        QVERIFY2(image.pixel(button.left() + 3, button.top() + 3) != buttonColour,
+                 qPrintable(describe(image.pixel(button.left() + 3, button.top() + 3))));
+
+        // The field, filled with the highest surface container, underlined.
+        const QRect field = rectOf(item("field"));
+        QCOMPARE(describe(image.pixel(field.center().x(), field.top() + 8)),
+                 describe(scheme.surfaceContainerHighest.rgba()));
+        QCOMPARE(describe(image.pixel(field.center().x(), field.bottom())), describe(scheme.onSurfaceVariant.rgba()));
+    }
+
     // The mobile layout in a phone-sized window: the large collapsing bar.
     void mobileSliverPage_data()
     {

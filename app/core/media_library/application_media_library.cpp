@@ -8,6 +8,8 @@
 #include "tags/tag_reader.h"
 #include "tags/taglib_tag_reader.h"
 
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,8 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QThread>
+
+#include <utility>
 
 #include <algorithm>
 #include <memory>
@@ -101,6 +105,34 @@ ApplicationMediaLibrary::~ApplicationMediaLibrary() = default;
 
 QCoro::Task<> ApplicationMediaLibrary::notify()
 {
+    Published now = m_published;
+    now.refreshing = refreshing();
+    now.done = done();
+    now.total = total();
+    now.albums = albumCount();
+    now.tracks = trackCount();
+    now.artists = artistCount();
+    now.genres = genreCount();
+    now.snapshot = snapshot().get();
+    if (now.snapshot != m_published.snapshot)
+        ++now.generation;
+    const Published before = std::exchange(m_published, now);
+    if (now.refreshing != before.refreshing)
+        emit refreshingChanged();
+    if (now.done != before.done)
+        emit doneChanged();
+    if (now.total != before.total)
+        emit totalChanged();
+    if (now.albums != before.albums)
+        emit albumCountChanged();
+    if (now.tracks != before.tracks)
+        emit trackCountChanged();
+    if (now.artists != before.artists)
+        emit artistCountChanged();
+    if (now.genres != before.genres)
+        emit genreCountChanged();
+    if (now.generation != before.generation)
+        emit snapshotGenerationChanged();
     emit changed();
     co_return;
 }

@@ -26,10 +26,19 @@ class ApplicationMediaLibrary : public medialibrary::FileSystemMediaLibrary
     Q_OBJECT
     QML_NAMED_ELEMENT(MediaLibrary)
     QML_SINGLETON
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed FINAL)
+    // Each property notifies on its own, so a view bound to one field (the
+    // progress of a scan) is not re-evaluated by changes of another.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged FINAL)
     // Files handled in the running scan pass; undefined while none is counted.
-    Q_PROPERTY(QVariant done READ qmlDone NOTIFY changed FINAL)
-    Q_PROPERTY(qint64 total READ total NOTIFY changed FINAL)
+    Q_PROPERTY(QVariant done READ qmlDone NOTIFY doneChanged FINAL)
+    Q_PROPERTY(qint64 total READ total NOTIFY totalChanged FINAL)
+    Q_PROPERTY(int albumCount READ albumCount NOTIFY albumCountChanged FINAL)
+    Q_PROPERTY(int trackCount READ trackCount NOTIFY trackCountChanged FINAL)
+    Q_PROPERTY(int artistCount READ artistCount NOTIFY artistCountChanged FINAL)
+    Q_PROPERTY(int genreCount READ genreCount NOTIFY genreCountChanged FINAL)
+    // Counts the sets of lists published so far: it changes exactly when the
+    // lists were replaced (a reload), so list views re-read on it alone.
+    Q_PROPERTY(qint64 snapshotGeneration READ snapshotGeneration NOTIFY snapshotGenerationChanged FINAL)
 
 public:
     using Options = medialibrary::FileSystemMediaLibraryOptions;
@@ -60,8 +69,15 @@ public:
                                      QObject *parent = nullptr);
     ~ApplicationMediaLibrary() override;
 
-    // Emits changed(); completes after the listeners ran.
+    // Emits the signal of each published field that changed since the last
+    // notification, then changed(); completes after the listeners ran.
     QCoro::Task<> notify() override;
+
+    int albumCount() const { return int(albums().size()); }
+    int trackCount() const { return int(tracks().size()); }
+    int artistCount() const { return int(artists().size()); }
+    int genreCount() const { return int(genres().size()); }
+    qint64 snapshotGeneration() const { return m_published.generation; }
     // Removals run one after another: a removal started while another runs
     // waits for it instead of being dropped. A failure reaches the caller.
     QCoro::Task<> remove(QList<medialibrary::Track> tracks, bool deleteFiles = true) override;
@@ -79,6 +95,14 @@ public:
 signals:
     // The library's state changed (lists, progress, playlists).
     void changed();
+    void refreshingChanged();
+    void doneChanged();
+    void totalChanged();
+    void albumCountChanged();
+    void trackCountChanged();
+    void artistCountChanged();
+    void genreCountChanged();
+    void snapshotGenerationChanged();
 
 protected:
     QCoro::Task<medialibrary::Track> parse(QString uri, QString coverFile,
@@ -87,6 +111,21 @@ protected:
 
 private:
     QVariant qmlDone() const;
+
+    // What the QML properties showed at the last notification.
+    struct Published
+    {
+        bool refreshing = false;
+        std::optional<qint64> done;
+        qint64 total = 0;
+        int albums = 0;
+        int tracks = 0;
+        int artists = 0;
+        int genres = 0;
+        const void *snapshot = nullptr;
+        qint64 generation = 0;
+    };
+    Published m_published;
 
     tags::PooledTagReader m_tagReader;
     platform::AsyncMutex m_removeLock;

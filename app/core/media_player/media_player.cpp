@@ -28,10 +28,59 @@ using namespace std::chrono;
 
 namespace mediaplayer::detail {
 
+namespace {
+
+const QString kUri = QStringLiteral("uri");
+const QString kTitle = QStringLiteral("title");
+const QString kSubtitle = QStringLiteral("subtitle");
+const QString kDescription = QStringLiteral("description");
+
+// A list of texts from an extras value; false when it is anything else.
+bool readTexts(const QVariant &value, QStringList &texts)
+{
+    if (value.metaType() == QMetaType::fromType<QStringList>()) {
+        texts = value.toStringList();
+        return true;
+    }
+    if (value.metaType() != QMetaType::fromType<QVariantList>())
+        return false;
+    const QVariantList list = value.toList();
+    texts.reserve(list.size());
+    for (const QVariant &item : list) {
+        if (item.metaType() != QMetaType::fromType<QString>())
+            return false;
+        texts.append(item.toString());
+    }
+    return true;
+}
+
+} // namespace
+
+player::Media toMedia(const Playable &playable)
+{
+    QVariantMap extras;
+    extras.insert(kUri, playable.uri);
+    extras.insert(kTitle, playable.title);
+    extras.insert(kSubtitle, playable.subtitle);
+    extras.insert(kDescription, playable.description);
+    return player::Media(playable.uri, player::Media::Options{.extras = std::move(extras)});
+}
+
 Playable toQueuePlayable(const player::Media &media)
 {
     const std::optional<QVariantMap> extras = media.extras();
-    if (extras && extras->contains(QStringLiteral("uri"))) {
+    if (extras && extras->size() == 4) {
+        const QVariant uri = extras->value(kUri), title = extras->value(kTitle);
+        Playable playable;
+        if (uri.metaType() == QMetaType::fromType<QString>() && title.metaType() == QMetaType::fromType<QString>()
+            && readTexts(extras->value(kSubtitle), playable.subtitle)
+            && readTexts(extras->value(kDescription), playable.description)) {
+            playable.uri = uri.toString();
+            playable.title = title.toString();
+            return playable;
+        }
+    }
+    if (extras && extras->contains(kUri)) {
         try {
             return MediaMappers::toPlayable(media);
         } catch (const std::exception &) {
@@ -91,6 +140,7 @@ QList<MediaPlayer::Integration> &integrations()
     return list;
 }
 bool s_integrationsStarted = false;
+MediaPlayer *s_instance = nullptr;
 
 std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
 {
@@ -106,8 +156,9 @@ std::optional<QString> uriAt(const MediaPlayerState &state, qint64 index)
 
 MediaPlayer &MediaPlayer::instance()
 {
-    static MediaPlayer *player = new MediaPlayer; // lives until the process ends
-    return *player;
+    if (!s_instance)
+        s_instance = new MediaPlayer(nullptr); // lives until the process ends
+    return *s_instance;
 }
 
 MediaPlayer *MediaPlayer::create(QQmlEngine *, QJSEngine *)
@@ -250,6 +301,8 @@ QCoro::Task<> MediaPlayer::buildPlayer(microseconds crossfadeDuration)
         subscription.cancel();
     m_subscriptions.clear();
     m_appliedMedias = {};
+    m_openedMedias = {};
+    m_openedPlayables = {};
 
     if (std::shared_ptr<player::Player> old = std::exchange(m_player, nullptr)) {
         try {
@@ -339,7 +392,11 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     QList<Playable> playables = before;
     const bool unchanged = (playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
                            || !differs(before, playlist.medias);
-    if (!unchanged) {
+    if (!unchanged && playlist.medias.isSharedWith(m_openedMedias)) {
+        playables = m_openedPlayables; // just opened: the items are known
+        m_openedMedias = {};
+        m_openedPlayables = {};
+    } else if (!unchanged) {
         const QList<player::Media> medias = playlist.medias;
         QFuture<QList<Playable>> mapping = QtConcurrent::run([medias] { return toQueuePlayables(medias); });
         playables = co_await mapping;
@@ -355,8 +412,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     if (oldUri != newUri)
         next.position = microseconds(0);
     m_appliedMedias = playlist.medias;
-    m_appliedPlayables = playables;
     setState(std::move(next));
+    m_appliedPlayables = m_state.playables; // the stored list, equal to playables
 }
 
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
@@ -381,16 +438,19 @@ QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()
 
 void MediaPlayer::setState(MediaPlayerState state)
 {
+    // The queue is compared once: an equal queue keeps the stored list, so
+    // that later comparisons of it are a pointer check.
+    const bool queueChanged =
+        !state.playables.isSharedWith(m_state.playables) && state.playables != m_state.playables;
+    if (!queueChanged)
+        state.playables = m_state.playables;
     if (state == m_state)
         return;
     const MediaPlayerState old = std::exchange(m_state, std::move(state));
     const MediaPlayerState &now = m_state;
-    const bool queueChanged = !now.playables.isSharedWith(old.playables) && now.playables != old.playables;
     if (queueChanged) {
         m_queue->setPlayables(now.playables);
         emit playablesChanged();
-    } else if (!now.playables.isSharedWith(m_queue->playables())) {
-        m_queue->setPlayables(now.playables);
     }
     if (now.index != old.index)
         emit indexChanged();
@@ -514,7 +574,8 @@ void MediaPlayer::dispose()
         platform::runDetached(disposing(std::shared_ptr<tags::TagReader>(std::move(m_tagReader))),
                               QStringLiteral("MediaPlayer: dispose tag reader"));
     }
-    for (const Integration &integration : integrations()) {
+    // The integrations belong to the process's coordinator.
+    for (const Integration &integration : this == s_instance ? integrations() : QList<Integration>{}) {
         try {
             if (integration.dispose)
                 integration.dispose(*this);

@@ -152,7 +152,9 @@ public:
     // anything.
     static QCoro::Task<> ensureInitialized();
 
-    explicit MediaPlayer(QObject *parent = nullptr);
+    // No default argument: QML (Qt 6.4) would construct a default-constructible
+    // singleton itself instead of calling create().
+    explicit MediaPlayer(QObject *parent);
     ~MediaPlayer() override;
 
     // --- State -----------------------------------------------------------
@@ -353,6 +355,9 @@ private:
     // event over the same shared list skips the comparison.
     QList<player::Media> m_appliedMedias;
     QList<Playable> m_appliedPlayables;
+    // The engine items of the last open with their queue items.
+    QList<player::Media> m_openedMedias;
+    QList<Playable> m_openedPlayables;
     QPointer<medialibrary::MediaLibrary> m_mixLibrary;
     bool m_mixLibrarySet = false;
     bool m_disposed = false;

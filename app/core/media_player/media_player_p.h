@@ -13,6 +13,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcMediaPlayer)
 
 namespace mediaplayer::detail {
 
+// The engine item of a queue item: its address, with the playable's fields
+// as extras ({uri, title, subtitle, description}, the playable's JSON form
+// as a map), built without a JSON round trip.
+player::Media toMedia(const Playable &playable);
 // The queue item of an engine item: the playable in its extras, or, for an
 // address that carries none (an entry libmpv found inside a playlist file),
 // a plain playable of that address titled with its last path segment.

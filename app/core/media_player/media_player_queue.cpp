@@ -24,25 +24,32 @@ namespace {
 
 // The engine items of an open: the user's items (shuffled when asked), then
 // the library's tracks in a random order. Pure; runs on a worker thread.
-QList<player::Media> prepareOpen(QList<Playable> playables, bool shuffle, QList<medialibrary::Track> mixTracks)
+struct PreparedOpen
+{
+    QList<player::Media> medias;
+    QList<Playable> playables; // the queue items of medias, in order
+};
+
+PreparedOpen prepareOpen(QList<Playable> playables, bool shuffle, QList<medialibrary::Track> mixTracks)
 {
     std::random_device device;
     std::mt19937_64 random(device());
-    QList<player::Media> medias;
-    medias.reserve(playables.size() + mixTracks.size());
-    for (const Playable &playable : std::as_const(playables))
-        medias.append(PlayableMappers::toMedia(playable));
     if (shuffle)
-        std::shuffle(medias.begin(), medias.end(), random);
+        std::shuffle(playables.begin(), playables.end(), random);
     if (!mixTracks.isEmpty()) {
-        QList<player::Media> mix;
+        QList<Playable> mix;
         mix.reserve(mixTracks.size());
         for (const medialibrary::Track &track : std::as_const(mixTracks))
-            mix.append(PlayableMappers::toMedia(TrackMappers::toPlayable(track)));
+            mix.append(TrackMappers::toPlayable(track));
         std::shuffle(mix.begin(), mix.end(), random);
-        medias.append(mix);
+        playables.append(mix);
     }
-    return medias;
+    PreparedOpen prepared;
+    prepared.medias.reserve(playables.size());
+    for (const Playable &playable : std::as_const(playables))
+        prepared.medias.append(toMedia(playable));
+    prepared.playables = std::move(playables);
+    return prepared;
 }
 
 } // namespace
@@ -92,9 +99,13 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
             mixTracks = library->tracks();
     }
 
-    QFuture<QList<player::Media>> preparing =
+    QFuture<PreparedOpen> preparing =
         QtConcurrent::run(prepareOpen, std::move(playables), options.shuffle, std::move(mixTracks));
-    QList<player::Media> medias = co_await preparing;
+    PreparedOpen prepared = co_await preparing;
+    QList<player::Media> medias = prepared.medias;
+    // The engine's playlist event for this list needs no mapping back.
+    m_openedMedias = std::move(prepared.medias);
+    m_openedPlayables = std::move(prepared.playables);
 
     MediaPlayerState next = m_state;
     next.shuffle = false;
@@ -121,12 +132,12 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
     const std::optional<qint64> offset = m_state.mixOffset;
     if (!offset) {
         for (const Playable &playable : std::as_const(playables))
-            co_await engine->add(PlayableMappers::toMedia(playable));
+            co_await engine->add(toMedia(playable));
         co_return;
     }
     qint64 k = *offset;
     for (const Playable &playable : std::as_const(playables)) {
-        co_await engine->add(PlayableMappers::toMedia(playable));
+        co_await engine->add(toMedia(playable));
         const int last = int(engine->state().playlist.medias.size()) - 1;
         co_await engine->move(last, int(k));
         ++k;
@@ -141,7 +152,7 @@ QCoro::Task<> MediaPlayer::insert(qint64 index, Playable playable)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("insert", index);
-    co_await engine->add(PlayableMappers::toMedia(playable));
+    co_await engine->add(toMedia(playable));
     const int last = int(engine->state().playlist.medias.size()) - 1;
     co_await engine->move(last, int(index + 1));
     if (m_state.mixOffset && *m_state.mixOffset >= index + 1) {

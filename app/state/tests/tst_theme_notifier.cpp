@@ -116,13 +116,67 @@ private slots:
         QFETCH(int, standard);
         ThemeNotifier notifier(ThemeSettings{.materialStandard = stored}, SystemColors{}, nullptr);
         QCOMPARE(notifier.materialStandard(), standard);
-        // Every read works and yields a Material 2 theme (the Material 3
-        // builder is not part of the toolkit yet).
         QVERIFY(notifier.theme());
         QVERIFY(notifier.darkTheme());
         QVERIFY(notifier.current());
-        QCOMPARE(notifier.theme()->materialStandard(), 2);
-        QCOMPARE(notifier.darkTheme()->materialStandard(), 2);
+        QCOMPARE(notifier.theme()->materialStandard(), standard);
+        QCOMPARE(notifier.darkTheme()->materialStandard(), standard);
+    }
+
+    // Material 3 without system colours: the schemes of seed #6750A4.
+    void materialThreeUsesTheBuiltInSchemes_data()
+    {
+        QTest::addColumn<bool>("systemColorScheme");
+        QTest::newRow("system colours off") << false;
+        QTest::newRow("system colours on, none offered") << true;
+    }
+    void materialThreeUsesTheBuiltInSchemes()
+    {
+        QFETCH(bool, systemColorScheme);
+        ThemeNotifier notifier(ThemeSettings{.materialStandard = 3, .systemColorScheme = systemColorScheme},
+                               SystemColors{}, nullptr);
+        const ColorScheme &light = ThemeNotifier::defaultLightColorSchemeM3();
+        const ColorScheme &dark = ThemeNotifier::defaultDarkColorSchemeM3();
+        QCOMPARE(&light, &ThemeNotifier::defaultLightColorSchemeM3()); // made once, kept
+        QCOMPARE(light, colorSchemeFromSeed(QColor::fromRgba(0xFF6750A4), themecolors::Brightness::light));
+        QCOMPARE(dark, colorSchemeFromSeed(QColor::fromRgba(0xFF6750A4), themecolors::Brightness::dark));
+        QCOMPARE(primaryOf(notifier.theme()), QColor::fromRgba(0xFF6750A4));
+        QCOMPARE(notifier.theme()->data().colorScheme, light);
+        QCOMPARE(notifier.darkTheme()->data().colorScheme, dark);
+        QVERIFY(!notifier.theme()->isDark());
+        QVERIFY(notifier.darkTheme()->isDark());
+        // The contrast colours of either theme come from both schemes.
+        QCOMPARE(notifier.darkTheme()->textColors().lightPrimary, light.onSurface);
+        QCOMPARE(notifier.theme()->card().radius, 16.0);
+    }
+
+    // Material 3 with system colours: the offered schemes when asked for.
+    void materialThreeUsesTheSystemSchemes()
+    {
+        SystemColors colors;
+        colors.lightColorScheme = colorSchemeFromSeed(QColor(0x00, 0x80, 0x40), themecolors::Brightness::light);
+        colors.darkColorScheme = colorSchemeFromSeed(QColor(0x00, 0x80, 0x40), themecolors::Brightness::dark);
+        colors.lightPrimary = colors.lightColorScheme->primary;
+        colors.darkPrimary = colors.darkColorScheme->primary;
+        ThemeNotifier notifier(ThemeSettings{.materialStandard = 3, .systemColorScheme = true}, colors, nullptr);
+        QCOMPARE(notifier.theme()->data().colorScheme, *colors.lightColorScheme);
+        QCOMPARE(notifier.darkTheme()->data().colorScheme, *colors.darkColorScheme);
+        QCOMPARE(notifier.theme()->materialStandard(), 3);
+        notifier.update({.systemColorScheme = false});
+        QCOMPARE(notifier.theme()->data().colorScheme, ThemeNotifier::defaultLightColorSchemeM3());
+        QCOMPARE(notifier.darkTheme()->data().colorScheme, ThemeNotifier::defaultDarkColorSchemeM3());
+    }
+
+    // The accent colour generates both schemes when the platform offers no palette.
+    void accentGeneratesTheSchemes()
+    {
+        FakeColorService service;
+        service.accent = QColor(0xFF0000FF);
+        const SystemColors colors = testsupport::waitFor(SystemColors::read(service, ThemeServices{}.seedScheme));
+        QCOMPARE(colors.lightColorScheme->primary, QColor(0xFF343DFF));
+        QCOMPARE(colors.lightPrimary, QColor(0xFF343DFF));
+        QCOMPARE(colors.darkPrimary, colors.darkColorScheme->primary);
+        QVERIFY(colors.darkColorScheme->isDark());
     }
 
     void currentFollowsTheMode()
@@ -173,9 +227,10 @@ private slots:
         notifier.update({.systemColorScheme = true});
         QCOMPARE(counts(), (QList<qsizetype>{1, 0, 1, 1, 1, 1, 2}));
 
-        // Material 3 requested: the field changes, the themes stay Material 2.
+        // Material 3: both themes are rebuilt, and the one in force changes.
         notifier.update({.materialStandard = 3});
-        QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 1, 1, 2}));
+        QCOMPARE(counts(), (QList<qsizetype>{1, 1, 1, 1, 2, 2, 3}));
+        QCOMPARE(notifier.current()->materialStandard(), 3);
     }
 
     void systemUiOverlayStyle_data()

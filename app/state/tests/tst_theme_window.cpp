@@ -124,6 +124,36 @@ private slots:
         QCOMPARE(page()->property("barElevation").toReal(), 4.0);
         scrollTo(0);
     }
+
+    // Material 3 chosen: the theme in force still follows the portal, and the
+    // page shows the Material 3 surfaces.
+    void materialThreeFollowsThePortal_data()
+    {
+        QTest::addColumn<uint>("scheme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << 2u << false;
+        QTest::newRow("dark") << 1u << true;
+    }
+    void materialThreeFollowsThePortal()
+    {
+        QFETCH(uint, scheme);
+        QFETCH(bool, dark);
+        ThemeNotifier *notifier = ThemeNotifier::instance();
+        notifier->update(ThemeSettingsChanges{.materialStandard = 3});
+        m_portal.setColorScheme(scheme);
+        QTRY_COMPARE(notifier->systemDark(), dark);
+        QCOMPARE(notifier->current(), dark ? notifier->darkTheme() : notifier->theme());
+        QCOMPARE(notifier->current()->materialStandard(), 3);
+        QCOMPARE(Layouts::instance().theme(), notifier->current());
+        scrollTo(0);
+
+        const QImage image = grab(QStringLiteral("sliver-page-material3-%1").arg(QTest::currentDataTag()));
+        const ColorScheme &colors = dark ? ThemeNotifier::defaultDarkColorSchemeM3() : ThemeNotifier::defaultLightColorSchemeM3();
+        QCOMPARE(describe(image.pixel(400, 580)), describe(colors.surface.rgba()));
+        QCOMPARE(describe(image.pixel(400, 8)), describe(colors.surface.rgba()));
+        notifier->update(ThemeSettingsChanges{.materialStandard = 2});
+        QCOMPARE(notifier->current()->materialStandard(), 2);
+    }
 };
 
 QTEST_MAIN(ThemeWindowTest)

@@ -64,7 +64,7 @@ bool copy(const QString &from, const QString &to)
 // deleted: detached work may still refer to them.
 struct Fixture
 {
-    MediaPlayer *player = new MediaPlayer;
+    MediaPlayer *player = new MediaPlayer(nullptr);
     Intent intent{*player};
 
     Fixture() { intent.setFolderSettleDelay(milliseconds(200)); }

@@ -1,4 +1,5 @@
 #include "app/core/media_library/application_media_library.h"
+#include "app/mappers/tags_mappers.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
@@ -52,6 +53,43 @@ private slots:
         m_files = testsupport::copyFixtures(m_music, {QStringLiteral("tone.flac"), QStringLiteral("tone.mp3"),
                                                       QStringLiteral("tone.ogg"), QStringLiteral("tone.wav")});
         QCOMPARE(m_files.size(), 4);
+    }
+
+    // Every field of a tag record becomes the track's field of the same
+    // name; the track has no id yet.
+    void tagsToTrack()
+    {
+        tags::Tags read;
+        read.uri = QStringLiteral("/music/a.flac");
+        read.title = QStringLiteral("Title");
+        read.album = QStringLiteral("Album");
+        read.albumArtist = QStringLiteral("Band");
+        read.discNumber = 2;
+        read.trackNumber = 7;
+        read.albumLength = 12;
+        read.year = 1999;
+        read.lyrics = QStringLiteral("[00:01.00]Line");
+        read.duration = 215000;
+        read.bitrate = 320000;
+        read.timestamp = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+        read.artists = {QStringLiteral("B"), QStringLiteral("A")};
+        read.genres = {QStringLiteral("Jazz")};
+        const Track track = TagsMappers::toTrack(read);
+        QVERIFY(track.id().isEmpty());
+        QCOMPARE(track.uri(), read.uri);
+        QCOMPARE(track.title(), read.title);
+        QCOMPARE(track.album(), read.album);
+        QCOMPARE(track.albumArtist(), read.albumArtist);
+        QCOMPARE(track.discNumber(), 2);
+        QCOMPARE(track.trackNumber(), 7);
+        QCOMPARE(track.albumLength(), 12);
+        QCOMPARE(track.year(), 1999);
+        QCOMPARE(track.lyrics(), read.lyrics);
+        QCOMPARE(track.duration(), 215000);
+        QCOMPARE(track.bitrate(), 320000);
+        QCOMPARE(track.timestamp(), read.timestamp);
+        QCOMPARE(track.artists(), read.artists);
+        QCOMPARE(track.genres(), read.genres);
     }
 
     void poolSize_data()

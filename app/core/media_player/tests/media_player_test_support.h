@@ -79,7 +79,7 @@ struct Environment
 // disposed, never deleted: detached work may still refer to them.
 inline MediaPlayer *makePlayer(std::chrono::microseconds crossfade = std::chrono::microseconds(0))
 {
-    auto *player = new MediaPlayer;
+    auto *player = new MediaPlayer(nullptr);
     testsupport::waitFor(player->ensureInitializedPlayer(crossfade));
     return player;
 }

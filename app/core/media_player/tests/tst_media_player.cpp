@@ -1,4 +1,6 @@
+#include "app/core/media_player/media_player_p.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/mappers/media_player_state_mappers.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -56,10 +58,58 @@ private slots:
         player->dispose();
     }
 
+    // The engine items carry the queue items both ways: the coordinator's
+    // own extras read back through the shared mapper, and extras made from
+    // the JSON form read back by the coordinator.
+    void queueItemsRoundTrip()
+    {
+        const Playable playable{QStringLiteral("/m/a b.flac"), QStringLiteral("T <b>"),
+                                {QStringLiteral("A"), QStringLiteral("B")}, {QStringLiteral("Album"), QStringLiteral("2021")}};
+        QCOMPARE(MediaMappers::toPlayable(mediaplayer::detail::toMedia(playable)), playable);
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(PlayableMappers::toMedia(playable)), playable);
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(mediaplayer::detail::toMedia(playable)), playable);
+        // Extras of another shape: the plain playable of the address.
+        const player::Media bare(QStringLiteral("https://example.org/radio/stream%201.mp3"),
+                                 {.extras = QVariantMap{{QStringLiteral("uri"), 5}}});
+        const Playable plain = mediaplayer::detail::toQueuePlayable(bare);
+        QCOMPARE(plain.uri, bare.uri());
+        QCOMPARE(plain.title, QStringLiteral("stream 1.mp3"));
+        QVERIFY(plain.subtitle.isEmpty());
+    }
+
+    // The integrations start once, side by side; one that fails is printed
+    // and the others still start. They are disposed with the process's
+    // coordinator only.
+    void integrationsStartOnce()
+    {
+        static int started = 0, failed = 0, disposed = 0;
+        MediaPlayer::addIntegration({QStringLiteral("counting"),
+                                     [](MediaPlayer &player) -> QCoro::Task<> {
+                                         if (&player == &MediaPlayer::instance())
+                                             ++started;
+                                         co_return;
+                                     },
+                                     [](MediaPlayer &) { ++disposed; }});
+        MediaPlayer::addIntegration({QStringLiteral("failing"),
+                                     [](MediaPlayer &) -> QCoro::Task<> {
+                                         ++failed;
+                                         throw std::runtime_error("no service");
+                                         co_return;
+                                     },
+                                     {}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("MediaPlayer: failing.*no service")));
+        testsupport::waitFor(MediaPlayer::ensureInitialized());
+        testsupport::waitFor(MediaPlayer::ensureInitialized());
+        QCOMPARE(started, 1);
+        QCOMPARE(failed, 1);
+        makePlayer()->dispose();
+        QCOMPARE(disposed, 0);
+    }
+
     // With an empty queue nothing throws: no current item.
     void gettersNeverThrow()
     {
-        MediaPlayer player;
+        MediaPlayer player(nullptr);
         QVERIFY(!player.hasCurrent());
         QVERIFY(!player.current().has_value());
         QVERIFY(player.currentMap().isEmpty());
@@ -75,7 +125,7 @@ private slots:
     void earlyCallWaits()
     {
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         player->setPlayerWaitTimeout(milliseconds(300));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(player->setVolume(50)));
 
@@ -102,13 +152,45 @@ private slots:
         options.play = false;
         testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        // (The engine's own record holds the list again once it has loaded.)
+        QTRY_COMPARE_WITH_TIMEOUT(player->player()->state().playlist.medias.size(), 3, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout);
         const QList<Playable> before = player->state().playables;
+        const QList<player::Media> engineBefore = player->player()->state().playlist.medias;
         QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        std::optional<microseconds> positionAtNewIndex;
+        connect(player, &MediaPlayer::indexChanged, this, [&] { positionAtNewIndex = player->state().position; });
         testsupport::waitFor(player->jump(2));
         QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 2, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().duration > microseconds(0), kTimeout); // loaded
         QVERIFY(player->state().playables.isSharedWith(before));
+        // Loading an item does not copy the engine's list either, so the
+        // event is recognised without comparing the queue item by item.
+        QVERIFY(player->player()->state().playlist.medias.isSharedWith(engineBefore));
         QCOMPARE(queue.size(), 0);
-        QCOMPARE(player->state().position, microseconds(0));
+        QCOMPARE(positionAtNewIndex, std::optional<microseconds>(microseconds(0))); // the new item starts at zero
+        player->dispose();
+    }
+
+    // An event that keeps the current address (an item appended) keeps the
+    // position.
+    void appendKeepsThePosition()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("DE")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().position > milliseconds(300), kTimeout);
+        QList<microseconds> seen;
+        connect(player, &MediaPlayer::positionChanged, this, [&] { seen << player->state().position; });
+        const microseconds before = player->state().position;
+        testsupport::waitFor(player->add({m_env.playable(QLatin1Char('A'))}));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3, kTimeout);
+        QCOMPARE(player->state().index, 0);
+        QTest::qWait(100);
+        for (microseconds position : std::as_const(seen))
+            QVERIFY(position >= before - milliseconds(50));
         player->dispose();
     }
 

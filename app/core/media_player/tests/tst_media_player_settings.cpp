@@ -3,6 +3,7 @@
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -38,6 +39,25 @@ class TestMediaPlayerSettings : public QObject
 
 private slots:
     void initTestCase() { m_env.setUp(); }
+
+    // Until the interface installs its reactions, each hook prints its line;
+    // the mix hook also stores the mix setting. (Runs before any test
+    // replaces the hooks.)
+    void defaultHooksPrintTheirLine()
+    {
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(2)));
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetExclusiveAudioOnError");
+        testsupport::waitFor(player->setExclusiveAudio(true));
+        QVERIFY(Configuration::instance().nowPlayingStartMixAfterEnding());
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetMixOnMix: false");
+        testsupport::waitFor(player->setMix(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!Configuration::instance().nowPlayingStartMixAfterEnding(), kTimeout);
+        QTest::ignoreMessage(QtDebugMsg, "actions.cpp: mediaPlayerSetMixOnMix: true");
+        testsupport::waitFor(player->setMix(true));
+        QTRY_VERIFY_WITH_TIMEOUT(Configuration::instance().nowPlayingStartMixAfterEnding(), kTimeout);
+        player->dispose();
+    }
 
     // 'M' mutes, 'U' unmutes, 'T' toggles.
     void mute_data()
@@ -160,6 +180,35 @@ private slots:
         QCOMPARE(player->state().pitch, 1.0);
         QCOMPARE(player->state().replayGainPreamp, 0.0);
         player->dispose();
+    }
+
+    // The user's libmpv options are applied after the player's own, so an
+    // entry for one of those wins.
+    void mpvOptionsComeLast()
+    {
+        HookCounter hooks;
+        auto store = [](QJsonObject options) {
+            configuration::EntryValues values;
+            values.jsonValue = QJsonValue(options);
+            testsupport::waitFor(Configuration::instance().database().setValue(
+                QStringLiteral("MPV_OPTIONS"), configuration::EntryType::json, values));
+            testsupport::waitFor(Configuration::instance().refresh());
+        };
+        store(QJsonObject{{QStringLiteral("sub-auto"), QStringLiteral("fuzzy")},
+                          {QStringLiteral("audio-stream-silence"), QStringLiteral("no")},
+                          {QStringLiteral("volume-max"), QStringLiteral("150")}});
+        QCOMPARE(Configuration::instance().mpvOptions().size(), 3);
+        MediaPlayer *player = makePlayer();
+        QCOMPARE(mpvProperty(*player, "sub-auto"), QStringLiteral("fuzzy"));
+        QCOMPARE(mpvProperty(*player, "audio-stream-silence"), QStringLiteral("no"));
+        QCOMPARE(mpvProperty(*player, "volume-max").toDouble(), 150.0);
+        player->dispose();
+        store(QJsonObject{});
+        MediaPlayer *plain = makePlayer();
+        QCOMPARE(mpvProperty(*plain, "sub-auto"), QStringLiteral("no"));
+        QCOMPARE(mpvProperty(*plain, "audio-stream-silence"), QStringLiteral("yes"));
+        QCOMPARE(mpvProperty(*plain, "volume-max").toDouble(), 200.0);
+        plain->dispose();
     }
 
     // A negative crossfade is no crossfade: nothing is rebuilt.
@@ -340,7 +389,7 @@ private slots:
         QFETCH(bool, shuffle);
         QFETCH(int, expectedIndex);
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         PlaybackState saved;
         saved.playables = m_env.playables(QStringLiteral("ABC"));
         saved.index = index;
@@ -383,7 +432,7 @@ private slots:
     void restoreWithoutCallback()
     {
         HookCounter hooks;
-        auto *player = new MediaPlayer;
+        auto *player = new MediaPlayer(nullptr);
         PlaybackState saved;
         saved.playables = m_env.playables(QStringLiteral("AB"));
         saved.volume = 30;

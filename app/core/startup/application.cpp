@@ -1,0 +1,517 @@
+#include "app/core/startup/application.h"
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/intent/intent.h"
+#include "app/core/intent/intent_actions.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/actions.h"
+#include "app/core/media_player/media_player.h"
+#include "app/mappers/media_player_state_mappers.h"
+#include "app/state/layouts_localizations_binding.h"
+#include "app/state/theme_notifier.h"
+#include "layouts/src/localizations.h"
+#include "layouts/src/utils/layouts.h"
+#include "app/core/network/network_access.h"
+#include "app/localization/localization.h"
+#include "app/mappers/string_extensions.h"
+#include "app/ui/router/router.h"
+#include "app/ui/sonarell/app_view.h"
+#include "app/utils/window_lifecycle.h"
+#include "platform/async.h"
+#include "player/vivaplay.h"
+#include "window/framewright.h"
+#include "window/launch_arguments.h"
+#include "window/single_instance.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaLibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+
+Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
+
+namespace {
+
+const QUrl kMainUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/sonarell/Main.qml"));
+const QUrl kErrorWindowUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/exception/ExceptionWindow.qml"));
+
+// The decoded-image cache of the process: 209,715,200 bytes.
+constexpr int kImageCacheKiB = 209715200 / 1024;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const char byte = char(number);
+    // Only async-signal-safe calls here.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// Whether start-up has come as far as the media-player coordinator.
+bool &coordinatorStarted()
+{
+    static bool started = false;
+    return started;
+}
+
+// A refused crossfade or exclusive-audio change: the error message.
+std::function<void()> refusedHook(const char *name)
+{
+    return [name] {
+        actions::printHookLine(name);
+        const Localization &texts = Localization::instance();
+        platform::runDetached(AppView::instance().showMessage(texts.ERROR, texts.CROSSFADE_EXCLUSIVE_AUDIO_ERROR,
+                                                              StringExtensions::uppercase(texts.OK)),
+                              QString::fromLatin1(name));
+    };
+}
+
+// What the player's hooks do on the desktop: the interface's reactions to
+// an opened queue and to refused or rebuilding crossfade changes.
+void installHooks()
+{
+    actions::mediaPlayerOpenOnOpen = [] {
+        actions::printHookLine("mediaPlayerOpenOnOpen");
+        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
+            if (!Configuration::instance().nowPlayingDisplayUponPlay())
+                return;
+            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+                Router::instance().push(QStringLiteral("/now-playing"));
+        });
+    };
+    // A file or address from the command line or a later launch always
+    // shows the now-playing page.
+    actions::intentPlayOnMediaPlayerOpen = [] {
+        actions::printHookLine("intentPlayOnMediaPlayerOpen");
+        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
+            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+                Router::instance().push(QStringLiteral("/now-playing"));
+        });
+    };
+    // The restored queue stays in the background on the desktop.
+    actions::intentNotifyOnPlaybackStateRestore = [] { actions::printHookLine("intentNotifyOnPlaybackStateRestore"); };
+    actions::mediaPlayerSetCrossfadeDurationPlayerReset = [] {
+        actions::printHookLine("mediaPlayerSetCrossfadeDurationPlayerReset");
+        if (Router::instance().location().startsWith(QStringLiteral("/now-playing")))
+            Router::instance().go(QStringLiteral("/"));
+    };
+    actions::mediaPlayerSetCrossfadeDurationOnError = refusedHook("mediaPlayerSetCrossfadeDurationOnError");
+    actions::mediaPlayerSetExclusiveAudioOnError = refusedHook("mediaPlayerSetExclusiveAudioOnError");
+}
+
+} // namespace
+
+Application::Application(QStringList arguments, QObject *parent)
+    : QObject(parent)
+    , m_arguments(std::move(arguments))
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    // Step 2: the decoded-image cache.
+    QPixmapCache::setCacheLimit(kImageCacheKiB);
+    // Step 3: every HTTP client of the process, QML's included, goes through
+    // one factory. A failure here is printed and start-up goes on.
+    try {
+        NetworkAccessManagerFactory::installOn(*m_engine);
+    } catch (...) {
+        platform::printError(lcApplication(), QStringLiteral("HTTP client factory"), std::current_exception());
+    }
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings)
+            m_loadErrors << warning.toString();
+    });
+    addDefaultSteps();
+    m_restore = [](PlaybackState saved) -> QCoro::Task<> {
+        co_await Intent::instance().notify(std::move(saved));
+    };
+}
+
+Application::~Application() = default;
+
+bool Application::createWindow()
+{
+    return createWindow(kMainUrl);
+}
+
+bool Application::createWindow(const QUrl &main)
+{
+    m_loadErrors.clear();
+    m_engine->load(main);
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (m_window)
+        return true;
+
+    const QString errors = m_loadErrors.isEmpty() ? QStringLiteral("The window could not be built.")
+                                                  : m_loadErrors.join(u'\n');
+    qCCritical(lcApplication).noquote() << "The window could not be built:" << errors;
+    // The error view in a window of its own, plain Qt Quick only.
+    QQmlComponent component(m_engine.get(), kErrorWindowUrl);
+    QObject *errorWindow = component.isReady()
+        ? component.createWithInitialProperties({{QStringLiteral("errorText"), errors},
+                                                 {QStringLiteral("stackTrace"), QString()}})
+        : nullptr;
+    if (!errorWindow) {
+        qCCritical(lcApplication).noquote() << "Nor could the error view:" << component.errorString();
+        return false;
+    }
+    errorWindow->setParent(this);
+    m_errorWindowShown = true;
+    return false;
+}
+
+void Application::showWindow()
+{
+    if (m_window && !m_window->isVisible())
+        m_window->show();
+}
+
+void Application::addDefaultSteps()
+{
+    m_sequence.add(QStringLiteral("window"), [this]() -> QCoro::Task<> {
+        co_await Framewright::ensureInitialized(m_window);
+    });
+    m_sequence.add(QStringLiteral("minimum size"), []() -> QCoro::Task<> {
+        try {
+            if (PlatformWindow *window = Framewright::instance())
+                window->setMinimumSize(QSizeF(1024, 600));
+        } catch (...) {
+            platform::printError(lcApplication(), QStringLiteral("setMinimumSize"), std::current_exception());
+        }
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("window lifecycle"), []() -> QCoro::Task<> {
+        WindowLifecycle &lifecycle = WindowLifecycle::instance();
+        WindowLifecycle::Dependencies d;
+        d.showRefreshingDialog = []() -> QCoro::Task<> {
+            const Localization &texts = Localization::instance();
+            QString body = texts.MEDIA_LIBRARY_REFRESHING_DIALOG_SUBTITLE;
+            body.replace(u'\n', u' ');
+            co_await AppView::instance().showMessage(texts.WARNING, body, StringExtensions::uppercase(texts.OK));
+        };
+        d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = std::move(state);
+            co_await Configuration::instance().set(std::move(changes));
+        };
+        d.refreshing = [] {
+            return ApplicationMediaLibrary::isInitialized()
+                && (ApplicationMediaLibrary::instance().refreshing() || ApplicationMediaLibrary::instance().scanning());
+        };
+        d.playbackState = [] {
+            return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
+                                        : PlaybackState{};
+        };
+        d.disposePlayer = []() -> QCoro::Task<> {
+            // Only a coordinator that start-up made; a failed start may not
+            // have come that far.
+            if (coordinatorStarted())
+                MediaPlayer::instance().dispose();
+            co_return;
+        };
+        d.restored = [] { return StartupState::instance().restored(); };
+        d.play = [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
+        lifecycle.setDependencies(std::move(d));
+        if (PlatformWindow *window = Framewright::instance()) {
+            window->setSingleInstanceArgumentsHandler([](QStringList arguments) {
+                return WindowLifecycle::instance().singleInstanceArgumentsHandler(std::move(arguments));
+            });
+            window->setWindowCloseHandler([](bool force) {
+                return WindowLifecycle::instance().windowCloseHandler(force);
+            });
+        }
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("splash"), [this]() -> QCoro::Task<> {
+        AppView::instance().showSplash();
+        showWindow();
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
+        co_await Configuration::ensureInitialized();
+    });
+    m_sequence.add(QStringLiteral("player engine"), []() -> QCoro::Task<> {
+        player::Vivaplay::ensureInitialized(StringExtensions::nullIfBlank(Configuration::instance().mpvPath()));
+        co_return;
+    });
+    m_sequence.add(QStringLiteral("localization"), []() -> QCoro::Task<> {
+        co_await Localization::ensureInitializedWithFallback(Configuration::instance().localization());
+    });
+    m_sequence.add(QStringLiteral("library"), []() -> QCoro::Task<> {
+        const Configuration &configuration = Configuration::instance();
+        ApplicationMediaLibrary::Options options;
+        options.albumGroupingParameters = configuration.mediaLibraryAlbumGroupingParameters();
+        options.sort.albumSortType = configuration.mediaLibraryAlbumSortType();
+        options.sort.albumSortAscending = configuration.mediaLibraryAlbumSortAscending();
+        options.sort.artistSortType = configuration.mediaLibraryArtistSortType();
+        options.sort.artistSortAscending = configuration.mediaLibraryArtistSortAscending();
+        options.sort.genreSortType = configuration.mediaLibraryGenreSortType();
+        options.sort.genreSortAscending = configuration.mediaLibraryGenreSortAscending();
+        options.sort.trackSortType = configuration.mediaLibraryTrackSortType();
+        options.sort.trackSortAscending = configuration.mediaLibraryTrackSortAscending();
+        options.directories = configuration.mediaLibraryDirectories();
+        options.minimumFileSize = configuration.mediaLibraryMinimumFileSize();
+        options.cache = configuration.directory();
+        co_await ApplicationMediaLibrary::ensureInitialized(std::move(options));
+        // The library whose tracks a mix appends.
+        MediaPlayer::instance().setMixLibrary(&ApplicationMediaLibrary::instance());
+    });
+    m_sequence.add(QStringLiteral("media player"), []() -> QCoro::Task<> {
+        installHooks();
+        coordinatorStarted() = true;
+        co_await MediaPlayer::ensureInitialized();
+    });
+    m_sequence.add(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
+        co_await Intent::ensureInitialized(m_arguments);
+    });
+    m_sequence.add(QStringLiteral("theme"), []() -> QCoro::Task<> {
+        const Configuration &configuration = Configuration::instance();
+        ThemeSettings settings;
+        settings.animationDuration = configuration.themeAnimationDuration();
+        settings.materialStandard = configuration.themeMaterialStandard();
+        settings.systemColorScheme = configuration.themeSystemColorScheme();
+        settings.themeMode = configuration.themeMode();
+        co_await ThemeNotifier::ensureInitialized(settings);
+        // The toolkit's texts follow the language; its back controls pop.
+        bindLayoutsLocalizations(Localization::instance(), AdaptiveLayoutsLocalizations::instance());
+        QObject::connect(&Layouts::instance(), &Layouts::popRequested, &Router::instance(), [] {
+            Router::instance().pop();
+        });
+    });
+    // Lyrics, now-playing visuals and cover colours have no state of their own
+    // in this version; their start-up slot stays empty until they do.
+    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
+    m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
+        Router &router = Router::instance();
+        router.setTabSettingsProvider([] {
+            const Configuration &configuration = Configuration::instance();
+            QStringList visible;
+            for (MediaLibraryTab tab : configuration.mediaLibraryVisibleTabs())
+                visible << Router::tabs.value(int(tab));
+            return Router::TabSettings{configuration.mediaLibraryPath(), visible};
+        });
+        router.go(QStringLiteral("/"));
+        AppView::instance().showRoot();
+        showWindow();
+        if (m_window) {
+            // The root view's start runs once its first frame is on screen.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
+                disconnect(*connection);
+                onRootFirstFrame();
+            }, Qt::QueuedConnection);
+            m_window->update();
+        }
+        co_return;
+    });
+}
+
+QCoro::Task<bool> Application::start()
+{
+    const std::optional<StartupFailure> failure = co_await m_sequence.run();
+    if (!failure)
+        co_return true;
+    AppView::instance().showError(failure->error, failure->stackTrace);
+    showWindow();
+    co_return false;
+}
+
+// Milliseconds since the process started (the kernel's start time, in clock
+// ticks), or -1 when it cannot be read.
+static qint64 millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray statText = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold
+    // blanks; the start time is field 22 of the whole line.
+    const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startTicks = fields.at(19).toDouble();
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return -1;
+    return qint64((upSeconds - startTicks / double(ticksPerSecond)) * 1000.0);
+}
+
+// The resident memory of the process in KiB, or -1.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.simplified().split(' ').value(1).toLongLong();
+    }
+    return -1;
+}
+
+void Application::onRootFirstFrame()
+{
+    if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
+        // For measurements: the time to the root view's first frame and the
+        // memory then, on standard output; then the process ends.
+        std::printf("first frame: %lld ms since process start, VmRSS: %lld kB\n",
+                    millisecondsSinceProcessStart(), residentKiB());
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+        return;
+    }
+    platform::runDetached(runRootStart(), QStringLiteral("root view start"));
+}
+
+QCoro::Task<> Application::runRootStart()
+{
+    QPointer<Application> self(this);
+    // 1. The saved playback state, or the launch request in its place. The
+    // close may store the playback state only once this has run, so the
+    // mark follows the restore even when it ends after the bound below.
+    {
+        const PlaybackState saved = Configuration::instance().mediaPlayerPlaybackState();
+        QCoro::Task<> restore = [](PlaybackState saved, RestoreFunction restore) -> QCoro::Task<> {
+            try {
+                co_await restore(std::move(saved));
+            } catch (...) {
+                platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
+            }
+            StartupState::instance().markRestored();
+        }(saved, m_restore);
+        try {
+            co_await platform::withTimeout(std::move(restore), m_restoreBound);
+        } catch (const platform::TimeoutError &) {
+            qCWarning(lcApplication) << "The saved queue or the launch request is still opening; start-up goes on.";
+        }
+    }
+    if (!self)
+        co_return;
+    // 2. Missing library folders would be shown here; the screen for them
+    // does not exist yet, so the check answers that none is missing.
+    const bool foldersShown = false;
+    // 3. A scan at start when the settings ask for one, unless one runs
+    // already (an empty library starts its own).
+    if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
+        && ApplicationMediaLibrary::isInitialized()) {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        if (library.refreshing() || library.scanning())
+            qCInfo(lcApplication) << "The library is being refreshed already.";
+        else
+            platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
+    }
+    m_rootStarted = true;
+    emit rootStartFinished();
+}
+
+void Application::setRestoreFunction(RestoreFunction restore)
+{
+    m_restore = std::move(restore);
+}
+
+QCoro::Task<> Application::shutdown(int exitCode)
+{
+    if (m_shuttingDown)
+        co_return;
+    m_shuttingDown = true;
+    QPointer<Application> self(this);
+    PlatformWindow *window = Framewright::instance();
+    if (window && !window->isDestroyed()) {
+        // Saves the geometry, runs the close handler with force, then the
+        // window goes.
+        co_await window->requestClose(true);
+    } else {
+        co_await WindowLifecycle::instance().windowCloseHandler(true);
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+void Application::installSignalHandlers()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
+        qCWarning(lcApplication) << "No signal handling: socketpair failed";
+        return;
+    }
+    m_signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        qCInfo(lcApplication) << "Signal" << int(byte) << "received; closing.";
+        platform::runDetached(shutdown(0), QStringLiteral("shutdown"));
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int runApplication(int argc, char **argv)
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brackenfold.sonarell"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    const QStringList arguments = absoluteLaunchArguments(app.arguments().mid(1), QDir::currentPath());
+    // The claim comes first: a later launch opens no database, library or
+    // bus name; it hands its arguments over and ends.
+    switch (SingleInstance::claim(arguments)) {
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        qCCritical(lcApplication) << "Another instance is running but did not take the arguments.";
+        return 1;
+    case SingleInstance::Outcome::Primary:
+        break;
+    }
+
+    Application application(arguments);
+    application.installSignalHandlers();
+    // The end of the session closes the application as a signal does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &application, [&application](QSessionManager &) {
+        platform::runDetached(application.shutdown(0), QStringLiteral("session end"));
+    });
+    if (!application.createWindow()) {
+        if (!application.errorWindowShown())
+            return 1;
+        return app.exec();
+    }
+    platform::runDetached(
+        [](Application &application) -> QCoro::Task<> { co_await application.start(); }(application),
+        QStringLiteral("start-up"));
+    return app.exec();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/core/startup/startup_sequence.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QUrl>
+
+#include "app/models/playback_state.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QQmlApplicationEngine;
+
+class QSocketNotifier;
+
+// The application's start and end: builds the one window, runs the start-up
+// steps while the splash view shows, then shows the root view (or the error
+// view when a step failed), runs the root view's start after its first frame,
+// and turns every way of ending (the window, SIGINT, SIGTERM, the end of the
+// session) into one orderly close.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long the root view's start waits for the saved queue or the launch
+    // request to open before it goes on; the opening itself runs on.
+    static constexpr std::chrono::milliseconds restoreBound{10000};
+
+    // arguments: the command line without the program name.
+    explicit Application(QStringList arguments, QObject *parent = nullptr);
+    ~Application() override;
+
+    // The steps, in order; tests replace some by name.
+    StartupSequence &sequence() { return m_sequence; }
+    QQmlApplicationEngine &engine() { return *m_engine; }
+    QQuickWindow *window() const { return m_window; }
+
+    // Loads the window. When it cannot be built, shows the error view in a
+    // window of its own and answers false; when even that fails, answers
+    // false with nothing shown (the caller exits non-zero).
+    bool createWindow();
+    // The same with another window file (tests).
+    bool createWindow(const QUrl &main);
+    bool errorWindowShown() const { return m_errorWindowShown; }
+
+    // Runs the steps; true when the root view was installed. A failure shows
+    // the error view and answers false.
+    QCoro::Task<bool> start();
+
+    // Closes the application: the close handler with force, then the window
+    // goes and the event loop ends with exitCode. Used by signals and logout.
+    QCoro::Task<> shutdown(int exitCode = 0);
+
+    // SIGINT and SIGTERM run shutdown(0) on the event loop.
+    void installSignalHandlers();
+
+    // What applies the saved playback state after the root view's first
+    // frame (and plays a pending launch request instead of the saved queue).
+    using RestoreFunction = std::function<QCoro::Task<>(PlaybackState)>;
+    void setRestoreFunction(RestoreFunction restore);
+    // Only tests shorten the bound.
+    void setRestoreBound(std::chrono::milliseconds bound) { m_restoreBound = bound; }
+
+    // The root view's start has run (after its first frame).
+    bool rootStarted() const { return m_rootStarted; }
+
+signals:
+    void rootStartFinished();
+
+private:
+    void addDefaultSteps();
+    void showWindow();
+    void onRootFirstFrame();
+    QCoro::Task<> runRootStart();
+
+    QStringList m_arguments;
+    StartupSequence m_sequence;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    QStringList m_loadErrors;
+    bool m_errorWindowShown = false;
+    bool m_rootStarted = false;
+    bool m_shuttingDown = false;
+    QSocketNotifier *m_signalNotifier = nullptr;
+    RestoreFunction m_restore;
+    std::chrono::milliseconds m_restoreBound = restoreBound;
+};
+
+// The process entry: claims the single instance, then starts the
+// application. Returns the process's exit code.
+int runApplication(int argc, char **argv);

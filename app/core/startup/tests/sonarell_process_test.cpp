@@ -1,0 +1,75 @@
+// The real program: started with a file, it plays it (the launch reaches the
+// player and the now-playing page is asked for); SIGTERM or SIGINT then run
+// the orderly close: the queue is stored and the process exits with 0.
+
+#include "app/core/configuration/configuration.h"
+#include "testing/test_support.h"
+#include "testing/wait_for.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class SonarellProcessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalClosesInOrder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void signalClosesInOrder()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *folder : {"home", "music", "config", "runtime"})
+            QVERIFY(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), config);
+        environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
+        QVERIFY(process.waitForStarted(10000));
+
+        // The file opened in the player, which asked for the now-playing page.
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+        QVERIFY(output.contains("Intent: play: Play: " + file.toUtf8()));
+
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+                 output.right(4000).constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        Configuration reader(config);
+        testsupport::waitFor(reader.refresh());
+        const PlaybackState stored = reader.mediaPlayerPlaybackState();
+        QCOMPARE(stored.playables.size(), 1);
+        QCOMPARE(stored.playables.first().uri, file);
+    }
+};
+
+QTEST_GUILESS_MAIN(SonarellProcessTest)
+#include "sonarell_process_test.moc"

@@ -1,0 +1,80 @@
+// A restore that never ends (a launch whose opening hangs) does not stall the
+// root view's start; and since the saved state was never taken up, a close
+// leaves the stored queue as it was instead of overwriting it with the empty
+// one, with the real settings and coordinator.
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_player/media_player.h"
+#include "app/core/startup/application.h"
+#include "testing/test_support.h"
+#include "testing/wait_for.h"
+#include "window/framewright.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+class StartupBoundTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_config;
+    PlaybackState m_saved;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *folder : {"home", "music", "config", "runtime"})
+            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_config = m_dir.filePath(QStringLiteral("config"));
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
+        qputenv("SONARELL_CACHE_DIRECTORY", m_config.toUtf8());
+        qputenv("SONARELL_MPV_AO", "null");
+
+        m_saved.playables = {Playable{testsupport::fixture(QStringLiteral("tone.mp3")), QStringLiteral("Saved"), {}, {}}};
+        m_saved.volume = 64.0;
+        Configuration store(m_config);
+        testsupport::waitFor(store.refresh());
+        ConfigurationChanges changes;
+        changes.mediaPlayerPlaybackState = m_saved;
+        testsupport::waitFor(store.set(std::move(changes)));
+    }
+
+    void hangingRestoreIsBoundedAndKeepsTheSavedQueue()
+    {
+        Application application({});
+        application.setRestoreBound(std::chrono::milliseconds(300));
+        application.setRestoreFunction([](PlaybackState) -> QCoro::Task<> {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+        });
+        QVERIFY(application.createWindow());
+        QVERIFY(testsupport::waitFor(application.start()));
+        QTRY_VERIFY_WITH_TIMEOUT(application.rootStarted(), 10000);
+        QVERIFY(!StartupState::instance().restored());
+
+        PlatformWindow *window = Framewright::instance();
+        QVERIFY(window);
+        testsupport::waitFor(window->requestClose(false));
+        QVERIFY(window->isDestroyed());
+
+        Configuration reader(m_config);
+        testsupport::waitFor(reader.refresh());
+        QCOMPARE(reader.mediaPlayerPlaybackState(), m_saved);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    StartupBoundTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "startup_bound_test.moc"

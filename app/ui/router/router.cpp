@@ -1,0 +1,332 @@
+#include "app/ui/router/router.h"
+
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcRouter, "sonarell.router")
+
+struct Router::Route
+{
+    QString path;
+    Navigator navigator;
+    bool sharedAxis;
+    QString view;
+    QString title;
+    // The class an extra must be for the page to have its data; empty: none.
+    const char *extraType;
+    // A query parameter the page cannot do without; empty: none.
+    QString requiredQuery;
+};
+
+namespace {
+
+using Navigator = Router::Navigator;
+
+const QString kNotFoundView = QStringLiteral("NotFoundPage");
+const QString kPlaceholderView = QStringLiteral("PlaceholderPage");
+
+} // namespace
+
+// The route table. Screens that are not part of the application yet show the
+// placeholder page under their own title.
+const QList<Router::Route> &Router::routeTable()
+{
+    static const QList<Router::Route> table = {
+        {QStringLiteral("/media-library/albums"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Albums"), nullptr, {}},
+        {QStringLiteral("/media-library/tracks"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Tracks"), nullptr, {}},
+        {QStringLiteral("/media-library/artists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Artists"), nullptr, {}},
+        {QStringLiteral("/media-library/genres"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Genres"), nullptr, {}},
+        {QStringLiteral("/media-library/folders"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Folders"), nullptr, {}},
+        {QStringLiteral("/media-library/playlists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Playlists"), nullptr, {}},
+        {QStringLiteral("/media-library/search"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Search"), nullptr, {}},
+        {QStringLiteral("/media-library/search-items"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
+        {QStringLiteral("/media-library/album"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Album"), "AlbumPathExtra", {}},
+        {QStringLiteral("/media-library/artist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Artist"), "ArtistPathExtra", {}},
+        {QStringLiteral("/media-library/genre"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Genre"), "GenrePathExtra", {}},
+        {QStringLiteral("/media-library/playlist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Playlist"), "PlaylistPathExtra", {}},
+        {QStringLiteral("/inaccessible-directories"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Missing folders"), "InaccessibleDirectoriesPathExtra", {}},
+        {QStringLiteral("/settings"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Settings"), nullptr, {}},
+        {QStringLiteral("/about"), Navigator::Root, false, kPlaceholderView, QStringLiteral("About"), nullptr, {}},
+        {QStringLiteral("/now-playing"), Navigator::Root, true, kPlaceholderView, QStringLiteral("Now playing"), nullptr, {}},
+        {QStringLiteral("/file-info"), Navigator::Root, false, kPlaceholderView, QStringLiteral("File information"), nullptr, QStringLiteral("resource")},
+        {QStringLiteral("/tag-editor"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Tag editor"), nullptr, QStringLiteral("resource")},
+        {QStringLiteral("/now-playing-lyrics"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Lyrics"), nullptr, {}},
+        {QStringLiteral("/directory-picker"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Choose a folder"), nullptr, {}},
+    };
+    return table;
+}
+
+RoutePage::RoutePage(RouteSnapshot snapshot, QString key, QString view, QString title, bool sharedAxis,
+                     QObject *parent)
+    : QObject(parent)
+    , m_snapshot(std::move(snapshot))
+    , m_key(std::move(key))
+    , m_view(std::move(view))
+    , m_title(std::move(title))
+    , m_sharedAxis(sharedAxis)
+{
+    QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+}
+
+QVariantMap RoutePage::query() const
+{
+    QVariantMap map;
+    for (auto it = m_snapshot.queryParameters.cbegin(); it != m_snapshot.queryParameters.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+Router::Router(QObject *parent)
+    : QObject(parent)
+{
+    m_homeShell.reset(new RoutePage({}, homeShellKey, QStringLiteral("HomeShell"), {}, false));
+    m_libraryShell.reset(new RoutePage({}, libraryShellKey, QStringLiteral("LibraryShell"), {}, false));
+}
+
+Router::~Router() = default;
+
+Router &Router::instance()
+{
+    static Router *router = new Router(nullptr); // lives until the process ends
+    return *router;
+}
+
+Router *Router::create(QQmlEngine *, QJSEngine *)
+{
+    Router *router = &instance();
+    QQmlEngine::setObjectOwnership(router, QQmlEngine::CppOwnership);
+    return router;
+}
+
+void Router::setTabSettingsProvider(std::function<TabSettings()> provider)
+{
+    m_tabSettings = std::move(provider);
+}
+
+QString Router::resolveTab(const TabSettings &settings)
+{
+    if (tabs.contains(settings.stored) && settings.visible.contains(settings.stored))
+        return settings.stored;
+    for (const QString &tab : tabs) {
+        if (settings.visible.contains(tab))
+            return tab;
+    }
+    return tabs.first();
+}
+
+QString Router::redirect(const QString &path) const
+{
+    if (path == QStringLiteral("/")) {
+        const TabSettings settings = m_tabSettings ? m_tabSettings() : TabSettings{tabs.first(), tabs};
+        return QStringLiteral("/media-library/") + resolveTab(settings);
+    }
+    return path;
+}
+
+std::optional<Router::Entry> Router::match(const QString &location, QSharedPointer<QObject> extra, bool &refused)
+{
+    refused = false;
+    RouteSnapshot snapshot = RouteSnapshot::parse(location.trimmed());
+    if (snapshot.path.size() > 1 && snapshot.path.endsWith(u'/'))
+        snapshot.path.chop(1);
+    snapshot.path = redirect(snapshot.path);
+    snapshot.extra = std::move(extra);
+
+    const Route *route = nullptr;
+    for (const Route &candidate : routeTable()) {
+        if (candidate.path == snapshot.path) {
+            route = &candidate;
+            break;
+        }
+    }
+    if (!route) {
+        qCWarning(lcRouter).noquote() << "No page for" << location;
+        Entry entry;
+        entry.page.reset(new RoutePage(snapshot, QStringLiteral("page-%1").arg(++m_serial),
+                                       kNotFoundView, QStringLiteral("Page not found"), false));
+        return entry;
+    }
+    if (route->extraType && !(snapshot.extra && snapshot.extra->inherits(route->extraType))) {
+        qCWarning(lcRouter).noquote() << "Refused" << location << "without its" << route->extraType;
+        refused = true;
+        return std::nullopt;
+    }
+    if (!route->requiredQuery.isEmpty() && snapshot.queryParameters.value(route->requiredQuery).isEmpty()) {
+        qCWarning(lcRouter).noquote() << "Refused" << location << "without its" << route->requiredQuery;
+        refused = true;
+        return std::nullopt;
+    }
+
+    QString key;
+    if (route->navigator == Navigator::Library)
+        key = route->path == QStringLiteral("/media-library/search") ? snapshot.location() : route->path;
+    else
+        key = QStringLiteral("page-%1").arg(++m_serial);
+    Entry entry;
+    entry.route = route;
+    entry.page.reset(new RoutePage(snapshot, key, route->view, route->title, route->sharedAxis));
+    return entry;
+}
+
+Router::Navigator Router::navigatorOf(const Entry &entry)
+{
+    return entry.route ? entry.route->navigator : Navigator::Root;
+}
+
+bool Router::go(const QString &location)
+{
+    return goWithExtra(location, nullptr);
+}
+
+bool Router::goWithExtra(const QString &location, QObject *extra)
+{
+    bool refused = false;
+    std::optional<Entry> entry = match(location, routeextras::adopt(extra), refused);
+    if (!entry)
+        return false;
+    m_stack = {*entry};
+    rebuild();
+    return true;
+}
+
+bool Router::push(const QString &location, QObject *extra)
+{
+    return push(location, routeextras::adopt(extra));
+}
+
+bool Router::push(const QString &location, QSharedPointer<QObject> extra)
+{
+    bool refused = false;
+    std::optional<Entry> entry = match(location, std::move(extra), refused);
+    if (!entry)
+        return false;
+    if (m_stack.isEmpty()) {
+        m_stack = {*entry};
+    } else {
+        // A page pushed under a page that would cover it would stay unseen:
+        // what covers its navigator goes first.
+        // The root navigator covers the home one, which covers the library's.
+        const auto level = [](Navigator navigator) {
+            return navigator == Navigator::Root ? 2 : navigator == Navigator::Home ? 1 : 0;
+        };
+        const int target = level(navigatorOf(*entry));
+        while (m_stack.size() > 1 && level(navigatorOf(m_stack.last())) > target)
+            m_stack.removeLast();
+        m_stack.append(*entry);
+    }
+    rebuild();
+    return true;
+}
+
+bool Router::pop()
+{
+    if (!canPop())
+        return false;
+    m_stack.removeLast();
+    rebuild();
+    return true;
+}
+
+bool Router::canPop() const
+{
+    return m_stack.size() > 1;
+}
+
+QString Router::location() const
+{
+    return m_stack.isEmpty() ? QString() : m_stack.last().page->location();
+}
+
+RouteSnapshot Router::snapshot() const
+{
+    return m_stack.isEmpty() ? RouteSnapshot{} : m_stack.last().page->snapshot();
+}
+
+Router::Navigator Router::navigator() const
+{
+    return m_stack.isEmpty() ? Navigator::Root : navigatorOf(m_stack.last());
+}
+
+QList<RouteSnapshot> Router::stack() const
+{
+    QList<RouteSnapshot> list;
+    for (const Entry &entry : m_stack)
+        list << entry.page->snapshot();
+    return list;
+}
+
+QList<QObject *> Router::rootPages() const
+{
+    return m_rootPages;
+}
+
+QList<QObject *> Router::homePages() const
+{
+    return m_homePages;
+}
+
+static QVariantList toVariantList(const QList<QObject *> &pages)
+{
+    QVariantList list;
+    for (QObject *page : pages)
+        list << QVariant::fromValue(page);
+    return list;
+}
+
+QVariantList Router::rootPagesList() const
+{
+    return toVariantList(m_rootPages);
+}
+
+QVariantList Router::homePagesList() const
+{
+    return toVariantList(m_homePages);
+}
+
+RoutePage *Router::libraryPage() const
+{
+    return m_libraryPage;
+}
+
+Router::Entry Router::tabEntry(const QString &tab)
+{
+    bool refused = false;
+    return *match(QStringLiteral("/media-library/") + tab, {}, refused);
+}
+
+void Router::rebuild()
+{
+    QList<QObject *> root;
+    QList<QObject *> home{m_libraryShell.data()};
+    RoutePage *library = nullptr;
+    bool homeShown = false;
+    for (const Entry &entry : std::as_const(m_stack)) {
+        switch (navigatorOf(entry)) {
+        case Navigator::Root:
+            root << entry.page.data();
+            break;
+        case Navigator::Home:
+            home << entry.page.data();
+            homeShown = true;
+            break;
+        case Navigator::Library:
+            library = entry.page.data();
+            homeShown = true;
+            break;
+        }
+        if (homeShown && !root.contains(m_homeShell.data()))
+            root << m_homeShell.data();
+    }
+    if (!library) {
+        // The library frame is not on screen; keep a tab ready for when it is.
+        const QString tab = redirect(QStringLiteral("/")).section(u'/', -1);
+        if (!m_defaultTab || m_defaultTab->path().section(u'/', -1) != tab)
+            m_defaultTab = tabEntry(tab).page;
+        library = m_defaultTab.data();
+    }
+    m_rootPages = root;
+    m_homePages = home;
+    m_libraryPage = library;
+    emit changed();
+}

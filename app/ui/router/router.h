@@ -1,0 +1,169 @@
+#pragma once
+
+#include "app/ui/router/route_snapshot.h"
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// One page the router asks a navigator to show. The same object stands for
+// the same page for as long as the route holding it stays on the stack.
+class RoutePage : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the Router")
+    // Pages with equal keys are the same view: a library tab is one view
+    // whichever visit shows it, a search page one per query.
+    Q_PROPERTY(QString key READ key CONSTANT FINAL)
+    Q_PROPERTY(QString path READ path CONSTANT FINAL)
+    Q_PROPERTY(QString location READ location CONSTANT FINAL)
+    Q_PROPERTY(QVariantMap query READ query CONSTANT FINAL)
+    Q_PROPERTY(QObject *extra READ extra CONSTANT FINAL)
+    // The QML type that shows the page (a file of this module).
+    Q_PROPERTY(QString view READ view CONSTANT FINAL)
+    // A short name for placeholder and not-found pages.
+    Q_PROPERTY(QString title READ title CONSTANT FINAL)
+    // Vertical shared-axis transition instead of the default zoom.
+    Q_PROPERTY(bool sharedAxis READ sharedAxis CONSTANT FINAL)
+
+public:
+    RoutePage(RouteSnapshot snapshot, QString key, QString view, QString title, bool sharedAxis,
+              QObject *parent = nullptr);
+
+    QString key() const { return m_key; }
+    QString path() const { return m_snapshot.path; }
+    QString location() const { return m_snapshot.location(); }
+    QVariantMap query() const;
+    QObject *extra() const { return m_snapshot.extra.data(); }
+    QString view() const { return m_view; }
+    QString title() const { return m_title; }
+    bool sharedAxis() const { return m_sharedAxis; }
+    const RouteSnapshot &snapshot() const { return m_snapshot; }
+
+private:
+    RouteSnapshot m_snapshot;
+    QString m_key;
+    QString m_view;
+    QString m_title;
+    bool m_sharedAxis;
+};
+
+// The application's navigation: a stack of visited locations, each matched
+// against the route table and placed on one of three nested navigators (the
+// root one over the whole window, the home one inside the library frame, and
+// the library one holding the tabs). Views show rootPages, homePages and
+// libraryPage; code anywhere calls go, push and pop.
+class Router : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString location READ location NOTIFY changed FINAL)
+    Q_PROPERTY(bool canPop READ canPop NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList rootPages READ rootPagesList NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList homePages READ homePagesList NOTIFY changed FINAL)
+    Q_PROPERTY(RoutePage *libraryPage READ libraryPage NOTIFY changed FINAL)
+
+public:
+    enum class Navigator { Root, Home, Library };
+    Q_ENUM(Navigator)
+
+    // The two views that frame the library: always the bases of the root
+    // and home navigators when a library location is shown.
+    static inline const QString homeShellKey = QStringLiteral("home-shell");
+    static inline const QString libraryShellKey = QStringLiteral("library-shell");
+    static inline const QStringList tabs = {
+        QStringLiteral("albums"), QStringLiteral("tracks"), QStringLiteral("artists"),
+        QStringLiteral("genres"), QStringLiteral("folders"), QStringLiteral("playlists")};
+
+    // Where "/" leads: the stored tab and the visible ones.
+    struct TabSettings
+    {
+        QString stored;
+        QStringList visible;
+    };
+    // The stored tab when it is a visible tab, else the first visible tab
+    // (in tab order), else "albums".
+    static QString resolveTab(const TabSettings &settings);
+
+    // Starts with an empty stack; the application goes to "/" first. No
+    // default constructor: QML's singleton must be instance() (Qt 6.4 builds
+    // a default-constructible singleton itself instead of calling create()).
+    explicit Router(QObject *parent);
+    ~Router() override;
+
+    // The process-wide router.
+    static Router &instance();
+    static Router *create(QQmlEngine *, QJSEngine *);
+
+    // Read whenever "/" is resolved; unset: "albums".
+    void setTabSettingsProvider(std::function<TabSettings()> provider);
+
+    // Replaces the stack with the location. A detail location without its
+    // extra or required query parameter is refused (false, printed); a
+    // location the table does not know shows the not-found page.
+    Q_INVOKABLE bool go(const QString &location);
+    Q_INVOKABLE bool goWithExtra(const QString &location, QObject *extra);
+    // Puts the location on top of the stack, with an optional extra (which
+    // the router owns from then on); refused like go().
+    Q_INVOKABLE bool push(const QString &location, QObject *extra = nullptr);
+    bool push(const QString &location, QSharedPointer<QObject> extra);
+    // Removes the topmost location; false when only one is left.
+    Q_INVOKABLE bool pop();
+    bool canPop() const;
+
+    // The topmost location (path and encoded query) and its snapshot.
+    QString location() const;
+    RouteSnapshot snapshot() const;
+    // The navigator that shows the topmost location.
+    Navigator navigator() const;
+    // Every location on the stack, bottom first.
+    QList<RouteSnapshot> stack() const;
+
+    QList<QObject *> rootPages() const;
+    QList<QObject *> homePages() const;
+    RoutePage *libraryPage() const;
+    QVariantList rootPagesList() const;
+    QVariantList homePagesList() const;
+
+signals:
+    // The stack changed; emitted once per go, push or pop.
+    void changed();
+
+private:
+    struct Route;
+    struct Entry
+    {
+        const Route *route = nullptr; // null: not found
+        QSharedPointer<RoutePage> page;
+    };
+
+    static const QList<Route> &routeTable();
+    Entry tabEntry(const QString &tab);
+    std::optional<Entry> match(const QString &location, QSharedPointer<QObject> extra, bool &refused);
+    QString redirect(const QString &path) const;
+    void rebuild();
+    static Navigator navigatorOf(const Entry &entry);
+
+    std::function<TabSettings()> m_tabSettings;
+    QList<Entry> m_stack;
+    QList<QObject *> m_rootPages;
+    QList<QObject *> m_homePages;
+    RoutePage *m_libraryPage = nullptr;
+    QSharedPointer<RoutePage> m_homeShell;
+    QSharedPointer<RoutePage> m_libraryShell;
+    QSharedPointer<RoutePage> m_defaultTab;
+    quint64 m_serial = 0;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+// Which of the three views fills the window: the splash view while the
+// application starts, the root view once it has started, or the error view
+// when starting failed. The window's loader follows view.
+class AppView : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(View view READ view NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QString stackTrace READ stackTrace NOTIFY viewChanged FINAL)
+
+public:
+    enum class View { None, Splash, Root, Error };
+    Q_ENUM(View)
+
+    // No default constructor: QML's singleton must be instance() (Qt 6.4
+    // builds a default-constructible singleton itself instead of calling
+    // create()).
+    explicit AppView(QObject *parent);
+
+    static AppView &instance();
+    static AppView *create(QQmlEngine *, QJSEngine *);
+
+    View view() const { return m_view; }
+    QString errorText() const { return m_errorText; }
+    QString stackTrace() const { return m_stackTrace; }
+
+    void showSplash();
+    void showRoot();
+    // Replaces whatever is shown; the first error stays (a failing error
+    // view does not replace the error it shows).
+    void showError(const QString &errorText, const QString &stackTrace);
+
+    // Called by the window when a view could not be built: the errors the
+    // engine reported for it become the error view's text; a failing error
+    // view falls back to its plain form.
+    Q_INVOKABLE void reportLoadFailure(const QString &source, const QString &errors);
+
+    // Shows a message dialog over whatever is shown; completes when the user
+    // has closed it (its button, Escape or a click outside). Texts are plain.
+    QCoro::Task<> showMessage(QString title, QString text, QString button);
+    // The dialog the window shows reports that it was closed.
+    Q_INVOKABLE void messageClosed();
+    bool messageShown() const { return m_messageShown; }
+
+signals:
+    void viewChanged();
+    // The window shows a message dialog with these texts.
+    void messageRequested(const QString &title, const QString &text, const QString &button);
+    void messageDismissed();
+    // The error view itself could not be built: the window shows its plain
+    // fallback, made of stock Qt Quick items only.
+    void errorViewFailed();
+
+private:
+    View m_view = View::None;
+    QString m_errorText;
+    QString m_stackTrace;
+    bool m_messageShown = false;
+};

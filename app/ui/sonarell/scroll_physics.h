@@ -1,0 +1,39 @@
+#pragma once
+
+// The application's scroll physics on the desktop: a quick, momentum-carrying
+// fling that stops hard at the ends of the content. The QML wrappers
+// (DefaultFlickable, DefaultListView, DefaultGridView) set the Flickable
+// properties from these constants; the functions are the rules that views
+// scrolling on their own (tables driven from C++) apply.
+namespace scrollphysics {
+
+inline constexpr double minFlingVelocity = 100.0;
+inline constexpr double maxFlingVelocity = 64000.0;
+inline constexpr double dragStartDistance = 3.5;
+inline constexpr double deceleration = 1400.0;
+inline constexpr double springMass = 0.3;
+inline constexpr double springStiffness = 75.0;
+// A damping ratio of 1.3: 1.3 * 2 * sqrt(0.3 * 75).
+inline constexpr double springDamping = 12.33288287465668;
+
+// How much of a move from pixels to value is refused: both ends clamp.
+double boundaryCondition(double pixels, double minExtent, double maxExtent, double value);
+
+// The part of a user's drag offset that moves the content: the offset itself
+// within the extents; past them, reduced by the friction of the overscroll.
+// A viewport of zero extent (or a non-finite one) gives no friction to divide
+// by: nothing past the ends moves.
+double applyPhysicsToUserOffset(double pixels, double minExtent, double maxExtent, double viewport,
+                                double offset);
+
+// Friction past the ends: 0.07 * (1 - overscroll / viewport)^2; 0 for a
+// zero or non-finite viewport.
+double frictionFactor(double overscrollFraction);
+
+// Velocity a new fling in the direction of a running one gains from it.
+double carriedMomentum(double velocity);
+
+// Whether a drag of this distance starts a scroll.
+bool startsDrag(double distance);
+
+} // namespace scrollphysics

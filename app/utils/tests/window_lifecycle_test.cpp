@@ -1,0 +1,219 @@
+// The close handler over a real settings store: when it stores, when it
+// refuses, that overlapping requests run one flow, and that nothing is stored
+// before the saved state was restored. Also the hand-over of a later launch's
+// arguments.
+
+#include "app/core/configuration/configuration.h"
+#include "app/utils/window_lifecycle.h"
+#include "testing/wait_for.h"
+
+#include <QCoroTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+PlaybackState sampleState()
+{
+    PlaybackState state;
+    state.playables = {Playable{QStringLiteral("/music/a.flac"), QStringLiteral("A"), {}, {}},
+                       Playable{QStringLiteral("/music/b.flac"), QStringLiteral("B"), {}, {}}};
+    state.index = 1;
+    state.volume = 42.0;
+    return state;
+}
+
+// What the previous run saved.
+PlaybackState previousState()
+{
+    PlaybackState state;
+    state.playables = {Playable{QStringLiteral("/music/saved.flac"), QStringLiteral("Saved"), {}, {}}};
+    state.volume = 77.0;
+    return state;
+}
+
+} // namespace
+
+class WindowLifecycleTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Configuration> m_configuration;
+    std::unique_ptr<WindowLifecycle> m_lifecycle;
+    bool m_refreshing = false;
+    bool m_restored = true;
+    bool m_storeThrows = false;
+    int m_dialogs = 0;
+    int m_stores = 0;
+    int m_disposals = 0;
+    QStringList m_played;
+
+    void setUpLifecycle()
+    {
+        m_lifecycle = std::make_unique<WindowLifecycle>();
+        m_lifecycle->setDelays(std::chrono::milliseconds(200), std::chrono::milliseconds(10));
+        WindowLifecycle::Dependencies d;
+        d.refreshing = [this] { return m_refreshing; };
+        d.showRefreshingDialog = [this]() -> QCoro::Task<> {
+            ++m_dialogs;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // the user reads, then closes it
+        };
+        d.playbackState = [] { return sampleState(); };
+        d.storePlaybackState = [this](PlaybackState state) -> QCoro::Task<> {
+            ++m_stores;
+            if (m_storeThrows)
+                throw std::runtime_error("disk full");
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = std::move(state);
+            co_await m_configuration->set(std::move(changes));
+        };
+        d.disposePlayer = [this]() -> QCoro::Task<> {
+            ++m_disposals;
+            co_return;
+        };
+        d.restored = [this] { return m_restored; };
+        d.play = [this](QString request) -> QCoro::Task<> {
+            m_played << request;
+            if (request == QStringLiteral("boom"))
+                throw std::runtime_error("cannot play");
+            co_return;
+        };
+        m_lifecycle->setDependencies(std::move(d));
+    }
+
+    PlaybackState storedState()
+    {
+        // A second store over the same folder reads the row back from disk.
+        Configuration reader(m_dir->path());
+        testsupport::waitFor(reader.refresh());
+        return reader.mediaPlayerPlaybackState();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_configuration = std::make_unique<Configuration>(m_dir->path());
+        testsupport::waitFor(m_configuration->refresh());
+        ConfigurationChanges saved;
+        saved.mediaPlayerPlaybackState = previousState();
+        testsupport::waitFor(m_configuration->set(std::move(saved)));
+        m_refreshing = false;
+        m_restored = true;
+        m_storeThrows = false;
+        m_dialogs = m_stores = m_disposals = 0;
+        m_played.clear();
+        setUpLifecycle();
+    }
+
+    void closeTable_data()
+    {
+        QTest::addColumn<bool>("refreshing");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("storeThrows");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("disposals");
+
+        QTest::newRow("idle") << false << false << true << false << true << 0 << true << 1;
+        QTest::newRow("scan") << true << false << true << false << false << 1 << false << 0;
+        QTest::newRow("scan, forced") << true << true << true << false << true << 0 << true << 1;
+        QTest::newRow("before restore") << false << false << false << false << true << 0 << false << 1;
+        QTest::newRow("forced before restore") << false << true << false << false << true << 0 << false << 1;
+        QTest::newRow("store fails") << false << false << true << true << true << 0 << false << 1;
+    }
+
+    void closeTable()
+    {
+        QFETCH(bool, refreshing);
+        QFETCH(bool, force);
+        QFETCH(bool, restored);
+        QFETCH(bool, storeThrows);
+        QFETCH(bool, answer);
+        QFETCH(int, dialogs);
+        QFETCH(bool, stored);
+        QFETCH(int, disposals);
+        m_refreshing = refreshing;
+        m_restored = restored;
+        m_storeThrows = storeThrows;
+
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler(force)), answer);
+        QCOMPARE(m_dialogs, dialogs);
+        QCOMPARE(m_disposals, disposals);
+        QCOMPARE(m_lifecycle->closing(), answer);
+        if (stored)
+            QCOMPARE(storedState(), sampleState());
+        else
+            QCOMPARE(storedState(), previousState()); // the row holds what it held before
+    }
+
+    // Two requests at once: one flow, one store, one disposal, both granted.
+    void twiceStoresOnce()
+    {
+        QCoro::Task<bool> first = m_lifecycle->windowCloseHandler();
+        QCoro::Task<bool> second = m_lifecycle->windowCloseHandler();
+        QCOMPARE(testsupport::waitFor(second), true);
+        QCOMPARE(testsupport::waitFor(first), true);
+        // And once granted, a third asks nothing again.
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler(true)), true);
+        QCOMPARE(m_stores, 1);
+        QCOMPARE(m_disposals, 1);
+    }
+
+    // A request while the warning is open gets its answer; no second dialog.
+    void requestDuringDialog()
+    {
+        m_refreshing = true;
+        QCoro::Task<bool> first = m_lifecycle->windowCloseHandler();
+        QCoro::Task<bool> second = m_lifecycle->windowCloseHandler();
+        QCOMPARE(testsupport::waitFor(first), false);
+        QCOMPARE(testsupport::waitFor(second), false);
+        QCOMPARE(m_dialogs, 1);
+        QCOMPARE(m_stores, 0);
+        // After the scan, closing works.
+        m_refreshing = false;
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler()), true);
+        QCOMPARE(m_stores, 1);
+    }
+
+    // A disposal that never ends does not keep the window open.
+    void disposalIsBounded()
+    {
+        WindowLifecycle::Dependencies d;
+        d.restored = [] { return false; };
+        d.disposePlayer = []() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+        };
+        m_lifecycle->setDependencies(std::move(d));
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler()), true);
+    }
+
+    void arguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("one") << QStringList{"/music/a.flac"} << QStringList{"/music/a.flac"};
+        QTest::newRow("many") << QStringList{"/music/a.flac", "/music/b.flac"} << QStringList{"/music/a.flac"};
+        QTest::newRow("option first") << QStringList{"--x", "/music/a.flac"} << QStringList{"/music/a.flac"};
+        QTest::newRow("only options") << QStringList{"-v", "--x"} << QStringList{};
+        QTest::newRow("play fails") << QStringList{"boom"} << QStringList{"boom"};
+    }
+
+    void arguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, played);
+        testsupport::waitFor(m_lifecycle->singleInstanceArgumentsHandler(arguments));
+        QCOMPARE(m_played, played);
+    }
+};
+
+QTEST_GUILESS_MAIN(WindowLifecycleTest)
+#include "window_lifecycle_test.moc"

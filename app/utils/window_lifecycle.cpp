@@ -1,0 +1,99 @@
+#include "app/utils/window_lifecycle.h"
+
+#include "platform/async.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWindowLifecycle, "sonarell.windowlifecycle")
+
+WindowLifecycle &WindowLifecycle::instance()
+{
+    static WindowLifecycle *lifecycle = new WindowLifecycle; // lives until the process ends
+    return *lifecycle;
+}
+
+WindowLifecycle::WindowLifecycle(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WindowLifecycle::setDependencies(Dependencies dependencies)
+{
+    m_dependencies = std::move(dependencies);
+}
+
+void WindowLifecycle::setDelays(std::chrono::milliseconds dispose, std::chrono::milliseconds settle)
+{
+    m_disposeTimeout = dispose;
+    m_settleDelay = settle;
+}
+
+QCoro::Task<bool> WindowLifecycle::windowCloseHandler(bool force)
+{
+    if (m_granted)
+        co_return true;
+    if (m_running) {
+        // One flow at a time: this request gets the running flow's answer.
+        const bool answer = co_await qCoro(this, &WindowLifecycle::answered);
+        co_return answer;
+    }
+    m_running = true;
+    const bool answer = co_await runCloseFlow(force);
+    m_running = false;
+    if (answer)
+        m_granted = true;
+    emit answered(answer);
+    co_return answer;
+}
+
+QCoro::Task<bool> WindowLifecycle::runCloseFlow(bool force)
+{
+    const Dependencies &d = m_dependencies;
+    try {
+        if (!force && d.refreshing && d.refreshing()) {
+            if (d.showRefreshingDialog)
+                co_await d.showRefreshingDialog();
+            co_return false;
+        }
+        if (d.restored && d.restored()) {
+            if (d.playbackState && d.storePlaybackState) {
+                PlaybackState state = d.playbackState();
+                co_await d.storePlaybackState(std::move(state));
+            }
+        } else {
+            qCInfo(lcWindowLifecycle) << "The saved playback state was not restored yet; it is kept as it is.";
+        }
+    } catch (...) {
+        platform::printError(lcWindowLifecycle(), QStringLiteral("windowCloseHandler"), std::current_exception());
+    }
+    try {
+        if (d.disposePlayer)
+            co_await platform::withTimeout(d.disposePlayer(), m_disposeTimeout);
+    } catch (...) {
+        platform::printError(lcWindowLifecycle(), QStringLiteral("windowCloseHandler: dispose"), std::current_exception());
+    }
+    if (m_settleDelay.count() > 0)
+        co_await QCoro::sleepFor(m_settleDelay);
+    co_return true;
+}
+
+QCoro::Task<> WindowLifecycle::singleInstanceArgumentsHandler(QStringList arguments)
+{
+    QString request;
+    for (const QString &argument : std::as_const(arguments)) {
+        if (!argument.startsWith(u'-')) {
+            request = argument;
+            break;
+        }
+    }
+    if (request.isEmpty() || !m_dependencies.play)
+        co_return;
+    try {
+        co_await m_dependencies.play(request);
+    } catch (...) {
+        platform::printError(lcWindowLifecycle(), QStringLiteral("singleInstanceArgumentsHandler"), std::current_exception());
+    }
+}
