@@ -297,6 +297,8 @@ int main(int argc, char **argv)
 
     // 3. Search and look-ups over many stored tracks.
     {
+        ::malloc_trim(0);
+        const double rssEmpty = rssMiB();
         FileSystemMediaLibraryOptions options;
         options.cache = scratch.filePath("big");
         QDir().mkpath(options.cache);
@@ -308,8 +310,6 @@ int main(int argc, char **argv)
         testsupport::waitFor(library.dispose());
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ::malloc_trim(0);
-        const double rssEmpty = rssMiB();
         TagReadingLibrary loaded(options, 1);
         StallMeter stall;
         stall.start();
@@ -328,7 +328,7 @@ int main(int argc, char **argv)
         QThread::msleep(200);
         ::malloc_trim(0);
         const double rssLoaded = rssMiB();
-        std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, of which the library %.1f MiB "
+        std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, %.1f MiB more than before the library was made "
                     "(target under 150 MB: %s)\n",
                     int(loaded.tracks().size()), rssLoaded, rssLoaded - rssEmpty,
                     verdict((rssLoaded - rssEmpty) * 1024 * 1024 < 150e6));
