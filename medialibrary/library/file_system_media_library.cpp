@@ -427,10 +427,14 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     const quint64 writeCount = m_database->writeCount();
 
     // Nothing was written since the lists were read with these settings (a
-    // rescan that found no change): they are what the reads would give.
+    // rescan that found no change): they are what the reads would give. The
+    // reload still installs new lists, sharing the data of the current ones
+    // (a copy of implicitly shared containers).
     if (m_loaded && m_loaded->writeCount == writeCount && m_loaded->snapshot.lock() == snapshot()
         && sameSettings(m_loaded->sort, sort) && m_loaded->grouping == grouping) {
-        installSnapshot(snapshot(), generation);
+        auto same = std::make_shared<const LibrarySnapshot>(*snapshot());
+        if (installSnapshot(same, generation))
+            m_loaded->snapshot = same;
         co_await notify();
         co_return;
     }

@@ -249,12 +249,13 @@ private slots:
         scan(library);
         QCOMPARE(uris(library.tracks()), files);
 
-        // Nothing changed: the same lists stay, and listeners still hear of
-        // the reload.
+        // Nothing changed: new lists that share the data of the old ones,
+        // and listeners still hear of the reload.
         const auto before = library.snapshot();
         const int notifications = library.notifications;
         testsupport::waitFor(library.populate());
-        QCOMPARE(library.snapshot(), before);
+        QVERIFY(library.snapshot() != before);
+        QVERIFY(library.tracks().constData() == before->tracks.constData());
         QCOMPARE(library.notifications, notifications + 1);
 
         // A write through the database is read back by the next reload.
@@ -276,7 +277,7 @@ private slots:
         descending.trackSortAscending = false;
         testsupport::waitFor(library.populate(descending));
         QCOMPARE(library.tracks().last().title(), first);
-        QVERIFY(library.snapshot() != before);
+        QVERIFY(library.tracks().constData() != before->tracks.constData());
         const auto sorted = library.snapshot();
         testsupport::waitFor(library.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
         QVERIFY(library.snapshot() != sorted);
