@@ -226,12 +226,15 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
         if (!track)
             continue;
         try {
-            auto guard = co_await state.lock.lock();
+            // Appending does not wait: the other workers go on reading while
+            // a batch is written and the lists reloaded. The write and its
+            // reload run under the pass's lock, so batches never overlap.
             state.batch.append(*track);
             if (state.sinceWrite.elapsed() > batchInterval.count() && !m_closing) {
                 state.sinceWrite.restart();
                 QList<Track> batch = std::move(state.batch);
                 state.batch.clear();
+                auto guard = co_await state.lock.lock();
                 co_await m_database->insertTracks(std::move(batch));
                 progress(state.handled, taken, true);
                 co_await populate();
