@@ -59,6 +59,7 @@ FileSystemMediaLibrary::FileSystemMediaLibrary(const FileSystemMediaLibraryOptio
     , m_minimumFileSize(options.minimumFileSize)
     , m_albumGroupingParameters(options.albumGroupingParameters)
     , m_database(std::make_unique<Database>(m_cache))
+    , m_keepListsFrom(options.keepListsFrom)
 {
     for (const QString &directory : options.directories)
         m_directories << normalizePath(directory);
@@ -433,7 +434,8 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     // rescan that found no change): they are what the reads would give. The
     // reload still installs new lists, sharing the data of the current ones
     // (a copy of implicitly shared containers).
-    if (m_loaded && m_loaded->writeCount == writeCount && m_loaded->snapshot.lock() == snapshot()
+    if (m_loaded && tracks().size() >= m_keepListsFrom && m_loaded->writeCount == writeCount
+        && m_loaded->snapshot.lock() == snapshot()
         && sameSettings(m_loaded->sort, sort) && m_loaded->grouping == grouping) {
         auto same = std::make_shared<const LibrarySnapshot>(*snapshot());
         if (installSnapshot(same, generation))

@@ -26,6 +26,10 @@ struct FileSystemMediaLibraryOptions
     QStringList directories;
     // A file must be larger than this to stay in the library.
     qint64 minimumFileSize = 0;
+    // A reload with the settings of the last one and no database write since
+    // keeps the lists it would read again when they hold at least this many
+    // tracks; smaller libraries are read again, which costs little.
+    qsizetype keepListsFrom = 2000;
 };
 
 // The library over a set of music folders and "MediaLibrary.DB": scans the
@@ -131,6 +135,7 @@ private:
         AlbumGroupingParameters grouping;
     };
     std::optional<LoadedLists> m_loaded;
+    qsizetype m_keepListsFrom = 0;
 };
 
 } // namespace medialibrary

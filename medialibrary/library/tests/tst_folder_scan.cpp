@@ -97,13 +97,16 @@ class TestFolderScan : public QObject
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
     QString cache() const { return path(QStringLiteral("config")); }
 
-    TagReadingLibrary &open(const QStringList &directories, qint64 minimumFileSize = 0)
+    TagReadingLibrary &open(const QStringList &directories, qint64 minimumFileSize = 0,
+                            std::optional<qsizetype> keepListsFrom = std::nullopt)
     {
         closeLibrary();
         FileSystemMediaLibraryOptions options;
         options.cache = cache();
         options.directories = directories;
         options.minimumFileSize = minimumFileSize;
+        if (keepListsFrom)
+            options.keepListsFrom = *keepListsFrom;
         m_library = std::make_unique<TagReadingLibrary>(options);
         return *m_library;
     }
@@ -245,7 +248,8 @@ private slots:
     {
         const QString music = path(QStringLiteral("music"));
         const QStringList files = makeMusic(music);
-        TagReadingLibrary &library = open({music});
+        // Lists are kept from the size of this small library on.
+        TagReadingLibrary &library = open({music}, 0, files.size());
         scan(library);
         QCOMPARE(uris(library.tracks()), files);
 
@@ -286,6 +290,14 @@ private slots:
         testsupport::waitFor(library.database().clear());
         testsupport::waitFor(library.populate());
         QVERIFY(library.tracks().isEmpty());
+
+        // A library smaller than the limit is always read again.
+        TagReadingLibrary &small = open({music}, 0, files.size() + 1);
+        scan(small);
+        const auto read = small.snapshot();
+        testsupport::waitFor(small.populate());
+        QVERIFY(small.tracks().constData() != read->tracks.constData());
+        QCOMPARE(uris(small.tracks()), files);
     }
 
     void fileRemovedAndFileAdded()
