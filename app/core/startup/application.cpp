@@ -2,20 +2,24 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
 #include "app/core/network/network_access.h"
+#include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/keyboard_shortcuts.h"
 #include "app/utils/window_lifecycle.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
@@ -55,6 +59,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 
@@ -98,6 +103,9 @@ std::function<void()> refusedHook(const char *name)
 // an opened queue and to refused or rebuilding crossfade changes.
 void installHooks()
 {
+    // The bus's OpenUri plays as a second launch would.
+    MprisIntegration::setDefaultOpen(
+        [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
     actions::mediaPlayerOpenOnOpen = [] {
         actions::printHookLine("mediaPlayerOpenOnOpen");
         QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
@@ -307,7 +315,11 @@ void Application::addDefaultSteps()
     });
     // Lyrics, now-playing visuals and cover colours have no state of their own
     // in this version; their start-up slot stays empty until they do.
-    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
+    m_sequence.add(QStringLiteral("presentation state"), [this]() -> QCoro::Task<> {
+        // Lyrics follow the coordinator's current item.
+        QNetworkAccessManager *network = NetworkAccessManagerFactory::make(this);
+        co_await LyricsNotifier::ensureInitialized(network);
+    });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
         router.setTabSettingsProvider([] {
@@ -318,6 +330,7 @@ void Application::addDefaultSteps()
             return Router::TabSettings{configuration.mediaLibraryPath(), visible};
         });
         router.go(QStringLiteral("/"));
+        KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
         AppView::instance().showRoot();
         showWindow();
         if (m_window) {
@@ -424,6 +437,7 @@ QCoro::Task<> Application::runRootStart()
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
         && ApplicationMediaLibrary::isInitialized()) {
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        // A scan's last reload runs after the refreshing flag dropped.
         if (library.refreshing() || library.scanning())
             qCInfo(lcApplication) << "The library is being refreshed already.";
         else

@@ -2,6 +2,7 @@ import QtQuick
 
 import Sonarell.Layouts
 import Sonarell.Ui
+import Sonarell.Utils
 
 // The root view: the router's three nested navigators. The root one covers the
 // window; the library frame and the home frame sit inside it.
@@ -28,12 +29,17 @@ Item {
         componentFor: root.componentFor
     }
 
-    RouterStack {
-        id: rootStack
-        objectName: "rootStack"
+    // Every key the focused view does not take reaches the global shortcuts.
+    KeyboardShortcutsListener {
         anchors.fill: parent
-        duration: root.mediumDuration
-        viewFor: page => page.key === "home-shell" ? home : root.componentFor(page)
-        pages: Router.rootPages
+
+        RouterStack {
+            id: rootStack
+            objectName: "rootStack"
+            anchors.fill: parent
+            duration: root.mediumDuration
+            viewFor: page => page.key === "home-shell" ? home : root.componentFor(page)
+            pages: Router.rootPages
+        }
     }
 }

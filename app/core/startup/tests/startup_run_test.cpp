@@ -182,6 +182,17 @@ private slots:
         QCOMPARE(reader->property("read").value<QObject *>(), instance);
     }
 
+    // The global shortcuts reach the router from the root view.
+    void shortcutsAreWired()
+    {
+        QQuickWindow *window = m_application->window();
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+        QTRY_COMPARE(Router::instance().location(), QStringLiteral("/media-library/tracks"));
+        QTest::keyClick(window, Qt::Key_4, Qt::ControlModifier);
+        QTRY_COMPARE(Router::instance().location(), QStringLiteral("/media-library/genres"));
+    }
+
     void closeStoresTheQueue()
     {
         PlatformWindow *window = Framewright::instance();
