@@ -9,6 +9,8 @@
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
+#include "app/state/now_playing_color_palette_notifier.h"
+#include "app/state/now_playing_visuals_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
@@ -312,9 +314,17 @@ void Application::addDefaultSteps()
             Router::instance().pop();
         });
     });
-    // Lyrics, now-playing visuals and cover colours have no state of their own
-    // in this version; their start-up slot stays empty until they do.
-    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
+    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> {
+        NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
+        NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
+            [](Playable item) -> QCoro::Task<std::optional<QString>> {
+                const std::optional<QUrl> cover = co_await ApplicationMediaLibrary::instance().coverForUri(item.uri, true);
+                if (!cover || !cover->isLocalFile())
+                    co_return std::nullopt;
+                co_return cover->toLocalFile();
+            });
+        co_return;
+    });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
         router.setTabSettingsProvider([] {
