@@ -44,12 +44,12 @@ QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout)
     return request;
 }
 
-QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor)
+QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
     bool tooLarge = false;
-    const QMetaObject::Connection watch = QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge](qint64 received, qint64) {
-        if (received > kMaximumReplySize && !tooLarge) {
+    const QMetaObject::Connection watch = QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge, maximumSize](qint64 received, qint64) {
+        if (received > maximumSize && !tooLarge) {
             tooLarge = true;
             reply->abort();
         }
@@ -58,26 +58,34 @@ QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor)
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     QObject::disconnect(watch);
     const QString address = reply->url().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString();
-    if (tooLarge || reply->bytesAvailable() > kMaximumReplySize)
+    if (tooLarge || reply->bytesAvailable() > maximumSize)
         throw HttpError(redactor.apply(QStringLiteral("%1: the reply is larger than %2 bytes")
                                            .arg(address)
-                                           .arg(kMaximumReplySize)));
+                                           .arg(maximumSize)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         throw HttpError(redactor.apply(QStringLiteral("%1: %2 (network error %3)")
                                            .arg(address, reply->errorString())
                                            .arg(int(reply->error()))));
     }
+    // Errors of the connection itself (below 100) and of a proxy (100 to
+    // 199) after the status arrived: the body broke off or timed out.
+    if (reply->error() != QNetworkReply::NoError && int(reply->error()) < 200) {
+        throw HttpError(redactor.apply(QStringLiteral("%1: %2 (network error %3)")
+                                           .arg(address, reply->errorString())
+                                           .arg(int(reply->error()))),
+                        status.toInt());
+    }
     HttpReply result;
     result.status = status.toInt();
-    result.body = reply->read(kMaximumReplySize);
+    result.body = reply->read(maximumSize);
     co_return result;
 }
 
-QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor)
+QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor, qint64 maximumSize)
 {
     const QString address = reply->url().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString();
-    const HttpReply result = co_await receive(reply, redactor);
+    const HttpReply result = co_await receive(reply, redactor, maximumSize);
     if (result.status < 200 || result.status > 299)
         throw HttpError(redactor.apply(QStringLiteral("%1: HTTP status %2").arg(address).arg(result.status)),
                         result.status);

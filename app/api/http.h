@@ -63,11 +63,13 @@ struct HttpReply
 };
 
 // Waits for reply (taking ownership; it is deleted afterwards) and reads its
-// body, at most kMaximumReplySize bytes. Throws HttpError when it fails
-// without a status or the body is too large; a reply with any status is
-// returned. Error texts go through redactor.
-QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor);
+// body, at most maximumSize bytes. Throws HttpError when it fails without a
+// status, when the transfer broke off after the status (a truncated body, a
+// time-out) or the body is too large; a reply with any status is returned.
+// Error texts go through redactor.
+QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize = kMaximumReplySize);
 // The same, but a status outside 200 to 299 throws HttpError too.
-QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor);
+QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor,
+                                       qint64 maximumSize = kMaximumReplySize);
 
 } // namespace api

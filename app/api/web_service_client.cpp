@@ -82,4 +82,11 @@ QCoro::Task<QByteArray> WebServiceClient::get(QString path, QUrlQuery query)
     co_return co_await receiveSuccess(m_network->get(request), m_redactor);
 }
 
+QCoro::Task<QByteArray> WebServiceClient::get(QNetworkRequest request, qint64 maximumSize)
+{
+    if (!m_network)
+        throw HttpError(QStringLiteral("no network access"));
+    co_return co_await receiveSuccess(m_network->get(request), m_redactor, maximumSize);
+}
+
 } // namespace api

@@ -51,6 +51,10 @@ public:
     QCoro::Task<QByteArray> post(QString path, QHttpMultiPart *form);
     // GETs path with the query and returns the body of a successful reply.
     QCoro::Task<QByteArray> get(QString path, QUrlQuery query);
+    // GETs a request made by request() (with the caller's query and headers)
+    // and returns the body of a successful reply of at most maximumSize
+    // bytes.
+    QCoro::Task<QByteArray> get(QNetworkRequest request, qint64 maximumSize);
 
     // The key never appears in a text this produces.
     const Redactor &redactor() const { return m_redactor; }

@@ -9,6 +9,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
 #include "app/state/theme_notifier.h"
@@ -314,7 +315,12 @@ void Application::addDefaultSteps()
             Router::instance().pop();
         });
     });
-    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> {
+    m_sequence.add(QStringLiteral("presentation state"), [this]() -> QCoro::Task<> {
+        // Lyrics follow the coordinator's current item.
+        QNetworkAccessManager *network = NetworkAccessManagerFactory::make(this);
+        co_await LyricsNotifier::ensureInitialized(network);
+        // The now-playing background pictures; the cover colours follow the
+        // coordinator's current item.
         NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
         NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
             [](Playable item) -> QCoro::Task<std::optional<QString>> {
@@ -323,7 +329,6 @@ void Application::addDefaultSteps()
                     co_return std::nullopt;
                 co_return cover->toLocalFile();
             });
-        co_return;
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
