@@ -11,6 +11,8 @@
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
+#include "app/state/now_playing_color_palette_notifier.h"
+#include "app/state/now_playing_visuals_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
@@ -318,12 +320,20 @@ void Application::addDefaultSteps()
             Router::instance().pop();
         });
     });
-    // Lyrics, now-playing visuals and cover colours have no state of their own
-    // in this version; their start-up slot stays empty until they do.
     m_sequence.add(QStringLiteral("presentation state"), [this]() -> QCoro::Task<> {
         // Lyrics follow the coordinator's current item.
         QNetworkAccessManager *network = NetworkAccessManagerFactory::make(this);
         co_await LyricsNotifier::ensureInitialized(network);
+        // The now-playing background pictures; the cover colours follow the
+        // coordinator's current item.
+        NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
+        NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
+            [](Playable item) -> QCoro::Task<std::optional<QString>> {
+                const std::optional<QUrl> cover = co_await ApplicationMediaLibrary::instance().coverForUri(item.uri, true);
+                if (!cover || !cover->isLocalFile())
+                    co_return std::nullopt;
+                co_return cover->toLocalFile();
+            });
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();

@@ -6,6 +6,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/mpris_integration.h"
 #include "app/localization/localization.h"
+#include "app/state/now_playing_color_palette_notifier.h"
 #include "app/ui/router/router.h"
 #include "app/utils/action_hooks.h"
 #include "app/utils/cover_image_provider.h"
@@ -25,6 +26,14 @@ public:
     QString location() const override { return Router::instance().location(); }
     void push(const QString &location) override { Router::instance().push(location); }
     void go(const QString &location) override { Router::instance().go(location); }
+};
+
+// The hooks reset or clear the now-playing colours.
+class NotifierPalette : public HookPalette
+{
+public:
+    void resetCurrent() override { NowPlayingColorPaletteNotifier::instance().resetCurrent(); }
+    void clear() override { NowPlayingColorPaletteNotifier::instance().clear(); }
 };
 
 } // namespace
@@ -56,6 +65,7 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
         return current->uri;
     };
     environment.resetIntegrations = [] { integrations::resetAll(); };
+    environment.resetPalette = [] { NowPlayingColorPaletteNotifier::instance().resetCurrent(); };
     covers.setEnvironment(std::move(environment));
     if (!engine.imageProvider(CoverResolver::providerName))
         engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&covers));
@@ -80,6 +90,8 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     hooks.errorTitle = [] { return Localization::instance().ERROR; };
     hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };
     hooks.covers = &covers;
+    static NotifierPalette palette;
+    hooks.palette = &palette;
     hooks.resetIntegrations = [] { integrations::resetAll(); };
     ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
 }
