@@ -18,7 +18,7 @@ class QueueModel : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MediaPlayerQueueModel *source READ source WRITE setSource NOTIFY sourceChanged FINAL)
-    Q_PROPERTY(qint64 index READ index WRITE setIndex NOTIFY indexChanged FINAL)
+    Q_PROPERTY(qint64 index READ currentIndex WRITE setIndex NOTIFY indexChanged FINAL)
     // The mix offset as MediaPlayer publishes it: undefined while the mix is off.
     Q_PROPERTY(QVariant mixOffset READ mixOffset WRITE setMixOffset NOTIFY mixOffsetChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
@@ -40,7 +40,7 @@ public:
 
     MediaPlayerQueueModel *source() const { return m_source; }
     void setSource(MediaPlayerQueueModel *source);
-    qint64 index() const { return m_index; }
+    qint64 currentIndex() const { return m_index; }
     void setIndex(qint64 index);
     QVariant mixOffset() const;
     void setMixOffset(const QVariant &offset);
