@@ -23,6 +23,7 @@ Popup {
     readonly property alias rows: rows
 
     Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
+    onOpened: list.scrollToCurrent()
 
     modal: true
     dim: true
@@ -86,9 +87,9 @@ Popup {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            // The current item at the top when the dialog opens; later index
-            // changes leave the list where it is.
-            Component.onCompleted: {
+            // The current item at the top once the dialog has opened; later
+            // index changes leave the list where it is.
+            function scrollToCurrent() {
                 const top = rows.initialScrollRow() * root.rowHeight
                 contentY = Math.max(0, Math.min(top, contentHeight - height))
             }
