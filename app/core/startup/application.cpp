@@ -2,12 +2,14 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
+#include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
@@ -101,6 +103,9 @@ std::function<void()> refusedHook(const char *name)
 // an opened queue and to refused or rebuilding crossfade changes.
 void installHooks()
 {
+    // The bus's OpenUri plays as a second launch would.
+    MprisIntegration::setDefaultOpen(
+        [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
     actions::mediaPlayerOpenOnOpen = [] {
         actions::printHookLine("mediaPlayerOpenOnOpen");
         QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
@@ -310,7 +315,11 @@ void Application::addDefaultSteps()
     });
     // Lyrics, now-playing visuals and cover colours have no state of their own
     // in this version; their start-up slot stays empty until they do.
-    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
+    m_sequence.add(QStringLiteral("presentation state"), [this]() -> QCoro::Task<> {
+        // Lyrics follow the coordinator's current item.
+        QNetworkAccessManager *network = NetworkAccessManagerFactory::make(this);
+        co_await LyricsNotifier::ensureInitialized(network);
+    });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
         router.setTabSettingsProvider([] {

@@ -1,0 +1,376 @@
+#include "app/core/media_player/mpris_integration.h"
+
+#include "app/core/media_player/actions.h"
+#include "app/mappers/media_player_state_mappers.h"
+#include "platform/async.h"
+#include "window/framewright.h"
+
+#include <stdexcept>
+#include <QLoggingCategory>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcMprisIntegration, "sonarell.mediaplayer.mpris")
+
+using namespace std::chrono;
+
+namespace {
+
+MPRISLoopStatus toLoopStatus(Loop loop)
+{
+    switch (loop) {
+    case Loop::off: return MPRISLoopStatus::none;
+    case Loop::one: return MPRISLoopStatus::track;
+    case Loop::all: return MPRISLoopStatus::playlist;
+    }
+    return MPRISLoopStatus::none;
+}
+
+Loop toLoop(MPRISLoopStatus status)
+{
+    switch (status) {
+    case MPRISLoopStatus::none: return Loop::off;
+    case MPRISLoopStatus::track: return Loop::one;
+    case MPRISLoopStatus::playlist: return Loop::all;
+    }
+    return Loop::off;
+}
+
+MPRISPlaybackStatus toPlaybackStatus(const MediaPlayerState &state)
+{
+    if (state.completed)
+        return MPRISPlaybackStatus::stopped;
+    return state.playing ? MPRISPlaybackStatus::playing : MPRISPlaybackStatus::paused;
+}
+
+QString urlText(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+MprisIntegration::Window MprisIntegration::defaultWindow()
+{
+    Window window;
+    window.raise = [] {
+        PlatformWindow *object = Framewright::instance();
+        QQuickWindow *quick = object ? object->window() : nullptr;
+        if (!quick)
+            return;
+        quick->setWindowStates(quick->windowStates() & ~Qt::WindowMinimized);
+        if (!quick->isVisible())
+            quick->show();
+        quick->raise();
+        quick->requestActivate();
+    };
+    window.quit = [] {
+        if (PlatformWindow *object = Framewright::instance())
+            platform::runDetached(object->requestClose(false), QStringLiteral("MprisMixin: Quit"));
+    };
+    window.setFullscreen = [](bool enabled) { Framewright::self().setIsFullscreen(enabled); };
+    window.fullscreen = [] { return Framewright::self().fullscreen(); };
+    return window;
+}
+
+namespace {
+MprisIntegration::Open &installedOpen()
+{
+    static MprisIntegration::Open open;
+    return open;
+}
+} // namespace
+
+MprisIntegration::Open MprisIntegration::defaultOpen()
+{
+    return [](QString request) -> QCoro::Task<> {
+        const Open open = installedOpen();
+        if (!open)
+            throw std::runtime_error("no launch-request handler is installed");
+        co_await open(std::move(request));
+    };
+}
+
+void MprisIntegration::setDefaultOpen(Open open)
+{
+    installedOpen() = std::move(open);
+}
+
+MediaPlayer::Integration MprisIntegration::integration()
+{
+    MediaPlayer::Integration integration;
+    integration.name = QStringLiteral("MPRIS");
+    integration.start = [](MediaPlayer &player) -> QCoro::Task<> {
+        MprisIntegration *mpris = of(player);
+        if (!mpris) {
+            mpris = new MprisIntegration(player, &player);
+            mpris->setWindow(defaultWindow());
+            mpris->setOpen(defaultOpen());
+            QObject::connect(&Framewright::self(), &Framewright::fullscreenChanged, mpris,
+                             &MprisIntegration::windowFullscreenChanged);
+        }
+        co_await mpris->ensureInitializedMpris();
+    };
+    integration.dispose = [](MediaPlayer &player) {
+        if (MprisIntegration *mpris = of(player))
+            platform::runDetached(mpris->disposeMpris(), QStringLiteral("MprisMixin: disposeMpris"));
+    };
+    return integration;
+}
+
+MprisIntegration *MprisIntegration::of(MediaPlayer &player)
+{
+    return player.findChild<MprisIntegration *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+MprisIntegration::MprisIntegration(MediaPlayer &player, QObject *parent)
+    : QObject(parent)
+    , m_player(&player)
+    , m_resolveCover(PlayableMappers::defaultCoverResolver())
+{
+}
+
+MprisIntegration::~MprisIntegration() = default;
+
+void MprisIntegration::setWindow(Window window)
+{
+    m_window = std::move(window);
+}
+
+void MprisIntegration::setOpen(Open open)
+{
+    m_open = std::move(open);
+}
+
+void MprisIntegration::setCoverResolver(PlayableMappers::CoverResolver resolve)
+{
+    m_resolveCover = std::move(resolve);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and disposal
+
+QCoro::Task<> MprisIntegration::ensureInitializedMpris()
+{
+    QPointer<MprisIntegration> self = this;
+    try {
+        std::unique_ptr<MPRIS> service = co_await MPRIS::create();
+        if (!self || !m_player) {
+            co_await service->dispose();
+            co_return;
+        }
+        service->minimumRate(kMinimumRate);
+        service->maximumRate(kMaximumRate);
+        service->setEventHandler(handler());
+        if (m_window.fullscreen)
+            service->fullscreen(m_window.fullscreen());
+        m_service = std::move(service);
+        m_listener = connect(m_player.data(), &MediaPlayer::stateChanged, this, &MprisIntegration::listenerMpris);
+
+        // The current-item hook resets this integration's item too, so the
+        // metadata is built again once the item's tags (and cover) are read.
+        auto previous = actions::mediaPlayerUpdateCurrentOnUpdateCurrent;
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [previous, self](QString uri) {
+            if (previous)
+                previous(uri);
+            if (self)
+                self->resetFlagsMpris();
+        };
+        // What the coordinator holds already.
+        listenerMpris();
+    } catch (...) {
+        platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: ensureInitializedMpris"),
+                             std::current_exception());
+    }
+}
+
+QCoro::Task<> MprisIntegration::disposeMpris()
+{
+    disconnect(m_listener);
+    std::unique_ptr<MPRIS> service = std::move(m_service);
+    if (service)
+        co_await service->dispose();
+}
+
+void MprisIntegration::resetFlagsMpris()
+{
+    m_lastPublished.reset();
+    m_lastPublishedLength.reset();
+    if (m_service)
+        listenerMpris();
+}
+
+void MprisIntegration::windowFullscreenChanged()
+{
+    if (m_service && m_window.fullscreen)
+        m_service->fullscreen(m_window.fullscreen());
+}
+
+// ---------------------------------------------------------------------------
+// Requests from the bus
+
+MPRISEventHandler MprisIntegration::handler()
+{
+    QPointer<MprisIntegration> self = this;
+    QPointer<MediaPlayer> player = m_player;
+    // Each runs one coordinator operation; a coordinator that is gone fails
+    // the request.
+    auto operation = [player](QCoro::Task<> (MediaPlayer::*member)()) {
+        return [player, member]() -> QCoro::Task<> {
+            if (!player)
+                throw std::runtime_error("the player is gone");
+            co_await (player.data()->*member)();
+        };
+    };
+    MPRISEventHandler h;
+    h.next = operation(&MediaPlayer::next);
+    h.previous = operation(&MediaPlayer::previous);
+    h.pause = operation(&MediaPlayer::pause);
+    h.playPause = operation(&MediaPlayer::playOrPause);
+    h.play = operation(&MediaPlayer::play);
+    h.seek = [self, player](microseconds offset) -> QCoro::Task<> {
+        if (!self || !player)
+            throw std::runtime_error("the player is gone");
+        const microseconds target = std::max(player->state().position + offset, microseconds(0));
+        co_await self->seekTo(target);
+    };
+    h.setPosition = [self, player](QUrl uri, microseconds position) -> QCoro::Task<> {
+        if (!self || !player)
+            throw std::runtime_error("the player is gone");
+        // Only for the current item, and only within it: anything else is a
+        // request that arrived too late and is ignored.
+        const std::optional<Playable> current = player->current();
+        if (!current || uri.isEmpty() || urlText(PlayableMappers::toUrl(current->uri)) != urlText(uri))
+            co_return;
+        const microseconds length = player->state().duration;
+        if (position < microseconds(0) || length <= microseconds(0) || position > length)
+            co_return;
+        co_await self->seekTo(position);
+    };
+    h.openUri = [self](QUrl uri) -> QCoro::Task<> {
+        if (!self || !self->m_open)
+            co_return;
+        const QString request = uri.isLocalFile() ? uri.toLocalFile() : urlText(uri);
+        Open open = self->m_open;
+        co_await open(request);
+    };
+    h.loopStatus = [player](MPRISLoopStatus status) -> QCoro::Task<> {
+        if (!player)
+            throw std::runtime_error("the player is gone");
+        co_await player->setLoop(toLoop(status));
+    };
+    h.rate = [player](double rate) -> QCoro::Task<> {
+        if (!player)
+            throw std::runtime_error("the player is gone");
+        co_await player->setRate(std::clamp(rate, kMinimumRate, kMaximumRate));
+    };
+    h.shuffle = [player](bool shuffle) -> QCoro::Task<> {
+        if (!player)
+            throw std::runtime_error("the player is gone");
+        co_await player->setShuffle(shuffle);
+    };
+    h.volume = [player](double volume) -> QCoro::Task<> {
+        if (!player)
+            throw std::runtime_error("the player is gone");
+        co_await player->setVolume(std::clamp(volume, 0.0, kMaximumVolume) * 100.0);
+    };
+    h.raise = [self]() -> QCoro::Task<> {
+        if (self && self->m_window.raise)
+            self->m_window.raise();
+        co_return;
+    };
+    h.quit = [self]() -> QCoro::Task<> {
+        if (self && self->m_window.quit)
+            self->m_window.quit();
+        co_return;
+    };
+    h.fullscreen = [self](bool enabled) -> QCoro::Task<> {
+        if (self && self->m_window.setFullscreen)
+            self->m_window.setFullscreen(enabled);
+        co_return;
+    };
+    return h;
+}
+
+QCoro::Task<> MprisIntegration::seekTo(microseconds target)
+{
+    if (m_service)
+        m_service->seeking(target);
+    QPointer<MediaPlayer> player = m_player;
+    if (!player)
+        throw std::runtime_error("the player is gone");
+    co_await player->seek(target);
+}
+
+// ---------------------------------------------------------------------------
+// Publication
+
+void MprisIntegration::listenerMpris()
+{
+    platform::runDetached(publishLocked(), QStringLiteral("MprisMixin: _listenerMpris"));
+}
+
+QCoro::Task<> MprisIntegration::publishLocked()
+{
+    QPointer<MprisIntegration> self = this;
+    auto guard = co_await m_lock.lock();
+    if (!self)
+        co_return;
+    co_await publish();
+}
+
+QCoro::Task<> MprisIntegration::publish()
+{
+    if (!m_service || !m_player)
+        co_return;
+    QPointer<MprisIntegration> self = this;
+    const MediaPlayerState state = m_player->state();
+    const std::optional<Playable> current = m_player->current();
+    MPRIS &service = *m_service;
+    service.playbackStatus(toPlaybackStatus(state));
+    service.loopStatus(toLoopStatus(state.loop));
+    service.rate(state.rate);
+    service.volume(state.volume / 100.0);
+    service.shuffle(state.shuffle);
+    const std::optional<QString> uri = current ? std::optional<QString>(current->uri) : std::nullopt;
+    const bool newItem = uri != m_positionUri;
+    m_positionUri = uri;
+    if (newItem)
+        m_staleDuration = m_lastSeenDuration;
+    m_lastSeenDuration = state.duration;
+    service.position(state.position, newItem);
+    service.canGoPrevious(!MediaPlayerStateExtensions::isFirst(state));
+    service.canGoNext(!MediaPlayerStateExtensions::isLast(state));
+
+    if (!MediaPlayerStateExtensions::isNotEmpty(state) || !current)
+        co_return;
+    // A new item is published at once, without a length while none is
+    // known (a live stream has none), and again once its length arrives.
+    // Right after a change the duration may still be the previous item's:
+    // it counts once it changed or the new item has begun to play.
+    const bool lengthKnown = state.duration > microseconds(0)
+                             && (state.duration != m_staleDuration || state.position > microseconds(0));
+    const std::optional<microseconds> length = lengthKnown ? std::optional(state.duration) : std::nullopt;
+    if (current == m_lastPublished && length == m_lastPublishedLength)
+        co_return;
+    m_lastPublished = current;
+    m_lastPublishedLength = length;
+    MediaPlayerState forItem = state;
+    forItem.duration = length.value_or(microseconds(0));
+    MPRISMetadata metadata;
+    try {
+        // The task is made first: GCC 12 mishandles class arguments inside co_await.
+        QCoro::Task<MPRISMetadata> building = PlayableMappers::toMPRISMetadata(*current, forItem, m_resolveCover);
+        metadata = co_await std::move(building);
+    } catch (...) {
+        // Without art rather than with the previous item's metadata.
+        platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: _listenerMpris"), std::current_exception());
+        metadata = PlayableMappers::toMPRISMetadataWithoutArt(*current, forItem);
+    }
+    if (self && self->m_service)
+        self->m_service->metadata(metadata);
+}

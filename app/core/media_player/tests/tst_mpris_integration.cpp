@@ -1,0 +1,521 @@
+// The media-player service as other programs see it: the real coordinator
+// (libmpv on the null output, generated files) with the service started by
+// the coordinator's integrations, driven through playerctl and gdbus on a
+// private session bus. The window is faked.
+
+#include "app/core/intent/intent.h"
+#include "app/core/media_player/mpris_integration.h"
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "mpris/tests/bus_client.h"
+
+#include <QCryptographicHash>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QSignalSpy>
+
+#include <stdexcept>
+
+using namespace mediaplayertest;
+using namespace bustest;
+using namespace std::chrono;
+
+namespace {
+
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QVariant busProperty(const QString &interface, const QString &name)
+{
+    const QDBusMessage reply = call(method(kProperties, QStringLiteral("Get"), {interface, name}));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().at(0).value<QDBusVariant>().variant();
+}
+
+QDBusMessage setBusProperty(const QString &interface, const QString &name, const QVariant &value)
+{
+    return call(method(kProperties, QStringLiteral("Set"), {interface, name, QVariant::fromValue(QDBusVariant(value))}));
+}
+
+mpris::Dictionary busMetadata()
+{
+    mpris::Dictionary dictionary;
+    busProperty(kPlayer, QStringLiteral("Metadata")).value<QDBusArgument>() >> dictionary;
+    return dictionary;
+}
+
+QString trackId(const QString &path)
+{
+    return MPRISMetadata::trackId(QUrl::fromLocalFile(path)).path();
+}
+
+qint64 wholeSeconds(microseconds value)
+{
+    return duration_cast<std::chrono::seconds>(value).count();
+}
+
+} // namespace
+
+class TestMprisIntegration : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    QString m_long1, m_long2;
+    MediaPlayer *m_player = nullptr;
+    MprisIntegration *m_mpris = nullptr;
+    // The faked window.
+    int m_raised = 0;
+    int m_quit = 0;
+    bool m_fullscreen = false;
+    QList<mpris::Dictionary> m_metadataChanges;
+
+    QString makeLongFile(const QString &name, const QString &title)
+    {
+        const QString path = m_env.dir.filePath(name);
+        const Output made = run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=330:duration=30"), QStringLiteral("-metadata"),
+                                 QStringLiteral("title=") + title, QStringLiteral("-metadata"),
+                                 QStringLiteral("artist=First Artist;Second Artist"), QStringLiteral("-metadata"),
+                                 QStringLiteral("album=Long Album"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                 QStringLiteral("-q:a"), QStringLiteral("0"), path},
+                                60000);
+        if (made.exitCode != 0)
+            qWarning().noquote() << made.err;
+        return made.exitCode == 0 ? path : QString();
+    }
+
+    void openQueue(const QList<Playable> &playables, qint64 index = 0)
+    {
+        MediaPlayer::OpenOptions options;
+        options.index = index;
+        options.mix = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(m_player->open(playables, options));
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().playables.size(), playables.size(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().index, index, kTimeout);
+    }
+
+    // The queue L1, B (mp3 with a cover), L2, playing from index.
+    void openLongQueue(qint64 index = 0)
+    {
+        openQueue({Playable{m_long1, QStringLiteral("L1"), {}, {}}, m_env.playable(QLatin1Char('B')),
+                   Playable{m_long2, QStringLiteral("L2"), {}, {}}},
+                  index);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
+    }
+
+    void waitPosition(qint64 fromSeconds, qint64 toSeconds)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(wholeSeconds(m_player->state().position) >= fromSeconds
+                                      && wholeSeconds(m_player->state().position) <= toSeconds,
+                                  qPrintable(QString::number(m_player->state().position.count())), kTimeout);
+    }
+
+    void expectPlayerctl(const QStringList &arguments)
+    {
+        const Output output = playerctl(arguments);
+        QVERIFY2(output.exitCode == 0, qPrintable(arguments.join(u' ') + QStringLiteral(": ") + output.err));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.setUp();
+        m_long1 = makeLongFile(QStringLiteral("long1.ogg"), QStringLiteral("Long Tone One"));
+        m_long2 = makeLongFile(QStringLiteral("long2.ogg"), QStringLiteral("Long Tone Two"));
+        QVERIFY(!m_long1.isEmpty() && !m_long2.isEmpty());
+
+        // As at start-up: the restore (no saved queue) builds the engine
+        // player, then the coordinator starts its integrations.
+        m_player = &MediaPlayer::instance();
+        MprisIntegration::setDefaultOpen(
+            [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
+        testsupport::waitFor(Intent::instance().notify(PlaybackState{}));
+        QVERIFY(m_player->isPlayerReady());
+        testsupport::waitFor(MediaPlayer::ensureInitialized());
+        m_mpris = MprisIntegration::of(*m_player);
+        QVERIFY(m_mpris);
+        QVERIFY(m_mpris->service());
+        MprisIntegration::Window window;
+        window.raise = [this] { ++m_raised; };
+        window.quit = [this] { ++m_quit; };
+        window.setFullscreen = [this](bool enabled) {
+            m_fullscreen = enabled;
+            m_mpris->windowFullscreenChanged();
+        };
+        window.fullscreen = [this] { return m_fullscreen; };
+        m_mpris->setWindow(window);
+        QVERIFY(QDBusConnection::sessionBus().connect(kName, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                                                      SLOT(onPropertiesChanged(QDBusMessage))));
+    }
+
+    // Started with the coordinator: the name is owned, the rate bounds are
+    // set and the empty queue can go nowhere.
+    void startsWithTheCoordinator()
+    {
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kName));
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("MinimumRate")).toDouble(), 0.5);
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("MaximumRate")).toDouble(), 2.0);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("CanGoNext")).toBool(), false, kTimeout);
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), false);
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("Volume")).toDouble(), 1.0);
+        const Output status = playerctl({QStringLiteral("status")});
+        QCOMPARE(status.out, QStringLiteral("Paused"));
+    }
+
+    // playerctl drives the coordinator: play-pause, absolute and relative
+    // positions, volume, next and previous.
+    void playerctlControls()
+    {
+        openLongQueue();
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Playing"), kTimeout);
+        expectPlayerctl({QStringLiteral("play-pause")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_player->state().playing, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Paused"), kTimeout);
+        expectPlayerctl({QStringLiteral("play-pause")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
+
+        // Absolute (SetPosition with the current track id) and relative (Seek).
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long1), kTimeout);
+        expectPlayerctl({QStringLiteral("position"), QStringLiteral("10")});
+        waitPosition(10, 12);
+        expectPlayerctl({QStringLiteral("position"), QStringLiteral("5+")});
+        waitPosition(15, 17);
+        expectPlayerctl({QStringLiteral("position"), QStringLiteral("5-")});
+        waitPosition(10, 12);
+        const Output position = playerctl({QStringLiteral("position")});
+        QVERIFY2(position.out.toDouble() >= 9.5 && position.out.toDouble() < 13.0, qPrintable(position.out));
+
+        // Volume on the bus is the coordinator's volume / 100.
+        expectPlayerctl({QStringLiteral("volume"), QStringLiteral("0.25")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().volume, 25.0, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("Volume")).toDouble(), 0.25, kTimeout);
+        testsupport::waitFor(m_player->setVolume(50));
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("Volume")).toDouble(), 0.5, kTimeout);
+
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), false, kTimeout);
+        QCOMPARE(busProperty(kPlayer, QStringLiteral("CanGoNext")).toBool(), true);
+        expectPlayerctl({QStringLiteral("next")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().index, 1, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), true, kTimeout);
+        expectPlayerctl({QStringLiteral("previous")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().index, 0, kTimeout);
+    }
+
+    // The metadata as playerctl shows it: title, artists as a list, the
+    // track id as an object path, the length; the art of a file with a cover
+    // is its cover file.
+    void metadataOfTheCurrentItem()
+    {
+        openLongQueue();
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
+                                  QStringLiteral("Long Tone One"), kTimeout);
+        const Output table = playerctl({QStringLiteral("metadata")});
+        QVERIFY2(table.out.contains(QStringLiteral("sonarell mpris:trackid")), qPrintable(table.out));
+        QVERIFY2(table.out.contains(QStringLiteral("sonarell xesam:url")), qPrintable(table.out));
+        // The artists as a list (a row each), the track id as an object path
+        // (printed quoted, as GLib prints one).
+        QStringList artists;
+        for (const QString &line : table.out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("sonarell xesam:artist")))
+                artists << line.mid(QStringLiteral("sonarell xesam:artist").size()).trimmed();
+        }
+        QCOMPARE(artists, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).out,
+                 QStringLiteral("'%1'").arg(trackId(m_long1)));
+        const Output length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")});
+        QVERIFY2(std::abs(length.out.toLongLong() - 30000000) < 100000, qPrintable(length.out));
+
+        const Output metadata = gdbusCall(kProperties + QStringLiteral(".Get"), {kPlayer, QStringLiteral("Metadata")});
+        QVERIFY2(metadata.out.contains(QStringLiteral("'mpris:trackid': <objectpath '%1'>").arg(trackId(m_long1))),
+                 qPrintable(metadata.out));
+        QVERIFY2(metadata.out.contains(QStringLiteral("'xesam:artist': <['First Artist', 'Second Artist']>")),
+                 qPrintable(metadata.out));
+        QVERIFY2(metadata.out.contains(QStringLiteral("'xesam:album': <'Long Album'>")), qPrintable(metadata.out));
+        QVERIFY2(metadata.out.contains(QStringLiteral("'xesam:url': <'%1'>")
+                                           .arg(QUrl::fromLocalFile(m_long1).toString(QUrl::FullyEncoded))),
+                 qPrintable(metadata.out));
+
+        testsupport::waitFor(m_player->jump(1));
+        const QString cover = QDir(m_env.dir.filePath(QStringLiteral("config/Covers")))
+                                  .filePath(QString::fromLatin1(QCryptographicHash::hash(
+                                      m_env.files.value(QLatin1Char('B')).toUtf8(), QCryptographicHash::Md5).toHex())
+                                            + QStringLiteral(".JPG"));
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:artUrl")}).out,
+                                  QUrl::fromLocalFile(cover).toString(QUrl::FullyEncoded), kTimeout);
+        QVERIFY(QFileInfo(cover).size() > 0);
+        QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out, QStringLiteral("Tone mp3"));
+    }
+
+    // A new item is published at once, without a length until its own
+    // arrives, and never with the previous item's length.
+    void metadataBeforeTheLength()
+    {
+        openLongQueue(1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > milliseconds(1500), kTimeout);
+        QTest::qWait(300);
+        m_metadataChanges.clear();
+        testsupport::waitFor(m_player->jump(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_metadataChanges.isEmpty()
+                                     && m_metadataChanges.last().contains(QStringLiteral("mpris:length"))
+                                     && m_metadataChanges.last().value(QStringLiteral("xesam:title"))
+                                            == QStringLiteral("Long Tone Two"),
+                                 kTimeout);
+        const QString id = trackId(m_long2);
+        QList<mpris::Dictionary> ofItem;
+        for (const mpris::Dictionary &change : m_metadataChanges) {
+            if (change.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == id)
+                ofItem << change;
+        }
+        QVERIFY(ofItem.size() >= 2);
+        QVERIFY2(!ofItem.first().contains(QStringLiteral("mpris:length")), "published before its length");
+        for (const mpris::Dictionary &change : ofItem) {
+            if (change.contains(QStringLiteral("mpris:length")))
+                QVERIFY(std::abs(change.value(QStringLiteral("mpris:length")).toLongLong() - 30000000) < 100000);
+        }
+    }
+
+    // SetPosition seeks only the current item, only within it.
+    void setPositionIsChecked_data()
+    {
+        QTest::addColumn<int>("item");      // whose track id: 0 the current, 1 another
+        QTest::addColumn<qint64>("target"); // seconds
+        QTest::addColumn<bool>("seeks");
+        QTest::newRow("current") << 0 << qint64(20) << true;
+        QTest::newRow("another item") << 1 << qint64(20) << false;
+        QTest::newRow("beyond the end") << 0 << qint64(31) << false;
+        QTest::newRow("negative") << 0 << qint64(-2) << false;
+        QTest::newRow("the end") << 0 << qint64(-1) << true; // -1: the length itself
+    }
+
+    void setPositionIsChecked()
+    {
+        QFETCH(int, item);
+        QFETCH(qint64, target);
+        QFETCH(bool, seeks);
+        openLongQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > std::chrono::seconds(29), kTimeout);
+        testsupport::waitFor(m_player->pause());
+        testsupport::waitFor(m_player->seek(std::chrono::seconds(5)));
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_player->state().position.count() - 5000000) < 200000, kTimeout);
+        QTest::qWait(200);
+        const microseconds before = m_player->state().position;
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long1), kTimeout);
+        const qint64 position = target == -1 ? m_player->state().duration.count() : target * 1000000;
+        const QString id = item == 0 ? trackId(m_long1) : trackId(m_env.files.value(QLatin1Char('B')));
+        const QDBusMessage reply = call(method(kPlayer, QStringLiteral("SetPosition"),
+                                               {QVariant::fromValue(QDBusObjectPath(id)), QVariant::fromValue(position)}));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        if (seeks) {
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(m_player->state().position.count() - position) < 1000000
+                                         || m_player->state().index != 0 || m_player->state().completed,
+                                     kTimeout);
+        } else {
+            QTest::qWait(500);
+            QVERIFY2(std::abs((m_player->state().position - before).count()) < 200000, qPrintable(QStringLiteral("%1 -> %2 playing %3").arg(before.count()).arg(m_player->state().position.count()).arg(m_player->state().playing)));
+        }
+    }
+
+    // Rate and Volume requests are clamped to what the player offers.
+    void ratesAndVolumesAreClamped_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("coordinator");
+        QTest::addColumn<double>("bus");
+        QTest::newRow("rate 1.5") << QStringLiteral("Rate") << 1.5 << 1.5 << 1.5;
+        QTest::newRow("rate 5") << QStringLiteral("Rate") << 5.0 << 2.0 << 2.0;
+        QTest::newRow("rate 0.1") << QStringLiteral("Rate") << 0.1 << 0.5 << 0.5;
+        QTest::newRow("rate 0") << QStringLiteral("Rate") << 0.0 << 0.5 << 0.5;
+        QTest::newRow("volume boost") << QStringLiteral("Volume") << 1.5 << 150.0 << 1.5;
+        QTest::newRow("volume 3") << QStringLiteral("Volume") << 3.0 << 200.0 << 2.0;
+        QTest::newRow("volume -1") << QStringLiteral("Volume") << -1.0 << 0.0 << 0.0;
+    }
+
+    void ratesAndVolumesAreClamped()
+    {
+        QFETCH(QString, property);
+        QFETCH(double, requested);
+        QFETCH(double, coordinator);
+        QFETCH(double, bus);
+        const QDBusMessage reply = setBusProperty(kPlayer, property, requested);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        if (property == QLatin1StringView("Rate"))
+            QTRY_COMPARE_WITH_TIMEOUT(m_player->state().rate, coordinator, kTimeout);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_player->state().volume, coordinator, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, property).toDouble(), bus, kTimeout);
+    }
+
+    void restoreRateAndVolume()
+    {
+        testsupport::waitFor(m_player->setRate(1.0));
+        testsupport::waitFor(m_player->setVolume(100));
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("Rate")).toDouble(), 1.0, kTimeout);
+    }
+
+    // Loop and shuffle through playerctl, both directions of the mapping.
+    void loopAndShuffle()
+    {
+        openLongQueue();
+        expectPlayerctl({QStringLiteral("loop"), QStringLiteral("Track")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().loop, Loop::one, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("loop")}).out, QStringLiteral("Track"), kTimeout);
+        testsupport::waitFor(m_player->setLoop(Loop::all));
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"),
+                                  kTimeout);
+        // Looping the queue: both directions are open at the first item.
+        QCOMPARE(m_player->state().index, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), kTimeout);
+        QVERIFY(busProperty(kPlayer, QStringLiteral("CanGoNext")).toBool());
+        expectPlayerctl({QStringLiteral("loop"), QStringLiteral("None")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().loop, Loop::off, kTimeout);
+
+        expectPlayerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().shuffle, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("shuffle")}).out, QStringLiteral("On"), kTimeout);
+        expectPlayerctl({QStringLiteral("shuffle"), QStringLiteral("Off")});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_player->state().shuffle, kTimeout);
+    }
+
+    // gdbus monitor: one PropertiesChanged per real change, none for the
+    // position ticks, one Seeked per seek.
+    void monitorSeesRealChangesOnly()
+    {
+        openLongQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().position > milliseconds(500), kTimeout);
+        QTest::qWait(500);
+        QProcess monitor;
+        monitor.start(QStringLiteral("gdbus"), {QStringLiteral("monitor"), QStringLiteral("--session"),
+                                                QStringLiteral("--dest"), kName});
+        QString seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += QString::fromUtf8(monitor.readAllStandardOutput())).contains(QStringLiteral("owned by")),
+                                 kTimeout);
+        seen.clear();
+        expectPlayerctl({QStringLiteral("volume"), QStringLiteral("0.75")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->state().volume, 75.0, kTimeout);
+        const microseconds before = m_player->state().position;
+        QTest::qWait(1500); // position ticks
+        QVERIFY(m_player->state().position > before);
+        expectPlayerctl({QStringLiteral("position"), QStringLiteral("4+")});
+        QTest::qWait(1500);
+        seen += QString::fromUtf8(monitor.readAllStandardOutput());
+        monitor.kill();
+        monitor.waitForFinished(2000);
+        const QStringList lines = seen.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList changes = lines.filter(QStringLiteral("PropertiesChanged"));
+        QCOMPARE(changes.size(), 1);
+        QVERIFY2(changes.first().contains(QStringLiteral("{'Volume': <0.75>}")), qPrintable(changes.first()));
+        QCOMPARE(lines.filter(QStringLiteral("Position")).size(), 0);
+        const QStringList seeks = lines.filter(QStringLiteral(".Seeked"));
+        QCOMPARE(seeks.size(), 1);
+        testsupport::waitFor(m_player->setVolume(100));
+    }
+
+    // Raise, Quit and Fullscreen reach the window; Fullscreen shows its state.
+    void windowRequests()
+    {
+        QCOMPARE(gdbusCall(kRoot + QStringLiteral(".Raise")).exitCode, 0);
+        QCOMPARE(m_raised, 1);
+        QCOMPARE(gdbusCall(kRoot + QStringLiteral(".Quit")).exitCode, 0);
+        QCOMPARE(m_quit, 1);
+        QCOMPARE(setBusProperty(kRoot, QStringLiteral("Fullscreen"), true).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(m_fullscreen);
+        QTRY_VERIFY_WITH_TIMEOUT(busProperty(kRoot, QStringLiteral("Fullscreen")).toBool(), kTimeout);
+        QCOMPARE(setBusProperty(kRoot, QStringLiteral("Fullscreen"), false).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(!busProperty(kRoot, QStringLiteral("Fullscreen")).toBool(), kTimeout);
+    }
+
+    // OpenUri plays a file through the launch requests, as a later launch
+    // would; other addresses are refused.
+    void openUri()
+    {
+        const QString file = m_env.files.value(QLatin1Char('C'));
+        expectPlayerctl({QStringLiteral("open"), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->current() && m_player->current()->uri == file, kTimeout);
+        QCOMPARE(m_player->state().index, 0);
+        QCOMPARE(m_player->state().playables.first().uri, file);
+        const Output refused = gdbusCall(kPlayer + QStringLiteral(".OpenUri"), {QStringLiteral("mailto:someone@example.org")});
+        QVERIFY(refused.err.contains(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")));
+    }
+
+    // A request whose operation fails is answered at once with Failed.
+    void failingRequestIsAnswered()
+    {
+        m_mpris->setOpen([](QString) -> QCoro::Task<> {
+            throw std::runtime_error("cannot open");
+            co_return;
+        });
+        const Output output = gdbusCall(kPlayer + QStringLiteral(".OpenUri"),
+                                        {QUrl::fromLocalFile(m_env.files.value(QLatin1Char('A'))).toString()});
+        m_mpris->setOpen(MprisIntegration::defaultOpen());
+        QVERIFY2(output.err.contains(QStringLiteral("org.freedesktop.DBus.Error.Failed")), qPrintable(output.err));
+        QVERIFY2(output.err.contains(QStringLiteral("OpenUri failed: cannot open")), qPrintable(output.err));
+    }
+
+    // A finished queue is "Stopped".
+    void completedIsStopped()
+    {
+        openQueue({m_env.playable(QLatin1Char('A'))});
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().completed, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), kTimeout);
+    }
+
+    // The current-item hook rebuilds the metadata; a cover that cannot be
+    // resolved gives metadata without art instead of the previous item's.
+    void resetAndFailedCover()
+    {
+        openLongQueue(1);
+        QTRY_VERIFY_WITH_TIMEOUT(busMetadata().contains(QStringLiteral("mpris:artUrl")), kTimeout);
+        int resolved = 0;
+        m_mpris->setCoverResolver([&resolved](QString) -> QCoro::Task<std::optional<QUrl>> {
+            ++resolved;
+            co_return std::nullopt;
+        });
+        actions::mediaPlayerUpdateCurrentOnUpdateCurrent(m_env.files.value(QLatin1Char('B')));
+        QTRY_COMPARE_WITH_TIMEOUT(resolved, 1, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!busMetadata().contains(QStringLiteral("mpris:artUrl")), kTimeout);
+
+        m_mpris->setCoverResolver([](QString) -> QCoro::Task<std::optional<QUrl>> {
+            throw std::runtime_error("the disk is gone");
+            co_return std::nullopt;
+        });
+        testsupport::waitFor(m_player->jump(0));
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long1), kTimeout);
+        QVERIFY(!busMetadata().contains(QStringLiteral("mpris:artUrl")));
+        m_mpris->setCoverResolver(PlayableMappers::defaultCoverResolver());
+    }
+
+    // Disposing the coordinator releases the name.
+    void disposeReleasesTheName()
+    {
+        m_player->dispose();
+        QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kName), kTimeout);
+    }
+
+public slots:
+    void onPropertiesChanged(const QDBusMessage &message)
+    {
+        if (message.arguments().size() < 2)
+            return;
+        mpris::Dictionary changed;
+        message.arguments().at(1).value<QDBusArgument>() >> changed;
+        if (changed.contains(QStringLiteral("Metadata"))) {
+            mpris::Dictionary metadata;
+            changed.value(QStringLiteral("Metadata")).value<QDBusArgument>() >> metadata;
+            m_metadataChanges << metadata;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMprisIntegration)
+#include "tst_mpris_integration.moc"
