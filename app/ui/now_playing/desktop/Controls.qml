@@ -19,7 +19,9 @@ Item {
     // 56 under Material 3, 48 otherwise.
     readonly property real floatingActionButtonDimension: Rendering.isMaterial3 ? 56 : 48
     readonly property real iconSize: Layouts.theme.iconTheme.size > 0 ? Layouts.theme.iconTheme.size : 24
-    readonly property alias seekSlider: seek
+    // The seek slider in use: the wave under Material 3, the plain one under
+    // Material 2.
+    readonly property var seekSlider: Rendering.isMaterial3 ? wave : seek
     readonly property alias loopButton: loopButton
     readonly property alias previousButton: previousButton
     readonly property alias nextButton: nextButton
@@ -108,14 +110,28 @@ Item {
                 objectName: "seekSlider"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, parent.width - positionLabel.width - durationLabel.width - 2 * parent.spacing)
-                visible: Rendering.isMaterial2 || Rendering.isMaterial3
+                visible: Rendering.isMaterial2
                 min: 0
                 max: root.seekMax
                 value: Math.max(0, Math.min(MediaPlayer.position, root.seekMax))
-                // A wave slider computes value / max: with no duration it
-                // stays disabled under Material 3.
-                interactive: !Rendering.isMaterial3 || MediaPlayer.duration > 0
                 onChanged: (value) => root.seekTo(value)
+            }
+            MaterialWaveSlider {
+                id: wave
+                objectName: "waveSeekSlider"
+                anchors.verticalCenter: parent.verticalCenter
+                width: seek.width
+                visible: Rendering.isMaterial3
+                // It computes value / max: with no duration it stays disabled.
+                enabled: MediaPlayer.duration > 0
+                max: Math.max(0, MediaPlayer.duration)
+                value: Math.max(0, Math.min(MediaPlayer.position, MediaPlayer.duration))
+                paused: !MediaPlayer.playing
+                activeColor: Rendering.colorOr(root.colors.sliderActive, Layouts.theme.colorScheme.primary)
+                thumbColor: Rendering.colorOr(root.colors.sliderActive, Layouts.theme.colorScheme.primary)
+                inactiveColor: Rendering.colorOr(root.colors.sliderInactive,
+                    Layouts.withOpacity(Layouts.theme.colorScheme.primary, 0.38))
+                onChanged: (position) => root.seekTo(position)
             }
             TimeLabel {
                 id: durationLabel

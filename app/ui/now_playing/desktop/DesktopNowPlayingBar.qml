@@ -38,6 +38,12 @@ Rectangle {
     color: colors.background
     Behavior on color { ColorAnimation { duration: 200 } }
 
+    // A new colour spreads over the bar as a ripple.
+    RippleSurface {
+        anchors.fill: parent
+        color: root.colors.background
+    }
+
     // The shadow of the bar's elevation, cast upwards.
     Rectangle {
         anchors.bottom: parent.top

@@ -79,7 +79,8 @@ Item {
             verify(bar.controls.seekSlider.interactive)
             // Material 3: the slider is disabled while there is no duration.
             TestHost.useTheme(0, 3)
-            compare(bar.controls.seekSlider.interactive, false)
+            compare(bar.controls.seekSlider.objectName, "waveSeekSlider")
+            compare(bar.controls.seekSlider.enabled, false)
         }
 
         function test_heights_data() {
