@@ -1,10 +1,11 @@
 #include "app/utils/library_chrome.h"
 
 #include "app/core/configuration/configuration.h"
-#include "app/mappers/track_mappers.h"
 #include "medialibrary/library/media_library.h"
 #include "platform/async.h"
 
+#include <QHash>
+#include <QJSEngine>
 #include <QPointer>
 
 using medialibrary::AlbumSortType;
@@ -56,7 +57,9 @@ LibraryChrome &LibraryChrome::instance()
 
 LibraryChrome *LibraryChrome::create(QQmlEngine *, QJSEngine *)
 {
-    return &instance();
+    LibraryChrome *chrome = &instance();
+    QJSEngine::setObjectOwnership(chrome, QJSEngine::CppOwnership);
+    return chrome;
 }
 
 LibraryChrome::LibraryChrome(QObject *parent)
@@ -216,15 +219,34 @@ void LibraryChrome::chooseSortAscending(const QString &tab, bool ascending)
     platform::runDetached(setSortAscending(tab, ascending), QStringLiteral("sort direction"));
 }
 
+QList<Playable> LibraryChrome::toPlayables(const QList<medialibrary::Track> &tracks)
+{
+    // TrackMappers::toPlayable for each track, with one shared text per
+    // distinct year: a large library has few years and many tracks.
+    QList<Playable> playables;
+    playables.reserve(tracks.size());
+    QHash<qint64, QString> years;
+    for (const auto &track : tracks) {
+        QStringList description;
+        if (!track.album().isEmpty())
+            description.append(track.album());
+        if (const qint64 year = track.year(); year != 0) {
+            auto it = years.find(year);
+            if (it == years.end())
+                it = years.insert(year, QString::number(year));
+            description.append(*it);
+        }
+        playables.append(Playable{.uri = track.uri(), .title = track.title(), .subtitle = track.artists(),
+                                  .description = std::move(description)});
+    }
+    return playables;
+}
+
 bool LibraryChrome::playAll(bool shuffle)
 {
     if (!canPlayAll() || !m_dependencies.open)
         return false;
-    const auto &tracks = m_dependencies.library->tracks();
-    QList<Playable> playables;
-    playables.reserve(tracks.size());
-    for (const auto &track : tracks)
-        playables.append(TrackMappers::toPlayable(track));
+    const QList<Playable> playables = toPlayables(m_dependencies.library->tracks());
     // The function is kept in the task's frame for as long as the task runs.
     auto run = [](std::function<QCoro::Task<>(QList<Playable>, bool)> open, QList<Playable> items,
                   bool shuffled) -> QCoro::Task<> { co_await open(std::move(items), shuffled); };

@@ -17,6 +17,7 @@ class QJSEngine;
 class QQmlEngine;
 namespace medialibrary {
 class MediaLibrary;
+class Track;
 }
 
 // What the library frame's header, sort controls and action buttons do: the
@@ -59,6 +60,9 @@ public:
     Q_INVOKABLE static QStringList sortLabels(const QString &tab);
     // The types the tag editor opens: audio only, no playlists.
     static QStringList audioFileTypes();
+
+    // The queue items of library tracks, as TrackMappers::toPlayable makes them.
+    static QList<Playable> toPlayables(const QList<medialibrary::Track> &tracks);
 
     static LibraryChrome &instance();
     static LibraryChrome *create(QQmlEngine *, QJSEngine *);

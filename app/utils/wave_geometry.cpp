@@ -1,5 +1,6 @@
 #include "app/utils/wave_geometry.h"
 
+#include <QJSEngine>
 #include <QtMath>
 
 #include <algorithm>
@@ -7,8 +8,9 @@
 
 SinePainter *SinePainter::create(QQmlEngine *, QJSEngine *)
 {
-    static SinePainter instance;
-    return &instance;
+    static SinePainter *instance = new SinePainter; // lives until the process ends
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
 }
 
 QList<QPointF> SinePainter::calculatePath(double step, double amplitude, double width, double height, double phase)

@@ -3,6 +3,7 @@
 // fails), play all, the single rescan, playing a picked address and opening a
 // picked file in the tag editor.
 
+#include "app/mappers/track_mappers.h"
 #include "app/utils/tests/chrome_fixture.h"
 
 #include <QSignalSpy>
@@ -137,6 +138,20 @@ private slots:
         // In the library's current order.
         QCOMPARE(f.opened.first().first().uri, f.library->tracks().first().uri());
         QCOMPARE(f.opened.first().first().title, QStringLiteral("Alpha0"));
+    }
+
+    void playablesAsTheMapperMakesThem()
+    {
+        QList<medialibrary::Track> tracks;
+        for (int i = 0; i < 30; ++i)
+            tracks << makeTrack(i, QStringLiteral("T%1").arg(i), i % 4 == 0 ? 0 : 1990 + i % 3);
+        medialibrary::Track::Fields bare;
+        bare.uri = QStringLiteral("/music/bare.mp3");
+        tracks << medialibrary::Track(bare);
+        const QList<Playable> playables = LibraryChrome::toPlayables(tracks);
+        QCOMPARE(playables.size(), tracks.size());
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            QCOMPARE(playables.at(i).toJsonText(), TrackMappers::toPlayable(tracks.at(i)).toJsonText());
     }
 
     void secondRefreshPressIsRefused()
