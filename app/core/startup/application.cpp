@@ -1,4 +1,5 @@
 #include "app/core/startup/application.h"
+#include "app/core/startup/interface_hooks.h"
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
@@ -361,6 +362,7 @@ void Application::addDefaultSteps()
         KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
         AppView::instance().showRoot();
         showWindow();
+        installInterfaceHooks(*m_engine, m_window);
         if (m_window) {
             // The root view's start runs once its first frame is on screen.
             auto connection = std::make_shared<QMetaObject::Connection>();
