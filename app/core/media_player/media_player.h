@@ -188,6 +188,11 @@ public:
     QCoro::Task<> insert(qint64 index, Playable playable);
     QCoro::Task<> remove(qint64 index);
     QCoro::Task<> move(qint64 from, qint64 to);
+    // The same, and while a mix runs the item ends among the mixed tail when
+    // intoMix is true and among the user's own items when false. Inserting
+    // right at the mix offset can mean either side; (from, to) alone cannot
+    // tell them apart.
+    QCoro::Task<> move(qint64 from, qint64 to, std::optional<bool> intoMix);
     QCoro::Task<> jump(qint64 index);
     QCoro::Task<> next();
     QCoro::Task<> previous();
@@ -254,6 +259,7 @@ public:
     Q_INVOKABLE void requestInsert(int index, const QVariantMap &playable);
     Q_INVOKABLE void requestRemove(int index);
     Q_INVOKABLE void requestMove(int from, int to);
+    Q_INVOKABLE void requestMoveBeside(int from, int to, bool intoMix);
     Q_INVOKABLE void requestJump(int index);
     Q_INVOKABLE void requestNext();
     Q_INVOKABLE void requestPrevious();

@@ -125,6 +125,10 @@ void MediaPlayer::requestInsert(int index, const QVariantMap &playable)
 
 void MediaPlayer::requestRemove(int index) { detach(remove(index), "remove"); }
 void MediaPlayer::requestMove(int from, int to) { detach(move(from, to), "move"); }
+void MediaPlayer::requestMoveBeside(int from, int to, bool intoMix)
+{
+    detach(move(from, to, std::optional<bool>(intoMix)), "move");
+}
 void MediaPlayer::requestJump(int index) { detach(jump(index), "jump"); }
 void MediaPlayer::requestNext() { detach(next(), "next"); }
 void MediaPlayer::requestPrevious() { detach(previous(), "previous"); }

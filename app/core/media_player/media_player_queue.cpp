@@ -176,6 +176,12 @@ QCoro::Task<> MediaPlayer::remove(qint64 index)
 
 QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
 {
+    const std::optional<bool> anySide;
+    co_await move(from, to, anySide);
+}
+
+QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to, std::optional<bool> intoMix)
+{
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("move", from);
     if (to != queueSize()) // the end of the queue is a valid target
@@ -183,10 +189,15 @@ QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
     co_await engine->move(int(from), int(to));
     if (const std::optional<qint64> k = m_state.mixOffset) {
         qint64 offset = *k;
-        if (from < offset && to >= offset)
+        if (intoMix) {
+            // The user's items less the one that left them, plus it when it
+            // stays among them.
+            offset = offset - (from < offset ? 1 : 0) + (*intoMix ? 0 : 1);
+        } else if (from < offset && to >= offset) {
             --offset;
-        else if (from >= offset && to < offset)
+        } else if (from >= offset && to < offset) {
             ++offset;
+        }
         if (offset != *k) {
             MediaPlayerState next = m_state;
             next.mixOffset = offset;

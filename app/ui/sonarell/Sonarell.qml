@@ -1,6 +1,7 @@
 import QtQuick
 
 import Sonarell.Layouts
+import Sonarell.NowPlaying
 import Sonarell.Ui
 import Sonarell.Utils
 
@@ -37,9 +38,17 @@ Item {
             id: rootStack
             objectName: "rootStack"
             anchors.fill: parent
+            anchors.bottomMargin: nowPlayingBar.height
             duration: root.mediumDuration
             viewFor: page => page.key === "home-shell" ? home : root.componentFor(page)
             pages: Router.rootPages
         }
+    }
+
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: implicitHeight
     }
 }

@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Controls
+
+import Sonarell.Layouts
+import Sonarell.MediaPlayer
+import Sonarell.NowPlaying
+import Sonarell.Utils
+
+// One queue row of the queue dialog: its distance from the current item
+// (the music animation for the current one), title, artists, a drag handle
+// and a remove button. The mobile layout shows the distance, the title and
+// the subtitle with a remove button, and has no handle.
+Item {
+    id: root
+    objectName: "queueRow"
+
+    property int rowIndex: 0
+    property int queueIndex: 0
+    property real rowHeight: 48
+    property bool current: false
+    property string title
+    property var subtitle: []
+    property string displaySubtitle
+    property int count: 0
+    // While the handle is held: the drag's offset from the row's place.
+    property bool dragging: false
+    property real dragOffset: 0
+
+    // A drop by the handle: this row and the row it ends at.
+    signal dropped(int fromRow, int finalRow)
+
+    function remove() {
+        if (root.count > 1)
+            MediaPlayer.requestRemove(root.queueIndex)
+    }
+
+    implicitHeight: rowHeight
+    z: dragging ? 10 : 0
+
+    Item {
+        id: content
+        width: root.width
+        height: root.height
+        y: root.dragOffset
+
+        Rectangle {
+            anchors.fill: parent
+            color: Layouts.theme.colorScheme.surface
+            visible: root.dragging
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: MediaPlayer.requestJump(root.queueIndex)
+        }
+
+        Loader {
+            anchors.fill: parent
+            sourceComponent: Rendering.isMobile ? mobile : desktop
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Layouts.theme.dividerColor
+        }
+    }
+
+    Component {
+        id: desktop
+
+        Row {
+            Item {
+                width: root.rowHeight * 1.5
+                height: root.rowHeight
+                MusicAnimation {
+                    anchors.centerIn: parent
+                    width: root.rowHeight / 2
+                    height: root.rowHeight / 2
+                    visible: root.current
+                }
+                Text {
+                    objectName: "distance"
+                    anchors.centerIn: parent
+                    visible: !root.current
+                    text: NowPlaying.distanceText(root.queueIndex, MediaPlayer.index)
+                    textFormat: Text.PlainText
+                    font: Layouts.theme.textTheme.bodyLarge.font
+                    color: Layouts.theme.textTheme.bodyLarge.color
+                    fontSizeMode: Text.HorizontalFit
+                    width: parent.width - 8
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+            Rectangle { width: 1; height: root.rowHeight; color: Layouts.theme.dividerColor }
+            Text {
+                objectName: "rowTitle"
+                width: (root.width - root.rowHeight * 3.5 - 3) / 2
+                height: root.rowHeight
+                leftPadding: 16
+                rightPadding: 8
+                verticalAlignment: Text.AlignVCenter
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Layouts.theme.textTheme.bodyLarge.font
+                color: Layouts.theme.textTheme.bodyLarge.color
+            }
+            Rectangle { width: 1; height: root.rowHeight; color: Layouts.theme.dividerColor }
+            Text {
+                objectName: "rowArtists"
+                width: (root.width - root.rowHeight * 3.5 - 3) / 2
+                height: root.rowHeight
+                leftPadding: 16
+                rightPadding: 8
+                verticalAlignment: Text.AlignVCenter
+                text: (root.subtitle && root.subtitle.length > 0 ? root.subtitle : [""])
+                    .map(entry => entry.trim().length === 0 ? "Unknown Artist" : entry).join(", ")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Layouts.theme.textTheme.bodyLarge.font
+                color: Layouts.theme.textTheme.bodyLarge.color
+            }
+            Rectangle { width: 1; height: root.rowHeight; color: Layouts.theme.dividerColor }
+            Item {
+                objectName: "dragHandle"
+                width: root.rowHeight
+                height: root.rowHeight
+                Text {
+                    anchors.centerIn: parent
+                    text: "drag_handle"
+                    font.family: "Material Icons"
+                    font.pixelSize: 24
+                    color: Layouts.theme.iconTheme.color
+                }
+                HoverHandler { cursorShape: Qt.SizeVerCursor }
+                DragHandler {
+                    id: handleDrag
+                    target: null
+                    xAxis.enabled: false
+                    onTranslationChanged: root.dragOffset = translation.y
+                    onActiveChanged: {
+                        root.dragging = active
+                        if (active)
+                            return
+                        const finalRow = Math.round(root.rowIndex + root.dragOffset / root.rowHeight)
+                        root.dragOffset = 0
+                        root.dropped(root.rowIndex, finalRow)
+                    }
+                }
+            }
+            IconButton {
+                objectName: "removeButton"
+                width: root.rowHeight
+                height: root.rowHeight
+                icon: "remove"
+                color: Layouts.theme.iconTheme.color
+                enabled: root.count >= 2
+                onClicked: root.remove()
+            }
+        }
+    }
+
+    Component {
+        id: mobile
+
+        Row {
+            Item {
+                width: root.rowHeight - 16
+                height: root.rowHeight
+                MusicAnimation {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    visible: root.current
+                }
+                Text {
+                    objectName: "distance"
+                    anchors.centerIn: parent
+                    visible: !root.current
+                    text: NowPlaying.distanceText(root.queueIndex, MediaPlayer.index)
+                    textFormat: Text.PlainText
+                    font.family: Layouts.theme.textTheme.bodyMedium.font.family
+                    font.pixelSize: 18
+                    color: Layouts.theme.textTheme.bodyMedium.color
+                }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.width - root.rowHeight * 2 + 16
+                Text {
+                    objectName: "rowTitle"
+                    width: parent.width
+                    text: root.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Layouts.theme.textTheme.titleMedium.font
+                    color: Layouts.theme.textTheme.titleMedium.color
+                }
+                Text {
+                    width: parent.width
+                    visible: root.displaySubtitle.length > 0
+                    text: root.displaySubtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Layouts.theme.textTheme.bodyMedium.font
+                    color: Layouts.theme.textTheme.bodyMedium.color
+                }
+            }
+            IconButton {
+                objectName: "removeButton"
+                anchors.verticalCenter: parent.verticalCenter
+                icon: "remove"
+                color: Layouts.theme.iconTheme.color
+                enabled: root.count >= 2
+                onClicked: root.remove()
+            }
+        }
+    }
+}

@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.MediaPlayer
+import Sonarell.NowPlaying
+import Sonarell.Utils
+
+// The queue dialog: a header with the count, and the queue's rows with the
+// mix row among them. The card is 832 x 624 at most and keeps a margin of 32
+// on every side of the window; the list scrolls.
+Popup {
+    id: root
+    objectName: "nowPlayingPlaylist"
+
+    property real windowWidth: parent ? parent.width : 1024
+    property real windowHeight: parent ? parent.height : 600
+    // The row height, taken when the dialog opens.
+    readonly property real rowHeight: rowHeightAtOpen
+    property real rowHeightAtOpen: Rendering.linearTileHeight
+    readonly property alias list: list
+    readonly property alias rows: rows
+
+    Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
+    onOpened: list.scrollToCurrent()
+
+    modal: true
+    dim: true
+    padding: 0
+    anchors.centerIn: parent
+    width: Math.min(832, windowWidth - 64)
+    height: Math.min(624, windowHeight - 64)
+    clip: true
+
+    background: Rectangle {
+        color: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
+        radius: Layouts.theme.dialog.radius
+    }
+
+    QueueModel {
+        id: rows
+        source: MediaPlayer.playables
+        index: MediaPlayer.index
+        mixOffset: MediaPlayer.mixOffset
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Column {
+            id: header
+            width: parent.width
+            padding: 24
+            spacing: 4
+
+            Text {
+                text: Localization.NOW_PLAYING
+                textFormat: Text.PlainText
+                font: Layouts.theme.dialog.titleStyle.font
+                color: Layouts.theme.dialog.titleStyle.color
+            }
+            Text {
+                objectName: "countText"
+                text: rows.count === 1 ? Localization.ONE_TRACK
+                    : Localization.fillPlaceholders(Localization.N_TRACKS, { N: rows.count })
+                textFormat: Text.PlainText
+                font: Layouts.theme.dialog.contentStyle.font
+                color: Layouts.theme.dialog.contentStyle.color
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Layouts.theme.dividerColor
+        }
+
+        ListView {
+            id: list
+            objectName: "queueList"
+            width: parent.width
+            height: parent.height - header.height - 1
+            clip: true
+            model: rows
+            reuseItems: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            // The current item at the top once the dialog has opened; later
+            // index changes leave the list where it is.
+            function scrollToCurrent() {
+                const top = rows.initialScrollRow() * root.rowHeight
+                contentY = Math.max(0, Math.min(top, contentHeight - height))
+            }
+
+            delegate: Loader {
+                id: row
+                required property int index
+                required property bool isMix
+                required property int queueIndex
+                required property bool isCurrent
+                required property string title
+                required property var subtitle
+                required property string displaySubtitle
+                width: ListView.view.width
+                height: root.rowHeight
+                sourceComponent: isMix ? mixRow : itemRow
+
+                Component {
+                    id: itemRow
+                    NowPlayingPlaylistItem {
+                        rowIndex: row.index
+                        queueIndex: row.queueIndex
+                        rowHeight: root.rowHeight
+                        current: row.isCurrent
+                        title: row.title
+                        subtitle: row.subtitle
+                        displaySubtitle: row.displaySubtitle
+                        count: rows.count
+                        onDropped: (fromRow, finalRow) => rows.drop(fromRow, finalRow)
+                    }
+                }
+                Component {
+                    id: mixRow
+                    Item {
+                        objectName: "mixRow"
+                        SubHeader {
+                            width: parent.width
+                            height: root.rowHeight - 1
+                            text: Localization.MIX
+                            icon: Component {
+                                Text {
+                                    text: "shuffle"
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 20
+                                    color: Layouts.theme.iconTheme.color
+                                }
+                            }
+                        }
+                        Switch {
+                            objectName: "mixSwitch"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: MediaPlayer.mixOffset !== undefined
+                            onToggled: MediaPlayer.requestMixOrUnmix()
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: Layouts.theme.dividerColor
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

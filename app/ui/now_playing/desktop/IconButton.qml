@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+
+// A round icon button of a Material icon with a splash radius of 20 and a
+// tooltip.
+Item {
+    id: root
+
+    property string icon
+    property real iconSize: 24
+    property color color: "black"
+    property string tooltip
+    readonly property alias hovered: tap.containsMouse
+
+    signal clicked()
+
+    implicitWidth: 40
+    implicitHeight: 40
+    opacity: enabled ? 1 : 0.38
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 40
+        height: 40
+        radius: 20
+        color: root.color
+        opacity: tap.pressed ? 0.2 : tap.containsMouse ? 0.08 : 0
+    }
+
+    Text {
+        objectName: "icon"
+        anchors.centerIn: parent
+        text: root.icon
+        color: root.color
+        font.family: "Material Icons"
+        font.pixelSize: root.iconSize
+        textFormat: Text.PlainText
+    }
+
+    MouseArea {
+        id: tap
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
+
+    ToolTip.visible: tap.containsMouse && root.tooltip.length > 0
+    ToolTip.text: root.tooltip
+    ToolTip.delay: 500
+}

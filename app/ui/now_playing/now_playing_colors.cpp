@@ -1,0 +1,88 @@
+#include "app/ui/now_playing/now_playing_colors.h"
+
+#include "layouts/src/theme/theme.h"
+
+#include <cmath>
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+double NowPlayingColors::luminance(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+QColor NowPlayingColors::blackOrWhiteOfLuminance(double luminance)
+{
+    return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+QColor NowPlayingColors::blackOrWhite(const QColor &color)
+{
+    return blackOrWhiteOfLuminance(luminance(color));
+}
+
+NowPlayingColors NowPlayingColors::fromPalette(const ThemeData &theme, bool mobile, const QList<QColor> &palette)
+{
+    NowPlayingColors colors;
+    if (!palette.isEmpty()) {
+        colors.accent = palette.last();
+        colors.background = palette.first();
+        colors.onAccent = blackOrWhite(colors.accent);
+        colors.onBackground = blackOrWhite(colors.background);
+        colors.onBackgroundDisabled = withAlpha(colors.onBackground, 0.3);
+        colors.text = colors.onBackground;
+        colors.sliderActive = colors.accent;
+        colors.sliderInactive = colors.onBackgroundDisabled;
+        return colors;
+    }
+    colors.accent = theme.floatingActionButton.backgroundColor;
+    const QColor background = mobile ? theme.scaffoldBackgroundColor : theme.bottomAppBar.color;
+    colors.background = background.isValid() ? background : theme.colorScheme.surface;
+    colors.onAccent = theme.floatingActionButton.foregroundColor;
+    colors.onBackground = theme.colorScheme.onSurface;
+    colors.onBackgroundDisabled = theme.disabledColor;
+    return colors;
+}
+
+NowPlayingColors NowPlayingColors::of(bool dark)
+{
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    NowPlayingColors colors;
+    colors.background = QColor(Qt::transparent);
+    colors.accent = QColor(Qt::black);
+    colors.onAccent = QColor(Qt::white);
+    colors.onBackground = ink;
+    colors.onBackgroundDisabled = withAlpha(ink, 0.3);
+    colors.text = ink;
+    colors.sliderActive = ink;
+    colors.sliderInactive = withAlpha(ink, 0.3);
+    return colors;
+}
+
+NowPlayingSliderTheme NowPlayingColors::toSliderThemeData() const
+{
+    NowPlayingSliderTheme theme;
+    theme.activeTrackColor = sliderActive;
+    theme.disabledActiveTrackColor = sliderActive;
+    theme.thumbColor = sliderActive;
+    theme.disabledThumbColor = sliderActive;
+    theme.inactiveTrackColor = sliderInactive;
+    theme.disabledInactiveTrackColor = sliderInactive;
+    if (sliderActive.isValid())
+        theme.overlayColor = withAlpha(sliderActive, 0.2);
+    return theme;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+struct ThemeData;
+
+// The slider colours of a now-playing surface. An invalid colour is unset:
+// the surrounding theme's own colour stays in place.
+struct NowPlayingSliderTheme
+{
+    Q_GADGET
+    QML_VALUE_TYPE(nowPlayingSliderTheme)
+    Q_PROPERTY(QColor activeTrackColor MEMBER activeTrackColor FINAL)
+    Q_PROPERTY(QColor disabledActiveTrackColor MEMBER disabledActiveTrackColor FINAL)
+    Q_PROPERTY(QColor thumbColor MEMBER thumbColor FINAL)
+    Q_PROPERTY(QColor disabledThumbColor MEMBER disabledThumbColor FINAL)
+    Q_PROPERTY(QColor inactiveTrackColor MEMBER inactiveTrackColor FINAL)
+    Q_PROPERTY(QColor disabledInactiveTrackColor MEMBER disabledInactiveTrackColor FINAL)
+    Q_PROPERTY(QColor overlayColor MEMBER overlayColor FINAL)
+
+public:
+    QColor activeTrackColor;
+    QColor disabledActiveTrackColor;
+    QColor thumbColor;
+    QColor disabledThumbColor;
+    QColor inactiveTrackColor;
+    QColor disabledInactiveTrackColor;
+    QColor overlayColor;
+
+    bool operator==(const NowPlayingSliderTheme &) const = default;
+};
+
+// The one colour set every now-playing surface paints with, from the palette
+// of the current cover or from the theme. The last three colours are invalid
+// (absent) when they come from the theme alone: the theme's own colour stays.
+struct NowPlayingColors
+{
+    Q_GADGET
+    QML_VALUE_TYPE(nowPlayingColors)
+    Q_PROPERTY(QColor background MEMBER background FINAL)
+    Q_PROPERTY(QColor accent MEMBER accent FINAL)
+    Q_PROPERTY(QColor onAccent MEMBER onAccent FINAL)
+    Q_PROPERTY(QColor onBackground MEMBER onBackground FINAL)
+    Q_PROPERTY(QColor onBackgroundDisabled MEMBER onBackgroundDisabled FINAL)
+    Q_PROPERTY(QColor text MEMBER text FINAL)
+    Q_PROPERTY(QColor sliderActive MEMBER sliderActive FINAL)
+    Q_PROPERTY(QColor sliderInactive MEMBER sliderInactive FINAL)
+    Q_PROPERTY(bool hasText READ hasText FINAL)
+    Q_PROPERTY(NowPlayingSliderTheme sliderTheme READ toSliderThemeData FINAL)
+
+public:
+    QColor background;
+    QColor accent;
+    QColor onAccent;
+    QColor onBackground;
+    QColor onBackgroundDisabled;
+    QColor text;
+    QColor sliderActive;
+    QColor sliderInactive;
+
+    bool hasText() const { return text.isValid(); }
+
+    // The WCAG relative luminance over linearised sRGB: 0 black, 1 white.
+    static double luminance(const QColor &color);
+    // Black when the colour's luminance is above 0.5, white otherwise.
+    static QColor blackOrWhite(const QColor &color);
+    // Black above 0.5, white otherwise (exactly 0.5 gives white).
+    static QColor blackOrWhiteOfLuminance(double luminance);
+
+    // From the palette (dominant colour first); an empty palette is an
+    // absent one, and the colours come from the theme. `mobile`: the mobile
+    // layout, whose background is the scaffold's.
+    static NowPlayingColors fromPalette(const ThemeData &theme, bool mobile, const QList<QColor> &palette);
+    // The fixed colours of the now-playing screen.
+    static NowPlayingColors of(bool dark);
+
+    NowPlayingSliderTheme toSliderThemeData() const;
+
+    bool operator==(const NowPlayingColors &) const = default;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/ui/now_playing/now_playing_rules.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/core/media_player/media_player_queue_model.h"
+
+// The rows of the queue dialog over the coordinator's queue model: one row
+// per queue item plus the mix row (see nowplaying::QueueRows). It resets only
+// when the queue model resets (or a new one is set); a new index or mix
+// offset emits dataChanged on the rows whose data it changes.
+class QueueModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MediaPlayerQueueModel *source READ source WRITE setSource NOTIFY sourceChanged FINAL)
+    Q_PROPERTY(qint64 index READ currentIndex WRITE setIndex NOTIFY indexChanged FINAL)
+    // The mix offset as MediaPlayer publishes it: undefined while the mix is off.
+    Q_PROPERTY(QVariant mixOffset READ mixOffset WRITE setMixOffset NOTIFY mixOffsetChanged FINAL)
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    Q_PROPERTY(int mixRow READ mixRow NOTIFY layoutOfRowsChanged FINAL)
+
+public:
+    enum Role {
+        IsMixRole = Qt::UserRole + 1,
+        QueueIndexRole, // -1 for the mix row
+        IsCurrentRole,
+        UriRole,
+        TitleRole,
+        SubtitleRole,
+        DisplaySubtitleRole,
+    };
+    Q_ENUM(Role)
+
+    explicit QueueModel(QObject *parent = nullptr);
+
+    MediaPlayerQueueModel *source() const { return m_source; }
+    void setSource(MediaPlayerQueueModel *source);
+    qint64 currentIndex() const { return m_index; }
+    void setIndex(qint64 index);
+    QVariant mixOffset() const;
+    void setMixOffset(const QVariant &offset);
+    int count() const;
+    int mixRow() const { return int(rows().mixRow()); }
+    nowplaying::QueueRows rows() const;
+    int resetCount() const { return m_resets; }
+
+    // The queue index of a row; -1 for the mix row.
+    Q_INVOKABLE int queueIndexOf(int row) const;
+    // The row the dialog opens scrolled to: that of the current item.
+    Q_INVOKABLE int initialScrollRow() const;
+    // Applies a drop as the list reports it (the row the item ends at) to
+    // MediaPlayer; returns whether it moved anything.
+    Q_INVOKABLE bool drop(int fromRow, int finalRow) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void sourceChanged();
+    void indexChanged();
+    void mixOffsetChanged();
+    void countChanged();
+    void layoutOfRowsChanged();
+
+private:
+    void sourceReset();
+    void emitRows(qint64 first, qint64 last);
+
+    QPointer<MediaPlayerQueueModel> m_source;
+    qint64 m_index = 0;
+    std::optional<qint64> m_mixOffset;
+    qint64 m_count = 0;
+    int m_resets = 0;
+};

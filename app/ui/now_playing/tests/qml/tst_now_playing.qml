@@ -1,0 +1,335 @@
+import QtQuick
+import QtTest
+
+import NowPlayingTest
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.MediaPlayer
+import Sonarell.NowPlaying
+
+Item {
+    id: window
+    width: 1280
+    height: 720
+
+    Component {
+        id: barComponent
+        DesktopNowPlayingBar { width: window.width }
+    }
+    Component {
+        id: itemComponent
+        NowPlayingPlaylistItem { width: 400; rowHeight: 64; count: 8 }
+    }
+
+    function find(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children || []
+        for (let i = 0; i < children.length; ++i) {
+            const found = find(children[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            const found = find(item.contentItem, name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function iconOf(button) {
+        return find(button, "icon").text
+    }
+
+    TestCase {
+        id: test
+        name: "NowPlayingBar"
+        when: windowShown
+
+        function init() {
+            TestHost.useTheme(0, 2)
+            NowPlaying.desktopNowPlayingBarColorPalette = false
+        }
+
+        function makeBar() {
+            const bar = createTemporaryObject(barComponent, window)
+            verify(bar)
+            return bar
+        }
+
+        function test_emptyQueue() {
+            TestHost.clear()
+            tryCompare(MediaPlayer, "hasCurrent", false)
+            const bar = makeBar()
+            compare(find(bar, "leftSection").visible, false)
+            verify(find(bar, "rightSection").visible)
+            verify(find(bar, "queueButton").visible)
+            verify(find(bar, "volumeSlider").visible)
+            verify(bar.controls.visible)
+            // No previous or next item: both drawn disabled, whatever the loop.
+            compare(bar.controls.previousButton.color, bar.colors.onBackgroundDisabled)
+            compare(bar.controls.nextButton.color, bar.colors.onBackgroundDisabled)
+            // No duration: Material 2 keeps a maximum of 2^32 and a value of 0.
+            compare(MediaPlayer.duration, 0)
+            compare(bar.controls.seekSlider.max, 4294967296)
+            compare(bar.controls.seekSlider.value, 0)
+            verify(bar.controls.seekSlider.interactive)
+            // Material 3: the slider is disabled while there is no duration.
+            TestHost.useTheme(0, 3)
+            compare(bar.controls.seekSlider.objectName, "waveSeekSlider")
+            compare(bar.controls.seekSlider.enabled, false)
+        }
+
+        function test_heights_data() {
+            return [
+                { tag: "Material 2", standard: 2, height: 84 },
+                { tag: "Material 3", standard: 3, height: 94 },
+            ]
+        }
+        function test_heights(data) {
+            TestHost.useTheme(0, data.standard)
+            const bar = makeBar()
+            compare(bar.height, data.height)
+        }
+
+        function test_current() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar()
+            tryCompare(MediaPlayer, "hasCurrent", true)
+            verify(find(bar, "leftSection").visible)
+            tryVerify(() => bar.titleText.text.length > 0)
+            compare(bar.titleText.textFormat, Text.PlainText)
+            NowPlaying.nowPlayingAudioFormat = false
+            compare(find(bar, "audioFormat").visible, false)
+            NowPlaying.nowPlayingAudioFormat = true
+            compare(find(bar, "audioFormat").visible, true)
+            // The first of two: previous drawn disabled, next enabled.
+            compare(bar.controls.previousButton.color, bar.colors.onBackgroundDisabled)
+            compare(bar.controls.nextButton.color, bar.colors.onBackground)
+        }
+
+        function test_mute_data() {
+            return [
+                { tag: "0", volume: 0, icon: "volume_off", tooltip: Localization.UNMUTE },
+                { tag: "49.9", volume: 49.9, icon: "volume_down", tooltip: Localization.MUTE },
+                { tag: "50", volume: 50, icon: "volume_up", tooltip: Localization.MUTE },
+                { tag: "150", volume: 150, icon: "volume_up", tooltip: Localization.MUTE },
+            ]
+        }
+        function test_mute(data) {
+            TestHost.setVolume(data.volume)
+            const bar = makeBar()
+            compare(MediaPlayer.volume, data.volume)
+            compare(iconOf(bar.muteButton), data.icon)
+            compare(bar.muteButton.tooltip, data.tooltip)
+            verify(bar.volumeSlider.value <= 100)
+        }
+
+        function test_wheel_data() {
+            return [
+                { tag: "98 up", volume: 98, delta: 120, result: 100 },
+                { tag: "3 down", volume: 3, delta: -120, result: 0 },
+                { tag: "150 up", volume: 150, delta: 120, result: 150 },
+                { tag: "150 down", volume: 150, delta: -120, result: 100 },
+            ]
+        }
+        function test_wheel(data) {
+            TestHost.setVolume(data.volume)
+            const bar = makeBar()
+            const slider = bar.volumeSlider
+            mouseWheel(slider, slider.width / 2, slider.height / 2, 0, data.delta)
+            tryCompare(MediaPlayer, "volume", data.result)
+            if (data.result === data.volume) {
+                wait(100)
+                compare(MediaPlayer.volume, data.volume)
+            }
+        }
+
+        function test_palette_data() {
+            return [
+                { tag: "Material 2, setting on", standard: 2, setting: true, follows: true },
+                { tag: "Material 2, setting off", standard: 2, setting: false, follows: false },
+                { tag: "Material 3, setting on", standard: 3, setting: true, follows: false },
+            ]
+        }
+        function test_palette(data) {
+            TestHost.useTheme(0, data.standard)
+            NowPlaying.desktopNowPlayingBarColorPalette = data.setting
+            const bar = makeBar()
+            bar.palette = ["#ff0000", "#ffffff"]
+            tryCompare(bar, "color", data.follows ? Qt.color("#ff0000") : Layouts.theme.bottomAppBar.color)
+            compare(bar.colors.background, data.follows ? Qt.color("#ff0000") : Layouts.theme.bottomAppBar.color)
+            compare(bar.colors.hasText, data.follows)
+        }
+
+        function test_loopCycle() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar()
+            const loop = bar.controls.loopButton
+            const cycle = [
+                { mode: MediaPlayer.LoopOne, icon: "repeat_one", enabled: true },
+                { mode: MediaPlayer.LoopAll, icon: "repeat", enabled: true },
+                { mode: MediaPlayer.LoopOff, icon: "repeat", enabled: false },
+            ]
+            MediaPlayer.requestSetLoop(MediaPlayer.LoopOff)
+            tryCompare(MediaPlayer, "loop", MediaPlayer.LoopOff)
+            compare(loop.color, bar.colors.onBackgroundDisabled)
+            waitForRendering(bar)
+            for (const step of cycle) {
+                mouseMove(loop, loop.width / 2, loop.height / 2)
+                mouseClick(loop, loop.width / 2, loop.height / 2)
+                tryCompare(MediaPlayer, "loop", step.mode)
+                compare(iconOf(loop), step.icon)
+                compare(loop.color, step.enabled ? bar.colors.onBackground : bar.colors.onBackgroundDisabled)
+            }
+            // Loop all with a queue: previous and next are never disabled.
+            MediaPlayer.requestSetLoop(MediaPlayer.LoopAll)
+            tryCompare(MediaPlayer, "loop", MediaPlayer.LoopAll)
+            tryCompare(bar.controls.previousButton, "color", bar.colors.onBackground)
+            compare(bar.controls.nextButton.color, bar.colors.onBackground)
+            MediaPlayer.requestSetLoop(MediaPlayer.LoopOff)
+            tryCompare(MediaPlayer, "loop", MediaPlayer.LoopOff)
+        }
+
+        function test_seek() {
+            TestHost.open("D", false, false)
+            const bar = makeBar()
+            tryVerify(() => MediaPlayer.duration > 3000, 20000)
+            bar.controls.seekTo(1234.5)
+            tryVerify(() => Math.abs(MediaPlayer.position - 1235) <= 1, 20000)
+        }
+
+        // A position tick re-evaluates the seek row alone: the current item
+        // is not announced again and no queue model is reset.
+        function test_ticks() {
+            TestHost.open("E", false, true)
+            const bar = makeBar()
+            const dialog = DesktopNowPlayingPlaylist.show(bar)
+            tryVerify(() => MediaPlayer.playing && MediaPlayer.position > 0, 20000)
+            const queueResets = TestHost.queueResets()
+            const rowsResets = dialog.rows.resetCount
+            const title = bar.titleText.text
+            let ticks = 0, currents = 0, queues = 0, labels = 0
+            const onTick = () => ++ticks
+            const onCurrent = () => ++currents
+            const onQueue = () => ++queues
+            const label = find(bar, "positionLabel")
+            const onLabel = () => ++labels
+            MediaPlayer.positionChanged.connect(onTick)
+            MediaPlayer.currentChanged.connect(onCurrent)
+            MediaPlayer.playablesChanged.connect(onQueue)
+            label.textChanged.connect(onLabel)
+            tryVerify(() => ticks >= 50, 20000)
+            MediaPlayer.positionChanged.disconnect(onTick)
+            MediaPlayer.currentChanged.disconnect(onCurrent)
+            MediaPlayer.playablesChanged.disconnect(onQueue)
+            label.textChanged.disconnect(onLabel)
+            compare(currents, 0)
+            compare(queues, 0)
+            compare(TestHost.queueResets(), queueResets)
+            compare(dialog.rows.resetCount, rowsResets)
+            compare(bar.titleText.text, title)
+            verify(labels >= 1)
+            dialog.close()
+            MediaPlayer.requestPause()
+        }
+    }
+
+    TestCase {
+        name: "NowPlayingPlaylist"
+        when: windowShown
+
+        function init() {
+            TestHost.useTheme(0, 2)
+        }
+
+        function test_oneItem() {
+            TestHost.open("A", false, false)
+            const dialog = DesktopNowPlayingPlaylist.show(window)
+            tryCompare(dialog, "opened", true)
+            compare(find(dialog, "countText").text, Localization.ONE_TRACK)
+            compare(dialog.list.count, 2)
+            tryVerify(() => find(dialog.list, "removeButton") !== null)
+            compare(find(dialog.list, "removeButton").enabled, false)
+            dialog.close()
+        }
+
+        // The mix at 3 and the current item at 5: opened scrolled by 6 rows.
+        function test_openedAtTheCurrentItem() {
+            TestHost.open("ABC", true, false)
+            tryCompare(MediaPlayer, "mixOffset", 3)
+            TestHost.jump(5)
+            tryCompare(MediaPlayer, "index", 5)
+            // A short window: the list scrolls.
+            const view = window.Window.window
+            const savedHeight = view.height
+            view.height = 300
+            tryCompare(view.contentItem, "height", 300)
+            const dialog = DesktopNowPlayingPlaylist.show(window)
+            tryCompare(dialog, "opened", true)
+            compare(dialog.rows.initialScrollRow(), 6)
+            const list = dialog.list
+            tryCompare(list, "contentY", Math.min(6 * dialog.rowHeight, list.contentHeight - list.height))
+            verify(list.contentY > 0)
+            compare(find(dialog, "countText").text,
+                    Localization.fillPlaceholders(Localization.N_TRACKS, { N: 3 + TestHost.libraryTracks() }))
+            dialog.close()
+            view.height = savedHeight
+        }
+
+        function test_distances() {
+            TestHost.open("ABC", false, false, 1)
+            tryCompare(MediaPlayer, "index", 1)
+            const dialog = DesktopNowPlayingPlaylist.show(window)
+            tryCompare(dialog, "opened", true)
+            dialog.list.positionViewAtBeginning()
+            wait(50)
+            const texts = []
+            for (let row = 0; row < 3; ++row) {
+                const delegate = dialog.list.itemAtIndex(row)
+                verify(delegate)
+                const distance = find(delegate, "distance")
+                texts.push(distance.visible ? distance.text : "current")
+            }
+            compare(texts, ["-1", "current", "+1"])
+            dialog.close()
+        }
+
+        function test_fits_data() {
+            return [
+                { tag: "1024x600", width: 1024, height: 600, dialogWidth: 832, dialogHeight: 536 },
+                { tag: "1280x720", width: 1280, height: 720, dialogWidth: 832, dialogHeight: 624 },
+                { tag: "800x500", width: 800, height: 500, dialogWidth: 736, dialogHeight: 436 },
+            ]
+        }
+        function test_fits(data) {
+            TestHost.open("AB", false, false)
+            const dialog = DesktopNowPlayingPlaylist.show(window)
+            dialog.windowWidth = data.width
+            dialog.windowHeight = data.height
+            tryCompare(dialog, "opened", true)
+            compare(dialog.width, data.dialogWidth)
+            compare(dialog.height, data.dialogHeight)
+            dialog.close()
+        }
+
+        // The mobile row: distance, title and subtitle, a remove button, no
+        // drag handle.
+        function test_mobileRow() {
+            TestHost.open("ABC", false, false, 1)
+            TestHost.useTheme(2, 2)
+            const row = createTemporaryObject(itemComponent, window, { queueIndex: 0, title: "<b>x</b>" })
+            verify(row)
+            tryVerify(() => find(row, "distance") !== null)
+            compare(find(row, "distance").text, "-1")
+            compare(find(row, "dragHandle"), null)
+            verify(find(row, "removeButton") !== null)
+            compare(find(row, "rowTitle").textFormat, Text.PlainText)
+            TestHost.useTheme(0, 2)
+            tryVerify(() => find(row, "dragHandle") !== null)
+        }
+    }
+}

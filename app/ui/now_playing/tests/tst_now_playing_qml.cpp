@@ -1,0 +1,108 @@
+// The bar, its controls and the queue dialog under Qt Quick Test in a real
+// window, on the real coordinator (libmpv on the null output, generated
+// fixtures).
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/ui/now_playing/now_playing.h"
+#include "app/utils/tests/test_helpers.h"
+
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_NowPlayingPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+
+// Themes and the coordinator's queue for the QML tests.
+class TestHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    // variant: 0 desktop, 1 tablet, 2 mobile; standard 2 or 3.
+    Q_INVOKABLE void useTheme(int variant, int standard)
+    {
+        auto theme = makeTheme(variant, standard);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme)); // views may still read the old one
+    }
+    // Opens the letters' files (A..E, see the test environment), paused
+    // unless play; mix: the library's shuffled tracks after them. Waits for
+    // the queue.
+    Q_INVOKABLE void open(const QString &letters, bool mix, bool play, int index = 0)
+    {
+        ensurePlayer();
+        MediaPlayer &player = MediaPlayer::instance();
+        MediaPlayer::OpenOptions options;
+        options.mix = mix;
+        options.play = play;
+        options.index = index;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(player.open(m_env.playables(letters), options));
+        const qsizetype length = letters.size() + (mix ? ApplicationMediaLibrary::instance().tracks().size() : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(player.state().playables.size(), length, mediaplayertest::kTimeout);
+    }
+    Q_INVOKABLE void clear()
+    {
+        ensurePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(MediaPlayer::instance().open({}, options));
+    }
+    Q_INVOKABLE void setVolume(double volume)
+    {
+        ensurePlayer();
+        testsupport::waitFor(MediaPlayer::instance().setVolume(volume));
+    }
+    Q_INVOKABLE void jump(int index) { testsupport::waitFor(MediaPlayer::instance().jump(index)); }
+    Q_INVOKABLE int queueResets() const { return MediaPlayer::instance().queue()->resetCount(); }
+    Q_INVOKABLE int libraryTracks() const { return int(ApplicationMediaLibrary::instance().tracks().size()); }
+
+    void setUp()
+    {
+        m_env.setUp();
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+    }
+
+private:
+    void ensurePlayer()
+    {
+        if (!MediaPlayer::instance().isPlayerReady())
+            testsupport::waitFor(MediaPlayer::instance().ensureInitializedPlayer(std::chrono::microseconds(0)));
+    }
+
+    mediaplayertest::Environment m_env;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable() { m_host.setUp(); }
+    void qmlEngineAvailable(QQmlEngine *)
+    {
+        static const int iconFont = QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        Q_UNUSED(iconFont);
+        qmlRegisterSingletonInstance("NowPlayingTest", 1, 0, "TestHost", &m_host);
+    }
+    void cleanupTestCase() { MediaPlayer::instance().dispose(); }
+
+private:
+    TestHost m_host;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_now_playing_qml, Setup)
+#include "tst_now_playing_qml.moc"

@@ -1,0 +1,357 @@
+// The now-playing colours and the small rules of the bar and the queue
+// dialog, as tables.
+
+#include "app/ui/now_playing/now_playing_colors.h"
+#include "app/ui/now_playing/now_playing_rules.h"
+#include "app/utils/rendering.h"
+#include "layouts/src/theme/theme.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using nowplaying::QueueMove;
+using nowplaying::QueueRows;
+
+Q_DECLARE_METATYPE(std::optional<QueueMove>)
+
+namespace {
+
+ThemeData themeData()
+{
+    ThemeData data;
+    data.floatingActionButton.backgroundColor = QColor(0x11, 0x22, 0x33);
+    data.floatingActionButton.foregroundColor = QColor(0xee, 0xdd, 0xcc);
+    data.bottomAppBar.color = QColor(0x40, 0x40, 0x40);
+    data.scaffoldBackgroundColor = QColor(0x50, 0x50, 0x50);
+    data.colorScheme.surface = QColor(0x60, 0x60, 0x60);
+    data.colorScheme.onSurface = QColor(0x70, 0x70, 0x70);
+    data.disabledColor = QColor(0x80, 0x80, 0x80, 0x61);
+    return data;
+}
+
+QColor alpha(QColor color, double value)
+{
+    color.setAlphaF(float(value));
+    return color;
+}
+
+} // namespace
+
+class NowPlayingRulesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void luminance_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<double>("luminance");
+        QTest::newRow("black") << QColor(Qt::black) << 0.0;
+        QTest::newRow("white") << QColor(Qt::white) << 1.0;
+        QTest::newRow("pure red") << QColor(Qt::red) << 0.2126;
+        QTest::newRow("pure green") << QColor(Qt::green) << 0.7152;
+        QTest::newRow("mid grey 0x80") << QColor(0x80, 0x80, 0x80) << 0.2158605;
+    }
+    void luminance()
+    {
+        QFETCH(QColor, color);
+        QFETCH(double, luminance);
+        QVERIFY2(std::abs(NowPlayingColors::luminance(color) - luminance) < 1e-6,
+                 qPrintable(QString::number(NowPlayingColors::luminance(color))));
+    }
+
+    void blackOrWhiteAtTheBoundary()
+    {
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.5), QColor(Qt::white));
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(std::nextafter(0.5, 1.0)), QColor(Qt::black));
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.0), QColor(Qt::white));
+    }
+
+    void fromPalette_data()
+    {
+        QTest::addColumn<QList<QColor>>("palette");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("accent");
+        QTest::addColumn<QColor>("onAccent");
+        QTest::addColumn<QColor>("ink");
+        const QColor yellow(0xff, 0xee, 0x00), navy(0x00, 0x00, 0x40);
+        QTest::newRow("one colour") << QList<QColor>{yellow} << yellow << yellow << QColor(Qt::black)
+                                    << QColor(Qt::black);
+        QTest::newRow("white first") << QList<QColor>{Qt::white, navy} << QColor(Qt::white) << navy
+                                     << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("dark first") << QList<QColor>{navy, QColor(Qt::gray), yellow} << navy << yellow
+                                    << QColor(Qt::black) << QColor(Qt::white);
+    }
+    void fromPalette()
+    {
+        QFETCH(QList<QColor>, palette);
+        QFETCH(QColor, background);
+        QFETCH(QColor, accent);
+        QFETCH(QColor, onAccent);
+        QFETCH(QColor, ink);
+        const NowPlayingColors colors = NowPlayingColors::fromPalette(themeData(), false, palette);
+        QCOMPARE(colors.background, background);
+        QCOMPARE(colors.accent, accent);
+        QCOMPARE(colors.onAccent, onAccent);
+        QCOMPARE(colors.onBackground, ink);
+        QCOMPARE(colors.text, ink);
+        QCOMPARE(colors.onBackgroundDisabled, alpha(ink, 0.3));
+        QCOMPARE(colors.sliderActive, accent);
+        QCOMPARE(colors.sliderInactive, alpha(ink, 0.3));
+        const NowPlayingSliderTheme slider = colors.toSliderThemeData();
+        QCOMPARE(slider.activeTrackColor, accent);
+        QCOMPARE(slider.thumbColor, accent);
+        QCOMPARE(slider.disabledThumbColor, accent);
+        QCOMPARE(slider.inactiveTrackColor, alpha(ink, 0.3));
+        QCOMPARE(slider.overlayColor, alpha(accent, 0.2));
+    }
+
+    // An absent palette: the theme's colours; the background is the bottom
+    // app bar's (the scaffold's on mobile), the surface when unset.
+    void fromTheme_data()
+    {
+        QTest::addColumn<bool>("mobile");
+        QTest::addColumn<bool>("unsetBackground");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("desktop") << false << false << QColor(0x40, 0x40, 0x40);
+        QTest::newRow("desktop, no bottom app bar colour") << false << true << QColor(0x60, 0x60, 0x60);
+        QTest::newRow("mobile") << true << false << QColor(0x50, 0x50, 0x50);
+        QTest::newRow("mobile, no scaffold colour") << true << true << QColor(0x60, 0x60, 0x60);
+    }
+    void fromTheme()
+    {
+        QFETCH(bool, mobile);
+        QFETCH(bool, unsetBackground);
+        QFETCH(QColor, background);
+        ThemeData data = themeData();
+        if (unsetBackground) {
+            data.bottomAppBar.color = QColor();
+            data.scaffoldBackgroundColor = QColor();
+        }
+        const NowPlayingColors colors = NowPlayingColors::fromPalette(data, mobile, {});
+        QCOMPARE(colors.background, background);
+        QCOMPARE(colors.accent, QColor(0x11, 0x22, 0x33));
+        QCOMPARE(colors.onAccent, QColor(0xee, 0xdd, 0xcc));
+        QCOMPARE(colors.onBackground, QColor(0x70, 0x70, 0x70));
+        QCOMPARE(colors.onBackgroundDisabled, QColor(0x80, 0x80, 0x80, 0x61));
+        QVERIFY(!colors.hasText());
+        QVERIFY(!colors.sliderActive.isValid());
+        QVERIFY(!colors.sliderInactive.isValid());
+        // No slider colours: the slider theme leaves everything to the theme.
+        const NowPlayingSliderTheme slider = colors.toSliderThemeData();
+        QCOMPARE(slider, NowPlayingSliderTheme{});
+        QVERIFY(!slider.overlayColor.isValid());
+    }
+
+    void screenColors_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("light") << false << QColor(Qt::black);
+        QTest::newRow("dark") << true << QColor(Qt::white);
+    }
+    void screenColors()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, ink);
+        const NowPlayingColors colors = NowPlayingColors::of(dark);
+        QCOMPARE(colors.background.alpha(), 0);
+        QCOMPARE(colors.accent, QColor(Qt::black));
+        QCOMPARE(colors.onAccent, QColor(Qt::white));
+        QCOMPARE(colors.onBackground, ink);
+        QCOMPARE(colors.text, ink);
+        QCOMPARE(colors.sliderActive, ink);
+        QCOMPARE(colors.sliderInactive, alpha(ink, 0.3));
+        QCOMPARE(colors.onBackgroundDisabled, alpha(ink, 0.3));
+    }
+
+    void barHeight_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("mobile");
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<double>("height"); // -1: throws
+        QTest::newRow("desktop M3") << true << false << 3 << 94.0;
+        QTest::newRow("desktop M2") << true << false << 2 << 84.0;
+        QTest::newRow("mobile M2") << false << true << 2 << 64.0;
+        QTest::newRow("mobile M3") << false << true << 3 << 64.0;
+        QTest::newRow("tablet") << false << false << 3 << -1.0;
+        QTest::newRow("desktop, no generation") << true << false << 0 << -1.0;
+    }
+    void barHeight()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, mobile);
+        QFETCH(int, standard);
+        QFETCH(double, height);
+        if (height < 0)
+            QVERIFY_THROWS_EXCEPTION(NotImplementedError, nowplaying::barHeight(desktop, mobile, standard));
+        else
+            QCOMPARE(nowplaying::barHeight(desktop, mobile, standard), height);
+    }
+
+    void volumeAfterWheel_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<double>("result");
+        QTest::newRow("98 up") << 98.0 << true << 100.0;
+        QTest::newRow("3 down") << 3.0 << false << 0.0;
+        QTest::newRow("50 up") << 50.0 << true << 55.0;
+        QTest::newRow("50 down") << 50.0 << false << 45.0;
+        QTest::newRow("100 up") << 100.0 << true << 100.0;
+        QTest::newRow("150 up keeps the boost") << 150.0 << true << 150.0;
+        QTest::newRow("150 down") << 150.0 << false << 100.0;
+        QTest::newRow("105 down") << 105.0 << false << 100.0;
+        QTest::newRow("102 down") << 102.0 << false << 100.0;
+    }
+    void volumeAfterWheel()
+    {
+        QFETCH(double, volume);
+        QFETCH(bool, up);
+        QFETCH(double, result);
+        QCOMPARE(nowplaying::volumeAfterWheel(volume, up), result);
+    }
+
+    void volumeIcon_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("0") << 0.0 << "volume_off";
+        QTest::newRow("49.9") << 49.9 << "volume_down";
+        QTest::newRow("50") << 50.0 << "volume_up";
+        QTest::newRow("150") << 150.0 << "volume_up";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "volume_up";
+    }
+    void volumeIcon()
+    {
+        QFETCH(double, volume);
+        QFETCH(QString, icon);
+        QCOMPARE(nowplaying::volumeIcon(volume), icon);
+    }
+
+    void seekTarget_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("target");
+        QTest::newRow("1234.5") << 1234.5 << qint64(1235);
+        QTest::newRow("1234.49") << 1234.49 << qint64(1234);
+        QTest::newRow("0") << 0.0 << qint64(0);
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    }
+    void seekTarget()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, target);
+        QCOMPARE(nowplaying::seekTarget(value), target);
+    }
+
+    void loopCycle()
+    {
+        QCOMPARE(nowplaying::nextLoop(0), 1);
+        QCOMPARE(nowplaying::nextLoop(1), 2);
+        QCOMPARE(nowplaying::nextLoop(2), 0);
+    }
+
+    void texts()
+    {
+        QCOMPARE(nowplaying::distanceText(6, 5), QStringLiteral("+1"));
+        QCOMPARE(nowplaying::distanceText(4, 5), QStringLiteral("-1"));
+        QCOMPARE(nowplaying::distanceText(15, 5), QStringLiteral("+10"));
+        QCOMPARE(nowplaying::durationLabel(0), QStringLiteral("00:00"));
+        QCOMPARE(nowplaying::durationLabel(61999), QStringLiteral("01:01"));
+        QCOMPARE(nowplaying::durationLabel(3600000 + 62000), QStringLiteral("01:01:02"));
+        QCOMPARE(nowplaying::durationLabel(86400000LL + 3000), QStringLiteral("001:00:00:03"));
+        QCOMPARE(nowplaying::durationLabel(-5), QStringLiteral("00:00"));
+    }
+
+    // Rows and queue indices: with the mix at 3 and the current item at 5.
+    void rows()
+    {
+        const QueueRows mixed{10, 3};
+        QCOMPARE(mixed.rowCount(), 11);
+        QCOMPARE(mixed.mixRow(), 3);
+        for (qint64 row = 0; row < 3; ++row)
+            QCOMPARE(mixed.queueIndex(row), std::optional<qint64>(row));
+        QCOMPARE(mixed.queueIndex(3), std::optional<qint64>());
+        QCOMPARE(mixed.queueIndex(6), std::optional<qint64>(5));
+        QCOMPARE(mixed.queueIndex(10), std::optional<qint64>(9));
+        QCOMPARE(mixed.queueIndex(11), std::optional<qint64>());
+        QCOMPARE(mixed.initialScrollRows(5), 6);
+        QCOMPARE(mixed.initialScrollRows(2), 2);
+
+        const QueueRows plain{10, std::nullopt};
+        QCOMPARE(plain.mixRow(), 10);
+        QCOMPARE(plain.queueIndex(9), std::optional<qint64>(9));
+        QCOMPARE(plain.queueIndex(10), std::optional<qint64>());
+        QCOMPARE(plain.initialScrollRows(7), 7);
+
+        const QueueRows one{1, std::nullopt};
+        QCOMPARE(one.rowCount(), 2);
+        QCOMPARE(one.queueIndex(0), std::optional<qint64>(0));
+        QCOMPARE(one.queueIndex(1), std::optional<qint64>());
+    }
+
+    // Drops in insert-before rows, as the reorder rule states them.
+    void reorderRows_data()
+    {
+        QTest::addColumn<int>("mix"); // -1: off
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<std::optional<QueueMove>>("move");
+        QTest::newRow("5 to 1, mix 3") << 3 << 5 << 1 << std::optional(QueueMove{4, 1, false});
+        QTest::newRow("1 to 5, mix 3") << 3 << 1 << 5 << std::optional(QueueMove{1, 4, true});
+        QTest::newRow("from the mix row") << 3 << 3 << 0 << std::optional<QueueMove>();
+        QTest::newRow("where it started") << 3 << 2 << 2 << std::optional<QueueMove>();
+        QTest::newRow("right above the mix row") << 3 << 1 << 3 << std::optional(QueueMove{1, 3, false});
+        QTest::newRow("right below the mix row") << 3 << 1 << 4 << std::optional(QueueMove{1, 3, true});
+        QTest::newRow("mix off, 1 to 5") << -1 << 1 << 5 << std::optional(QueueMove{1, 5, std::nullopt});
+        QTest::newRow("mix off, past the mix row") << -1 << 1 << 11 << std::optional(QueueMove{1, 10, std::nullopt});
+        QTest::newRow("mix off, the mix row") << -1 << 10 << 0 << std::optional<QueueMove>();
+    }
+    void reorderRows()
+    {
+        QFETCH(int, mix);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(std::optional<QueueMove>, move);
+        const QueueRows rows{10, mix < 0 ? std::nullopt : std::optional<qint64>(mix)};
+        QCOMPARE(nowplaying::reorderRows(rows, from, to), move);
+    }
+
+    // Drops as the list reports them: the row the item ends at.
+    void reorderDrop_data()
+    {
+        QTest::addColumn<int>("mix");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("finalRow");
+        QTest::addColumn<std::optional<QueueMove>>("move");
+        QTest::newRow("mix off, down 1 to 4") << -1 << 1 << 4 << std::optional(QueueMove{1, 5, std::nullopt});
+        QTest::newRow("mix off, up 4 to 1") << -1 << 4 << 1 << std::optional(QueueMove{4, 1, std::nullopt});
+        QTest::newRow("mix off, to the last row") << -1 << 1 << 10 << std::optional(QueueMove{1, 10, std::nullopt});
+        QTest::newRow("mix 3, down into the mix") << 3 << 1 << 5 << std::optional(QueueMove{1, 5, true});
+        QTest::newRow("mix 3, up out of the mix") << 3 << 6 << 1 << std::optional(QueueMove{5, 1, false});
+        QTest::newRow("mix 3, down right above the mix row") << 3 << 0 << 2 << std::optional(QueueMove{0, 3, false});
+        QTest::newRow("mix 3, down right below the mix row") << 3 << 0 << 3 << std::optional(QueueMove{0, 3, true});
+        QTest::newRow("mix 3, up right below the mix row") << 3 << 7 << 4 << std::optional(QueueMove{6, 3, true});
+        QTest::newRow("mix 3, up right above the mix row") << 3 << 7 << 3 << std::optional(QueueMove{6, 3, false});
+        QTest::newRow("mix 3, within the mix") << 3 << 4 << 8 << std::optional(QueueMove{3, 8, true});
+        QTest::newRow("mix 3, from the mix row") << 3 << 3 << 0 << std::optional<QueueMove>();
+        QTest::newRow("no move") << 3 << 5 << 5 << std::optional<QueueMove>();
+        QTest::newRow("outside") << 3 << 5 << 11 << std::optional<QueueMove>();
+    }
+    void reorderDrop()
+    {
+        QFETCH(int, mix);
+        QFETCH(int, from);
+        QFETCH(int, finalRow);
+        QFETCH(std::optional<QueueMove>, move);
+        const QueueRows rows{10, mix < 0 ? std::nullopt : std::optional<qint64>(mix)};
+        QCOMPARE(nowplaying::reorderDrop(rows, from, finalRow), move);
+    }
+};
+
+QTEST_GUILESS_MAIN(NowPlayingRulesTest)
+#include "tst_now_playing_rules.moc"

@@ -1,0 +1,144 @@
+// Pictures of the bar (Material 2 and 3, cover hovered) and of the queue
+// dialog in a 1024 x 600 window on a real X server, saved as PNG files in the
+// build folder.
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/utils/tests/test_helpers.h"
+
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_NowPlayingPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+
+using namespace mediaplayertest;
+
+class NowPlayingScreenshotTest : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+    QQuickView m_view;
+
+    void useTheme(int standard)
+    {
+        auto theme = makeTheme(0, standard);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+
+    QImage grab(const QString &name)
+    {
+        QTest::qWait(400);
+        const QImage image = m_view.grabWindow();
+        const QString path = QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR")) + QStringLiteral("/now_playing_")
+                             + name + QStringLiteral(".png");
+        image.save(path);
+        return image;
+    }
+
+    QQuickItem *bar() const { return m_view.rootObject()->findChild<QQuickItem *>(QStringLiteral("desktopNowPlayingBar")); }
+
+private slots:
+    void initTestCase()
+    {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        m_env.setUp();
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        testsupport::waitFor(MediaPlayer::instance().ensureInitializedPlayer(std::chrono::microseconds(0)));
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = true;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(MediaPlayer::instance().open(m_env.playables(QStringLiteral("ABCDE")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), kTimeout);
+        useTheme(2);
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view.setColor(Qt::white);
+        QFile file(m_env.dir.filePath(QStringLiteral("Dock.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            Item {
+                NowPlayingBar { objectName: "dock"; anchors.bottom: parent.bottom; width: parent.width; height: implicitHeight }
+            })");
+        file.close();
+        m_view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(m_view.status() == QQuickView::Ready, qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        m_view.resize(1024, 600);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    // The bar's height by design generation; its top row is the bar's colour,
+    // the row above it the page's.
+    void heights_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<int>("height");
+        QTest::newRow("Material 2") << 2 << 84;
+        QTest::newRow("Material 3") << 3 << 94;
+    }
+    void heights()
+    {
+        QFETCH(int, standard);
+        QFETCH(int, height);
+        useTheme(standard);
+        QTRY_VERIFY(bar());
+        QTRY_COMPARE(bar()->height(), qreal(height));
+        const QImage image = grab(QStringLiteral("bar_m%1").arg(standard));
+        const QColor barColor = Layouts::instance().theme()->bottomAppBar().color;
+        QCOMPARE(image.pixelColor(600, 600 - height + 2).rgb(), barColor.rgb());
+        QCOMPARE(image.pixelColor(600, 600 - height - 10).rgb(), QColor(Qt::white).rgb());
+    }
+
+    // Hovering the cover darkens it: black at 50% over the cover.
+    void hoverOverlay()
+    {
+        useTheme(2);
+        QTRY_COMPARE(bar()->height(), 84.0);
+        const QImage before = grab(QStringLiteral("bar_plain"));
+        QTest::mouseMove(&m_view, QPoint(5, 600 - 42));
+        QTRY_COMPARE(bar()->property("hovered").toBool(), true);
+        const QImage after = grab(QStringLiteral("bar_hovered"));
+        QVERIFY(after.pixelColor(5, 600 - 80).lightness() < before.pixelColor(5, 600 - 80).lightness() - 30);
+        QTest::mouseMove(&m_view, QPoint(500, 100));
+        QTRY_COMPARE(bar()->property("hovered").toBool(), false);
+    }
+
+    // The queue dialog fits the smallest window with its margins.
+    void dialogFits()
+    {
+        QQuickItem *queueButton = bar()->findChild<QQuickItem *>(QStringLiteral("queueButton"));
+        QVERIFY(queueButton);
+        const QPointF centre = queueButton->mapToScene(QPointF(queueButton->width() / 2, queueButton->height() / 2));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_view.contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("width").toReal(), 832.0);
+        QCOMPARE(dialog->property("height").toReal(), 536.0);
+        QCOMPARE(dialog->property("x").toReal(), (1024.0 - 832) / 2);
+        QCOMPARE(dialog->property("y").toReal(), 32.0);
+        grab(QStringLiteral("queue_1024x600"));
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+
+    void cleanupTestCase() { MediaPlayer::instance().dispose(); }
+};
+
+QTEST_MAIN(NowPlayingScreenshotTest)
+#include "tst_now_playing_screenshot.moc"
