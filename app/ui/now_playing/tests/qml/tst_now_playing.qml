@@ -138,6 +138,8 @@ Item {
         }
         function test_wheel(data) {
             TestHost.setVolume(data.volume)
+            // The volume reaches the bar through the player: wait for it.
+            tryCompare(MediaPlayer, "volume", data.volume)
             const bar = makeBar()
             const slider = bar.volumeSlider
             mouseWheel(slider, slider.width / 2, slider.height / 2, 0, data.delta)
