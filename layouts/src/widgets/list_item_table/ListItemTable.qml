@@ -69,6 +69,8 @@ Item {
     property int selectionRevision: 0
     // Every mobile row shows its check box (starts at selectionInvoked).
     property bool itemSelectionInvoked: selectionInvoked
+    // The item menu opened last.
+    property var openMenu: null
 
     function selected(i) {
         return selectionEnabled && selectionRevision >= 0 && isItemSelected(i) === true
@@ -91,7 +93,7 @@ Item {
         if (!hasMenu)
             return null
         const isSelected = selected(i)
-        return PopupMenus.showPopupMenuWithSelection(anchor, position || null, selectable(i), isSelected,
+        openMenu = PopupMenus.showPopupMenuWithSelection(anchor, position || null, selectable(i), isSelected,
                                                     menuEntries(i), () => {
             root.itemSelectionInvoked = true
             root.itemSelectionChanged(i, !isSelected)
@@ -101,6 +103,7 @@ Item {
             if (value !== null && value !== undefined && value !== -1)
                 root.popupMenuItemSelected(i, value)
         })
+        return openMenu
     }
 
     Connections {
