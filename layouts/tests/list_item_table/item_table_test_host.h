@@ -4,8 +4,10 @@
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVariantList>
+#include <QVariantMap>
 
 // A compact list model of generated tracks: a text key and the cells
 // "number", "title", "artist", "album", "genre", "year".
@@ -15,7 +17,7 @@ class TrackRowsModel : public QAbstractListModel
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
 
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, ArtistRole, AlbumRole, GenreRole, YearRole };
+    enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, ArtistRole, AlbumRole, GenreRole, YearRole, TitleTextRole, ArtistsTextRole };
 
     int count() const { return m_count; }
     void setCount(int count)
@@ -39,13 +41,25 @@ public:
         case AlbumRole: return QStringLiteral("Album %1").arg(r % 501);
         case GenreRole: return QStringLiteral("Genre %1").arg(r % 13);
         case YearRole: return 1960 + r % 60;
+        // Tappable texts: the title after an empty segment; two linked artists.
+        case TitleTextRole:
+            return QVariantMap{{"segments", QVariantList{QVariantMap{{"text", QString()}},
+                                                         QVariantMap{{"text", QStringLiteral("Title %1").arg(r)}}}}};
+        case ArtistsTextRole:
+            return QVariantMap{{"segments", QVariantList{
+                                    QVariantMap{{"text", QStringLiteral("Artist %1").arg(r % 97)},
+                                                {"link", QVariantMap{{"kind", "artist"}}}},
+                                    QVariantMap{{"text", QStringLiteral("Guest %1").arg(r % 97)},
+                                                {"link", QVariantMap{{"kind", "artist"}}}}}},
+                               {"separator", ", "}};
         default: return {};
         }
     }
     QHash<int, QByteArray> roleNames() const override
     {
         return {{KeyRole, "key"}, {NumberRole, "number"}, {TitleRole, "title"}, {ArtistRole, "artist"},
-                {AlbumRole, "album"}, {GenreRole, "genre"}, {YearRole, "year"}};
+                {AlbumRole, "album"}, {GenreRole, "genre"}, {YearRole, "year"},
+                {TitleTextRole, "titleText"}, {ArtistsTextRole, "artistsText"}};
     }
 
 signals:
@@ -53,6 +67,29 @@ signals:
 
 private:
     int m_count = 0;
+};
+
+// Puts in force the theme the platform's build context gives (its layout
+// variant follows SONARELL_LAYOUT_VARIANT).
+class PlatformTheme : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void use()
+    {
+        AnimationDuration durations;
+        durations.medium = std::chrono::milliseconds(0);
+        auto *theme = new Theme(createM2Theme(QColor::fromRgba(0xFF651FFF), ThemeBuildContext::current(),
+                                              ThemeMode::light, durations), this);
+        Layouts::instance().setTheme(theme);
+        if (m_previous)
+            m_previous->deleteLater();
+        m_previous = theme;
+    }
+
+private:
+    QPointer<Theme> m_previous;
 };
 
 // The caller's selection: a set of rows with a change signal.

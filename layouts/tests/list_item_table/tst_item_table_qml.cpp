@@ -24,10 +24,12 @@ public slots:
         qmlRegisterSingletonInstance("LayoutsTest", 1, 0, "TestThemes", &m_themes);
         qmlRegisterType<TrackRowsModel>("LayoutsTest", 1, 0, "TrackRowsModel");
         qmlRegisterType<RowSelection>("LayoutsTest", 1, 0, "RowSelection");
+        qmlRegisterSingletonInstance("LayoutsTest", 1, 0, "VariantTheme", &m_platform);
     }
 
 private:
     TestThemes m_themes;
+    PlatformTheme m_platform;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_item_table_qml, Setup)

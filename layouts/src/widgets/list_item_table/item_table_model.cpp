@@ -159,6 +159,14 @@ QVariant ItemTableModel::valueAt(int row, int column) const
     return m_source->data(m_source->index(row, 0), role);
 }
 
+QVariant ItemTableModel::roleValueAt(int row, const QString &role) const
+{
+    if (!m_source || row < 0 || row >= itemCount() || role.isEmpty())
+        return {};
+    const int id = m_source->roleNames().key(role.toUtf8(), -1);
+    return id < 0 ? QVariant() : m_source->data(m_source->index(row, 0), id);
+}
+
 QString ItemTableModel::keyAt(int row) const
 {
     if (!m_source || m_keyRole < 0 || row < 0 || row >= itemCount())

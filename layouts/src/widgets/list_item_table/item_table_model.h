@@ -48,6 +48,8 @@ public:
     Q_INVOKABLE QString keyAt(int row) const;
     // The value of column of an item (empty outside the table).
     Q_INVOKABLE QVariant valueAt(int row, int column) const;
+    // The value of a source role of an item (empty when there is no such role or row).
+    Q_INVOKABLE QVariant roleValueAt(int row, const QString &role) const;
 
 signals:
     void sourceModelChanged();
