@@ -102,7 +102,7 @@ Item {
             height: parent.height - 16
             radius: 1.5
             color: root.theme.colorScheme.primary
-            opacity: parent.containsMouse || parent.pressed ? 1 : 0.5
+            opacity: parent.containsMouse || parent.pressed ? 1 : 0
         }
     }
 
@@ -366,9 +366,6 @@ Item {
                             item.value = Qt.binding(() => cell.value)
                         if (item.hasOwnProperty("row"))
                             item.row = Qt.binding(() => cell.row)
-                        item.anchors.verticalCenter = cellLoader.verticalCenter
-                        if (item.width === 0 || item.implicitWidth > cellLoader.width)
-                            item.width = Qt.binding(() => cellLoader.width)
                     }
                 }
                 Border {
@@ -446,6 +443,7 @@ Item {
             text: value === undefined || value === null ? "" : String(value)
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
             font: root.theme.textTheme.bodyMedium.font
             color: root.theme.textTheme.bodyMedium.color
         }

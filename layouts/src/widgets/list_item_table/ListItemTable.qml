@@ -67,8 +67,10 @@ Item {
     property int hoverIndex: -1
     // Grows whenever selectionNotifier reports a change.
     property int selectionRevision: 0
-    // Every mobile row shows its check box (starts at selectionInvoked).
-    property bool itemSelectionInvoked: selectionInvoked
+    // Every mobile row shows its check box: selectionInvoked when the table
+    // is made, afterwards set only by a selection made through an item menu.
+    property bool itemSelectionInvoked: false
+    Component.onCompleted: itemSelectionInvoked = selectionInvoked
     // The item menu opened last.
     property var openMenu: null
 
