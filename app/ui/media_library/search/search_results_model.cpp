@@ -17,7 +17,18 @@ QList<T> firstOf(const QList<T> &list, qsizetype count)
     return list.size() > count ? list.first(count) : list;
 }
 
+QPointer<medialibrary::MediaLibrary> &defaultLibrary()
+{
+    static QPointer<medialibrary::MediaLibrary> library;
+    return library;
+}
+
 } // namespace
+
+void SearchResultsModel::setDefaultLibrary(medialibrary::MediaLibrary *library)
+{
+    defaultLibrary() = library;
+}
 
 SearchResultsModel::SearchResultsModel(QObject *parent)
     : QObject(parent)
@@ -56,7 +67,9 @@ void SearchResultsModel::setQuery(const QString &query)
 
 QCoro::Task<> SearchResultsModel::update(QString query)
 {
-    if (!m_search && ApplicationMediaLibrary::isInitialized())
+    if (!m_search && defaultLibrary())
+        setLibrary(defaultLibrary());
+    else if (!m_search && ApplicationMediaLibrary::isInitialized())
         setLibrary(&ApplicationMediaLibrary::instance());
     if (query != m_query) {
         m_query = query;

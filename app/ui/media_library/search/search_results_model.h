@@ -43,6 +43,9 @@ public:
 
     // Searches this library (on the event loop) from now on.
     void setLibrary(medialibrary::MediaLibrary *library);
+    // The library searched by models given none; the application's library
+    // when unset.
+    static void setDefaultLibrary(medialibrary::MediaLibrary *library);
     // Searches through this function from now on (tests, benchmarks).
     void setSearch(Search search) { m_search = std::move(search); }
 
@@ -68,6 +71,7 @@ public:
     // Kinds: 0 albums, 1 artists, 2 genres, 3 tracks.
     QCoro::Task<QAbstractListModel *> showAll(int kind);
     Q_INVOKABLE void requestShowAll(int kind);
+
 
 signals:
     void queryChanged();

@@ -102,6 +102,8 @@ private slots:
     void tracksModelRoles();
     void tracksModelResetsOnlyOnNewSnapshot();
 
+    void sortKeyFollowsTheTrackSortOnly();
+
     void rowTap_data();
     void rowTap();
 
@@ -259,6 +261,36 @@ void TstLibraryScreens::tracksModelResetsOnlyOnNewSnapshot()
     model.refresh();
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model.index(0).data(TracksModel::TitleRole).toString(), QStringLiteral("Song 029"));
+}
+
+void TstLibraryScreens::sortKeyFollowsTheTrackSortOnly()
+{
+    LibraryFixture fixture(numbered(10, QStringLiteral("Song")));
+    TracksModel model;
+    model.setLibrary(fixture.library.get());
+    QSignalSpy keys(&model, &TracksModel::sortKeyChanged);
+    const QString initial = model.sortKey();
+    QVERIFY(!initial.isEmpty());
+
+    medialibrary::SortChanges albums;
+    albums.albumSortType = medialibrary::AlbumSortType::year;
+    albums.albumSortAscending = false;
+    testsupport::waitFor(fixture.library->populate(albums));
+    model.refresh();
+    QCOMPARE(keys.count(), 0);
+
+    medialibrary::SortChanges type;
+    type.trackSortType = medialibrary::TrackSortType::year;
+    testsupport::waitFor(fixture.library->populate(type));
+    model.refresh();
+    QCOMPARE(keys.count(), 1);
+
+    medialibrary::SortChanges direction;
+    direction.trackSortAscending = false;
+    testsupport::waitFor(fixture.library->populate(direction));
+    model.refresh();
+    QCOMPARE(keys.count(), 2);
+    QVERIFY(model.sortKey() != initial);
 }
 
 void TstLibraryScreens::rowTap_data()

@@ -1,7 +1,11 @@
 #include "app/ui/media_library/tracks/tracks_model.h"
 
 #include "app/core/media_library/application_media_library.h"
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_player/media_player.h"
 #include "app/mappers/display_mappers.h"
+#include "app/ui/media_library/tracks/tracks_table.h"
+#include "platform/async.h"
 
 TracksModel::TracksModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -72,6 +76,11 @@ void TracksModel::refresh()
 {
     if (!m_library)
         return;
+    const QString key = QStringLiteral("%1-%2").arg(int(m_library->trackSortType())).arg(m_library->trackSortAscending());
+    if (key != m_sortKey) {
+        m_sortKey = key;
+        emit sortKeyChanged();
+    }
     auto snapshot = m_library->snapshot();
     if (snapshot == m_snapshot)
         return;
@@ -87,4 +96,15 @@ void TracksModel::followApplicationLibrary()
     QObject::disconnect(m_connection);
     m_connection = connect(&library, &ApplicationMediaLibrary::snapshotGenerationChanged, this, &TracksModel::refresh);
     setLibrary(&library);
+}
+
+void TracksModel::openRow(int row)
+{
+    const bool addAll = Configuration::hasInstance() && Configuration::instance().mediaLibraryAddPlaylistToNowPlaying();
+    auto open = [](QList<Playable> playables, qint64 index) -> QCoro::Task<> {
+        MediaPlayer::OpenOptions options;
+        options.index = index;
+        co_await MediaPlayer::instance().open(std::move(playables), options);
+    };
+    platform::runDetached(tracks_table::openRow(m_tracks, row, addAll, open), QStringLiteral("opening a track"));
 }

@@ -20,6 +20,9 @@ class TracksModel : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    // The followed library's track sort (type and direction) as text; a
+    // table keyed by it is built afresh when it changes.
+    Q_PROPERTY(QString sortKey READ sortKey NOTIFY sortKeyChanged FINAL)
 
 public:
     enum Role {
@@ -51,16 +54,25 @@ public:
     // Follows the application's library (its reloads included).
     Q_INVOKABLE void followApplicationLibrary();
 
+    const QString &sortKey() const { return m_sortKey; }
+
+    // A tap on a row: queues that track alone, or every track of the model
+    // (mapped on a worker) starting at the row when the setting
+    // MEDIA_LIBRARY_ADD_PLAYLIST_TO_NOW_PLAYING is on. Failures are printed.
+    Q_INVOKABLE void openRow(int row);
+
     // Counts the resets, for diagnostics and tests.
     int resets() const { return m_resets; }
 
 signals:
     void countChanged();
+    void sortKeyChanged();
 
 private:
     QList<medialibrary::Track> m_tracks;
     QPointer<medialibrary::MediaLibrary> m_library;
     std::shared_ptr<const medialibrary::LibrarySnapshot> m_snapshot;
     QMetaObject::Connection m_connection;
+    QString m_sortKey;
     int m_resets = 0;
 };
