@@ -14,6 +14,7 @@ Page {
     objectName: "searchScreen"
 
     property var page: null
+    title: page ? page.title : ""
     property string query: page && page.query && page.query.query !== undefined ? page.query.query : ""
     readonly property alias results: results
     // The page of every result of one kind, while open.

@@ -12,6 +12,7 @@ Page {
     objectName: "tracksScreen"
 
     property var page: null
+    title: page ? page.title : ""
 
     TracksModel {
         id: tracks
