@@ -1,13 +1,17 @@
 // Library scan benchmark: scans generated libraries of 10,000 and 50,000
-// files, each from an empty database (files per second, peak resident
-// memory, the longest stall of the event loop), rescans each without changes,
-// and measures search and look-up latency over 100,000 stored tracks. The
-// rate should hold as the library grows.
+// files, each from an empty database (files per second beside a plain
+// in-process TagLib loop over the same files with as many threads as tag
+// readers, the main thread's load, peak resident memory, the longest stall of
+// the event loop), rescans each without changes, then loads 100,000 stored
+// tracks (time, longest stall, resident memory once idle) and measures
+// search and look-up latency over them. Each figure is printed beside its
+// target.
 //
-//   bench_library_scan [--files N[,N...]] [--tracks N] [--fixtures DIR] [--work DIR]
+//   bench_library_scan [--files N[,N...]] [--tracks N] [--fixtures DIR] [--work DIR] [--plain no]
 
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "tags/helper/pictures.h"
 
 #include <QCoreApplication>
 #include "testing/wait_for.h"
@@ -20,8 +24,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
+
 #include <algorithm>
+#include <atomic>
+#include <malloc.h>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -70,6 +81,61 @@ long peakRssKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Resident memory of this process now (the tag helpers are not counted).
+double rssMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double threadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// What a helper read does, in process: open, property map, the first picture
+// written to a cover file; threads share the files. Files per second.
+double plainLoop(const QStringList &files, const QString &coverDir, int threads)
+{
+    std::atomic<qsizetype> next{0};
+    std::atomic<std::size_t> properties{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (qsizetype i = next++; i < files.size(); i = next++) {
+                const QByteArray path = QFile::encodeName(files.at(i));
+                TagLib::FileRef ref(path.constData(), false);
+                if (ref.isNull())
+                    continue;
+                properties += ref.file()->properties().size();
+                if (const auto picture = tags::helper::firstPicture(ref.file())) {
+                    const QString cover = QStringLiteral("%1/%2.JPG").arg(coverDir).arg(i);
+                    tags::helper::writeFileSafely(QFile::encodeName(cover).toStdString(), picture->data);
+                }
+            }
+        });
+    }
+    for (auto &worker : workers)
+        worker.join();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (properties == 0)
+        std::fprintf(stderr, "the plain loop read no properties\n");
+    return files.size() / seconds;
 }
 
 void waitForScan(TagReadingLibrary &library)
@@ -135,6 +201,7 @@ int main(int argc, char **argv)
     int trackCount = 100000;
     QString fixtures = qEnvironmentVariable("SONARELL_TEST_FIXTURES");
     QString work;
+    bool plainToo = true;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--files")) {
@@ -148,6 +215,8 @@ int main(int argc, char **argv)
             fixtures = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--work"))
             work = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--plain"))
+            plainToo = args.at(i + 1) != QLatin1String("no");
     }
     if (fixtures.isEmpty() || !QFile::exists(QDir(fixtures).filePath("tone.flac"))) {
         std::fprintf(stderr, "fixtures not found: pass --fixtures DIR (made by testing/make-fixtures.sh)\n");
@@ -156,7 +225,14 @@ int main(int argc, char **argv)
     QTemporaryDir scratch(work.isEmpty() ? QDir::tempPath() + "/library-scan-XXXXXX" : work + "/library-scan-XXXXXX");
     QElapsedTimer clock;
     const int poolSize = readers();
-    QList<QPair<int, double>> rates;
+    struct Rate
+    {
+        int files;
+        double scan;
+        double plain;
+    };
+    QList<Rate> rates;
+    std::printf("tag readers: %d (processors: %d)\n", poolSize, QThread::idealThreadCount());
 
     for (const int fileCount : std::as_const(fileCounts)) {
         const QString music = scratch.filePath(QStringLiteral("music-%1").arg(fileCount));
@@ -168,35 +244,61 @@ int main(int argc, char **argv)
         FileSystemMediaLibraryOptions options;
         options.cache = scratch.filePath(QStringLiteral("config-%1").arg(fileCount));
         options.directories = {music};
+        // The same reads in process first (this also warms the page cache
+        // for both).
+        double plain = 0;
+        if (plainToo) {
+            const QString coverDir = scratch.filePath(QStringLiteral("plain-covers-%1").arg(fileCount));
+            QDir().mkpath(coverDir);
+            plain = plainLoop(files, coverDir, poolSize);
+            QDir(coverDir).removeRecursively();
+        }
+
         TagReadingLibrary library(options, poolSize);
         StallMeter stall;
         const long rssBefore = peakRssKiB();
+        const double cpuBefore = threadCpuSeconds();
         stall.start();
         clock.restart();
         testsupport::waitFor(library.refresh());
         waitForScan(library);
         const double seconds = clock.elapsed() / 1000.0;
         const double longestStall = stall.stopMs();
-        std::printf("scan of %d files (%d tag readers): %.2f s, %.0f files/s, %d tracks stored\n", int(files.size()),
-                    poolSize, seconds, files.size() / seconds, int(library.tracks().size()));
-        rates.append({int(files.size()), files.size() / seconds});
+        const double mainLoad = (threadCpuSeconds() - cpuBefore) / seconds;
+        std::printf("scan of %d files (%d tag readers): %.2f s, %.0f files/s, %d tracks stored; main thread %.0f%% busy\n",
+                    int(files.size()), poolSize, seconds, files.size() / seconds, int(library.tracks().size()),
+                    mainLoad * 100);
+        if (plainToo) {
+            const double ratio = files.size() / seconds / plain;
+            std::printf("  plain TagLib loop, %d thread%s: %.0f files/s; scan at %.2f of it (target at least 0.50: %s)\n",
+                        poolSize, poolSize == 1 ? "" : "s", plain, ratio, verdict(ratio >= 0.5));
+        }
+        rates.append({int(files.size()), files.size() / seconds, plain});
         std::printf("  peak RSS: %.1f MiB (before the scan %.1f MiB)\n", peakRssKiB() / 1024.0, rssBefore / 1024.0);
-        std::printf("  longest event-loop stall during the scan: %.1f ms\n", longestStall);
+        std::printf("  longest event-loop stall during the scan: %.1f ms (target under 50 ms: %s)\n", longestStall,
+                    verdict(longestStall < 50));
 
         // 2. Rescan without changes.
         stall.start();
         clock.restart();
         testsupport::waitFor(library.refresh());
         waitForScan(library);
-        std::printf("no-change rescan: %.3f s (longest stall %.1f ms), %d files read again\n",
-                    clock.elapsed() / 1000.0, stall.stopMs(), int(library.parsed.size() - files.size()));
+        const double rescan = clock.elapsed() / 1000.0;
+        std::printf("no-change rescan of %d files: %.3f s (target under 0.8 s at 50,000 files: %s; longest stall %.1f ms), "
+                    "%d files read again\n",
+                    int(files.size()), rescan, fileCount >= 50000 ? verdict(rescan < 0.8) : "-", stall.stopMs(),
+                    int(library.parsed.size() - files.size()));
         testsupport::waitFor(library.dispose());
     }
-    for (const auto &[count, rate] : std::as_const(rates))
-        std::printf("scan rate with %6d files: %.0f files/s\n", count, rate);
+    for (const Rate &rate : std::as_const(rates)) {
+        std::printf("scan rate with %6d files: %.0f files/s, plain loop %.0f files/s\n", rate.files, rate.scan,
+                    rate.plain);
+    }
 
     // 3. Search and look-ups over many stored tracks.
     {
+        ::malloc_trim(0);
+        const double rssEmpty = rssMiB();
         FileSystemMediaLibraryOptions options;
         options.cache = scratch.filePath("big");
         QDir().mkpath(options.cache);
@@ -204,13 +306,32 @@ int main(int argc, char **argv)
         clock.restart();
         testsupport::waitFor(library.database().insertTracks(syntheticTracks(trackCount)));
         std::printf("stored %d synthetic tracks in %.1f s\n", trackCount, clock.elapsed() / 1000.0);
+        // A library as at start-up: a new instance loads what is stored.
+        testsupport::waitFor(library.dispose());
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        TagReadingLibrary loaded(options, 1);
         StallMeter stall;
         stall.start();
         clock.restart();
-        testsupport::waitFor(library.populate());
-        std::printf("reload of %d tracks: %.2f s (longest stall %.1f ms); %d albums, %d artists, %d genres\n",
-                    int(library.tracks().size()), clock.elapsed() / 1000.0, stall.stopMs(),
-                    int(library.albums().size()), int(library.artists().size()), int(library.genres().size()));
+        testsupport::waitFor(loaded.populate());
+        const double loadSeconds = clock.elapsed() / 1000.0;
+        const double loadStall = stall.stopMs();
+        std::printf("load of %d stored tracks: %.3f s (target under 0.4 s: %s); longest stall %.1f ms (target under 16 ms: %s); "
+                    "%d albums, %d artists, %d genres\n",
+                    int(loaded.tracks().size()), loadSeconds, verdict(loadSeconds < 0.4), loadStall,
+                    verdict(loadStall < 16), int(loaded.albums().size()), int(loaded.artists().size()),
+                    int(loaded.genres().size()));
+        // Idle: freed memory of the load's workers settles first.
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(200);
+        ::malloc_trim(0);
+        const double rssLoaded = rssMiB();
+        std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, %.1f MiB more than before the library was made "
+                    "(target under 150 MB: %s)\n",
+                    int(loaded.tracks().size()), rssLoaded, rssLoaded - rssEmpty,
+                    verdict((rssLoaded - rssEmpty) * 1024 * 1024 < 150e6));
 
         const QStringList queries{"l", "lo", "lov", "love", "night 7", "zzz", "ARTIST 9"};
         for (const std::optional<qsizetype> limit : {std::optional<qsizetype>(20), std::optional<qsizetype>()}) {
@@ -220,7 +341,7 @@ int main(int argc, char **argv)
                 for (int run = 0; run < 21; ++run) {
                     QElapsedTimer t;
                     t.start();
-                    found = library.search(query, limit).size();
+                    found = loaded.search(query, limit).size();
                     times.push_back(t.nsecsElapsed());
                 }
                 std::sort(times.begin(), times.end());
@@ -233,13 +354,13 @@ int main(int argc, char **argv)
         t.start();
         int hits = 0;
         for (int i = 0; i < trackCount; ++i)
-            hits += library.lookupTrack(TrackLookupKey{QStringLiteral("/music/%1/%2/%3.flac").arg(i / 1000).arg(i / 10).arg(i)}) ? 1 : 0;
+            hits += loaded.lookupTrack(TrackLookupKey{QStringLiteral("/music/%1/%2/%3.flac").arg(i / 1000).arg(i / 10).arg(i)}) ? 1 : 0;
         std::printf("lookupTrack: %.3f us each (%d hits)\n", t.nsecsElapsed() / 1e3 / trackCount, hits);
         t.restart();
         for (int i = 0; i < 1000; ++i)
-            hits += library.lookupArtist(ArtistLookupKey{QStringLiteral("ARTIST %1").arg(i)}) ? 1 : 0;
+            hits += loaded.lookupArtist(ArtistLookupKey{QStringLiteral("ARTIST %1").arg(i)}) ? 1 : 0;
         std::printf("lookupArtist: %.3f us each\n", t.nsecsElapsed() / 1e3 / 1000);
-        testsupport::waitFor(library.dispose());
+        testsupport::waitFor(loaded.dispose());
     }
     return 0;
 }

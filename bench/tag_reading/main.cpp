@@ -1,6 +1,8 @@
 // Tag reading speed: reads per second through PooledTagReader (TagLib in
-// helper processes) with 1, 2 and 4 readers, beside a plain in-process,
-// single-threaded TagLib loop doing the same work on the same files.
+// helper processes) with 1, 2 and 4 readers, beside a plain in-process
+// TagLib loop doing the same work on the same files, on one thread and on as
+// many threads as readers (the target: 4 readers reach at least 75 % of the
+// loop on 4 threads).
 //
 //   bench_tag_reading [--files N] [--rounds R] [--plain no]
 //
@@ -24,6 +26,8 @@
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <sys/resource.h>
 #include <cstdio>
 #include <vector>
@@ -62,25 +66,35 @@ QString coverPath(const QString &coverDir, int index)
     return QStringLiteral("%1/%2.JPG").arg(coverDir).arg(index);
 }
 
-// What one helper read does, in process: open, property map, cover file.
-double plainLoop(const QStringList &files, const QString &coverDir)
+// What one helper read does, in process: open, property map, cover file;
+// threads share the files.
+double plainLoop(const QStringList &files, const QString &coverDir, int threads = 1)
 {
     QElapsedTimer timer;
     timer.start();
-    std::size_t properties = 0;
-    for (int i = 0; i < files.size(); ++i) {
-        const QByteArray path = QFile::encodeName(files[i]);
-        TagLib::FileRef ref(path.constData(), false);
-        if (ref.isNull())
-            continue;
-        properties += ref.file()->properties().size();
-        if (!coverDir.isEmpty()) {
-            // The cover step of a read: the first picture, through a
-            // temporary sibling file.
-            if (const auto picture = tags::helper::firstPicture(ref.file()))
-                tags::helper::writeFileSafely(QFile::encodeName(coverPath(coverDir, i)).toStdString(), picture->data);
+    std::atomic<std::size_t> properties{0};
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++) {
+            const QByteArray path = QFile::encodeName(files[i]);
+            TagLib::FileRef ref(path.constData(), false);
+            if (ref.isNull())
+                continue;
+            properties += ref.file()->properties().size();
+            if (!coverDir.isEmpty()) {
+                // The cover step of a read: the first picture, through a
+                // temporary sibling file.
+                if (const auto picture = tags::helper::firstPicture(ref.file()))
+                    tags::helper::writeFileSafely(QFile::encodeName(coverPath(coverDir, i)).toStdString(), picture->data);
+            }
         }
-    }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (auto &worker : workers)
+        worker.join();
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (properties == 0)
         std::fprintf(stderr, "no properties read\n");
@@ -172,8 +186,16 @@ int main(int argc, char **argv)
                     load = g_mainThreadLoad;
                 }
             }
+            double plainThreads = plain;
+            for (int r = 0; r < rounds && plainLoopToo && readers > 1; ++r)
+                plainThreads = std::max(r ? plainThreads : 0.0, plainLoop(files, coverDir, readers));
             std::printf("  pooled reader, %d reader%s:  %9.0f reads/s  (%.2fx the plain loop; main thread %3.0f%% busy)\n",
                         readers, readers == 1 ? " " : "s", best, best / plain, load * 100);
+            std::printf("    plain loop on %d thread%s: %9.0f reads/s; pooled at %.0f%% of it%s\n", readers,
+                        readers == 1 ? " " : "s", plainThreads, 100 * best / plainThreads,
+                        readers == 4 ? (best >= 0.75 * plainThreads ? " (target at least 75%: met)"
+                                                                    : " (target at least 75%: MISSED)")
+                                     : "");
             testsupport::waitFor(pool.dispose());
         }
         std::printf("\n");

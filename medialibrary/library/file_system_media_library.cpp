@@ -31,6 +31,14 @@ namespace {
 // the subclass bounds the reads themselves; this only bounds the waiting.
 constexpr int addConcurrency = 64;
 
+bool sameSettings(const SortSettings &a, const SortSettings &b)
+{
+    return a.albumSortType == b.albumSortType && a.albumSortAscending == b.albumSortAscending
+        && a.artistSortType == b.artistSortType && a.artistSortAscending == b.artistSortAscending
+        && a.genreSortType == b.genreSortType && a.genreSortAscending == b.genreSortAscending
+        && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
+}
+
 } // namespace
 
 // The shared state of one insert pass.
@@ -51,6 +59,7 @@ FileSystemMediaLibrary::FileSystemMediaLibrary(const FileSystemMediaLibraryOptio
     , m_minimumFileSize(options.minimumFileSize)
     , m_albumGroupingParameters(options.albumGroupingParameters)
     , m_database(std::make_unique<Database>(m_cache))
+    , m_keepListsFrom(options.keepListsFrom)
 {
     for (const QString &directory : options.directories)
         m_directories << normalizePath(directory);
@@ -218,12 +227,15 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
         if (!track)
             continue;
         try {
-            auto guard = co_await state.lock.lock();
+            // Appending does not wait: the other workers go on reading while
+            // a batch is written and the lists reloaded. The write and its
+            // reload run under the pass's lock, so batches never overlap.
             state.batch.append(*track);
             if (state.sinceWrite.elapsed() > batchInterval.count() && !m_closing) {
                 state.sinceWrite.restart();
                 QList<Track> batch = std::move(state.batch);
                 state.batch.clear();
+                auto guard = co_await state.lock.lock();
                 co_await m_database->insertTracks(std::move(batch));
                 progress(state.handled, taken, true);
                 co_await populate();
@@ -416,6 +428,21 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     const quint64 generation = nextGeneration();
     const SortSettings sort = m_sort;
     const AlbumGroupingParameters grouping = m_albumGroupingParameters;
+    const quint64 writeCount = m_database->writeCount();
+
+    // Nothing was written since the lists were read with these settings (a
+    // rescan that found no change): they are what the reads would give. The
+    // reload still installs new lists, sharing the data of the current ones
+    // (a copy of implicitly shared containers).
+    if (m_loaded && tracks().size() >= m_keepListsFrom && m_loaded->writeCount == writeCount
+        && m_loaded->snapshot.lock() == snapshot()
+        && sameSettings(m_loaded->sort, sort) && m_loaded->grouping == grouping) {
+        auto same = std::make_shared<const LibrarySnapshot>(*snapshot());
+        if (installSnapshot(same, generation))
+            m_loaded->snapshot = same;
+        co_await notify();
+        co_return;
+    }
 
     // The four reads run side by side.
     const bool albumByName =
@@ -444,7 +471,8 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
                                                                      ascending, split));
     };
     std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
-    installSnapshot(std::move(built), generation);
+    if (installSnapshot(built, generation))
+        m_loaded = LoadedLists{std::move(built), writeCount, sort, grouping};
     co_await notify();
 }
 

@@ -26,6 +26,10 @@ struct FileSystemMediaLibraryOptions
     QStringList directories;
     // A file must be larger than this to stay in the library.
     qint64 minimumFileSize = 0;
+    // A reload with the settings of the last one and no database write since
+    // keeps the lists it would read again when they hold at least this many
+    // tracks; smaller libraries are read again, which costs little.
+    qsizetype keepListsFrom = 2000;
 };
 
 // The library over a set of music folders and "MediaLibrary.DB": scans the
@@ -118,6 +122,20 @@ private:
     bool m_closing = false;
     // Finished when the running scan has ended.
     std::shared_ptr<QPromise<void>> m_scanDone;
+
+    // What the last completed reload read: with the same settings and no
+    // database write since its reads began, another reload would read the
+    // same lists again, and it keeps them instead.
+    struct LoadedLists
+    {
+        // Not owned: the lists are freed on a worker when replaced.
+        std::weak_ptr<const LibrarySnapshot> snapshot;
+        quint64 writeCount = 0;
+        SortSettings sort;
+        AlbumGroupingParameters grouping;
+    };
+    std::optional<LoadedLists> m_loaded;
+    qsizetype m_keepListsFrom = 0;
 };
 
 } // namespace medialibrary

@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QHash>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace medialibrary {
 
@@ -115,6 +120,41 @@ void listFolder(const QByteArray &folder, const std::function<bool(const QString
         if (!known(file))
             listing.files << file;
     }
+}
+
+// What examining one track's file found.
+struct FileCheck
+{
+    enum State : quint8 { keep, outside, missing, present };
+    State state = keep;
+    qint64 size = 0;
+};
+
+// Runs work(i) for every i below count, on up to eight threads when there
+// are many (each index once; work must be safe to run concurrently).
+void forEachIndex(qsizetype count, const std::function<void(qsizetype)> &work)
+{
+    constexpr qsizetype perThread = 2048;
+    const int threads = int(std::clamp<qsizetype>(count / perThread, 1, std::clamp(QThread::idealThreadCount(), 1, 8)));
+    if (threads == 1) {
+        for (qsizetype i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<qsizetype> next{0};
+    constexpr qsizetype chunk = 256;
+    const auto run = [&] {
+        for (qsizetype start = next.fetch_add(chunk); start < count; start = next.fetch_add(chunk)) {
+            for (qsizetype i = start; i < std::min(count, start + chunk); ++i)
+                work(i);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+    for (auto &helper : helpers)
+        helper.join();
 }
 
 } // namespace
@@ -239,25 +279,51 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
         }
     };
 
-    QList<qsizetype> doomed;
-    for (qsizetype i = 0; i < uris.size(); ++i) {
+    // The files are examined on several threads at once (a large library
+    // waits on the disk and the kernel, not on one core); the verdicts are
+    // then taken in order on this thread.
+    std::vector<FileCheck> checks(std::size_t(uris.size()));
+    const auto examine = [&](qsizetype i) {
         const QString &uri = uris.at(i);
-        if (insideAny(uri, unavailable))
-            continue;
+        FileCheck &check = checks[std::size_t(i)];
+        if (insideAny(uri, unavailable)) {
+            check.state = FileCheck::keep;
+            return;
+        }
         if (!insideAny(uri, folders)) {
-            doomed << i;
-            continue;
+            check.state = FileCheck::outside;
+            return;
         }
         struct stat info;
         if (::stat(QFile::encodeName(uri).constData(), &info) != 0) {
             // Gone for certain only when the path or a folder on it is
             // missing; a denied or failing look-up leaves the track alone.
-            if ((errno == ENOENT || errno == ENOTDIR) && !underEmptyFolder(uri))
-                doomed << i;
-            continue;
+            check.state = errno == ENOENT || errno == ENOTDIR ? FileCheck::missing : FileCheck::keep;
+            return;
         }
-        if (qint64(info.st_size) <= minimumFileSize)
+        check.state = FileCheck::present;
+        check.size = qint64(info.st_size);
+    };
+    forEachIndex(uris.size(), examine);
+
+    QList<qsizetype> doomed;
+    for (qsizetype i = 0; i < uris.size(); ++i) {
+        const FileCheck &check = checks[std::size_t(i)];
+        switch (check.state) {
+        case FileCheck::keep:
+            break;
+        case FileCheck::outside:
             doomed << i;
+            break;
+        case FileCheck::missing:
+            if (!underEmptyFolder(uris.at(i)))
+                doomed << i;
+            break;
+        case FileCheck::present:
+            if (check.size <= minimumFileSize)
+                doomed << i;
+            break;
+        }
     }
     return doomed;
 }

@@ -1,4 +1,5 @@
 #include "app/core/startup/application.h"
+#include "app/core/startup/interface_hooks.h"
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
@@ -19,7 +20,11 @@
 #include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/keyboard_shortcuts.h"
+#include "app/utils/library_chrome.h"
+#include "app/utils/navigation_history.h"
+#include "app/utils/router_navigator.h"
 #include "app/utils/window_lifecycle.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
@@ -331,9 +336,41 @@ void Application::addDefaultSteps()
             return Router::TabSettings{configuration.mediaLibraryPath(), visible};
         });
         router.go(QStringLiteral("/"));
+        // The mouse's back and forward buttons move through the visited
+        // locations, from the first one on.
+        auto *history = new NavigationHistory(routernavigator::over(router), this);
+        routernavigator::connectTo(router, *history);
+        if (m_window)
+            new MouseNavigationFilter(m_window, history, this);
+        // The library frame's header and buttons.
+        LibraryChrome::Dependencies chrome;
+        if (ApplicationMediaLibrary::isInitialized()) {
+            ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+            chrome.library = &library;
+            connect(&library, &ApplicationMediaLibrary::changed, &LibraryChrome::instance(),
+                    &LibraryChrome::libraryChanged);
+        }
+        chrome.configuration = &Configuration::instance();
+        chrome.open = [](QList<Playable> playables, bool shuffle) -> QCoro::Task<> {
+            MediaPlayer::OpenOptions options;
+            options.shuffle = shuffle;
+            co_await MediaPlayer::instance().open(std::move(playables), options);
+        };
+        chrome.play = [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
+        chrome.push = [](QString path, QMap<QString, QString> query) {
+            return Router::instance().push(RouteSnapshot::makeLocation(path, query));
+        };
+        chrome.pickResource = [](QString title) -> QCoro::Task<std::optional<QString>> {
+            co_return co_await Dialogs::instance().pickResource(std::move(title));
+        };
+        chrome.pickFile = [](QStringList types) -> QCoro::Task<std::optional<QString>> {
+            co_return co_await Dialogs::instance().pickFile(std::move(types));
+        };
+        LibraryChrome::instance().setDependencies(std::move(chrome));
         KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
         AppView::instance().showRoot();
         showWindow();
+        installInterfaceHooks(*m_engine, m_window);
         if (m_window) {
             // The root view's start runs once its first frame is on screen.
             auto connection = std::make_shared<QMetaObject::Connection>();

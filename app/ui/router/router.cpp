@@ -219,8 +219,16 @@ bool Router::push(const QString &location, QSharedPointer<QObject> extra)
     return true;
 }
 
+void Router::setPopInterceptor(std::function<bool()> interceptor)
+{
+    m_popInterceptor = std::move(interceptor);
+}
+
 bool Router::pop()
 {
+    // An open dialog is the top-most route: it closes first.
+    if (m_popInterceptor && m_popInterceptor())
+        return true;
     if (!canPop())
         return false;
     m_stack.removeLast();

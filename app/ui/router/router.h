@@ -120,6 +120,9 @@ public:
     // the router owns from then on); refused like go().
     Q_INVOKABLE bool push(const QString &location, QObject *extra = nullptr);
     bool push(const QString &location, QSharedPointer<QObject> extra);
+    // Asked first by pop(): true when it closed something itself (an open
+    // dialog), and the stack stays as it is.
+    void setPopInterceptor(std::function<bool()> interceptor);
     // Removes the topmost location; false when only one is left.
     Q_INVOKABLE bool pop();
     bool canPop() const;
@@ -158,6 +161,7 @@ private:
     static Navigator navigatorOf(const Entry &entry);
 
     std::function<TabSettings()> m_tabSettings;
+    std::function<bool()> m_popInterceptor;
     QList<Entry> m_stack;
     QList<QObject *> m_rootPages;
     QList<QObject *> m_homePages;

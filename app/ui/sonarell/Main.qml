@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 
 import Sonarell.Layouts
 import Sonarell.Ui
+import Sonarell.Utils as Utils
 
 // The application's one window. The loader holds the splash view while the
 // application starts, then the root view, or the error view when starting
@@ -114,6 +115,9 @@ ApplicationWindow {
         function onViewChanged() { window.showView(AppView.view) }
         function onErrorViewFailed() { content.sourceComponent = fallbackComponent }
     }
+
+    // The standard dialogs, from the splash on.
+    Utils.DialogPresenter {}
 
     Component.onCompleted: showView(AppView.view)
 }

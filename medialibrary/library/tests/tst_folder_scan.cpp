@@ -97,13 +97,16 @@ class TestFolderScan : public QObject
     QString path(const QString &relative) const { return m_dir->filePath(relative); }
     QString cache() const { return path(QStringLiteral("config")); }
 
-    TagReadingLibrary &open(const QStringList &directories, qint64 minimumFileSize = 0)
+    TagReadingLibrary &open(const QStringList &directories, qint64 minimumFileSize = 0,
+                            std::optional<qsizetype> keepListsFrom = std::nullopt)
     {
         closeLibrary();
         FileSystemMediaLibraryOptions options;
         options.cache = cache();
         options.directories = directories;
         options.minimumFileSize = minimumFileSize;
+        if (keepListsFrom)
+            options.keepListsFrom = *keepListsFrom;
         m_library = std::make_unique<TagReadingLibrary>(options);
         return *m_library;
     }
@@ -239,6 +242,62 @@ private slots:
         QVERIFY(!again.scanning());
         QCOMPARE(uris(again.tracks()), files);
         QVERIFY(again.parsed.isEmpty());
+    }
+
+    void reloadReadsAgainAfterAnyWriteOrNewSettings()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList files = makeMusic(music);
+        // Lists are kept from the size of this small library on.
+        TagReadingLibrary &library = open({music}, 0, files.size());
+        scan(library);
+        QCOMPARE(uris(library.tracks()), files);
+
+        // Nothing changed: new lists that share the data of the old ones,
+        // and listeners still hear of the reload.
+        const auto before = library.snapshot();
+        const int notifications = library.notifications;
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.snapshot() != before);
+        QVERIFY(library.tracks().constData() == before->tracks.constData());
+        QCOMPARE(library.notifications, notifications + 1);
+
+        // A write through the database is read back by the next reload.
+        Track::Fields fields;
+        fields.uri = music + QStringLiteral("/elsewhere/added.mp3");
+        fields.title = QStringLiteral("Added");
+        fields.timestamp = QDateTime::fromSecsSinceEpoch(1'600'000'000);
+        testsupport::waitFor(library.database().insertTrack(Track(fields)));
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.lookupTrack(TrackLookupKey{fields.uri}));
+        QCOMPARE(library.tracks().size(), files.size() + 1);
+        testsupport::waitFor(library.database().deleteTrack(Track(fields)));
+        testsupport::waitFor(library.populate());
+        QVERIFY(!library.lookupTrack(TrackLookupKey{fields.uri}));
+
+        // So are new sort settings and a new grouping.
+        const QString first = library.tracks().first().title();
+        SortChanges descending;
+        descending.trackSortAscending = false;
+        testsupport::waitFor(library.populate(descending));
+        QCOMPARE(library.tracks().last().title(), first);
+        QVERIFY(library.tracks().constData() != before->tracks.constData());
+        const auto sorted = library.snapshot();
+        testsupport::waitFor(library.setAlbumGroupingParameters({AlbumGroupingParameter::album}));
+        QVERIFY(library.snapshot() != sorted);
+
+        // And emptied lists (a re-index) are never taken for loaded ones.
+        testsupport::waitFor(library.database().clear());
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.tracks().isEmpty());
+
+        // A library smaller than the limit is always read again.
+        TagReadingLibrary &small = open({music}, 0, files.size() + 1);
+        scan(small);
+        const auto read = small.snapshot();
+        testsupport::waitFor(small.populate());
+        QVERIFY(small.tracks().constData() != read->tracks.constData());
+        QCOMPARE(uris(small.tracks()), files);
     }
 
     void fileRemovedAndFileAdded()

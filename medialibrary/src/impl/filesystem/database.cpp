@@ -146,6 +146,7 @@ void writeNames(Session &s, const Track &t)
 
 QCoro::Task<> Database::insertTrack(Track track)
 {
+    const WriteMark mark(this);
     auto guard = co_await m_writeLock.lock();
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
@@ -161,6 +162,7 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
 {
     if (tracks.isEmpty())
         co_return;
+    const WriteMark mark(this);
     auto guard = co_await m_writeLock.lock();
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
@@ -195,6 +197,7 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
 
 QCoro::Task<> Database::deleteTrack(Track track)
 {
+    const WriteMark mark(this);
     auto database = co_await connection();
     auto job = [uri = track.uri()](Session &s) {
         s.exec(deleteArtistsOfUri, {uri});
@@ -215,6 +218,7 @@ QCoro::Task<> Database::deleteTracks(QList<Track> tracks)
 
 QCoro::Task<> Database::clear()
 {
+    const WriteMark mark(this);
     auto database = co_await connection();
     auto job = [](Session &s) {
         s.exec(QStringLiteral("DELETE FROM artists"));

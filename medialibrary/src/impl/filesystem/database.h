@@ -119,6 +119,10 @@ public:
     // How many registered reads run now.
     int runningSelects() const { return int(m_selectCompleters.size()); }
 
+    // Goes up when a write starts and again when it ends (whatever its
+    // outcome): reads that start and end under one value saw no change.
+    quint64 writeCount() const { return m_writeCount; }
+
     // A filter of a query: SQL from this class only, values bound.
     struct Condition
     {
@@ -127,6 +131,19 @@ public:
     };
 
 private:
+    // Counts a write while it lives.
+    class WriteMark
+    {
+    public:
+        explicit WriteMark(Database *database) : m_database(database) { ++m_database->m_writeCount; }
+        ~WriteMark() { ++m_database->m_writeCount; }
+        WriteMark(const WriteMark &) = delete;
+        WriteMark &operator=(const WriteMark &) = delete;
+
+    private:
+        Database *m_database;
+    };
+
     QCoro::Task<std::shared_ptr<platform::sql::Database>> connection();
     QCoro::Task<> waitUntilSelectComplete();
     void markSelectEnd(qint64 id);
@@ -142,6 +159,7 @@ private:
     platform::AsyncMutex m_openLock;
     platform::AsyncMutex m_writeLock;
     qint64 m_selectCounter = 0;
+    quint64 m_writeCount = 0;
     QMap<qint64, std::shared_ptr<QPromise<void>>> m_selectCompleters;
 };
 

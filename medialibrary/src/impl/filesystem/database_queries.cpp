@@ -60,6 +60,36 @@ const QString trackColumns = QStringLiteral(
     "tracks.uri, tracks.title, tracks.album, tracks.album_artist, tracks.disc_number, tracks.track_number, "
     "tracks.album_length, tracks.year, tracks.lyrics, tracks.duration, tracks.bitrate, tracks.timestamp");
 
+// Equal texts and name lists handed out as one shared copy.
+class TextPool
+{
+public:
+    QString text(const QString &value)
+    {
+        if (value.isEmpty())
+            return QString();
+        const auto it = m_texts.constFind(value);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(value, value);
+        return value;
+    }
+    QStringList list(const QStringList &value)
+    {
+        if (value.isEmpty())
+            return QStringList();
+        const auto it = m_lists.constFind(value);
+        if (it != m_lists.cend())
+            return *it;
+        m_lists.insert(value, value);
+        return value;
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+    QHash<QStringList, QStringList> m_lists;
+};
+
 Track::Fields readTrackRow(const Row &row)
 {
     Track::Fields f;
@@ -149,19 +179,25 @@ QCoro::Task<QList<Track>> Database::selectTrackRows(QStringList orderBy, QList<C
         QList<Track> tracks;
         if (wholeTable) {
             // Every track's names, in the order they were written (rowid),
-            // then each row becomes its track at once.
+            // then each row becomes its track at once. The texts that many
+            // tracks repeat (names, albums, album artists, whole name lists)
+            // are kept once and shared: a large library holds them
+            // thousands of times over.
+            TextPool pool;
             QHash<QString, QStringList> artists, genres;
             s.query(QStringLiteral("SELECT uri, artist FROM artists ORDER BY rowid"), {},
-                    [&](const Row &row) { artists[row.toText(0)].append(row.toText(1)); });
+                    [&](const Row &row) { artists[row.toText(0)].append(pool.text(row.toText(1))); });
             s.query(QStringLiteral("SELECT uri, genre FROM genres ORDER BY rowid"), {},
-                    [&](const Row &row) { genres[row.toText(0)].append(row.toText(1)); });
+                    [&](const Row &row) { genres[row.toText(0)].append(pool.text(row.toText(1))); });
             const auto count = s.selectOne<qint64>(QStringLiteral("SELECT COUNT(*) FROM tracks"), {},
                                                    [](const Row &row) { return row.toInt(0); });
             tracks.reserve(qsizetype(qBound(qint64(0), count.value_or(0), qint64(1) << 24)));
             s.query(sql, params, [&](const Row &row) {
                 Track::Fields f = readTrackRow(row);
-                f.artists = artists.value(f.uri);
-                f.genres = genres.value(f.uri);
+                f.album = pool.text(f.album);
+                f.albumArtist = pool.text(f.albumArtist);
+                f.artists = pool.list(artists.value(f.uri));
+                f.genres = pool.list(genres.value(f.uri));
                 tracks.append(Track(std::move(f)));
             });
             return tracks;

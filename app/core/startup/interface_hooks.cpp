@@ -1,0 +1,85 @@
+#include "app/core/startup/interface_hooks.h"
+
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/discord_integration.h"
+#include "app/core/media_player/media_player.h"
+#include "app/core/media_player/mpris_integration.h"
+#include "app/localization/localization.h"
+#include "app/ui/router/router.h"
+#include "app/utils/action_hooks.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/dialogs.h"
+#include "app/utils/integration_resets.h"
+#include "app/utils/rendering.h"
+#include "platform/async.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+class RouterNavigator : public HookNavigator
+{
+public:
+    QString location() const override { return Router::instance().location(); }
+    void push(const QString &location) override { Router::instance().push(location); }
+    void go(const QString &location) override { Router::instance().go(location); }
+};
+
+} // namespace
+
+void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
+{
+    // What "publish the current item again" means for each integration of
+    // the coordinator, in their order.
+    integrations::addReset(QStringLiteral("discord"), [] {
+        if (DiscordRpcIntegration *discord = DiscordRpcIntegration::of(MediaPlayer::instance()))
+            discord->resetFlagsDiscordRpc();
+    });
+    integrations::addReset(QStringLiteral("mpris"), [] {
+        if (MprisIntegration *mpris = MprisIntegration::of(MediaPlayer::instance()))
+            mpris->resetFlagsMpris();
+    });
+
+    CoverResolver &covers = CoverResolver::instance();
+    CoverResolver::Environment environment;
+    environment.library = &ApplicationMediaLibrary::instance();
+    environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+    };
+    environment.coverFallback = [] { return Configuration::instance().mediaLibraryCoverFallback(); };
+    environment.currentUri = []() -> std::optional<QString> {
+        const std::optional<Playable> current = MediaPlayer::instance().current();
+        if (!current)
+            return std::nullopt;
+        return current->uri;
+    };
+    environment.resetIntegrations = [] { integrations::resetAll(); };
+    covers.setEnvironment(std::move(environment));
+    if (!engine.imageProvider(CoverResolver::providerName))
+        engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&covers));
+
+    // Back closes an open dialog before it leaves a page; the playlist
+    // dialogs work on the library's store.
+    Router::instance().setPopInterceptor([] { return Dialogs::instance().closeTop(); });
+    Dialogs::instance().setPlaylists([]() -> medialibrary::Playlists * {
+        return ApplicationMediaLibrary::isInitialized() ? &ApplicationMediaLibrary::instance().playlists() : nullptr;
+    });
+
+    static RouterNavigator navigator;
+    ActionHooks::Environment hooks;
+    hooks.navigator = &navigator;
+    hooks.settings = &Configuration::instance();
+    hooks.rootView = rootView;
+    hooks.isDesktop = [] { return rendering::isDesktop(); };
+    hooks.isMobile = [] { return rendering::isMobile(); };
+    hooks.showMessage = [](const QString &title, const QString &text) {
+        platform::runDetached(Dialogs::instance().showMessage(title, text), QStringLiteral("actions: message"));
+    };
+    hooks.errorTitle = [] { return Localization::instance().ERROR; };
+    hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };
+    hooks.covers = &covers;
+    hooks.resetIntegrations = [] { integrations::resetAll(); };
+    ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+
+// A question with a positive and a negative button; true only through the
+// positive one.
+StandardDialog {
+    id: root
+    objectName: "confirmationDialog"
+
+    dismissible: options.barrierDismissible !== false
+    answer: false
+
+    contentItem: Label {
+        text: root.options.text !== undefined ? root.options.text : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "positiveButton"
+            text: root.options.positive !== undefined ? root.options.positive : ""
+            flat: true
+            onClicked: {
+                root.answer = true
+                root.close()
+            }
+        }
+        Button {
+            objectName: "negativeButton"
+            text: root.options.negative !== undefined ? root.options.negative : ""
+            flat: true
+            onClicked: root.close()
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs as Native
+import Sonarell.Utils
+
+// Shows the requests of Dialogs in the window that holds it; made once per
+// window so that questions can be asked from the splash on.
+Item {
+    id: root
+
+    // Registers this presenter with Dialogs.
+    property bool register: true
+    // The dialogs open now, the top-most last.
+    property var openDialogs: []
+
+    readonly property var kinds: ({
+        message: messageComponent,
+        confirmation: confirmationComponent,
+        input: inputComponent,
+        selection: selectionComponent,
+        addToPlaylist: addToPlaylistComponent,
+        resource: resourceComponent
+    })
+
+    anchors.fill: parent
+
+    function open(id, kind, args) {
+        if (kind === "file" || kind === "folder") {
+            const picker = (kind === "file" ? fileComponent : folderComponent).createObject(root, { requestId: id })
+            if (kind === "file")
+                picker.nameFilters = args.nameFilters
+            picker.open()
+            return
+        }
+        const component = root.kinds[kind]
+        if (!component) {
+            console.warn("no dialog of the kind", kind)
+            Dialogs.finish(id, undefined)
+            return
+        }
+        const dialog = component.createObject(root, { requestId: id, options: args })
+        dialog.done.connect(function (result) {
+            root.openDialogs = root.openDialogs.filter(d => d !== dialog)
+            Dialogs.finish(id, result)
+            dialog.destroy()
+        })
+        root.openDialogs = root.openDialogs.concat([dialog])
+        dialog.open()
+    }
+
+    // Closes the top-most dialog as a tap outside would; false when none is
+    // open or it stays.
+    function closeTop() {
+        if (root.openDialogs.length === 0)
+            return false
+        const dialog = root.openDialogs[root.openDialogs.length - 1]
+        if (!dialog.dismissible)
+            return false
+        dialog.close()
+        return true
+    }
+
+    Component.onCompleted: if (register) Dialogs.presenter = root
+
+    // The desktop choosers; a cancelled one answers nothing.
+    Component {
+        id: fileComponent
+        Native.FileDialog {
+            property int requestId: -1
+            fileMode: Native.FileDialog.OpenFile
+            onAccepted: { Dialogs.finish(requestId, selectedFile); destroy() }
+            onRejected: { Dialogs.finish(requestId, undefined); destroy() }
+        }
+    }
+    Component {
+        id: folderComponent
+        Native.FolderDialog {
+            property int requestId: -1
+            onAccepted: { Dialogs.finish(requestId, selectedFolder); destroy() }
+            onRejected: { Dialogs.finish(requestId, undefined); destroy() }
+        }
+    }
+
+    Component { id: messageComponent; MessageDialog {} }
+    Component { id: confirmationComponent; ConfirmationDialog {} }
+    Component { id: inputComponent; InputDialog {} }
+    Component { id: selectionComponent; SelectionDialog {} }
+    Component { id: addToPlaylistComponent; AddToPlaylistDialog {} }
+    Component { id: resourceComponent; ResourceDialog {} }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Utils
+
+// One line of text with an action and CANCEL. The action (or Enter) asks
+// the request's validator; an accepted text confirms and closes. Anything
+// else closes unconfirmed.
+StandardDialog {
+    id: root
+    objectName: "inputDialog"
+
+    property string remembered: ""
+    property bool confirmed: false
+    readonly property alias field: input
+
+    answer: ({ confirmed: root.confirmed, text: root.remembered })
+
+    function submit() {
+        const error = Dialogs.validate(root.requestId, root.remembered)
+        if (error !== null && error !== undefined)
+            return false
+        root.confirmed = true
+        root.close()
+        return true
+    }
+
+    onOpened: input.forceActiveFocus()
+
+    contentItem: DefaultTextFormField {
+        id: input
+        objectName: "inputField"
+        placeholderText: root.options.hint !== undefined ? root.options.hint : ""
+        font: Layouts.theme.textTheme.bodyLarge.font
+        inputMethodHints: root.options.inputKind === "url" ? Qt.ImhUrlCharactersOnly : Qt.ImhNone
+        onTextChanged: root.remembered = text
+        onAccepted: {
+            root.remembered = text
+            root.submit()
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "actionButton"
+            text: root.options.action !== undefined ? root.options.action : ""
+            flat: true
+            onClicked: root.submit()
+        }
+        Button {
+            objectName: "cancelButton"
+            text: root.options.cancel !== undefined ? root.options.cancel : ""
+            flat: true
+            onClicked: root.close()
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.Utils
+
+// Shows under ERROR what an operation of the library frame reported as failed.
+Dialog {
+    id: root
+    objectName: "libraryErrorDialog"
+
+    property string message
+
+    title: Localization.ERROR
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+    standardButtons: Dialog.NoButton
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    contentItem: Label {
+        objectName: "libraryErrorMessage"
+        text: root.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+    footer: DialogButtonBox {
+        Button {
+            text: Rendering.label(Localization.OK)
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+
+    Connections {
+        target: LibraryChrome
+        function onFailed(message) {
+            root.message = message
+            root.open()
+        }
+    }
+}

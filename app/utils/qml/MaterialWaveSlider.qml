@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Shapes
+import Sonarell.Layouts
+import Sonarell.Utils
+
+// The seek bar: the played part is a sine wave that travels left while music
+// plays and flattens while paused or dragged; the rest is a thin line; an
+// upright bar marks the position. Pressing, dragging and releasing reports
+// the new position once, on release, through changed(position). A lost grab
+// reports nothing; with no known length (max 0) or no width, input is ignored.
+Item {
+    id: root
+
+    property real value: 0
+    property real max: 0
+    property bool paused: false
+    property real amplitude: 7 / 3
+
+    // Colours and thickness; the defaults follow the theme's generation.
+    readonly property bool material3: Layouts.theme.materialStandard >= 3
+    property color activeColor: Layouts.theme.colorScheme.primary
+    property color inactiveColor: Layouts.withOpacity(Layouts.theme.colorScheme.primary, material3 ? 0.38 : 0.24)
+    property color thumbColor: Layouts.theme.colorScheme.primary
+    property real trackThickness: 2.5
+
+    // The new position, in the unit of value and max.
+    signal changed(real position)
+
+    // The position under the pointer while pressed; dragging tells it is set.
+    property bool dragging: false
+    property real dragValue: 0
+    readonly property bool running: !paused && !dragging
+    readonly property real fraction: SinePainter.fraction(value, max, dragging, dragValue)
+    readonly property alias pointerArea: pointer
+    // The amplitude drawn now: animates between amplitude and 0.
+    property real shownAmplitude: running ? amplitude : 0
+    Behavior on shownAmplitude {
+        NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+    }
+    readonly property bool waveShown: visible && shownAmplitude > 0 && fraction > 0 && width > 0
+    // One wavelength at the amplitude drawn now, shared by every tile.
+    readonly property var wavePath: SinePainter.path(1.12, shownAmplitude, 28, 28)
+    // How far the wave has travelled within one wavelength.
+    property real phase: 0
+
+    implicitHeight: 28
+    implicitWidth: 200
+
+    NumberAnimation on phase {
+        from: 0
+        to: 28
+        duration: 2600
+        loops: Animation.Infinite
+        running: root.waveShown
+    }
+
+    // The played part: the wave strip, clipped to the played fraction.
+    Item {
+        id: clipper
+        objectName: "waveClip"
+        anchors.verticalCenter: parent.verticalCenter
+        width: root.width * root.fraction
+        height: 28
+        clip: true
+
+        Row {
+            id: strip
+            objectName: "waveStrip"
+            x: -root.phase
+            Repeater {
+                model: Math.ceil(root.width / 28) + 2
+                Shape {
+                    width: 28
+                    height: 28
+                    ShapePath {
+                        strokeColor: root.activeColor
+                        strokeWidth: root.trackThickness
+                        fillColor: "transparent"
+                        capStyle: ShapePath.FlatCap
+                        PathPolyline { path: root.wavePath }
+                    }
+                }
+            }
+        }
+    }
+
+    // The unplayed part.
+    Rectangle {
+        objectName: "flatLine"
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.width * root.fraction - 3
+        width: Math.max(0, root.width - x)
+        height: root.trackThickness
+        color: root.inactiveColor
+    }
+
+    // The position.
+    Rectangle {
+        objectName: "thumb"
+        anchors.verticalCenter: parent.verticalCenter
+        x: Math.max(0, root.width * root.fraction - 6)
+        width: 6
+        height: 16.8
+        radius: 3
+        color: root.thumbColor
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        preventStealing: true
+
+        function follow(x) {
+            const position = SinePainter.positionAt(x, root.width, root.max)
+            if (position === undefined)
+                return false
+            root.dragValue = x / root.width * root.max
+            root.dragging = true
+            return true
+        }
+        onPressed: mouse => { mouse.accepted = follow(mouse.x) }
+        onPositionChanged: mouse => { if (root.dragging) follow(mouse.x) }
+        onReleased: mouse => {
+            if (!root.dragging)
+                return
+            root.dragging = false
+            const position = SinePainter.positionAt(mouse.x, root.width, root.max)
+            if (position !== undefined)
+                root.changed(position)
+        }
+        onCanceled: root.dragging = false
+    }
+}

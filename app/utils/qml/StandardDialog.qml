@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+
+// The frame of every standard dialog: modal, centred over the window, closed
+// by a tap outside or Escape when dismissible. It reports `result` once, when
+// it has closed.
+Dialog {
+    id: root
+
+    // The request this dialog answers (for the validator of an input).
+    property int requestId: -1
+    property var options: ({})
+    property bool dismissible: true
+    // What the dialog answers; set by its buttons before closing.
+    property var answer: undefined
+
+    signal done(var result)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    title: options.title !== undefined ? options.title : ""
+    closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    width: Math.min(parent ? parent.width - 48 : 560, 560)
+
+    header: Label {
+        text: root.title
+        textFormat: Text.PlainText
+        visible: root.title.length > 0
+        wrapMode: Text.Wrap
+        padding: 24
+        bottomPadding: 8
+        font: Layouts.theme.textTheme.titleLarge.font
+        color: Layouts.theme.colorScheme.onSurface
+    }
+
+    onClosed: root.done(root.answer)
+}

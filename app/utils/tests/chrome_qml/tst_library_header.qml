@@ -1,0 +1,196 @@
+import QtQuick
+import QtTest
+import Sonarell.Localization
+import Sonarell.Utils
+import ChromeTest
+
+Item {
+    id: root
+    width: 900
+    height: 600
+
+    property string location: "/media-library/tracks"
+    property bool scrolled: false
+
+    DesktopMediaLibraryHeader {
+        id: header
+        width: root.width
+        location: root.location
+    }
+    DesktopMediaLibraryFloatingSortButton {
+        id: floating
+        location: root.location
+        shown: root.scrolled
+    }
+    MediaLibraryRefreshButton {
+        id: refresh
+        x: 800
+        y: 500
+    }
+    EditTagsButton {
+        id: editTags
+        x: 10
+        y: 500
+    }
+    LibraryErrorDialog {
+        id: errors
+    }
+
+    function findNamed(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        const children = item.children !== undefined ? item.children : []
+        for (let i = 0; i < children.length; ++i) {
+            const found = findNamed(children[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            const inContent = findNamed(item.contentItem, name)
+            if (inContent)
+                return inContent
+        }
+        return null
+    }
+
+    TestCase {
+        name: "LibraryHeader"
+        when: windowShown
+
+        function initTestCase() {
+            ChromeHost.loadEnglish()
+        }
+        function init() {
+            ChromeHost.useTheme(2, 300, 0)
+            ChromeHost.startLibrary(3)
+            root.location = "/media-library/tracks"
+            root.scrolled = false
+        }
+        function cleanup() {
+            errors.close()
+            header.sortButton.sortMenu.close()
+            header.sortButton.orderMenu.close()
+            tryCompare(header.sortButton.sortMenu, "visible", false)
+            tryCompare(header.sortButton.orderMenu, "visible", false)
+            tryCompare(errors, "visible", false)
+        }
+
+        function test_tabs_data() {
+            return [
+                { tag: "albums", shown: true, items: 4, last: "ALBUM_ARTIST", card: true },
+                { tag: "tracks", shown: true, items: 3, last: "YEAR", card: false },
+                { tag: "artists", shown: true, items: 2, last: "DATE_ADDED", card: true },
+                { tag: "genres", shown: true, items: 2, last: "DATE_ADDED", card: true },
+                { tag: "folders", shown: true, items: 2, last: "DATE_ADDED", card: false },
+                { tag: "playlists", shown: false, items: 0, last: "", card: false },
+            ]
+        }
+        function test_tabs(data) {
+            root.location = "/media-library/" + data.tag
+            compare(header.visible, data.shown)
+            compare(header.implicitHeight > 0, data.shown)
+            compare(floating.applies, data.card)
+            root.scrolled = true
+            compare(floating.visible, data.card)
+            root.scrolled = false
+            tryCompare(floating, "visible", false)
+            const sort = header.sortButton
+            compare(sort.labelKeys.length, data.items)
+            if (data.items > 0) {
+                compare(sort.labelKeys[data.items - 1], data.last)
+                compare(sort.sortControl.label, Localization.A_TO_Z)
+                compare(sort.orderControl.label, Localization.ASCENDING)
+                compare(sort.sortControl.prefix, Localization.SORT_BY + ": ")
+                mouseClick(sort.sortControl)
+                tryCompare(sort.sortMenu, "opened", true)
+                compare(sort.sortMenu.count, data.items)
+                mouseClick(sort.sortControl)
+                tryCompare(sort.sortMenu, "visible", false)
+            } else {
+                compare(sort.sortControl.label, "")
+                compare(sort.orderControl.label, Localization.DESCENDING)
+            }
+        }
+
+        function test_sortChoiceReordersAndStores() {
+            compare(ChromeHost.trackTitles(), ["Alpha0", "Beta0", "Gamma0"])
+            const sort = header.sortButton
+            mouseClick(sort.sortControl)
+            tryCompare(sort.sortMenu, "opened", true)
+            sort.sortMenu.itemAt(2).triggered()
+            tryCompare(sort.sortControl, "label", Localization.YEAR)
+            compare(ChromeHost.trackTitles(), ["Gamma0", "Alpha0", "Beta0"])
+            compare(ChromeHost.storedTrackSortType(), 2)
+            sort.sortMenu.close()
+
+            mouseClick(sort.orderControl)
+            tryCompare(sort.orderMenu, "opened", true)
+            sort.orderMenu.itemAt(1).triggered()
+            tryCompare(sort.orderControl, "label", Localization.DESCENDING)
+            compare(ChromeHost.trackTitles(), ["Beta0", "Alpha0", "Gamma0"])
+            sort.orderMenu.close()
+        }
+
+        function test_failingPopulateShowsTheErrorAndKeepsTheSetting() {
+            root.location = "/media-library/albums"
+            ChromeHost.setFailPopulate(true)
+            header.sortButton.sortMenu.open()
+            tryCompare(header.sortButton.sortMenu, "opened", true)
+            header.sortButton.sortMenu.itemAt(3).triggered()
+            tryCompare(errors, "opened", true)
+            compare(errors.title, Localization.ERROR)
+            verify(errors.message.indexOf("could not be read") >= 0)
+            compare(ChromeHost.storedAlbumSortType(), 0)
+            compare(header.sortButton.sortControl.label, Localization.A_TO_Z)
+            header.sortButton.sortMenu.close()
+        }
+
+        function test_floatingCardPosition() {
+            root.location = "/media-library/albums"
+            const margin = floating.restingY + 72 - 64
+            compare(floating.y, margin + 64 - 72)
+            root.scrolled = true
+            compare(floating.y, margin + 64)
+            verify(floating.visible)
+            root.location = "/media-library/tracks"
+            verify(!floating.visible)
+        }
+
+        function test_playAllDisabledOnAnEmptyLibrary() {
+            ChromeHost.startLibrary(0)
+            verify(!header.playAllButton.enabled)
+            verify(!header.shuffleButton.enabled)
+            mouseClick(header.playAllButton)
+            wait(20)
+            compare(ChromeHost.opened(), 0)
+            ChromeHost.startLibrary(3)
+            verify(header.playAllButton.enabled)
+            mouseClick(header.playAllButton)
+            tryVerify(() => ChromeHost.opened() === 1)
+        }
+
+        function test_doublePressRefreshesOnce() {
+            verify(refresh.visible)
+            mouseClick(refresh)
+            verify(!refresh.visible)
+            mouseClick(refresh)
+            tryVerify(() => refresh.visible, 5000)
+            compare(ChromeHost.refreshes(), 1)
+        }
+
+        function test_editTagsKeepsThePath_data() {
+            return [
+                { tag: "space, non-ASCII and hash", path: "/music/Björk – Jóga #2 & 50%.flac" },
+                { tag: "plain", path: "/music/a.mp3" },
+            ]
+        }
+        function test_editTagsKeepsThePath(data) {
+            ChromeHost.setPickedFile(data.path)
+            mouseClick(editTags)
+            tryVerify(() => ChromeHost.routerPath() === "/tag-editor")
+            compare(ChromeHost.routerResource(), data.path)
+        }
+    }
+}

@@ -1,0 +1,128 @@
+import QtQuick
+import QtTest
+import Sonarell.Utils
+import ChromeTest
+
+Item {
+    id: root
+    width: 400
+    height: 200
+
+    MaterialWaveSlider {
+        id: slider
+        x: 50
+        y: 20
+        width: 280
+        height: 28
+        value: 30000
+        max: 60000
+        paused: false
+    }
+
+    SignalSpy {
+        id: changes
+        target: slider
+        signalName: "changed"
+    }
+
+    TestCase {
+        name: "MaterialWaveSlider"
+        when: windowShown
+
+        function init() {
+            ChromeHost.useTheme(2)
+            slider.value = 30000
+            slider.max = 60000
+            slider.paused = false
+            slider.width = 280
+            slider.dragging = false
+            slider.pointerArea.visible = true
+            changes.clear()
+        }
+
+        function test_pressMoveReleaseReportsOnce() {
+            mousePress(slider, 70, 14)
+            verify(slider.dragging)
+            // The wave flattens while dragging, the thumb follows.
+            compare(slider.running, false)
+            mouseMove(slider, 140, 14)
+            mouseMove(slider, 210, 14)
+            compare(changes.count, 0)
+            compare(slider.fraction, 0.75)
+            mouseRelease(slider, 210, 14)
+            compare(changes.count, 1)
+            compare(changes.signalArguments[0][0], 45000)
+            verify(!slider.dragging)
+            verify(slider.running)
+        }
+
+        function test_releaseBeyondTheEnds_data() {
+            return [
+                { tag: "left", x: -40, expected: 0 },
+                { tag: "right", x: 400, expected: 60000 },
+            ]
+        }
+        function test_releaseBeyondTheEnds(data) {
+            mousePress(slider, 10, 14)
+            mouseMove(slider, data.x, 14)
+            mouseRelease(slider, data.x, 14)
+            compare(changes.count, 1)
+            compare(changes.signalArguments[0][0], data.expected)
+        }
+
+        function test_cancelReportsNothing() {
+            mousePress(slider, 70, 14)
+            verify(slider.dragging)
+            // Another item takes the grab: the drag ends without a seek.
+            slider.pointerArea.visible = false
+            verify(!slider.pointerArea.pressed)
+            verify(!slider.dragging)
+            mouseRelease(slider, 70, 14)
+            slider.pointerArea.visible = true
+            compare(changes.count, 0)
+            verify(slider.running)
+        }
+
+        function test_unknownLengthOrNoWidthIgnoresInput_data() {
+            return [
+                { tag: "max 0", max: 0, width: 280 },
+                { tag: "width 0", max: 60000, width: 0 },
+            ]
+        }
+        function test_unknownLengthOrNoWidthIgnoresInput(data) {
+            slider.max = data.max
+            slider.width = data.width
+            mousePress(root, slider.x + 1, slider.y + 14)
+            mouseRelease(root, slider.x + 1, slider.y + 14)
+            mouseClick(slider, 0, 14)
+            compare(changes.count, 0)
+            verify(!slider.dragging)
+            verify(!isNaN(slider.fraction))
+        }
+
+        function test_valueZeroHidesTheWaveWhileDragging() {
+            slider.value = 0
+            mousePress(slider, 140, 14)
+            compare(slider.fraction, 0)
+            compare(slider.children[0].width, 0)
+            mouseRelease(slider, 140, 14)
+            compare(changes.count, 1)
+        }
+
+        function test_pauseFlattensAndTravelStops() {
+            tryCompare(slider, "shownAmplitude", 7 / 3)
+            verify(slider.waveShown)
+            slider.paused = true
+            tryCompare(slider, "shownAmplitude", 0, 1000)
+            verify(!slider.waveShown)
+            slider.paused = false
+            tryCompare(slider, "shownAmplitude", 7 / 3, 1000)
+        }
+
+        function test_thumbAndClip() {
+            compare(slider.children[0].width, 140)
+            slider.value = 90000
+            compare(slider.children[0].width, 280)
+        }
+    }
+}

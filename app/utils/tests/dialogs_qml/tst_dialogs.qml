@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sonarell.Utils
+import DialogsTest
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    DialogPresenter { id: presenter }
+
+    TestCase {
+        id: test
+        name: "Dialogs"
+        when: windowShown
+
+        property var result: "unset"
+        property bool answered: false
+
+        function init() {
+            result = "unset"
+            answered = false
+            TestHost.pickerAnswer = ""
+        }
+
+        function cleanup() {
+            while (presenter.openDialogs.length > 0) {
+                const dialog = presenter.openDialogs[presenter.openDialogs.length - 1]
+                dialog.dismissible = true
+                dialog.close()
+                wait(10)
+            }
+            tryVerify(() => TestHost.pending() === 0)
+        }
+
+        function take(task) {
+            task.then(function (value) { test.result = value; test.answered = true })
+        }
+
+        function topDialog() {
+            tryVerify(() => presenter.openDialogs.length > 0)
+            const dialog = presenter.openDialogs[presenter.openDialogs.length - 1]
+            tryCompare(dialog, "opened", true)
+            return dialog
+        }
+
+        function tapOutside() { mouseClick(root, 5, 5) }
+
+        function child(dialog, name) {
+            const found = findChild(dialog.contentItem, name) || findChild(dialog.footer, name)
+                || findChild(dialog, name)
+            verify(found, name)
+            return found
+        }
+
+        function test_message_data() {
+            return [{ tag: "ok button" }, { tag: "outside" }, { tag: "escape" }]
+        }
+        function test_message(data) {
+            take(Dialogs.message("Title", "<b>plain</b>"))
+            const dialog = topDialog()
+            compare(dialog.contentItem.textFormat, Text.PlainText)
+            if (data.tag === "ok button")
+                mouseClick(child(dialog, "okButton"))
+            else if (data.tag === "outside")
+                tapOutside()
+            else
+                keyClick(Qt.Key_Escape)
+            tryVerify(() => test.answered)
+        }
+
+        function test_confirmation_data() {
+            return [
+                { tag: "positive", dismissible: true, act: "positive", closes: true, result: true },
+                { tag: "negative", dismissible: true, act: "negative", closes: true, result: false },
+                { tag: "outside", dismissible: true, act: "outside", closes: true, result: false },
+                { tag: "escape", dismissible: true, act: "escape", closes: true, result: false },
+                { tag: "outside, not dismissible", dismissible: false, act: "outside", closes: false },
+                { tag: "escape, not dismissible", dismissible: false, act: "escape", closes: false },
+            ]
+        }
+        function test_confirmation(data) {
+            take(Dialogs.confirmation("Title", "Sure?", "", "", data.dismissible))
+            const dialog = topDialog()
+            compare(child(dialog, "positiveButton").text, "YES")
+            if (data.act === "positive")
+                mouseClick(child(dialog, "positiveButton"))
+            else if (data.act === "negative")
+                mouseClick(child(dialog, "negativeButton"))
+            else if (data.act === "outside")
+                tapOutside()
+            else
+                keyClick(Qt.Key_Escape)
+            if (!data.closes) {
+                wait(100)
+                verify(dialog.opened)
+                verify(!test.answered)
+                mouseClick(child(dialog, "negativeButton"))
+                tryVerify(() => test.answered)
+                compare(test.result, false)
+                return
+            }
+            tryVerify(() => test.answered)
+            compare(test.result === undefined ? null : test.result, data.result)
+        }
+
+        // Typed text then CANCEL, Escape or outside gives nothing; a blank
+        // playlist name keeps the dialog open; a name creates the playlist.
+        function test_createPlaylist_data() {
+            return [{ tag: "cancel" }, { tag: "escape" }, { tag: "outside" }]
+        }
+        function test_createPlaylist(data) {
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Return)
+            wait(50)
+            verify(dialog.opened, "a blank name keeps the dialog open")
+            keyClick(Qt.Key_A)
+            if (data.tag === "cancel")
+                mouseClick(child(dialog, "cancelButton"))
+            else if (data.tag === "escape")
+                keyClick(Qt.Key_Escape)
+            else
+                tapOutside()
+            tryVerify(() => test.answered)
+            compare(test.result === undefined ? null : test.result, null)
+        }
+
+        function test_createPlaylistMade() {
+            const before = TestHost.playlistNames().length
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            field.forceActiveFocus()
+            field.text = "  Night Drive "
+            mouseClick(child(dialog, "actionButton"))
+            tryVerify(() => test.answered)
+            compare(test.result, "Night Drive")
+            compare(TestHost.playlistNames().length, before + 1)
+            compare(TestHost.playlistNames()[before], "Night Drive")
+        }
+
+        function test_selection_data() {
+            return [
+                { tag: "actions, two taps, OK", actions: true, taps: [0, 2], end: "ok", result: 2 },
+                { tag: "actions, tap, CANCEL", actions: true, taps: [1], end: "cancel", result: null },
+                { tag: "actions, tap, outside", actions: true, taps: [1], end: "outside", result: null },
+                { tag: "actions, tap, escape", actions: true, taps: [1], end: "escape", result: null },
+                { tag: "no actions, first tap", actions: false, taps: [1], end: "", result: 1 },
+                { tag: "no actions, outside", actions: false, taps: [], end: "outside", result: null },
+            ]
+        }
+        function test_selection(data) {
+            take(Dialogs.selection("Pick", ["a", "b", "c"], 0, data.actions, true))
+            const dialog = topDialog()
+            const list = findChild(dialog.contentItem, "selectionList")
+            for (const index of data.taps) {
+                tryVerify(() => list.itemAtIndex(index) !== null, 5000,
+                          "row " + index + " in a list of " + list.width + "x" + list.height + ", count " + list.count)
+                const row = list.itemAtIndex(index)
+                mouseClick(row)
+            }
+            if (data.end === "ok")
+                mouseClick(child(dialog, "okButton"))
+            else if (data.end === "cancel")
+                mouseClick(child(dialog, "cancelButton"))
+            else if (data.end === "outside")
+                tapOutside()
+            else if (data.end === "escape")
+                keyClick(Qt.Key_Escape)
+            tryVerify(() => test.answered)
+            compare(test.result === undefined ? null : test.result, data.result)
+        }
+
+        function test_selectionFrame_data() {
+            return [
+                { tag: "11 values", count: 11, framed: true },
+                { tag: "10 values", count: 10, framed: false },
+            ]
+        }
+        function test_selectionFrame(data) {
+            const captions = []
+            for (let i = 0; i < data.count; ++i)
+                captions.push("value " + i)
+            take(Dialogs.selection("Pick", captions, -1, false, false))
+            const dialog = topDialog()
+            compare(findChild(dialog.contentItem, "topDivider").visible, data.framed)
+            compare(dialog.header.bottomPadding, data.framed ? 24 : 8)
+            compare(dialog.header.topPadding, data.framed ? 24 : 20)
+        }
+
+        // FILE with a cancelled chooser stays open; a chosen ".Mp3" file is
+        // the answer; the filter takes every letter case.
+        function test_resourceFile() {
+            take(Dialogs.resource("Open"))
+            const dialog = topDialog()
+            mouseClick(child(dialog, "fileRow"))
+            wait(50)
+            verify(dialog.opened)
+            verify(TestHost.lastFilters[0].indexOf("*.[mM][pP]3") >= 0, TestHost.lastFilters[0])
+            TestHost.pickerAnswer = "/music/Loud.Mp3"
+            mouseClick(child(dialog, "fileRow"))
+            tryVerify(() => test.answered)
+            compare(test.result, "/music/Loud.Mp3")
+        }
+
+        function test_resourceAddress_data() {
+            return [
+                { tag: "valid", typed: "https://radio.example/live", result: "https://radio.example/live" },
+            ]
+        }
+        function test_resourceAddress(data) {
+            take(Dialogs.resource("Open"))
+            mouseClick(child(topDialog(), "urlRow"))
+            tryVerify(() => presenter.openDialogs.length === 1 && presenter.openDialogs[0].objectName === "inputDialog")
+            const input = topDialog()
+            const field = child(input, "inputField")
+            field.forceActiveFocus()
+            field.text = "no address"
+            keyClick(Qt.Key_Return)
+            wait(50)
+            verify(input.opened, "a refused address keeps the input open")
+            field.text = data.typed
+            keyClick(Qt.Key_Return)
+            tryVerify(() => test.answered)
+            compare(test.result === undefined ? null : test.result, data.result)
+        }
+
+        // The create row opens the create dialog over the list, which stays
+        // and shows the new playlist at once.
+        function test_addToPlaylistCreateRow() {
+            const list = presenter.kinds.addToPlaylist.createObject(presenter, { requestId: -1, options: { create: "Create playlist" } })
+            list.open()
+            tryCompare(list, "opened", true)
+            const before = list.names.length
+            mouseClick(findChild(list, "createRow"))
+            tryVerify(() => presenter.openDialogs.length === 1)
+            const create = topDialog()
+            const field = child(create, "inputField")
+            field.forceActiveFocus()
+            field.text = "Fresh"
+            mouseClick(child(create, "actionButton"))
+            tryVerify(() => list.names.length === before + 1)
+            compare(list.names[before], "Fresh")
+            verify(list.opened)
+            list.close()
+            list.destroy()
+        }
+    }
+}

@@ -1,0 +1,349 @@
+// The cover tables over a real library database and covers folder.
+#include "app/mappers/playlist_entry_mappers.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "medialibrary/library/tests/tag_reading_library.h"
+#include "medialibrary/playlists/playlist.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/models/album.h"
+#include "medialibrary/src/models/track.h"
+#include "medialibrary/src/utils/hash_encoder.h"
+#include "testing/wait_for.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+using medialibrary::Track;
+
+namespace {
+
+Track makeTrack(const QString &uri, const QString &title)
+{
+    Track::Fields fields;
+    fields.uri = uri;
+    fields.title = title;
+    fields.album = QStringLiteral("Album");
+    fields.albumArtist = QStringLiteral("Artist");
+    fields.artists = {QStringLiteral("Artist")};
+    fields.timestamp = QDateTime::fromSecsSinceEpoch(1700000000);
+    return Track(fields);
+}
+
+void writeImage(const QString &path, Qt::GlobalColor color, const QSize &size = QSize(64, 64))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+void writeEmpty(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+}
+
+} // namespace
+
+class TestCoverResolver : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<medialibrary::testing::TagReadingLibrary> m_library;
+    QString m_default;
+    std::chrono::steady_clock::time_point m_now;
+    std::optional<QString> m_current;
+    int m_integrationResets = 0;
+    int m_paletteResets = 0;
+    std::unique_ptr<CoverResolver> m_resolver;
+
+    QString coverFileOf(const QString &uri) const
+    {
+        return medialibrary::MediaLibrary::trackUriToCoverFile(m_library->covers(), uri);
+    }
+    QString musicFile(const QString &name) const { return m_dir.filePath(QStringLiteral("music/") + name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("music"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("cache"));
+        medialibrary::FileSystemMediaLibraryOptions options;
+        options.cache = m_dir.filePath(QStringLiteral("cache"));
+        options.directories = {m_dir.filePath(QStringLiteral("music"))};
+        m_library = std::make_unique<medialibrary::testing::TagReadingLibrary>(options, 1);
+        QDir().mkpath(m_library->covers());
+        m_default = m_dir.filePath(QStringLiteral("Album.JPG"));
+        writeImage(m_default, Qt::gray);
+    }
+
+    void cleanupTestCase()
+    {
+        m_resolver.reset();
+        if (m_library)
+            testsupport::waitFor(m_library->dispose());
+        m_library.reset();
+    }
+
+    void init()
+    {
+        m_now = std::chrono::steady_clock::time_point(100s);
+        m_current.reset();
+        m_integrationResets = 0;
+        m_paletteResets = 0;
+        m_resolver = std::make_unique<CoverResolver>(nullptr);
+        m_resolver->setClock([this] { return m_now; });
+        CoverResolver::Environment environment;
+        environment.library = m_library.get();
+        const QString fallback = m_default;
+        environment.defaultCoverFile = [fallback]() -> QCoro::Task<QString> { co_return fallback; };
+        environment.coverFallback = [] { return false; };
+        environment.currentUri = [this] { return m_current; };
+        environment.resetIntegrations = [this] { ++m_integrationResets; };
+        environment.resetPalette = [this] { ++m_paletteResets; };
+        m_resolver->setEnvironment(environment);
+    }
+
+    // A track whose cover arrives later: the default first, then (after the
+    // first check has only recorded the time, and a second has passed) the
+    // real cover; four tries in all; reset after the spent tries looks the
+    // key up once more.
+    void lateCoverAndTheFourTryCap()
+    {
+        const QString uri = musicFile(QStringLiteral("late.mp3"));
+        const Track track = makeTrack(uri, QStringLiteral("Late"));
+        testsupport::waitFor(m_library->database().insertTrack(track));
+        const QString key = CoverResolver::itemKey(track);
+
+        const QString first = m_resolver->cover(&track);
+        QVERIFY(first.startsWith(QStringLiteral("image://cover/")));
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), m_default);
+        QVERIFY(m_resolver->isFallback(key));
+
+        // Four tries, each a second after the previous check; the first call
+        // only records the time.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            m_resolver->cover(&track);
+            QTest::qWait(10);
+            m_now += 1100ms;
+        }
+        QVERIFY(m_resolver->isFallback(key));
+
+        // Spent: the cover appears, nothing looks for it any more and the
+        // address stays the one that shows the fallback.
+        writeImage(coverFileOf(uri), Qt::red);
+        const QString spent = m_resolver->cover(&track);
+        m_now += 5s;
+        QTest::qWait(10);
+        QVERIFY(m_resolver->isFallback(key));
+        QCOMPARE(m_resolver->getFileImage(key), std::optional<QString>(m_default));
+        QCOMPARE(m_resolver->cover(&track), spent);
+
+        // reset: the next load looks the key up again and finds the cover.
+        const quint64 before = m_resolver->generation(key);
+        QSignalSpy revision(m_resolver.get(), &CoverResolver::revisionChanged);
+        m_resolver->reset(key);
+        QCOMPARE(revision.count(), 1);
+        QVERIFY(m_resolver->generation(key) > before);
+        QVERIFY(m_resolver->cover(&track) != first);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), coverFileOf(uri));
+        QVERIFY(!m_resolver->isFallback(key));
+        QFile::remove(coverFileOf(uri));
+    }
+
+    void lateCoverFoundWithinTries()
+    {
+        const QString uri = musicFile(QStringLiteral("found.mp3"));
+        const Track track = makeTrack(uri, QStringLiteral("Found"));
+        testsupport::waitFor(m_library->database().insertTrack(track));
+        const QString key = CoverResolver::itemKey(track);
+        m_current = uri;
+        m_resolver->cover(&track);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), m_default);
+        m_resolver->cover(&track); // records the time
+        writeImage(coverFileOf(uri), Qt::blue);
+        m_now += 1500ms;
+        const QString before = m_resolver->address(key);
+        m_resolver->cover(&track);
+        QTRY_VERIFY(!m_resolver->getFileImage(key).has_value());
+        QVERIFY(m_resolver->address(key) != before);
+        // The playing track's integrations and colours are told.
+        QCOMPARE(m_integrationResets, 1);
+        QCOMPARE(m_paletteResets, 1);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), coverFileOf(uri));
+        QVERIFY(!m_resolver->isFallback(key));
+    }
+
+    // An empty file is not remembered: the next request finds the real one.
+    void zeroByteThenRealFile()
+    {
+        const QString uri = musicFile(QStringLiteral("empty.mp3"));
+        writeEmpty(coverFileOf(uri));
+        const QString key = uri;
+        m_resolver->coverForUri(uri);
+        // The library itself skips empty covers: the fallback is given.
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), m_default);
+
+        // An empty picture behind a subject's own look-up fails the load and
+        // leaves the key unresolved.
+        const QString emptyFile = m_dir.filePath(QStringLiteral("zero.png"));
+        writeEmpty(emptyFile);
+        CoverSubject subject;
+        subject.key = QStringLiteral("zero-key");
+        subject.getFile = [emptyFile]() -> QCoro::Task<std::optional<QString>> { co_return emptyFile; };
+        subject.getFallbackFile = [this]() -> QCoro::Task<QString> { co_return m_default; };
+        m_resolver->cover(subject);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 testsupport::waitFor(m_resolver->resolveFile(QStringLiteral("zero-key"))));
+        QVERIFY(!m_resolver->getFileImage(QStringLiteral("zero-key")).has_value());
+        writeImage(emptyFile, Qt::green);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(QStringLiteral("zero-key"))), emptyFile);
+        QVERIFY(!m_resolver->isFallback(QStringLiteral("zero-key")));
+    }
+
+    void concurrentLoadsAreSerialised()
+    {
+        int running = 0;
+        int most = 0;
+        int calls = 0;
+        const QString file = m_dir.filePath(QStringLiteral("slow.png"));
+        writeImage(file, Qt::yellow);
+        CoverSubject subject;
+        subject.key = QStringLiteral("slow-key");
+        subject.getFile = [&, file]() -> QCoro::Task<std::optional<QString>> {
+            ++calls;
+            most = std::max(most, ++running);
+            QTimer timer;
+            timer.start(30ms);
+            co_await timer;
+            --running;
+            co_return file;
+        };
+        subject.getFallbackFile = [this]() -> QCoro::Task<QString> { co_return m_default; };
+        m_resolver->cover(subject);
+        std::optional<QString> a;
+        std::optional<QString> b;
+        auto load = [this](std::optional<QString> &out) -> QCoro::Task<> {
+            out = co_await m_resolver->resolveFile(QStringLiteral("slow-key"));
+        };
+        auto first = load(a);
+        auto second = load(b);
+        QTRY_VERIFY(a.has_value() && b.has_value());
+        QCOMPARE(calls, 2);
+        QCOMPARE(most, 1);
+        QCOMPARE(*a, file);
+        QCOMPARE(*b, file);
+    }
+
+    void itemBeforeAddress()
+    {
+        const QString uri = musicFile(QStringLiteral("item.mp3"));
+        const Track track = makeTrack(uri, QStringLiteral("Item"));
+        const QString address = m_resolver->cover(&track, nullptr, QStringLiteral("/other/address.mp3"));
+        QVERIFY(address.contains(QString::fromLatin1(QUrl::toPercentEncoding(CoverResolver::itemKey(track)))));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_resolver->cover(nullptr, nullptr, std::nullopt));
+    }
+
+    // A playlist entry whose track is gone shows the fallback; its look-ups
+    // again print the failure and stay inside.
+    void goneTrack()
+    {
+        medialibrary::PlaylistEntry entry;
+        entry.hash = QStringLiteral("no-such-hash");
+        entry.title = QStringLiteral("Gone");
+        const QString key = PlaylistEntryMappers::toImageKey(entry);
+        m_resolver->cover(nullptr, &entry);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(key)), m_default);
+        QVERIFY(m_resolver->isFallback(key));
+        m_resolver->cover(nullptr, &entry);
+        m_now += 2s;
+        m_resolver->cover(nullptr, &entry);
+        QTest::qWait(20);
+        QVERIFY(m_resolver->isFallback(key));
+
+        // An entry of a stored track finds the track's cover by its hash.
+        const QString uri = musicFile(QStringLiteral("hashed.mp3"));
+        const Track track = makeTrack(uri, QStringLiteral("Hashed"));
+        testsupport::waitFor(m_library->database().insertTrack(track));
+        writeImage(coverFileOf(uri), Qt::cyan);
+        medialibrary::PlaylistEntry stored;
+        stored.hash = medialibrary::HashEncoder::trackToHash(track);
+        stored.title = QStringLiteral("Hashed");
+        m_resolver->cover(nullptr, &stored);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(PlaylistEntryMappers::toImageKey(stored))),
+                 coverFileOf(uri));
+    }
+
+    // A found cover while the queue is empty tells nobody.
+    void emptyQueue()
+    {
+        const QString uri = musicFile(QStringLiteral("queue.mp3"));
+        m_current.reset();
+        m_resolver->coverForUri(uri);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(uri)), m_default);
+        m_resolver->coverForUri(uri);
+        writeImage(coverFileOf(uri), Qt::magenta);
+        m_now += 2s;
+        m_resolver->coverForUri(uri);
+        QTRY_VERIFY(!m_resolver->isFallback(uri));
+        QCOMPARE(m_integrationResets, 0);
+        QCOMPARE(m_paletteResets, 0);
+    }
+
+    void addressRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("path") << QStringLiteral("/music/a b/ç%3F?.mp3");
+        QTest::newRow("entry") << QStringLiteral("_PlaylistEntry-null-abc");
+        QTest::newRow("url") << QStringLiteral("https://host/x?y=1&z=%20");
+    }
+    void addressRoundTrip()
+    {
+        QFETCH(QString, key);
+        const QUrl url(m_resolver->address(key));
+        const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+        QString parsed;
+        quint64 generation = 99;
+        QVERIFY(CoverImageProvider::parseId(id, parsed, generation));
+        QCOMPARE(parsed, key);
+        QCOMPARE(generation, m_resolver->generation(key));
+    }
+
+    void decodesAtTwiceTheAskedSize()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("big.png"));
+        writeImage(file, Qt::red, QSize(400, 200));
+        QString error;
+        QCOMPARE(CoverImageProvider::decode(file, QSize(50, 50), &error).size(), QSize(100, 50));
+        QCOMPARE(CoverImageProvider::decode(file, QSize(), &error).size(), QSize(400, 200));
+        QVERIFY(CoverImageProvider::decode(m_dir.filePath(QStringLiteral("none.png")), QSize(), &error).isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
+    void cacheIsCappedInBytes()
+    {
+        CoverImageCache cache(3 * 100 * 100 * 4);
+        QImage image(100, 100, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        cache.insert(QStringLiteral("a"), image);
+        cache.insert(QStringLiteral("b"), image);
+        cache.insert(QStringLiteral("c"), image);
+        QVERIFY(!cache.find(QStringLiteral("a")).isNull()); // a is now the most recent
+        cache.insert(QStringLiteral("d"), image);
+        QCOMPARE(cache.count(), 3);
+        QVERIFY(cache.find(QStringLiteral("b")).isNull());
+        QVERIFY(!cache.find(QStringLiteral("a")).isNull());
+        QVERIFY(cache.bytes() <= 3 * 100 * 100 * 4);
+    }
+};
+
+QTEST_MAIN(TestCoverResolver)
+#include "tst_cover_resolver.moc"

@@ -1,0 +1,94 @@
+// The standard dialogs in a real window of the offscreen platform, shown by
+// the window's presenter, with a fake file picker and a real playlist store.
+#include "app/localization/localization.h"
+#include "app/utils/dialogs.h"
+#include "app/utils/tests/test_helpers.h"
+#include "medialibrary/playlists/playlists.h"
+#include "testing/wait_for.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest/quicktest.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+using medialibrary::Playlists;
+
+class TestHost : public QObject, public FilePicker
+{
+    Q_OBJECT
+    // What the next file dialog answers; empty: it is cancelled.
+    Q_PROPERTY(QString pickerAnswer MEMBER m_answer FINAL)
+    Q_PROPERTY(QStringList lastFilters MEMBER m_filters FINAL)
+
+public:
+    TestHost()
+    {
+        m_theme = makeTheme(0, 2);
+        Layouts::instance().setTheme(m_theme.get());
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        m_store = std::make_unique<Playlists>(
+            m_dir.path(), []() -> QCoro::Task<> { co_return; },
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            [](QString) -> QCoro::Task<std::optional<medialibrary::Track>> { co_return std::nullopt; });
+        testsupport::waitFor(m_store->populate());
+        Dialogs::instance().setFilePicker(this);
+        Dialogs::instance().setPlaylists([this] { return m_store.get(); });
+    }
+    ~TestHost() override
+    {
+        Dialogs::instance().setFilePicker(nullptr);
+        Dialogs::instance().setPlaylists({});
+        testsupport::waitFor(m_store->close());
+    }
+
+    Q_INVOKABLE QStringList playlistNames() const
+    {
+        QStringList names;
+        for (const auto &playlist : m_store->playlists())
+            names << playlist.name;
+        return names;
+    }
+    Q_INVOKABLE int pending() const { return Dialogs::instance().openCount(); }
+
+    QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override
+    {
+        m_filters = nameFilters;
+        const QString answer = m_answer;
+        if (answer.isEmpty())
+            co_return std::nullopt;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> pickDirectory() override { co_return std::nullopt; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<Playlists> m_store;
+    QString m_answer;
+    QStringList m_filters;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine *)
+    {
+        m_host = std::make_unique<TestHost>();
+        qmlRegisterSingletonInstance("DialogsTest", 1, 0, "TestHost", m_host.get());
+    }
+    void cleanupTestCase() { m_host.reset(); }
+
+private:
+    std::unique_ptr<TestHost> m_host;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_dialogs_qml, Setup)
+#include "tst_dialogs_qml.moc"
