@@ -67,6 +67,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LibraryScreensPlugin)
 
 Q_LOGGING_CATEGORY(lcApplication, "sonarell.application")
 

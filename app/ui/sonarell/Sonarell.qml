@@ -19,8 +19,28 @@ Item {
     Component { id: placeholderComponent; PlaceholderPage {} }
     Component { id: notFoundComponent; NotFoundPage {} }
 
+    // The library screens, by view name; one that cannot be made (its module
+    // is not part of this program) shows the placeholder.
+    readonly property var screenUrls: ({
+        "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
+        "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml"
+    })
+    property var screenComponents: ({})
+
     function componentFor(page) {
-        return page.view === "NotFoundPage" ? notFoundComponent : placeholderComponent
+        if (page.view === "NotFoundPage")
+            return notFoundComponent
+        const url = screenUrls[page.view]
+        if (url) {
+            let component = screenComponents[page.view]
+            if (!component) {
+                component = Qt.createComponent(url)
+                screenComponents[page.view] = component
+            }
+            if (component.status === Component.Ready)
+                return component
+        }
+        return placeholderComponent
     }
 
     HomeShell {

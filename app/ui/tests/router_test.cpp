@@ -49,9 +49,9 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("key"); // empty: a key of its own per push
 
-        QTest::newRow("tab") << "/media-library/tracks" << false << Router::Navigator::Library << "PlaceholderPage" << "/media-library/tracks";
+        QTest::newRow("tab") << "/media-library/tracks" << false << Router::Navigator::Library << "TracksScreen" << "/media-library/tracks";
         QTest::newRow("tab, trailing slash") << "/media-library/genres/" << false << Router::Navigator::Library << "PlaceholderPage" << "/media-library/genres";
-        QTest::newRow("search keyed by query") << "/media-library/search?query=a%20b" << false << Router::Navigator::Library << "PlaceholderPage" << "/media-library/search?query=a%20b";
+        QTest::newRow("search keyed by query") << "/media-library/search?query=a%20b" << false << Router::Navigator::Library << "SearchScreen" << "/media-library/search?query=a%20b";
         QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "PlaceholderPage" << "";
         QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "PlaceholderPage" << "";
         QTest::newRow("settings") << "/settings" << false << Router::Navigator::Root << "PlaceholderPage" << "";

@@ -1,0 +1,153 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.Utils
+import Sonarell.LibraryScreens
+
+// The library search: up to 20 results of each kind in sections (albums,
+// artists, genres, tracks), with a show-all button on a section that has
+// more. SearchBanner before anything is typed, SearchNoItemsBanner while
+// nothing matches.
+Page {
+    id: screen
+    objectName: "searchScreen"
+
+    property var page: null
+    title: page ? page.title : ""
+    property string query: page && page.query && page.query.query !== undefined ? page.query.query : ""
+    readonly property alias results: results
+    // The page of every result of one kind, while open.
+    readonly property alias itemsPage: itemsLoader.item
+
+    SearchResultsModel {
+        id: results
+        query: screen.query
+        onShowAllReady: (kind, items) => {
+            if (items)
+                itemsLoader.setSource("SearchItemsScreen.qml", { query: screen.query, items: items })
+        }
+    }
+
+    SearchBanner {
+        anchors.fill: parent
+        visible: screen.query.length === 0
+    }
+    SearchNoItemsBanner {
+        anchors.fill: parent
+        visible: screen.query.length > 0 && results.empty
+    }
+
+    component SectionHeader: Item {
+        id: sectionHeader
+        property string text
+        property bool more: false
+        property int kind: 0
+        width: parent ? parent.width : 0
+        height: 56
+        SubHeader {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: Rendering.label(sectionHeader.text)
+        }
+        ShowAllButton {
+            objectName: "showAllButton"
+            visible: sectionHeader.more
+            anchors.right: parent.right
+            anchors.rightMargin: Rendering.margin
+            anchors.verticalCenter: parent.verticalCenter
+            onClicked: results.requestShowAll(sectionHeader.kind)
+        }
+    }
+
+    component TileSection: Column {
+        id: section
+        property string text
+        property bool more
+        property int kind
+        property var model
+        property real tileWidth
+        property real tileHeight
+        width: parent ? parent.width : 0
+        visible: model && model.count > 0
+        SectionHeader { text: section.text; more: section.more; kind: section.kind }
+        ListView {
+            objectName: "searchSectionList"
+            width: section.width
+            height: section.tileHeight + Rendering.margin
+            orientation: ListView.Horizontal
+            reuseItems: true
+            clip: true
+            spacing: Rendering.margin
+            leftMargin: Rendering.margin
+            rightMargin: Rendering.margin
+            model: section.model
+            delegate: NameTile {
+                required property var model
+                title: model.title
+                subtitle: model.subtitle
+                width: section.tileWidth
+                height: section.tileHeight
+            }
+        }
+    }
+
+    Flickable {
+        id: flickable
+        objectName: "searchList"
+        anchors.fill: parent
+        visible: screen.query.length > 0 && !results.empty
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            width: flickable.width
+
+            TileSection {
+                objectName: "albumsSection"
+                text: Localization.ALBUMS; more: results.hasMoreAlbums; kind: 0; model: results.albums
+                tileWidth: Rendering.albumTileWidth; tileHeight: Rendering.albumTileHeight
+            }
+            TileSection {
+                objectName: "artistsSection"
+                text: Localization.ARTISTS; more: results.hasMoreArtists; kind: 1; model: results.artists
+                tileWidth: 142; tileHeight: 178
+            }
+            TileSection {
+                objectName: "genresSection"
+                text: Localization.GENRES; more: results.hasMoreGenres; kind: 2; model: results.genres
+                tileWidth: 142; tileHeight: 142
+            }
+            Column {
+                objectName: "tracksSection"
+                width: column.width
+                visible: results.tracks.count > 0
+                SectionHeader { text: Localization.TRACKS; more: results.hasMoreTracks; kind: 3 }
+                TracksTable {
+                    width: column.width
+                    height: (results.tracks.count + 1) * rowHeight
+                    interactive: false
+                    tracks: results.tracks
+                    columnWidths: {
+                        const w = Math.max(column.width - 104, 240)
+                        return [w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17]
+                    }
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: itemsLoader
+        anchors.fill: parent
+        z: 1
+        Connections {
+            target: itemsLoader.item
+            ignoreUnknownSignals: true
+            function onBack() { itemsLoader.source = "" }
+        }
+    }
+}

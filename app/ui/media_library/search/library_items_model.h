@@ -1,0 +1,67 @@
+#pragma once
+
+#include "medialibrary/src/models/album.h"
+#include "medialibrary/src/models/artist.h"
+#include "medialibrary/src/models/genre.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+// Albums, artists or genres as a list model for tiles: one compact row per
+// item, in the given order. Each row keeps what a tile shows and what a tap
+// navigates with (the album's key fields, the name).
+class LibraryItemsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the search results.")
+    Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    Q_PROPERTY(Kind kind READ kind CONSTANT FINAL)
+
+public:
+    enum class Kind { Album, Artist, Genre };
+    Q_ENUM(Kind)
+
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        SubtitleRole,
+        CoverIdRole,
+        // The album's own fields, or the artist's or genre's name.
+        NameRole,
+        AlbumArtistRole,
+        YearRole,
+    };
+    Q_ENUM(Role)
+
+    explicit LibraryItemsModel(Kind kind, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Kind kind() const { return m_kind; }
+    int count() const { return int(m_rows.size()); }
+
+    void setAlbums(const QList<medialibrary::Album> &albums);
+    void setArtists(const QList<medialibrary::Artist> &artists);
+    void setGenres(const QList<medialibrary::Genre> &genres);
+
+signals:
+    void countChanged();
+
+private:
+    struct Row
+    {
+        QString title;
+        QString subtitle;
+        QString coverId;
+        QString name;
+        QString albumArtist;
+        qint64 year = 0;
+    };
+    void replace(QList<Row> rows);
+
+    Kind m_kind;
+    QList<Row> m_rows;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/ui/media_library/search/library_items_model.h"
+#include "app/ui/media_library/tracks/tracks_model.h"
+#include "medialibrary/library/media_library.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+// The results of the search screen: the first 20 matches of each kind in four
+// list models, and for each kind whether more exist (the library answers up
+// to 21 per kind; the 21st only tells that a "show all" is due). Only the
+// search for the current query updates the models; a slower, older one is
+// dropped when it completes. Results are replaced whole in one step.
+class SearchResultsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged FINAL)
+    Q_PROPERTY(LibraryItemsModel *albums READ albums CONSTANT FINAL)
+    Q_PROPERTY(LibraryItemsModel *artists READ artists CONSTANT FINAL)
+    Q_PROPERTY(LibraryItemsModel *genres READ genres CONSTANT FINAL)
+    Q_PROPERTY(TracksModel *tracks READ tracks CONSTANT FINAL)
+    Q_PROPERTY(bool hasMoreAlbums READ hasMoreAlbums NOTIFY resultsChanged FINAL)
+    Q_PROPERTY(bool hasMoreArtists READ hasMoreArtists NOTIFY resultsChanged FINAL)
+    Q_PROPERTY(bool hasMoreGenres READ hasMoreGenres NOTIFY resultsChanged FINAL)
+    Q_PROPERTY(bool hasMoreTracks READ hasMoreTracks NOTIFY resultsChanged FINAL)
+    Q_PROPERTY(bool empty READ empty NOTIFY resultsChanged FINAL)
+
+public:
+    // Matches shown per kind.
+    static constexpr qsizetype kLimit = 20;
+
+    using Search = std::function<QCoro::Task<medialibrary::SearchResults>(QString query,
+                                                                          std::optional<qsizetype> limit)>;
+
+    explicit SearchResultsModel(QObject *parent = nullptr);
+
+    // Searches this library (on the event loop) from now on.
+    void setLibrary(medialibrary::MediaLibrary *library);
+    // The library searched by models given none; the application's library
+    // when unset.
+    static void setDefaultLibrary(medialibrary::MediaLibrary *library);
+    // Searches through this function from now on (tests, benchmarks).
+    void setSearch(Search search) { m_search = std::move(search); }
+
+    const QString &query() const { return m_query; }
+    // Starts a search when the query differs from the current one.
+    void setQuery(const QString &query);
+    // Runs the search for the query and installs its result unless the query
+    // has changed meanwhile.
+    QCoro::Task<> update(QString query);
+
+    LibraryItemsModel *albums() { return &m_albums; }
+    LibraryItemsModel *artists() { return &m_artists; }
+    LibraryItemsModel *genres() { return &m_genres; }
+    TracksModel *tracks() { return &m_tracks; }
+    bool hasMoreAlbums() const { return m_more[0]; }
+    bool hasMoreArtists() const { return m_more[1]; }
+    bool hasMoreGenres() const { return m_more[2]; }
+    bool hasMoreTracks() const { return m_more[3]; }
+    bool empty() const;
+
+    // Every match of one kind for the current query (no limit), for the
+    // items page: a new model owned by the caller (JavaScript in QML).
+    // Kinds: 0 albums, 1 artists, 2 genres, 3 tracks.
+    QCoro::Task<QAbstractListModel *> showAll(int kind);
+    Q_INVOKABLE void requestShowAll(int kind);
+
+
+signals:
+    void queryChanged();
+    void resultsChanged();
+    // The outcome of requestShowAll().
+    void showAllReady(int kind, QAbstractListModel *items);
+
+private:
+    void install(const medialibrary::SearchResults &results);
+
+    QPointer<medialibrary::MediaLibrary> m_library;
+    Search m_search;
+    QString m_query;
+    LibraryItemsModel m_albums{LibraryItemsModel::Kind::Album};
+    LibraryItemsModel m_artists{LibraryItemsModel::Kind::Artist};
+    LibraryItemsModel m_genres{LibraryItemsModel::Kind::Genre};
+    TracksModel m_tracks;
+    bool m_more[4] = {false, false, false, false};
+};
