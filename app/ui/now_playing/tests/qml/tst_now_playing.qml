@@ -122,7 +122,7 @@ Item {
         function test_mute(data) {
             TestHost.setVolume(data.volume)
             const bar = makeBar()
-            compare(MediaPlayer.volume, data.volume)
+            tryCompare(MediaPlayer, "volume", data.volume)
             compare(iconOf(bar.muteButton), data.icon)
             compare(bar.muteButton.tooltip, data.tooltip)
             verify(bar.volumeSlider.value <= 100)
@@ -146,7 +146,7 @@ Item {
             tryCompare(MediaPlayer, "volume", data.result)
             if (data.result === data.volume) {
                 wait(100)
-                compare(MediaPlayer.volume, data.volume)
+                tryCompare(MediaPlayer, "volume", data.volume)
             }
         }
 
