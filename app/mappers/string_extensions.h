@@ -10,8 +10,14 @@ namespace StringExtensions {
 // text itself, untrimmed.
 std::optional<QString> nullIfBlank(const QString &text);
 
-// A text longer than 128 UTF-16 code units becomes its first 125 code units
-// followed by "..."; a shorter one is returned unchanged.
+// A text longer than 128 characters (code points) becomes its first 125
+// characters followed by "..."; a shorter one is returned unchanged. A
+// character outside the Basic Multilingual Plane (an emoji) counts once and
+// is never split.
 QString ellipsis(const QString &text);
+
+// The first character (code point) of the text, both halves of a surrogate
+// pair together; empty for an empty text.
+QString firstCharacter(const QString &text);
 
 } // namespace StringExtensions

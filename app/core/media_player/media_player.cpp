@@ -3,6 +3,9 @@
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
+#include "app/core/media_player/discord_integration.h"
+#include "app/core/media_player/history_integration.h"
+#include "app/core/media_player/lastfm_integration.h"
 #include "app/core/media_player/media_player_p.h"
 #include "app/core/media_player/mpris_integration.h"
 #include "app/mappers/media_player_state_mappers.h"
@@ -137,7 +140,7 @@ namespace {
 
 QList<MediaPlayer::Integration> &integrations()
 {
-    static QList<MediaPlayer::Integration> list{MprisIntegration::integration()};
+    static QList<MediaPlayer::Integration> list{DiscordRpcIntegration::integration(), HistoryPlaylistIntegration::integration(), LastFmIntegration::integration(), MprisIntegration::integration()};
     return list;
 }
 bool s_integrationsStarted = false;

@@ -9,6 +9,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
@@ -314,7 +315,11 @@ void Application::addDefaultSteps()
     });
     // Lyrics, now-playing visuals and cover colours have no state of their own
     // in this version; their start-up slot stays empty until they do.
-    m_sequence.add(QStringLiteral("presentation state"), []() -> QCoro::Task<> { co_return; });
+    m_sequence.add(QStringLiteral("presentation state"), [this]() -> QCoro::Task<> {
+        // Lyrics follow the coordinator's current item.
+        QNetworkAccessManager *network = NetworkAccessManagerFactory::make(this);
+        co_await LyricsNotifier::ensureInitialized(network);
+    });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
         Router &router = Router::instance();
         router.setTabSettingsProvider([] {

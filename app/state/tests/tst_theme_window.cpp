@@ -103,9 +103,11 @@ private slots:
         QCOMPARE(m_window->property("notifierTheme").value<Theme *>(), notifier->current());
         scrollTo(0);
 
-        const QImage image = grab(QStringLiteral("sliver-page-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         const QRgb background = dark ? 0xFF000000 : 0xFFFFFFFF;
         const QRgb bar = dark ? 0xFF272727 : 0xFFFFFFFF;
+        // The bar's colour animates to the new theme: wait for it to settle.
+        QTRY_COMPARE_WITH_TIMEOUT(describe(m_window->grabWindow().pixel(400, 8)), describe(bar), 5000);
+        const QImage image = grab(QStringLiteral("sliver-page-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
         QCOMPARE(describe(image.pixel(400, 580)), describe(background));
         QCOMPARE(describe(image.pixel(400, 8)), describe(bar));
         // Material 2: the large title lies on the bar's colour, and there is no

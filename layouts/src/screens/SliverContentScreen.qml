@@ -53,6 +53,12 @@ Item {
     implicitWidth: 640
     implicitHeight: 480
 
+    // The page's scroll positions and its smooth mouse wheel. With a
+    // page-storage key the page starts where the last one with that key was.
+    readonly property alias scrollPositions: positionStore
+    readonly property alias smoothWheel: wheel
+    property string storageKey: ""
+
     function resetBar() {
         barColorTarget = theme.appBar.backgroundColor
         barElevationTarget = 0
@@ -137,6 +143,38 @@ Item {
         clip: true
         onContentYChanged: root.updateBar()
         ScrollBar.vertical: ThemedScrollBar {}
+
+        SmoothWheel { id: wheel; flickable: scrollView }
+        ScrollPositionStore { id: positionStore }
+        // The offset to restore, applied once the content is tall enough.
+        property real pendingOffset: -1
+        function restore() {
+            const reachable = Math.min(pendingOffset, Math.max(0, contentHeight - height))
+            contentY = reachable
+            if (reachable === pendingOffset)
+                pendingOffset = -1
+        }
+        Connections {
+            target: scrollView
+            function onContentYChanged() {
+                positionStore.save("sliver-content-screen", scrollView.contentY)
+                if (root.storageKey !== "")
+                    PageStorage.save(root.storageKey, scrollView.contentY)
+            }
+            function onContentHeightChanged() {
+                if (scrollView.pendingOffset >= 0)
+                    scrollView.restore()
+            }
+        }
+        Component.onCompleted: {
+            let offset = positionStore.position("sliver-content-screen", 0)
+            if (root.storageKey !== "")
+                offset = PageStorage.position(root.storageKey, offset)
+            if (offset > 0) {
+                pendingOffset = offset
+                restore()
+            }
+        }
 
         Column {
             id: column

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/api/web_service_client.h"
+
+#include <QCoroTask>
+#include <QString>
+
+namespace api {
+
+// The picture of an artist on the product's web service, written into a
+// file.
+class ArtistImageGet
+{
+public:
+    static inline const QString path = QStringLiteral("/functions/v1/artist-image-get");
+    // The largest picture taken.
+    static constexpr qint64 kMaximumImageSize = 16 * 1024 * 1024;
+
+    enum class Result {
+        // The file now holds the picture.
+        found,
+        // The service has no picture of the artist (a status outside 2xx);
+        // the file is untouched.
+        notFound,
+        // The look-up failed (the client off, no connection, a time-out, a
+        // broken-off or undecodable body, a failed write); the file is
+        // untouched, and asking again later may succeed.
+        tryLater,
+    };
+
+    explicit ArtistImageGet(WebServiceClient &client) : m_client(client) {}
+
+    // GET path?query=... with the key. Only a complete 2xx body that decodes
+    // as an image replaces the file, written to a temporary sibling and
+    // renamed over it. Never throws; failures are printed.
+    QCoro::Task<Result> call(QString query, QString file);
+
+private:
+    WebServiceClient &m_client;
+};
+
+} // namespace api

@@ -1,0 +1,151 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Sonarell.Layouts
+
+// Timed lyrics as one column that keeps the current line at an anchor (the
+// top centre or the centre). The current line is large, opaque and sharp;
+// the others are smaller, dimmed and blurred by their distance from it. A
+// new current line scrolls the column and cross-fades the styles over the
+// theme's slow duration (at once when it is zero). Lines are wrapped into
+// lines of balanced length, and everything scales down with the view
+// against the reference size. Lines more than 10 away from the current one
+// are empty boxes of their measured height. The column moves only by
+// itself; the user cannot scroll it. Lines are plain text, never markup.
+Item {
+    id: root
+
+    // The index of the current line.
+    property int index: 0
+    // The line texts, in display order.
+    property var lyrics: []
+    property font focusedFont: Layouts.theme.textTheme.headlineLarge.font
+    property font unfocusedFont: Layouts.theme.textTheme.headlineSmall.font
+    property color focusedColor: Layouts.theme.textTheme.headlineLarge.color
+    property color unfocusedColor: Layouts.theme.textTheme.headlineSmall.color
+    // Text.AlignLeft, AlignHCenter, AlignRight or AlignJustify.
+    property int textAlign: Text.AlignHCenter
+    property real paddingLeft: 0
+    property real paddingRight: 0
+    property real paddingTop: 0
+    property real paddingBottom: 0
+    property real lineGap: 24
+    property real referenceWidth: 1920
+    property real referenceHeight: 1080
+    // LyricsLayout.TopCenter or LyricsLayout.Center.
+    property int alignment: LyricsLayout.TopCenter
+    // Opacity of a line is (highOpacity - opacityRange) + opacityRange * t.
+    property real highOpacity: 1.0
+    property real opacityRange: 0.8
+    // The theme's slow duration; 0 without one.
+    property int duration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.slow : 0
+    // Whether shader effects draw (the software renderer draws none; there
+    // only the opacity marks the distance).
+    readonly property bool blurAvailable: GraphicsInfo.api !== GraphicsInfo.Software
+                                          && GraphicsInfo.api !== GraphicsInfo.Unknown
+
+    readonly property alias layout: layout
+    readonly property alias flickable: flickable
+    readonly property alias repeater: repeater
+
+    clip: false
+
+    LyricsLayout {
+        id: layout
+        lines: root.lyrics
+        index: root.index
+        width: root.width
+        height: root.height
+        referenceWidth: root.referenceWidth
+        referenceHeight: root.referenceHeight
+        paddingLeft: root.paddingLeft
+        paddingRight: root.paddingRight
+        lineGap: root.lineGap
+        alignment: root.alignment
+        focusedFont: root.focusedFont
+        unfocusedFont: root.unfocusedFont
+    }
+
+    Flickable {
+        id: flickable
+        anchors.fill: parent
+        interactive: false
+        clip: false
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        visible: layout.ready
+
+        // Follows the current line; jumps until the first layout is shown.
+        property bool settled: false
+        contentY: layout.targetOffset
+        Behavior on contentY {
+            enabled: flickable.settled && root.duration > 0
+            NumberAnimation { duration: root.duration; easing.type: Easing.InOutCubic }
+        }
+        Connections {
+            target: layout
+            enabled: !flickable.settled
+            // After the first layout has placed the column, later moves glide.
+            function onTargetOffsetChanged() { Qt.callLater(() => flickable.settled = true) }
+            function onLaidOut() { Qt.callLater(() => flickable.settled = true) }
+        }
+
+        Column {
+            id: column
+            width: flickable.width
+            topPadding: root.paddingTop + layout.edgePadding
+            bottomPadding: root.paddingBottom + layout.edgePadding
+            spacing: 0
+
+            Repeater {
+                id: repeater
+                model: layout.texts.length
+
+                delegate: Item {
+                    id: line
+
+                    required property int index
+                    readonly property int distance: Math.abs(root.index - index)
+                    readonly property bool far: distance > 10
+                    // Emphasis: 1 for the current line, else 0; animated.
+                    property real t: index === root.index ? 1 : 0
+                    Behavior on t {
+                        enabled: root.duration > 0
+                        NumberAnimation { duration: root.duration; easing.type: Easing.InOutCubic }
+                    }
+                    readonly property real sigma: distance * (4 - 4 * t) * 0.4 * layout.scale
+                    readonly property bool blurred: root.blurAvailable && sigma > 0.01 && !far
+                    readonly property alias text: label.text
+
+                    x: root.paddingLeft
+                    opacity: far ? 0 : (root.highOpacity - root.opacityRange) + root.opacityRange * t
+                    width: layout.availableWidth
+                    height: (far ? (layout.revision, layout.lineHeight(index, 0)) : (layout.revision, layout.lineHeight(index, t)))
+                            + root.lineGap * layout.scale
+
+                    Text {
+                        id: label
+                        width: parent.width
+                        visible: !line.far && !line.blurred
+                        text: line.far ? "" : (layout.texts[line.index] ?? "")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        horizontalAlignment: root.textAlign
+                        font: (layout.revision, layout.lineFont(line.t))
+                        color: Layouts.lerpColor(root.unfocusedColor, root.focusedColor, line.t)
+                    }
+
+                    GaussianBlur {
+                        anchors.fill: label
+                        source: label
+                        visible: line.blurred
+                        transparentBorder: true
+                        deviation: line.sigma
+                        radius: Math.min(Math.ceil(line.sigma * 2.5), 32)
+                        samples: radius * 2 + 1
+                    }
+                }
+            }
+        }
+    }
+}

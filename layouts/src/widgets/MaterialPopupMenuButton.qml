@@ -1,0 +1,39 @@
+import QtQuick
+import Sonarell.Layouts
+
+// The vertical-ellipsis menu button of desktop rows. entriesProvider()
+// returns the entries each time the menu opens; the menu opens at the
+// button's top-left corner plus `offset`, 112 to 280 wide; a chosen value
+// reaches selected(value) while the button still exists.
+IconButton {
+    id: root
+
+    property var entriesProvider: null
+    property point offset: Qt.point(0, 0)
+    property string tooltipText: AdaptiveLayoutsLocalizations.more
+    property var menu: null
+
+    signal selected(var value)
+
+    iconName: "more_vert"
+    iconSize: 20
+    splashRadius: 20
+    tooltip: tooltipText
+
+    function showButtonMenu() {
+        const entries = typeof entriesProvider === "function" ? entriesProvider() : []
+        if (!entries || entries.length === 0)
+            return null
+        const corner = PopupMenus.cornerOf(root)
+        corner.left += offset.x
+        corner.top += offset.y
+        const button = root
+        menu = PopupMenus.showMaterialMenu(root, entries, corner, true, (value) => {
+            if (value !== null && value !== undefined && button)
+                button.selected(value)
+        })
+        return menu
+    }
+
+    onClicked: showButtonMenu()
+}

@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Sonarell.Layouts
+
+// The mobile item menu: a bottom sheet as tall as its entries (at most half
+// of the window at first, three fifths more when dragged up to 0.8), with a
+// drag handle under Material 3. Dragging it down past its smallest size, a
+// tap outside it or the back key dismiss it (value null); tapping an entry
+// closes it with the entry's value.
+Popup {
+    id: root
+
+    property var entries: []
+    property var callback: null
+
+    readonly property var theme: Layouts.theme
+    readonly property bool m3: theme.materialStandard === 3
+    readonly property real sheetBottomInset: WindowInsets.bottom
+    readonly property real windowHeight: parent && parent.Window.window ? parent.Window.window.height : 0
+    readonly property var extents: PopupMenuLayout.sheetExtents(entries.length, sheetBottomInset, windowHeight, m3)
+    readonly property real available: Math.max(0, windowHeight - (m3 ? 48 : 0))
+    // The sheet's size as a fraction of the height available to it.
+    property real fraction: extents.initial
+    property var chosen: null
+    property bool _reported: false
+
+    parent: Overlay.overlay
+    x: 0
+    y: windowHeight - height
+    width: parent ? parent.width : 0
+    height: fraction * available
+    padding: 0
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    function choose(value) {
+        chosen = value
+        close()
+    }
+    onClosed: {
+        if (_reported)
+            return
+        _reported = true
+        if (typeof callback === "function")
+            callback(chosen)
+    }
+
+    background: Rectangle {
+        objectName: "sheetSurface"
+        color: root.theme.bottomSheet.color.a > 0 ? root.theme.bottomSheet.color
+             : root.m3 ? root.theme.colorScheme.surface : root.theme.cardColor
+        radius: root.m3 ? 28 : 0
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
+    }
+
+    contentItem: Item {
+        Rectangle {
+            objectName: "dragHandle"
+            visible: root.m3
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 22
+            width: 32
+            height: 4
+            radius: 2
+            color: Layouts.withOpacity(root.theme.colorScheme.onSurfaceVariant, 0.4)
+        }
+
+        ListView {
+            id: list
+            objectName: "sheetList"
+            anchors.fill: parent
+            anchors.topMargin: root.m3 ? 48 : 0
+            clip: true
+            model: root.entries
+            bottomMargin: root.sheetBottomInset
+            // Entries that fit leave the drags to the sheet.
+            interactive: contentHeight + bottomMargin > height
+            delegate: ItemDelegate {
+                id: entry
+                required property var modelData
+                required property int index
+                objectName: "sheetEntry" + index
+                width: list.width
+                height: 56
+                enabled: modelData.enabled !== false
+                contentItem: Row {
+                    spacing: 32
+                    Text {
+                        visible: !!entry.modelData.icon
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.modelData.icon || ""
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                        color: root.theme.iconTheme.color
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entry.modelData.text || ""
+                        textFormat: Text.PlainText
+                        font: root.theme.textTheme.bodyLarge.font
+                        color: root.theme.textTheme.bodyLarge.color
+                    }
+                }
+                onClicked: root.choose(modelData.value)
+            }
+        }
+
+        // Over everything: sees each press first and takes the drag over
+        // from an entry once the pointer has moved far enough.
+        Item {
+            objectName: "sheetDragArea"
+            anchors.fill: parent
+            z: 1
+            DragHandler {
+                id: drag
+                target: null
+                xAxis.enabled: false
+                property real startFraction: 0
+                property real startY: 0
+                // Measured in the window: the sheet moves under the pointer.
+                readonly property real dragged: centroid.scenePosition.y - startY
+                onActiveChanged: {
+                    if (active) {
+                        startFraction = root.fraction
+                        startY = centroid.scenePressPosition.y
+                    } else if (root.available > 0 && startFraction - dragged / root.available < root.extents.minimum - 0.1) {
+                        root.close()
+                    }
+                }
+                onDraggedChanged: {
+                    if (!active || root.available <= 0)
+                        return
+                    const wanted = startFraction - dragged / root.available
+                    root.fraction = Math.min(root.extents.maximum, Math.max(root.extents.minimum, wanted))
+                }
+            }
+        }
+    }
+}

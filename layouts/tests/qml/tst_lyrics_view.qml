@@ -1,0 +1,140 @@
+import QtQuick
+import QtTest
+import Sonarell.Layouts
+
+Item {
+    id: top
+    width: 960
+    height: 540
+
+    function lines(count) {
+        const result = []
+        for (let i = 0; i < count; ++i)
+            result.push("Line number " + i)
+        return result
+    }
+
+    Component {
+        id: viewComponent
+        LyricsView {
+            width: 960
+            height: 540
+            duration: 0
+            focusedFont.pixelSize: 40
+            unfocusedFont.pixelSize: 20
+        }
+    }
+
+    TestCase {
+        name: "LyricsView"
+        when: windowShown
+
+        function makeView(properties) {
+            const view = createTemporaryObject(viewComponent, top, properties)
+            verify(view)
+            tryVerify(() => view.layout.ready && view.repeater.count === view.lyrics.length)
+            // The first layout places the column at once.
+            compare(view.flickable.contentY, view.layout.targetOffset)
+            tryVerify(() => view.flickable.settled)
+            return view
+        }
+
+        // With 30 lines and line 15 current: 15 is sharp and opaque, its
+        // neighbours blurred (sigma 1.6 × scale) at opacity 0.2, lines more
+        // than 10 away are empty boxes of their unfocused height.
+        function test_emphasis() {
+            const view = makeView({ lyrics: lines(30), index: 15 })
+            compare(view.layout.scale, 0.5)
+            const current = view.repeater.itemAt(15)
+            compare(current.t, 1)
+            compare(current.opacity, 1)
+            compare(current.sigma, 0)
+            compare(current.text, "Line number 15")
+            for (const i of [14, 16]) {
+                const line = view.repeater.itemAt(i)
+                compare(line.t, 0)
+                fuzzyCompare(line.opacity, 0.2, 1e-9)
+                fuzzyCompare(line.sigma, 1.6 * 0.5, 1e-9)
+            }
+            fuzzyCompare(view.repeater.itemAt(5).sigma, 10 * 1.6 * 0.5, 1e-9)
+            for (let i = 0; i < 30; ++i) {
+                const line = view.repeater.itemAt(i)
+                const far = i < 5 || i > 25
+                compare(line.far, far, "line " + i)
+                if (far) {
+                    compare(line.text, "", "line " + i)
+                    fuzzyCompare(line.height, view.layout.unfocusedHeights[i] + 24 * 0.5, 1e-9)
+                } else {
+                    compare(line.text, "Line number " + i)
+                }
+            }
+            // The current line is larger than its unfocused neighbours.
+            verify(current.height > view.repeater.itemAt(14).height)
+            // The column stands at the current line.
+            let sum = 0
+            for (let i = 0; i < 15; ++i)
+                sum += view.layout.unfocusedHeights[i] + 12
+            fuzzyCompare(view.flickable.contentY, 65536 + sum, 1e-6)
+            fuzzyCompare(view.layout.targetOffset, 65536 + sum, 1e-6)
+        }
+
+        function test_moveWithoutDuration() {
+            const view = makeView({ lyrics: lines(30), index: 15 })
+            view.index = 20
+            compare(view.repeater.itemAt(15).t, 0)
+            compare(view.repeater.itemAt(20).t, 1)
+            compare(view.repeater.itemAt(9).far, true)
+            compare(view.repeater.itemAt(10).far, false)
+            compare(view.repeater.itemAt(10).text, "Line number 10")
+            fuzzyCompare(view.flickable.contentY, view.layout.targetOffset, 1e-6)
+        }
+
+        // Over a duration the emphasis cross-fades and the column glides.
+        function test_animatedMove() {
+            const view = makeView({ lyrics: lines(12), index: 0, duration: 400 })
+            const start = view.flickable.contentY
+            view.index = 3
+            const line = view.repeater.itemAt(3)
+            tryVerify(() => line.t > 0.05 && line.t < 0.95, 1000, "emphasis midway")
+            verify(view.flickable.contentY > start, "contentY " + view.flickable.contentY + " start " + start)
+            verify(view.flickable.contentY < view.layout.targetOffset, "contentY " + view.flickable.contentY + " target " + view.layout.targetOffset)
+            tryCompare(line, "t", 1, 2000)
+            tryCompare(view.repeater.itemAt(0), "t", 0, 2000)
+            tryVerify(() => Math.abs(view.flickable.contentY - view.layout.targetOffset) < 1e-6, 2000)
+        }
+
+        function test_emptyTopCentre() {
+            const view = createTemporaryObject(viewComponent, top, { lyrics: [] })
+            tryVerify(() => view.layout.ready)
+            compare(view.repeater.count, 0)
+            compare(view.flickable.contentY, 65536)
+        }
+
+        function test_userCannotScroll() {
+            const view = makeView({ lyrics: lines(30), index: 3 })
+            compare(view.flickable.interactive, false)
+            const before = view.flickable.contentY
+            mouseWheel(view, 100, 100, 0, -480)
+            mouseDrag(view, 100, 300, 0, -200)
+            compare(view.flickable.contentY, before)
+        }
+
+        function test_plainText() {
+            const view = makeView({ lyrics: ["<b>bold</b> &amp; <img src='http://x'>"], index: 0 })
+            compare(view.repeater.itemAt(0).text, "<b>bold</b> &amp; <img src='http://x'>")
+        }
+
+        // A view without a size lays nothing out, and shows it once sized.
+        function test_zeroSize() {
+            const view = createTemporaryObject(viewComponent, top, { lyrics: lines(3), width: 0, height: 0 })
+            wait(50)
+            compare(view.layout.ready, false)
+            compare(view.repeater.count, 0)
+            view.width = 480
+            view.height = 270
+            tryVerify(() => view.layout.ready)
+            compare(view.layout.scale, 0.25)
+            compare(view.repeater.count, 3)
+        }
+    }
+}

@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Sonarell.Layouts
+import WidgetsTest
+
+Item {
+    id: top
+    width: 1024
+    height: 600
+
+    Rectangle {
+        id: tile
+        x: 300
+        y: 120
+        width: 160
+        height: 200
+        color: "lightgray"
+    }
+
+    MaterialPopupMenuButton {
+        id: button
+        x: 600
+        y: 40
+        property var chosen: []
+        entriesProvider: () => [{ value: 1, text: "Play" }, { value: 2, text: "Add to queue" }]
+        onSelected: (value) => chosen.push(value)
+    }
+
+    TestCase {
+        name: "PopupMenus"
+        when: windowShown
+
+        property var results: []
+        function record(value) { results.push(value) }
+
+        function init() {
+            TestHost.useTheme({ medium: 0 })
+            results = []
+            TestHost.setBottomInset(0)
+        }
+
+        function entries(n) {
+            const list = []
+            for (let i = 0; i < n; ++i)
+                list.push({ value: 10 + i, text: "Entry " + i })
+            return list
+        }
+
+        function test_emptyEntriesCompleteAtOnce() {
+            compare(PopupMenus.showMenuItems(tile, [], { left: 1, top: 1, right: 1024, bottom: 600 }, record), null)
+            compare(results.length, 1)
+            compare(results[0], null)
+        }
+
+        function test_opensAtThePosition_data() {
+            return [
+                { tag: "room", x: 100, y: 200, fits: true },
+                { tag: "bottom right", x: 1000, y: 590, fits: false },
+            ]
+        }
+        function test_opensAtThePosition(data) {
+            const menu = PopupMenus.showMenuItems(tile, entries(2), { left: data.x, top: data.y, right: 1024, bottom: 600 }, record)
+            verify(menu)
+            tryCompare(menu, "opened", true)
+            const corner = menu.contentItem.mapToItem(null, 0, 0)
+            if (data.fits) {
+                compare(corner.x, data.x)
+                compare(corner.y, data.y)
+            } else {
+                compare(corner.x + menu.width, 1024 - 8)
+                compare(corner.y + menu.height, 600 - 8)
+            }
+            // 2 entries of 48 and 8 above and below.
+            compare(menu.height, 2 * 48 + 16)
+            mouseClick(findChild(menu.contentItem, "menuEntry1"))
+            tryCompare(results, "length", 1)
+            compare(results[0], 11)
+        }
+
+        function test_dismissCompletesWithNull() {
+            const menu = PopupMenus.showMenuItems(tile, entries(3), { left: 100, top: 100, right: 1024, bottom: 600 }, record)
+            tryCompare(menu, "opened", true)
+            mouseClick(top, 900, 500)
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+        }
+
+        // Without a position (a long press on the desktop) the menu opens
+        // at the item's top-left corner.
+        function test_noPositionOpensAtTheItemsCorner() {
+            const menu = PopupMenus.showMenuItems(tile, entries(2), undefined, record)
+            tryCompare(menu, "opened", true)
+            const corner = menu.contentItem.mapToItem(null, 0, 0)
+            compare(corner.x, 300)
+            compare(corner.y, 120)
+            menu.close()
+        }
+
+        function test_widths() {
+            const wide = [{ value: 1, text: "A very long entry text that goes on and on and on for a while" }]
+            const free = PopupMenus.showMenuItems(tile, wide, { left: 10, top: 10, right: 1024, bottom: 600 }, record)
+            tryCompare(free, "opened", true)
+            verify(free.width > 280, "width " + free.width)
+            compare(free.width % 56, 0)
+            free.close()
+            const held = PopupMenus.showMaterialMenu(tile, wide, { left: 10, top: 10, right: 1024, bottom: 600 }, true, record)
+            tryCompare(held, "opened", true)
+            compare(held.width, 280)
+            held.close()
+            const small = PopupMenus.showMaterialMenu(tile, [{ value: 1, text: "A" }], { left: 10, top: 10, right: 1024, bottom: 600 }, true, record)
+            tryCompare(small, "opened", true)
+            compare(small.width, 112)
+            small.close()
+        }
+
+        function test_buttonOpensAtItsCornerAndReportsTheValue() {
+            button.chosen = []
+            mouseClick(button)
+            const menu = button.menu
+            verify(menu)
+            tryCompare(menu, "opened", true)
+            const corner = menu.contentItem.mapToItem(null, 0, 0)
+            compare(corner.x, 600)
+            compare(corner.y, 40)
+            verify(menu.width >= 112 && menu.width <= 280)
+            mouseClick(findChild(menu.contentItem, "menuEntry0"))
+            tryCompare(button.chosen, "length", 1)
+            compare(button.chosen[0], 1)
+        }
+
+        function test_openingAnimationFollowsTheDuration() {
+            TestHost.useTheme({ medium: 300 })
+            const menu = PopupMenus.showMenuItems(tile, entries(2), { left: 100, top: 100, right: 1024, bottom: 600 }, record)
+            compare(menu.duration, 300)
+            verify(menu.progress < 1)
+            tryCompare(menu, "progress", 1, 2000)
+            const span = PopupMenuLayout.entryInterval(1, 2)
+            compare(Math.round(span.start * 1000), 571)
+            menu.close()
+            tryCompare(results, "length", 1, 2000)
+        }
+
+        function test_mobileSheet_data() {
+            return [
+                // The test window is 600 high: 552 under the handle.
+                { tag: "3 entries", n: 3, standard: 3, initial: 168 / 552, maximum: 168 / 552 },
+                { tag: "12 entries", n: 12, standard: 3, initial: 0.5, maximum: 0.8 },
+            ]
+        }
+        function test_mobileSheet(data) {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: data.standard })
+            const sheet = PopupMenus.showMenuItems(tile, entries(data.n), undefined, record)
+            verify(sheet)
+            tryCompare(sheet, "opened", true)
+            fuzzyCompare(sheet.fraction, data.initial, 1e-9)
+            fuzzyCompare(sheet.extents.maximum, data.maximum, 1e-9)
+            compare(sheet.height, data.initial * (sheet.windowHeight - 48))
+            verify(findChild(sheet.contentItem, "dragHandle").visible)
+            sheet.close()
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+        }
+
+        function test_mobileSheetDrags() {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: 3 })
+            // 8 entries: r = 448 / 552, opening at 0.5, up to 0.8.
+            const sheet = PopupMenus.showMenuItems(tile, entries(8), undefined, record)
+            tryCompare(sheet, "opened", true)
+            compare(sheet.fraction, 0.5)
+            const area = findChild(sheet.contentItem, "sheetDragArea")
+            mouseDrag(area, 200, 20, 0, -400)
+            fuzzyCompare(sheet.fraction, 0.8, 1e-9)
+            compare(results.length, 0)
+            // Dragged well below its smallest size, it is dismissed.
+            mouseDrag(area, 200, 20, 0, 500)
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+        }
+
+        function test_selectEntryOnMobile() {
+            TestHost.useTheme({ mobile: true, medium: 0 })
+            let selections = 0
+            const sheet = PopupMenus.showPopupMenuWithSelection(tile, undefined, true, false, entries(2),
+                                                                () => selections++, record)
+            tryCompare(sheet, "opened", true)
+            compare(sheet.entries.length, 3)
+            compare(sheet.entries[0].value, -1)
+            compare(sheet.entries[0].text, AdaptiveLayoutsLocalizations.select)
+            sheet.choose(-1)
+            tryCompare(results, "length", 1)
+            compare(results[0], -1)
+            compare(selections, 1)
+        }
+
+        function test_noSelectEntryOnDesktop() {
+            let selections = 0
+            const menu = PopupMenus.showPopupMenuWithSelection(tile, { left: 5, top: 5, right: 1024, bottom: 600 }, true, true,
+                                                               entries(2), () => selections++, record)
+            tryCompare(menu, "opened", true)
+            compare(menu.entries.length, 2)
+            menu.choose(11)
+            tryCompare(results, "length", 1)
+            compare(results[0], 11)
+            compare(selections, 0)
+        }
+    }
+}
