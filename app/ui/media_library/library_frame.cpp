@@ -141,4 +141,5 @@ void LibraryFrame::search(const QString &text)
 void LibraryFrame::reloadTabs()
 {
     emit tabsChanged();
+    emit libraryChanged();
 }

@@ -59,7 +59,7 @@ public:
     Q_INVOKABLE bool selectTab(const QString &path);
     // Opens the search page for the text.
     Q_INVOKABLE void search(const QString &text);
-    // The settings' visible tabs may have changed.
+    // The settings' visible tabs may have changed, or the library been made.
     Q_INVOKABLE void reloadTabs();
 
 signals:

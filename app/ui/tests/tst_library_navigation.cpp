@@ -4,6 +4,7 @@
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/ui/media_library/library_navigation.h"
+#include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
 #include "app/utils/rendering.h"
@@ -103,6 +104,51 @@ private slots:
         auto *extra = qobject_cast<AlbumPathExtra *>(router.snapshot().extra.data());
         QVERIFY(extra);
         QVERIFY(!extra->palette.has_value());
+    }
+
+    // Ten items on the desktop: share is never offered, the timed-lyrics
+    // item waits for the lyrics store.
+    void trackMenuItems()
+    {
+        const QVariantList items = TrackMenuProvider::popupMenuItems();
+        QCOMPARE(items.size(), 10);
+        QList<int> values;
+        for (const QVariant &item : items)
+            values << item.toMap().value("value").toInt();
+        QCOMPARE(values, QList<int>({0, 1, 2, 3, 4, 7, 8, 9, 10, 11}));
+    }
+
+    void showArtists_data()
+    {
+        QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<QString>("location"); // after the action
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("none: the entry of the empty name, or nothing") << QStringList{} << "" << false;
+        QTest::newRow("one: that artist") << QStringList{"first"} << "/media-library/artist" << false;
+        QTest::newRow("two: asks which") << QStringList{"x", "y"} << "/media-library/tracks" << true;
+    }
+    void showArtists()
+    {
+        QFETCH(QStringList, artists);
+        QFETCH(QString, location);
+        QFETCH(bool, asks);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QStringList names = artists;
+        if (names.value(0) == QStringLiteral("first"))
+            names[0] = library.artists().first().artist();
+        const bool emptyKnown = library.lookupArtist({QString()}).has_value();
+        if (location.isEmpty())
+            location = emptyKnown ? QStringLiteral("/media-library/artist") : QStringLiteral("/media-library/tracks");
+        TrackMenuProvider provider;
+        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = QStringLiteral("/x.flac"), .artists = names}));
+        QSignalSpy ask(&provider, &TrackMenuProvider::chooseArtistRequested);
+        testsupport::waitFor(provider.run(int(TrackMenuProvider::Action::showArtists)));
+        QTRY_COMPARE(router.location(), location);
+        QCOMPARE(ask.count(), asks ? 1 : 0);
+        if (asks)
+            QCOMPARE(ask.at(0).at(1).toStringList(), names);
     }
 
     void popStopsAtTabs_data()

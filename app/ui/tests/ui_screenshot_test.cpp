@@ -2,6 +2,8 @@
 // colour with the logo in the middle) and the error view (dark, the error's
 // text as written). Saved as PNG files in the build folder's "screenshots".
 
+#include "app/core/media_library/application_media_library.h"
+#include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "app/state/selection.h"
@@ -17,6 +19,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
@@ -160,6 +163,44 @@ private slots:
         screen->setProperty("flickable", QVariant());
         Selection::instance().clear();
         QTRY_COMPARE(toolbar->opacity(), 0.0);
+    }
+
+    // With no tracks in the library the page gives way to the banner: our
+    // picture, the title and the button to the settings.
+    void emptyLibraryShowsBanner()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Music"))));
+        ApplicationMediaLibrary::Options options;
+        options.cache = dir.filePath(QStringLiteral("cache"));
+        options.directories = {dir.filePath(QStringLiteral("Music"))};
+        testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 30000);
+        LibraryFrame::instance().reloadTabs();
+        Router::instance().go(QStringLiteral("/media-library/tracks"));
+        AppView::instance().showRoot();
+        QTRY_VERIFY(m_window->findChild<QQuickItem *>(QStringLiteral("mediaLibraryNoItemsBanner")));
+        auto *banner = m_window->findChild<QQuickItem *>(QStringLiteral("mediaLibraryNoItemsBanner"));
+        QTRY_VERIFY(banner->isVisible());
+        auto *page = m_window->findChild<QQuickItem *>(QStringLiteral("libraryPageArea"));
+        QVERIFY(page && !page->isVisible());
+        auto *picture = m_window->findChild<QQuickItem *>(QStringLiteral("bannerPicture"));
+        QVERIFY(picture && picture->property("loaded").toBool());
+        const QImage image = grab(QStringLiteral("library-empty.png"));
+        // The picture's purple shows above the middle.
+        const qreal ratio = image.devicePixelRatio();
+        const QPointF centre = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2));
+        int purple = 0;
+        for (int y = int((centre.y() - 60) * ratio); y < int((centre.y() + 60) * ratio); ++y) {
+            for (int x = int((centre.x() - 60) * ratio); x < int((centre.x() + 60) * ratio); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                purple += c.blue() > 200 && c.red() < 140 && c.green() < 80;
+            }
+        }
+        QVERIFY2(purple > 100, qPrintable(QString::number(purple)));
+        library.dispose();
     }
 
     void errorView()
