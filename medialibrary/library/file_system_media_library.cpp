@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
@@ -342,24 +343,53 @@ QCoro::Task<std::optional<Track>> FileSystemMediaLibrary::add(QString file, bool
     co_return track;
 }
 
-QCoro::Task<> FileSystemMediaLibrary::remove(QList<Track> tracks, bool deleteFiles)
+QCoro::Task<QList<Track>> FileSystemMediaLibrary::remove(QList<Track> tracks, bool deleteFiles)
 {
-    co_await m_database->deleteTracks(tracks);
+    QList<Track> kept;
     if (deleteFiles) {
-        QStringList uris;
-        for (const Track &track : std::as_const(tracks))
-            uris << track.uri();
-        auto removeFiles = [uris] {
-            for (const QString &uri : uris) {
-                QFile file(uri);
-                if (!file.remove())
-                    qCDebug(lcMediaLibrary).noquote()
-                        << "MediaLibrary: remove: cannot delete" << uri << ":" << file.errorString();
+        // Each file goes to the desktop trash, never unlinked; a track leaves
+        // the library only when its file is gone.
+        auto trash = [tracks] {
+            QList<bool> gone;
+            gone.reserve(tracks.size());
+            // Qt reports success after failing to make the home trash and
+            // moves the file into a "files" folder of the working directory:
+            // without a usable home trash nothing is moved.
+            const QDir home(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + QStringLiteral("/Trash"));
+            const bool trashUsable = !home.path().startsWith(QStringLiteral("/Trash"))
+                && QDir().mkpath(home.filePath(QStringLiteral("files")))
+                && QDir().mkpath(home.filePath(QStringLiteral("info")));
+            for (const Track &track : tracks) {
+                QFile file(track.uri());
+                bool moved = false;
+                if (trashUsable) {
+                    moved = file.moveToTrash();
+                    if (moved && QFileInfo(file.fileName()).isRelative()) {
+                        // The same fault in another form: put it back.
+                        QFile::rename(file.fileName(), track.uri());
+                        moved = false;
+                    }
+                } else {
+                    qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: remove: no usable trash at" << home.path();
+                }
+                if (!moved)
+                    qCWarning(lcMediaLibrary).noquote()
+                        << "MediaLibrary: remove: cannot move" << track.uri() << "to the trash:" << file.errorString();
+                gone << (moved || !QFileInfo::exists(track.uri()));
             }
+            return gone;
         };
-        co_await QtConcurrent::run(std::move(removeFiles));
+        const QList<bool> gone = co_await QtConcurrent::run(std::move(trash));
+        QList<Track> removed;
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            (gone.value(i) ? removed : kept) << tracks[i];
+        tracks = std::move(removed);
     }
+    if (!tracks.isEmpty())
+        co_await m_database->deleteTracks(tracks);
     co_await populate();
+    co_return kept;
 }
 
 QCoro::Task<> FileSystemMediaLibrary::addDirectories(QStringList directories)

@@ -76,7 +76,7 @@ public:
     QCoro::Task<> refresh(bool insert = true, bool remove = true) override;
     QCoro::Task<> reindex() override;
     QCoro::Task<std::optional<Track>> add(QString file, bool insert = true) override;
-    QCoro::Task<> remove(QList<Track> tracks, bool deleteFiles = true) override;
+    QCoro::Task<QList<Track>> remove(QList<Track> tracks, bool deleteFiles = true) override;
     QCoro::Task<> addDirectories(QStringList directories) override;
     QCoro::Task<> removeDirectories(QStringList directories) override;
     QCoro::Task<> setMinimumFileSize(qint64 bytes) override;

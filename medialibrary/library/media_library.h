@@ -150,7 +150,10 @@ public:
     virtual QCoro::Task<> refresh(bool insert = true, bool remove = true) = 0;
     virtual QCoro::Task<> reindex() = 0;
     virtual QCoro::Task<std::optional<Track>> add(QString file, bool insert = true) = 0;
-    virtual QCoro::Task<> remove(QList<Track> tracks, bool deleteFiles = true) = 0;
+    // Removes the tracks; with deleteFiles their files are moved to the
+    // desktop trash first, and only the tracks whose files are gone leave the
+    // library. Yields the tracks kept because their files could not be moved.
+    virtual QCoro::Task<QList<Track>> remove(QList<Track> tracks, bool deleteFiles = true) = 0;
     virtual QCoro::Task<> addDirectories(QStringList directories) = 0;
     virtual QCoro::Task<> removeDirectories(QStringList directories) = 0;
     virtual QCoro::Task<> setMinimumFileSize(qint64 bytes) = 0;

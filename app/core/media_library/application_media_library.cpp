@@ -137,10 +137,12 @@ QCoro::Task<> ApplicationMediaLibrary::notify()
     co_return;
 }
 
-QCoro::Task<> ApplicationMediaLibrary::remove(QList<medialibrary::Track> tracks, bool deleteFiles)
+QCoro::Task<QList<medialibrary::Track>> ApplicationMediaLibrary::remove(QList<medialibrary::Track> tracks,
+                                                                        bool deleteFiles)
 {
     auto guard = co_await m_removeLock.lock();
-    co_await FileSystemMediaLibrary::remove(std::move(tracks), deleteFiles);
+    QList<medialibrary::Track> kept = co_await FileSystemMediaLibrary::remove(std::move(tracks), deleteFiles);
+    co_return kept;
 }
 
 QCoro::Task<QString> ApplicationMediaLibrary::getDefaultCoverFile()

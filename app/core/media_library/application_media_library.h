@@ -80,7 +80,7 @@ public:
     qint64 snapshotGeneration() const { return m_published.generation; }
     // Removals run one after another: a removal started while another runs
     // waits for it instead of being dropped. A failure reaches the caller.
-    QCoro::Task<> remove(QList<medialibrary::Track> tracks, bool deleteFiles = true) override;
+    QCoro::Task<QList<medialibrary::Track>> remove(QList<medialibrary::Track> tracks, bool deleteFiles = true) override;
     // "Album.JPG" in the covers folder, written from the application's
     // default album picture when it does not exist yet.
     QCoro::Task<QString> getDefaultCoverFile();

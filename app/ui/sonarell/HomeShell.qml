@@ -1,6 +1,7 @@
 import QtQuick
 
 import Sonarell.Ui
+import Sonarell.Utils
 
 // The frame around every library location: its navigator holds the library
 // frame with the tabs, and the detail pages pushed over it.
@@ -13,6 +14,9 @@ Item {
     property var componentFor
     property alias stack: homeStack
     property alias libraryShell: library
+    property alias selectionToolbar: selectionToolbar
+    // The room kept for the docked now-playing bar under the pages.
+    readonly property real nowPlayingBarHeight: Rendering.isMaterial3OrGreater ? 94 : 84
 
     LibraryShell {
         id: library
@@ -25,8 +29,16 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
+        anchors.bottomMargin: shell.nowPlayingBarHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
+    }
+
+    SelectionToolbar {
+        id: selectionToolbar
+        x: 16
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: shell.nowPlayingBarHeight + 16
     }
 }

@@ -26,12 +26,22 @@ Item {
         return view
     }
 
-    RouterStack {
-        id: libraryStack
-        objectName: "libraryStack"
+    property alias screen: screen
+
+    MediaLibraryScreen {
+        id: screen
         anchors.fill: parent
-        duration: shell.duration
-        viewFor: shell.viewFor
-        pages: Router.libraryPage ? [Router.libraryPage] : []
+        // A page that scrolls names its Flickable as `flickable`.
+        flickable: libraryStack.currentItem && libraryStack.currentItem.flickable instanceof Flickable
+                   ? libraryStack.currentItem.flickable : null
+
+        RouterStack {
+            id: libraryStack
+            objectName: "libraryStack"
+            anchors.fill: parent
+            duration: shell.duration
+            viewFor: shell.viewFor
+            pages: Router.libraryPage ? [Router.libraryPage] : []
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,9 +215,9 @@ private slots:
         QVERIFY(library.tracks().size() >= 2);
         const Track first = library.tracks().at(0);
         const Track second = library.tracks().at(1);
-        QCoro::Task<> one = library.remove({first}, false);
+        QCoro::Task<QList<Track>> one = library.remove({first}, false);
         QVERIFY(library.removing());
-        QCoro::Task<> two = library.remove({second}, false);
+        QCoro::Task<QList<Track>> two = library.remove({second}, false);
         testsupport::waitFor(one);
         testsupport::waitFor(two);
         QVERIFY(!library.removing());
@@ -227,6 +228,42 @@ private slots:
         QVERIFY(!left.contains(second.uri()));
         QVERIFY(QFileInfo::exists(first.uri())); // delete false keeps the files
         QVERIFY(QFileInfo::exists(second.uri()));
+    }
+
+    // Deleting moves each file to the desktop trash (with its .trashinfo)
+    // and drops its track; a file the trash refuses stays on disk and in the
+    // library, and is handed back.
+    void deleteMovesFilesToTrash()
+    {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QVERIFY(library.tracks().size() >= 2);
+        const Track moved = library.tracks().at(0);
+        const Track refused = library.tracks().at(1);
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        auto restore = qScopeGuard([dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
+
+        QTemporaryDir data(m_dir.filePath(QStringLiteral("data-XXXXXX")));
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        QList<Track> kept = testsupport::waitFor(library.remove({moved}));
+        QVERIFY(kept.isEmpty());
+        const QString name = QFileInfo(moved.uri()).fileName();
+        QVERIFY(!QFileInfo::exists(moved.uri()));
+        QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("Trash/files/") + name)));
+        QVERIFY(QFileInfo::exists(data.filePath(QStringLiteral("Trash/info/") + name + QStringLiteral(".trashinfo"))));
+        QVERIFY(!library.lookupTrack({moved.uri()}));
+
+        // "Trash" is a plain file here: no trash can be made.
+        QTemporaryDir broken(m_dir.filePath(QStringLiteral("broken-XXXXXX")));
+        QFile blocker(broken.filePath(QStringLiteral("Trash")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(broken.path()));
+        kept = testsupport::waitFor(library.remove({refused}));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.at(0).uri(), refused.uri());
+        QVERIFY(QFileInfo::exists(refused.uri()));
+        QVERIFY(library.lookupTrack({refused.uri()}));
     }
 
     void defaultCoverWrittenOnce()

@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls
+
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.Ui
+import Sonarell.Utils
+
+// The library frame: a top bar with the tabs, the search field and the
+// settings button over the shown tab or search page, the scan-progress card,
+// and the no-items banner instead of the page while the library is empty.
+Item {
+    id: screen
+    objectName: "mediaLibraryScreen"
+
+    // The routed page goes into the page area.
+    default property alias content: pageArea.data
+    // The scrolling view of the shown page, whose offset tints the top bar.
+    property Flickable flickable: null
+    property bool appBarScrolledUnder: false
+    property alias searchField: searchField
+    property alias topBar: topBar
+
+    readonly property var library: LibraryFrame.library
+    readonly property bool libraryEmpty: library !== null && library.trackCount === 0
+    readonly property int fastDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.fast : 0
+    readonly property real captionHeight: Rendering.captionHeight
+
+    function search(text) {
+        LibraryFrame.search(text)
+        refocus.interval = Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 300
+        refocus.restart()
+    }
+
+    // Each newly shown tab starts with an untinted bar.
+    Connections {
+        target: LibraryFrame
+        function onPathChanged() { screen.appBarScrolledUnder = false }
+    }
+    Connections {
+        target: screen.flickable
+        function onContentYChanged() {
+            screen.appBarScrolledUnder = screen.flickable.contentY - screen.flickable.originY > 0
+        }
+    }
+
+    Timer {
+        id: refocus
+        onTriggered: searchField.forceActiveFocus()
+    }
+
+    Item {
+        id: pageArea
+        objectName: "libraryPageArea"
+        anchors.fill: parent
+        anchors.topMargin: 64 + screen.captionHeight
+        visible: !screen.libraryEmpty
+    }
+
+    Loader {
+        anchors.fill: pageArea
+        active: screen.libraryEmpty
+        sourceComponent: MediaLibraryNoItemsBanner {}
+    }
+
+    DesktopRefreshIndicator {
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+    }
+
+    Rectangle {
+        id: topBar
+        objectName: "libraryTopBar"
+
+        readonly property color plain: Rendering.colorOr(Layouts.theme.appBar.backgroundColor, "transparent")
+        readonly property color tint: Rendering.colorOr(Layouts.theme.appBar.surfaceTintColor, "transparent")
+        readonly property color tinted: Qt.rgba(plain.r + (tint.r - plain.r) * 0.08,
+                                                plain.g + (tint.g - plain.g) * 0.08,
+                                                plain.b + (tint.b - plain.b) * 0.08,
+                                                plain.a + (tint.a - plain.a) * 0.08)
+
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 72 + screen.captionHeight
+        clip: true
+        color: screen.appBarScrolledUnder ? tinted : plain
+
+        Behavior on color {
+            enabled: screen.fastDuration > 0
+            ColorAnimation { duration: screen.fastDuration }
+        }
+
+        Row {
+            id: bar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            height: 44
+            spacing: 0
+
+            Row {
+                id: tabRow
+                height: parent.height
+                Repeater {
+                    id: tabs
+                    objectName: "libraryTabs"
+                    model: LibraryFrame.tabs
+                    delegate: Item {
+                        id: tab
+                        required property var modelData
+                        readonly property bool current: modelData.path === LibraryFrame.path
+                        readonly property string text: Localization.uppercase(Localization[modelData.label])
+                        objectName: "libraryTab-" + modelData.path
+                        height: 44
+                        // Wide enough for either weight, so the label never resizes.
+                        width: 12 + Math.max(heavy.implicitWidth, light.implicitWidth)
+
+                        Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
+                        Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
+                        Label {
+                            objectName: "tabLabel"
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.text
+                            textFormat: Text.PlainText
+                            font.pixelSize: 20
+                            font.weight: tab.current ? 600 : 300
+                            color: Layouts.theme.textTheme.bodyLarge.color
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: LibraryFrame.selectTab(tab.modelData.path)
+                        }
+                    }
+                }
+            }
+
+            Item {
+                height: 1
+                width: Math.max(0, bar.width - tabRow.width - searchField.width - 16 - settingsButton.width)
+            }
+            Item { width: 8; height: 1 }
+
+            DefaultTextFormField {
+                id: searchField
+                objectName: "librarySearchField"
+                width: 280
+                height: 40
+                anchors.verticalCenter: parent.verticalCenter
+                placeholderText: Localization.SEARCH_BANNER_SUBTITLE
+                font: Layouts.theme.textTheme.bodyMedium.font
+                verticalAlignment: TextInput.AlignVCenter
+                rightPadding: 36
+                onAccepted: screen.search(text)
+
+                ToolButton {
+                    objectName: "searchButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 36
+                    height: 36
+                    // A magnifier, drawn: a ring and its handle.
+                    contentItem: Item {
+                        readonly property color ink: Rendering.colorOr(Layouts.theme.colorScheme.onSurfaceVariant, Layouts.theme.colorScheme.onSurface)
+                        Rectangle {
+                            x: 9; y: 8; width: 13; height: 13; radius: 6.5
+                            color: "transparent"; border.width: 2; border.color: parent.ink
+                        }
+                        Rectangle {
+                            x: 19; y: 21; width: 8; height: 2.5; radius: 1
+                            rotation: 45; transformOrigin: Item.Left
+                            color: parent.ink
+                        }
+                    }
+                    ToolTip.visible: hovered
+                    ToolTip.text: Localization.SEARCH
+                    onClicked: screen.search(searchField.text)
+                }
+            }
+            Item { width: 8; height: 1 }
+
+            ToolButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2699"
+                font.pixelSize: 20
+                ToolTip.visible: hovered
+                ToolTip.text: Localization.SETTINGS
+                onClicked: Router.push("/settings")
+            }
+        }
+    }
+}

@@ -1,0 +1,160 @@
+#include "app/ui/media_library/library_navigation.h"
+
+#include "app/core/media_library/application_media_library.h"
+#include "app/ui/media_library/library_frame.h"
+#include "app/ui/router/route_extras.h"
+#include "app/ui/router/router.h"
+#include "app/utils/rendering.h"
+#include "platform/async.h"
+
+#include <QQmlEngine>
+
+namespace LibraryNavigation {
+
+namespace {
+PaletteProvider &paletteProvider()
+{
+    static PaletteProvider value;
+    return value;
+}
+
+// Colours under Material 2 only; a slow or failing palette gives none.
+QCoro::Task<std::optional<QList<QColor>>> palette(const medialibrary::MediaLibraryItem &item)
+{
+    if (!paletteProvider() || !rendering::isMaterial2())
+        co_return std::nullopt;
+    try {
+        auto task = paletteProvider()(item);
+        std::optional<QList<QColor>> colors = co_await platform::withTimeout(std::move(task), kPaletteTimeout);
+        co_return colors;
+    } catch (...) {
+        platform::printError(QStringLiteral("LibraryNavigation: palette"), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+} // namespace
+
+void setPaletteProvider(PaletteProvider provider)
+{
+    paletteProvider() = std::move(provider);
+}
+
+void sanitize()
+{
+    Router &router = Router::instance();
+    while (!router.location().startsWith(QStringLiteral("/media-library")) && router.canPop())
+        router.pop();
+}
+
+void recursivelyPopNavigator()
+{
+    static const QStringList stops = {QStringLiteral("albums"),  QStringLiteral("tracks"),
+                                      QStringLiteral("artists"), QStringLiteral("genres"),
+                                      QStringLiteral("folders"), QStringLiteral("playlists"),
+                                      QStringLiteral("search")};
+    Router &router = Router::instance();
+    while (router.canPop()) {
+        if (stops.contains(LibraryFrame::lastSegment(router.location())))
+            break;
+        router.pop();
+    }
+}
+
+QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key)
+{
+    const std::optional<medialibrary::Album> album = library.lookupAlbum(key);
+    if (!album)
+        co_return;
+    QList<medialibrary::Track> tracks = co_await library.tracksFromAlbum(*album);
+    std::optional<QList<QColor>> colors = co_await palette(*album);
+    auto extra = QSharedPointer<AlbumPathExtra>::create();
+    extra->album = *album;
+    extra->tracks = std::move(tracks);
+    extra->palette = std::move(colors);
+    sanitize();
+    Router::instance().push(QStringLiteral("/media-library/album"), extra);
+}
+
+QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key)
+{
+    const std::optional<medialibrary::Artist> artist = library.lookupArtist(key);
+    if (!artist)
+        co_return;
+    auto tracksTask = library.tracksFromArtist(*artist);
+    auto albumsTask = library.albumsFromArtist(*artist);
+    QList<medialibrary::Track> tracks = co_await tracksTask;
+    QList<medialibrary::Album> albums = co_await albumsTask;
+    std::optional<QList<QColor>> colors = co_await palette(*artist);
+    auto extra = QSharedPointer<ArtistPathExtra>::create();
+    extra->artist = *artist;
+    extra->tracks = std::move(tracks);
+    extra->albums = std::move(albums);
+    extra->palette = std::move(colors);
+    sanitize();
+    Router::instance().push(QStringLiteral("/media-library/artist"), extra);
+}
+
+QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key)
+{
+    const std::optional<medialibrary::Genre> genre = library.lookupGenre(key);
+    if (!genre)
+        co_return;
+    QList<medialibrary::Track> tracks = co_await library.tracksFromGenre(*genre);
+    auto extra = QSharedPointer<GenrePathExtra>::create();
+    extra->genre = *genre;
+    extra->tracks = std::move(tracks);
+    sanitize();
+    Router::instance().push(QStringLiteral("/media-library/genre"), extra);
+}
+
+} // namespace LibraryNavigation
+
+LibraryNavigator::LibraryNavigator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LibraryNavigator &LibraryNavigator::instance()
+{
+    static LibraryNavigator *navigator = new LibraryNavigator(nullptr);
+    return *navigator;
+}
+
+LibraryNavigator *LibraryNavigator::create(QQmlEngine *, QJSEngine *)
+{
+    LibraryNavigator *navigator = &instance();
+    QQmlEngine::setObjectOwnership(navigator, QQmlEngine::CppOwnership);
+    return navigator;
+}
+
+void LibraryNavigator::navigateToAlbum(const QString &album, const QString &albumArtist, qint64 year)
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return;
+    medialibrary::AlbumLookupKey key(album, albumArtist, year);
+    platform::runDetached(LibraryNavigation::navigateToAlbum(ApplicationMediaLibrary::instance(), std::move(key)),
+                          QStringLiteral("LibraryNavigation: album"));
+}
+
+void LibraryNavigator::navigateToArtist(const QString &artist)
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return;
+    medialibrary::ArtistLookupKey key{artist};
+    platform::runDetached(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(), std::move(key)),
+                          QStringLiteral("LibraryNavigation: artist"));
+}
+
+void LibraryNavigator::navigateToGenre(const QString &genre)
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return;
+    medialibrary::GenreLookupKey key{genre};
+    platform::runDetached(LibraryNavigation::navigateToGenre(ApplicationMediaLibrary::instance(), std::move(key)),
+                          QStringLiteral("LibraryNavigation: genre"));
+}
+
+void LibraryNavigator::recursivelyPopNavigator()
+{
+    LibraryNavigation::recursivelyPopNavigator();
+}

@@ -1,0 +1,208 @@
+#include "app/ui/media_library/track_menu_provider.h"
+
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/media_player.h"
+#include "app/localization/localization.h"
+#include "app/ui/media_library/library_navigation.h"
+#include "app/ui/router/router.h"
+#include "app/utils/track_menu_providers.h"
+#include "platform/async.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <array>
+
+using medialibrary::Track;
+
+namespace {
+struct ActionInfo
+{
+    const char *icon;
+    QString Values::*label;
+};
+const std::array<ActionInfo, TrackMenuProvider::actionCount> &actions()
+{
+    static const std::array<ActionInfo, TrackMenuProvider::actionCount> table = {{
+        {"playlist_play", &Values::PLAY_NEXT},
+        {"playlist_add_check", &Values::ADD_TO_NOW_PLAYING},
+        {"playlist_add", &Values::ADD_TO_PLAYLIST},
+        {"album", &Values::SHOW_ALBUM},
+        {"people", &Values::SHOW_ARTIST},
+        {"abc", &Values::SET_LRC_FILE},
+        {"share", &Values::SHARE},
+        {"folder", &Values::SHOW_IN_FILE_MANAGER},
+        {"info", &Values::FILE_INFORMATION},
+        {"label", &Values::EDIT_TAGS},
+        {"refresh", &Values::REFRESH},
+        {"delete", &Values::DELETE},
+    }};
+    return table;
+}
+} // namespace
+
+TrackMenuProvider::TrackMenuProvider(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TrackMenuProvider::setTrack(Track track)
+{
+    m_track = std::move(track);
+    emit trackChanged();
+}
+
+void TrackMenuProvider::setUri(const QString &uri)
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return;
+    if (auto found = ApplicationMediaLibrary::instance().lookupTrack({uri}))
+        setTrack(*found);
+}
+
+bool TrackMenuProvider::visible(int action)
+{
+    return action >= 0 && action < actionCount && Action(action) != Action::share
+        && Action(action) != Action::setOrClearLrcFile;
+}
+
+QString TrackMenuProvider::icon(int action)
+{
+    return action >= 0 && action < actionCount ? QString::fromLatin1(actions()[action].icon) : QString();
+}
+
+QString TrackMenuProvider::label(int action)
+{
+    return action >= 0 && action < actionCount ? Localization::instance().*(actions()[action].label) : QString();
+}
+
+QVariantList TrackMenuProvider::popupMenuItems()
+{
+    QVariantList items;
+    for (int action = 0; action < actionCount; ++action) {
+        if (visible(action))
+            items << QVariantMap{{QStringLiteral("value"), action},
+                                 {QStringLiteral("icon"), icon(action)},
+                                 {QStringLiteral("label"), label(action)}};
+    }
+    return items;
+}
+
+void TrackMenuProvider::handlePopupMenuAction(const QVariant &action)
+{
+    bool ok = false;
+    const int index = action.toInt(&ok);
+    if (!action.isValid() || action.isNull() || !ok || !visible(index))
+        return;
+    auto task = [](QPointer<TrackMenuProvider> self, int index) -> QCoro::Task<> {
+        co_await self->run(index);
+        if (self)
+            emit self->finished(index);
+    };
+    platform::runDetached(task(QPointer<TrackMenuProvider>(this), index), QStringLiteral("TrackMenuProvider"));
+}
+
+QCoro::Task<> TrackMenuProvider::run(int action)
+{
+    const Track track = m_track;
+    const QList<Track> one{track};
+    switch (Action(action)) {
+    case Action::playNext:
+        co_await TrackMenus::playNext(MediaPlayer::instance(), one);
+        break;
+    case Action::addToNowPlaying:
+        co_await TrackMenus::addToNowPlaying(MediaPlayer::instance(), one);
+        break;
+    case Action::addToPlaylist:
+        qWarning() << "TrackMenuProvider: adding to a playlist is not available yet";
+        break;
+    case Action::showAlbum:
+        if (ApplicationMediaLibrary::isInitialized()) {
+            medialibrary::AlbumLookupKey key(track.album(), track.albumArtist(), track.year());
+            co_await LibraryNavigation::navigateToAlbum(ApplicationMediaLibrary::instance(), std::move(key));
+        }
+        break;
+    case Action::showArtists:
+        if (track.artists().size() > 1)
+            emit chooseArtistRequested(Localization::instance().ARTISTS, track.artists());
+        else
+            showArtist(track.artists().value(0));
+        break;
+    case Action::setOrClearLrcFile:
+    case Action::share:
+        break;
+    case Action::showInFileManager:
+        showInFileManager(track.uri());
+        break;
+    case Action::fileInformation:
+        Router::instance().push(QStringLiteral("/file-info?resource=")
+                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        break;
+    case Action::editTags:
+        Router::instance().push(QStringLiteral("/tag-editor?resource=")
+                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        break;
+    case Action::refresh: {
+        if (!ApplicationMediaLibrary::isInitialized())
+            break;
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        if (co_await TrackMenus::refuseWhileScanning(library))
+            break;
+        co_await library.remove(one, false);
+        co_await library.add(track.uri());
+        co_await library.populate();
+        break;
+    }
+    case Action::delete_: {
+        if (!ApplicationMediaLibrary::isInitialized())
+            break;
+        if (co_await TrackMenus::refuseWhileScanning(ApplicationMediaLibrary::instance()))
+            break;
+        emit confirmDeleteRequested(Localization::instance().DELETE, TrackMenus::deleteConfirmationText({track}));
+        break;
+    }
+    }
+}
+
+void TrackMenuProvider::showArtist(const QString &artist)
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return;
+    platform::runDetached(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(), {artist}),
+                          QStringLiteral("TrackMenuProvider: artist"));
+}
+
+void TrackMenuProvider::confirmDelete()
+{
+    if (!ApplicationMediaLibrary::isInitialized() || m_track.uri().isEmpty())
+        return;
+    auto task = [](Track track) -> QCoro::Task<> {
+        QList<Track> one{track};
+        co_await TrackMenus::deleteTracks(ApplicationMediaLibrary::instance(), std::move(one));
+    };
+    platform::runDetached(task(m_track), QStringLiteral("TrackMenuProvider: delete"));
+}
+
+void TrackMenuProvider::showInFileManager(const QString &file)
+{
+    const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{url} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, file] {
+        watcher->deleteLater();
+        if (!watcher->isError())
+            return;
+        qDebug().noquote() << "TrackMenuProvider: no file manager on the bus:" << watcher->error().message();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    });
+}

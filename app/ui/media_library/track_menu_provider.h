@@ -1,0 +1,64 @@
+#pragma once
+
+#include "medialibrary/src/models/track.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// The menu of one track (track rows of the detail screens, the tracks table,
+// the folders tab). Items are {value, icon, label} for a QML Menu; the value
+// goes back to handlePopupMenuAction. Choices the menu cannot make alone are
+// asked through signals: the artist to show (chooseArtistRequested, answered
+// with showArtist) and the confirmation of a deletion (confirmDeleteRequested,
+// answered with confirmDelete).
+class TrackMenuProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString uri READ uri WRITE setUri NOTIFY trackChanged FINAL)
+
+public:
+    enum class Action {
+        playNext, addToNowPlaying, addToPlaylist, showAlbum, showArtists, setOrClearLrcFile, share,
+        showInFileManager, fileInformation, editTags, refresh, delete_
+    };
+    Q_ENUM(Action)
+    static constexpr int actionCount = 12;
+
+    explicit TrackMenuProvider(QObject *parent = nullptr);
+
+    const medialibrary::Track &track() const { return m_track; }
+    void setTrack(medialibrary::Track track);
+    QString uri() const { return m_track.uri(); }
+    // Takes the library's track at that location.
+    void setUri(const QString &uri);
+
+    // share is never offered here; the timed-lyrics item waits for the
+    // lyrics store.
+    Q_INVOKABLE static bool visible(int action);
+    Q_INVOKABLE static QString icon(int action);
+    Q_INVOKABLE static QString label(int action);
+    Q_INVOKABLE static QVariantList popupMenuItems();
+    Q_INVOKABLE void handlePopupMenuAction(const QVariant &action);
+    Q_INVOKABLE void showArtist(const QString &artist);
+    Q_INVOKABLE void confirmDelete();
+    QCoro::Task<> run(int action);
+
+    // The file manager's ShowItems over the session bus, else the opener on
+    // the folder that holds the file. Not waited for.
+    static void showInFileManager(const QString &file);
+
+signals:
+    void trackChanged();
+    void chooseArtistRequested(const QString &title, const QStringList &artists);
+    void confirmDeleteRequested(const QString &title, const QString &text);
+    void finished(int action);
+
+private:
+    medialibrary::Track m_track;
+};
