@@ -15,7 +15,8 @@ Item {
     property alias stack: homeStack
     property alias libraryShell: library
     property alias selectionToolbar: selectionToolbar
-    // The room kept for the docked now-playing bar under the pages.
+    // The height of the now-playing bar docked under this shell by the root
+    // view (which keeps its room below every page).
     readonly property real nowPlayingBarHeight: Rendering.isMaterial3OrGreater ? 94 : 84
 
     LibraryShell {
@@ -29,7 +30,6 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
-        anchors.bottomMargin: shell.nowPlayingBarHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -39,6 +39,6 @@ Item {
         id: selectionToolbar
         x: 16
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: shell.nowPlayingBarHeight + 16
+        anchors.bottomMargin: 16
     }
 }
