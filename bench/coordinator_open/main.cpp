@@ -2,6 +2,7 @@
 // (time to playing, the longest stall of the event loop, how often the queue
 // is published, resident memory), applying a playlist event that only moves
 // the index, and saving and restoring the whole queue. Prints its figures.
+#include "bench/common/bench_support.h"
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
@@ -33,66 +34,6 @@ constexpr int kLibraryTracks = 100000;
 // The largest queue that is still mixed.
 constexpr int kOpened = int(MediaPlayer::kMixLimit) - 1;
 
-bool writeWav(const QString &path)
-{
-    const quint32 rate = 44100, channels = 2, bytes = rate * channels * 2 / 2; // half a second
-    QByteArray data;
-    auto u32 = [&](quint32 v) { data.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](quint16 v) { data.append(reinterpret_cast<const char *>(&v), 2); };
-    data += "RIFF";
-    u32(36 + bytes);
-    data += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(channels * 2);
-    u16(16);
-    data += "data";
-    u32(bytes);
-    data.append(QByteArray(bytes, '\0'));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// The longest gap between the ticks of a 1 ms timer while it runs.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 QList<medialibrary::Track> generate(int count)
 {
@@ -158,7 +99,7 @@ QCoro::Task<int> run(QString folder)
     QList<Playable> items;
     for (int i = 0; i < kOpened; ++i) {
         const QString path = QDir(music).filePath(QStringLiteral("%1.wav").arg(i, 3, 10, QLatin1Char('0')));
-        if (!writeWav(path)) {
+        if (!benchsupport::writeSilentWav(path, 0.5)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             co_return 1;
         }
@@ -169,12 +110,12 @@ QCoro::Task<int> run(QString folder)
     actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [](QString) {};
     MediaPlayer &player = MediaPlayer::instance();
     co_await player.setPlaybackState(PlaybackState{});
-    const qint64 before = residentKiB();
+    const qint64 before = benchsupport::residentKiB();
 
     int publications = 0;
     QObject::connect(&player, &MediaPlayer::playablesChanged, [&] { ++publications; });
     const int resetsBefore = player.queue()->resetCount();
-    StallMeter stall;
+    benchsupport::StallMeter stall;
     stall.start();
     timer.restart();
     MediaPlayer::OpenOptions open;
@@ -200,7 +141,7 @@ QCoro::Task<int> run(QString folder)
     std::printf("  longest event-loop stall: %lld ms (budget 50)\n", longest);
     std::printf("  queue publications: %d, model resets: %d (budget 1)\n", publications,
                 player.queue()->resetCount() - resetsBefore);
-    std::printf("  resident memory: %.1f MiB (%.1f MiB before the open)\n", residentKiB() / 1024.0, before / 1024.0);
+    std::printf("  resident memory: %.1f MiB (%.1f MiB before the open)\n", benchsupport::residentKiB() / 1024.0, before / 1024.0);
 
     // An index-only playlist event: the engine moves on in the same queue.
     co_await player.pause();
