@@ -117,6 +117,30 @@ private slots:
         player->dispose();
     }
 
+    // While a mix runs the added tracks land after the user's own items,
+    // before the mixed tail, and the mix offset grows by their number.
+    void addGoesBeforeTheMix()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = true;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        const int length = 2 + int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(2));
+        const QList<Playable> mixed = player->state().playables.mid(2);
+        QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        testsupport::waitFor(TrackMenus::addToNowPlaying(*player, tracks(QStringLiteral("ED"))));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length + 2, kTimeout);
+        QCOMPARE(letters(player->state().playables.mid(0, 4)), QStringLiteral("ABED"));
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(4));
+        QCOMPARE(letters(player->state().playables.mid(4)), letters(mixed));
+        QCOMPARE(queue.count(), 1);
+        player->dispose();
+    }
+
     // "Add to playlist" opens the playlist dialog with the menu's tracks;
     // the chosen playlist receives them.
     void addToPlaylistOpensTheDialog()
