@@ -4,6 +4,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
 #include "app/mappers/track_mappers.h"
+#include "app/utils/dialogs.h"
 #include "app/state/selection.h"
 #include "platform/async.h"
 
@@ -100,6 +101,14 @@ QCoro::Task<> addToNowPlaying(MediaPlayer &player, QList<Track> tracks)
     co_await player.enablePlayerPlaylistUpdates();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void addToPlaylist(QList<Track> tracks)
+{
+    if (tracks.isEmpty())
+        return;
+    platform::runDetached(Dialogs::instance().showAddToPlaylistDialog(std::nullopt, std::nullopt, std::move(tracks)),
+                          QStringLiteral("add to playlist"));
 }
 
 QCoro::Task<bool> refuseWhileScanning(const ApplicationMediaLibrary &library)
@@ -250,8 +259,7 @@ QCoro::Task<> TracksMenuProvider::run(int action)
         co_await TrackMenus::addToNowPlaying(MediaPlayer::instance(), list);
         break;
     case Action::addToPlaylist:
-        // The playlist picker is not part of this version yet.
-        qWarning() << "TracksMenuProvider: adding to a playlist is not available yet";
+        TrackMenus::addToPlaylist(list);
         break;
     case Action::delete_: {
         if (!ApplicationMediaLibrary::isInitialized() || list.isEmpty())

@@ -33,6 +33,10 @@ QCoro::Task<> shuffle(MediaPlayer &player, QList<medialibrary::Track> tracks);
 QCoro::Task<> playNext(MediaPlayer &player, QList<medialibrary::Track> tracks);
 // Appends the tracks (before the mix when one runs), published once.
 QCoro::Task<> addToNowPlaying(MediaPlayer &player, QList<medialibrary::Track> tracks);
+// Asks for a playlist and adds the tracks to it (Dialogs'
+// add-to-playlist dialog), without waiting for the dialog: a failure is
+// printed.
+void addToPlaylist(QList<medialibrary::Track> tracks);
 // While a scan runs: shows WARNING / MEDIA_LIBRARY_REFRESHING_DIALOG_SUBTITLE
 // and yields true (the change is refused).
 QCoro::Task<bool> refuseWhileScanning(const ApplicationMediaLibrary &library);

@@ -121,7 +121,7 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         co_await TrackMenus::addToNowPlaying(MediaPlayer::instance(), one);
         break;
     case Action::addToPlaylist:
-        qWarning() << "TrackMenuProvider: adding to a playlist is not available yet";
+        TrackMenus::addToPlaylist(one);
         break;
     case Action::showAlbum:
         if (ApplicationMediaLibrary::isInitialized()) {

@@ -3,14 +3,18 @@
 // does not hold the page back, and popping stops at the tabs.
 
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
+#include "app/utils/track_menu_providers.h"
+#include "platform/async.h"
 #include "app/utils/rendering.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -108,6 +112,40 @@ private slots:
 
     // Ten items on the desktop: share is never offered, the timed-lyrics
     // item waits for the lyrics store.
+    // During a scan a track's refresh is refused with the warning; the track
+    // stays in the library.
+    void refreshRefusedWhileScanning()
+    {
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        QList<std::pair<QString, QString>> messages;
+        TrackMenus::setMessagePresenter([&messages](QString title, QString text) -> QCoro::Task<> {
+            messages << std::pair{title, text};
+            co_return;
+        });
+        auto restore = qScopeGuard([] { TrackMenus::setMessagePresenter({}); });
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const QString file = m_env.files.value('B');
+        QVERIFY(library.lookupTrack({file}));
+        TrackMenuProvider provider;
+        provider.setUri(file);
+        QCOMPARE(provider.uri(), file);
+        platform::runDetached(library.refresh(), QStringLiteral("test scan"));
+        QVERIFY(library.refreshing() || library.scanning());
+        testsupport::waitFor(provider.run(int(TrackMenuProvider::Action::refresh)));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).first, Localization::instance().WARNING);
+        QCOMPARE(messages.at(0).second, Localization::instance().MEDIA_LIBRARY_REFRESHING_DIALOG_SUBTITLE);
+        QVERIFY(library.lookupTrack({file}));
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 60000);
+        QVERIFY(library.lookupTrack({file}));
+
+        // Once the scan is over the refresh runs: the track is read again.
+        messages.clear();
+        testsupport::waitFor(provider.run(int(TrackMenuProvider::Action::refresh)));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(library.lookupTrack({file}));
+    }
+
     void trackMenuItems()
     {
         const QVariantList items = TrackMenuProvider::popupMenuItems();

@@ -1,14 +1,34 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/track_menu_providers.h"
+#include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 using medialibrary::Track;
 using namespace mediaplayertest;
+
+namespace {
+// Records each dialog and answers it, after the event loop turned once,
+// with the value of `answer` (a null answer cancels).
+class FakePresenter : public DialogPresenter
+{
+public:
+    QStringList kinds;
+    QVariant answer;
+    void open(int id, const QString &kind, const QVariantMap &) override
+    {
+        kinds << kind;
+        QTimer::singleShot(0, [id, result = answer] { Dialogs::instance().finish(id, result); });
+    }
+    bool closeTop() override { return false; }
+};
+} // namespace
 
 class TestTrackMenus : public QObject
 {
@@ -95,6 +115,61 @@ private slots:
         testsupport::waitFor(TrackMenus::addToNowPlaying(*player, tracks(QStringLiteral("ED"))));
         QTRY_COMPARE_WITH_TIMEOUT(letters(player->state().playables), QStringLiteral("ABED"), kTimeout);
         player->dispose();
+    }
+
+    // While a mix runs the added tracks land after the user's own items,
+    // before the mixed tail, and the mix offset grows by their number.
+    void addGoesBeforeTheMix()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = true;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        const int length = 2 + int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length, kTimeout);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(2));
+        const QList<Playable> mixed = player->state().playables.mid(2);
+        QSignalSpy queue(player, &MediaPlayer::playablesChanged);
+        testsupport::waitFor(TrackMenus::addToNowPlaying(*player, tracks(QStringLiteral("ED"))));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), length + 2, kTimeout);
+        QCOMPARE(letters(player->state().playables.mid(0, 4)), QStringLiteral("ABED"));
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(4));
+        QCOMPARE(letters(player->state().playables.mid(4)), letters(mixed));
+        QCOMPARE(queue.count(), 1);
+        player->dispose();
+    }
+
+    // "Add to playlist" opens the playlist dialog with the menu's tracks;
+    // the chosen playlist receives them.
+    void addToPlaylistOpensTheDialog()
+    {
+        medialibrary::Playlists &store = ApplicationMediaLibrary::instance().playlists();
+        testsupport::waitFor(store.create(QStringLiteral("Menu target")));
+        const int index = int(store.playlists().size()) - 1;
+        FakePresenter presenter;
+        presenter.answer = index;
+        Dialogs::instance().setPresenter(&presenter);
+        Dialogs::instance().setPlaylists([&store] { return &store; });
+        auto restore = qScopeGuard([] {
+            Dialogs::instance().setPresenter(nullptr);
+            Dialogs::instance().setPlaylists({});
+        });
+        QSignalSpy changed(&Dialogs::instance(), &Dialogs::playlistsChanged);
+        TracksMenuProvider provider;
+        provider.setTracks(tracks(QStringLiteral("CA")));
+        testsupport::waitFor(provider.run(int(TracksMenuProvider::Action::addToPlaylist)));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, kTimeout);
+        QCOMPARE(presenter.kinds, QStringList{QStringLiteral("addToPlaylist")});
+        const QList<medialibrary::PlaylistEntry> entries =
+            testsupport::waitFor(store.playlistEntries(store.playlists().at(index)));
+        QCOMPARE(entries.size(), 2);
+        QStringList titles{entries.at(0).title, entries.at(1).title};
+        titles.sort();
+        QCOMPARE(titles, QStringList({medialibrary::playlistEntryTitle(track('A')),
+                                      medialibrary::playlistEntryTitle(track('C'))}));
+        QVERIFY(m_messages.isEmpty());
     }
 
     void deleteConfirmationTexts()
