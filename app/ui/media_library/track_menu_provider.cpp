@@ -3,8 +3,11 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
+#include "app/mappers/track_mappers.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/track_menu_providers.h"
 #include "platform/async.h"
 
@@ -69,8 +72,11 @@ void TrackMenuProvider::setUri(const QString &uri)
 
 bool TrackMenuProvider::visible(int action)
 {
-    return action >= 0 && action < actionCount && Action(action) != Action::share
-        && Action(action) != Action::setOrClearLrcFile;
+    if (action < 0 || action >= actionCount || Action(action) == Action::share)
+        return false;
+    if (Action(action) == Action::setOrClearLrcFile)
+        return LyricsNotifier::isInitialized();
+    return true;
 }
 
 QString TrackMenuProvider::icon(int action)
@@ -78,12 +84,16 @@ QString TrackMenuProvider::icon(int action)
     return action >= 0 && action < actionCount ? QString::fromLatin1(actions()[action].icon) : QString();
 }
 
-QString TrackMenuProvider::label(int action)
+QString TrackMenuProvider::label(int action) const
 {
+    if (action >= 0 && action < actionCount && Action(action) == Action::setOrClearLrcFile
+        && LyricsNotifier::isInitialized() && !m_track.uri().isEmpty()
+        && LyricsNotifier::instance().contains(TrackMappers::toPlayable(m_track)))
+        return Localization::instance().CLEAR_LRC_FILE;
     return action >= 0 && action < actionCount ? Localization::instance().*(actions()[action].label) : QString();
 }
 
-QVariantList TrackMenuProvider::popupMenuItems()
+QVariantList TrackMenuProvider::popupMenuItems() const
 {
     QVariantList items;
     for (int action = 0; action < actionCount; ++action) {
@@ -135,7 +145,28 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         else
             showArtist(track.artists().value(0));
         break;
-    case Action::setOrClearLrcFile:
+    case Action::setOrClearLrcFile: {
+        if (!LyricsNotifier::isInitialized() || track.uri().isEmpty())
+            break;
+        LyricsNotifier &lyrics = LyricsNotifier::instance();
+        const Playable playable = TrackMappers::toPlayable(track);
+        if (lyrics.contains(playable)) {
+            co_await lyrics.remove(playable);
+            break;
+        }
+        const QStringList extensions{QStringLiteral("LRC")};
+        const std::optional<QString> file = co_await Dialogs::instance().pickFile(extensions);
+        if (!file)
+            break;
+        const bool added = co_await lyrics.add(playable, *file);
+        if (!added) {
+            const Localization &texts = Localization::instance();
+            const QString title = texts.ERROR;
+            const QString text = texts.CORRUPT_LRC_FILE;
+            co_await Dialogs::instance().showMessage(title, text);
+        }
+        break;
+    }
     case Action::share:
         break;
     case Action::showInFileManager:

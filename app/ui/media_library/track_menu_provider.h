@@ -38,12 +38,14 @@ public:
     // Takes the library's track at that location.
     void setUri(const QString &uri);
 
-    // share is never offered here; the timed-lyrics item waits for the
-    // lyrics store.
+    // share is never offered here; the timed-lyrics item only once the
+    // lyrics store exists.
     Q_INVOKABLE static bool visible(int action);
     Q_INVOKABLE static QString icon(int action);
-    Q_INVOKABLE static QString label(int action);
-    Q_INVOKABLE static QVariantList popupMenuItems();
+    // The timed-lyrics item reads CLEAR_LRC_FILE while the lyrics store
+    // holds a file for the track, else SET_LRC_FILE (asked on every call).
+    Q_INVOKABLE QString label(int action) const;
+    Q_INVOKABLE QVariantList popupMenuItems() const;
     Q_INVOKABLE void handlePopupMenuAction(const QVariant &action);
     Q_INVOKABLE void showArtist(const QString &artist);
     Q_INVOKABLE void confirmDelete();

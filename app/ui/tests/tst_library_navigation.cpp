@@ -4,18 +4,23 @@
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/mappers/track_mappers.h"
+#include "app/state/lyrics_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/track_menu_providers.h"
-#include "platform/async.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/rendering.h"
+#include "platform/async.h"
+#include "app/utils/track_menu_providers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace mediaplayertest;
@@ -28,6 +33,33 @@ QStringList locations()
         list << snapshot.location();
     return list;
 }
+// Hands out one prepared file (or none) and records the filters asked for.
+class FakePicker : public FilePicker
+{
+public:
+    std::optional<QString> answer;
+    QList<QStringList> asked;
+    QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override
+    {
+        asked << nameFilters;
+        auto copy = answer;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<QString>> pickDirectory() override { co_return std::nullopt; }
+};
+
+// Records each dialog and closes it on the next turn of the event loop.
+class FakePresenter : public DialogPresenter
+{
+public:
+    QList<QPair<QString, QVariantMap>> opened;
+    void open(int id, const QString &kind, const QVariantMap &arguments) override
+    {
+        opened.append({kind, arguments});
+        QTimer::singleShot(0, &Dialogs::instance(), [id] { Dialogs::instance().finish(id, QVariant()); });
+    }
+    bool closeTop() override { return false; }
+};
 } // namespace
 
 class TestLibraryNavigation : public QObject
@@ -110,8 +142,6 @@ private slots:
         QVERIFY(!extra->palette.has_value());
     }
 
-    // Ten items on the desktop: share is never offered, the timed-lyrics
-    // item waits for the lyrics store.
     // During a scan a track's refresh is refused with the warning; the track
     // stays in the library.
     void refreshRefusedWhileScanning()
@@ -146,14 +176,102 @@ private slots:
         QVERIFY(library.lookupTrack({file}));
     }
 
+    // Share is never offered; the timed-lyrics item is listed, in its place,
+    // once the lyrics store exists.
     void trackMenuItems()
     {
-        const QVariantList items = TrackMenuProvider::popupMenuItems();
-        QCOMPARE(items.size(), 10);
-        QList<int> values;
-        for (const QVariant &item : items)
-            values << item.toMap().value("value").toInt();
-        QCOMPARE(values, QList<int>({0, 1, 2, 3, 4, 7, 8, 9, 10, 11}));
+        QVERIFY(!LyricsNotifier::isInitialized());
+        TrackMenuProvider provider;
+        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = QStringLiteral("/menu.flac")}));
+        auto valuesOf = [](const QVariantList &items) {
+            QList<int> values;
+            for (const QVariant &item : items)
+                values << item.toMap().value("value").toInt();
+            return values;
+        };
+        QCOMPARE(valuesOf(provider.popupMenuItems()), QList<int>({0, 1, 2, 3, 4, 7, 8, 9, 10, 11}));
+
+        testsupport::waitFor(LyricsNotifier::ensureInitialized(nullptr));
+        QVERIFY(LyricsNotifier::isInitialized());
+        const QVariantList items = provider.popupMenuItems();
+        QCOMPARE(valuesOf(items), QList<int>({0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11}));
+        const QVariantMap lrc = items.at(5).toMap();
+        QCOMPARE(lrc.value("icon").toString(), QStringLiteral("abc"));
+        QCOMPARE(lrc.value("label").toString(), Localization::instance().SET_LRC_FILE);
+    }
+
+    // Choosing the timed-lyrics item: a picked LRC file is stored and the
+    // item then offers to clear it, a file that is no LRC is reported and
+    // nothing is stored, a cancelled picker changes nothing.
+    void setOrClearLrcFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: the picker is cancelled
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("timed lyrics") << QByteArray("[00:01.00]first\n[00:02.50]second\n") << true;
+        QTest::newRow("not lyrics") << QByteArray("just words\n") << false;
+        QTest::newRow("cancelled") << QByteArray() << false;
+    }
+    void setOrClearLrcFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, stored);
+        if (!LyricsNotifier::isInitialized())
+            testsupport::waitFor(LyricsNotifier::ensureInitialized(nullptr));
+        LyricsNotifier &lyrics = LyricsNotifier::instance();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        FakePicker picker;
+        FakePresenter presenter;
+        if (!content.isEmpty()) {
+            QFile file(dir.filePath(QStringLiteral("song.lrc")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            picker.answer = file.fileName();
+        }
+        Dialogs::instance().setFilePicker(&picker);
+        Dialogs::instance().setPresenter(&presenter);
+        auto restore = qScopeGuard([] {
+            Dialogs::instance().setFilePicker(nullptr);
+            Dialogs::instance().setPresenter(nullptr);
+        });
+
+        const QString uri = dir.filePath(QStringLiteral("song.flac"));
+        TrackMenuProvider provider;
+        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = uri}));
+        const Playable playable = TrackMappers::toPlayable(provider.track());
+        QVERIFY(!lyrics.contains(playable));
+        const int lrc = int(TrackMenuProvider::Action::setOrClearLrcFile);
+
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(lrc);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(picker.asked, QList<QStringList>({{Dialogs::nameFilter({QStringLiteral("LRC")})}}));
+        QCOMPARE(lyrics.contains(playable), stored);
+        if (stored) {
+            QFile cached(lyrics.uriToLRCFile(uri));
+            QVERIFY(cached.open(QIODevice::ReadOnly));
+            QCOMPARE(cached.readAll(), content);
+        }
+        const bool reported = !content.isEmpty() && !stored;
+        QCOMPARE(presenter.opened.size(), reported ? 1 : 0);
+        if (reported) {
+            QCOMPARE(presenter.opened.at(0).first, QStringLiteral("message"));
+            const QVariantMap arguments = presenter.opened.at(0).second;
+            QCOMPARE(arguments.value("title").toString(), Localization::instance().ERROR);
+            QCOMPARE(arguments.value("text").toString(), Localization::instance().CORRUPT_LRC_FILE);
+        }
+        QCOMPARE(provider.label(lrc), stored ? Localization::instance().CLEAR_LRC_FILE
+                                             : Localization::instance().SET_LRC_FILE);
+
+        if (stored) {
+            // Chosen again, the item clears the file without asking.
+            provider.handlePopupMenuAction(lrc);
+            QTRY_COMPARE(finished.count(), 2);
+            QVERIFY(!lyrics.contains(playable));
+            QCOMPARE(picker.asked.size(), 1);
+            QCOMPARE(provider.label(lrc), Localization::instance().SET_LRC_FILE);
+        }
     }
 
     void showArtists_data()
