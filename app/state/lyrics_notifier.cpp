@@ -147,7 +147,9 @@ QCoro::Task<> LyricsNotifier::ensureInitialized(QNetworkAccessManager *network)
 
 bool LyricsNotifier::isInitialized()
 {
-    return processInstance != nullptr;
+    // An empty notifier QML asked for before start-up has no folder to keep
+    // lyrics in: it does not count until start-up gave it one.
+    return processInstance != nullptr && !processInstance->m_services.directory.isEmpty();
 }
 
 LyricsNotifier &LyricsNotifier::instance()
