@@ -63,7 +63,7 @@ StandardDialog {
                     title: modelData
                     onClicked: {
                         root.answer = index
-                        root.close()
+                        root.dismiss()
                     }
                 }
                 Rectangle {
@@ -82,7 +82,7 @@ StandardDialog {
             objectName: "cancelButton"
             text: root.options.cancel !== undefined ? root.options.cancel : ""
             flat: true
-            onClicked: root.close()
+            onClicked: root.dismiss()
         }
     }
 }

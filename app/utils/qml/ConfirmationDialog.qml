@@ -23,14 +23,14 @@ StandardDialog {
             flat: true
             onClicked: {
                 root.answer = true
-                root.close()
+                root.dismiss()
             }
         }
         Button {
             objectName: "negativeButton"
             text: root.options.negative !== undefined ? root.options.negative : ""
             flat: true
-            onClicked: root.close()
+            onClicked: root.dismiss()
         }
     }
 }

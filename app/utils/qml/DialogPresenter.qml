@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs as Native
+import Sonarell.Layouts
 import Sonarell.Utils
 
 // Shows the requests of Dialogs in the window that holds it; made once per
@@ -45,7 +46,15 @@ Item {
             dialog.destroy()
         })
         root.openDialogs = root.openDialogs.concat([dialog])
-        dialog.open()
+        if (Layouts.theme.layoutVariant === 2) {
+            // Mobile: a bottom sheet shows the dialog's heading, content and buttons.
+            const sheet = sheetComponent.createObject(root, { dialog: dialog })
+            dialog.sheet = sheet
+            dialog.done.connect(function () { sheet.destroy() })
+            sheet.open()
+        } else {
+            dialog.open()
+        }
     }
 
     // Closes the top-most dialog as a tap outside would; false when none is
@@ -56,7 +65,7 @@ Item {
         const dialog = root.openDialogs[root.openDialogs.length - 1]
         if (!dialog.dismissible)
             return false
-        dialog.close()
+        dialog.dismiss()
         return true
     }
 
@@ -81,6 +90,7 @@ Item {
         }
     }
 
+    Component { id: sheetComponent; DialogSheet {} }
     Component { id: messageComponent; MessageDialog {} }
     Component { id: confirmationComponent; ConfirmationDialog {} }
     Component { id: inputComponent; InputDialog {} }

@@ -21,11 +21,12 @@ StandardDialog {
         if (error !== null && error !== undefined)
             return false
         root.confirmed = true
-        root.close()
+        root.dismiss()
         return true
     }
 
     onOpened: input.forceActiveFocus()
+    onShownAsSheet: input.forceActiveFocus()
 
     contentItem: DefaultTextFormField {
         id: input
@@ -51,7 +52,7 @@ StandardDialog {
             objectName: "cancelButton"
             text: root.options.cancel !== undefined ? root.options.cancel : ""
             flat: true
-            onClicked: root.close()
+            onClicked: root.dismiss()
         }
     }
 }

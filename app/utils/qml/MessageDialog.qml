@@ -17,7 +17,7 @@ StandardDialog {
             objectName: "okButton"
             text: root.options.ok !== undefined ? root.options.ok : "OK"
             flat: true
-            onClicked: root.close()
+            onClicked: root.dismiss()
         }
     }
 }

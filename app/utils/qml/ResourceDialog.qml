@@ -22,7 +22,7 @@ StandardDialog {
             onClicked: Dialogs.pickResourceFile().then(function (file) {
                 if (file !== null && file !== undefined && file.length > 0) {
                     root.answer = { file: file }
-                    root.close()
+                    root.dismiss()
                 }
             })
         }
@@ -32,7 +32,7 @@ StandardDialog {
             title: root.options.url !== undefined ? root.options.url : ""
             onClicked: {
                 root.answer = { url: true }
-                root.close()
+                root.dismiss()
             }
         }
     }

@@ -34,7 +34,7 @@ StandardDialog {
         root.chosen = index
         if (!root.actions) {
             root.answer = index
-            root.close()
+            root.dismiss()
         }
     }
 
@@ -91,7 +91,7 @@ StandardDialog {
             flat: true
             onClicked: {
                 root.answer = root.chosen >= 0 ? root.chosen : undefined
-                root.close()
+                root.dismiss()
             }
         }
         Button {
@@ -101,7 +101,7 @@ StandardDialog {
             onClicked: {
                 root.chosen = -1
                 root.answer = undefined
-                root.close()
+                root.dismiss()
             }
         }
     }

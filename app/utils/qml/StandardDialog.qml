@@ -4,7 +4,7 @@ import Sonarell.Layouts
 
 // The frame of every standard dialog: modal, centred over the window, closed
 // by a tap outside or Escape when dismissible. It reports `result` once, when
-// it has closed.
+// it has closed. On the mobile layout the presenter shows it in a DialogSheet.
 Dialog {
     id: root
 
@@ -15,7 +15,21 @@ Dialog {
     // What the dialog answers; set by its buttons before closing.
     property var answer: undefined
 
+    // The bottom sheet that shows this dialog on the mobile layout, or null
+    // while it shows itself.
+    property var sheet: null
+
     signal done(var result)
+    // The sheet holding the dialog has opened.
+    signal shownAsSheet()
+
+    // Closes the dialog, or the sheet that shows it.
+    function dismiss() {
+        if (root.sheet)
+            root.sheet.close()
+        else
+            root.close()
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent

@@ -3,6 +3,7 @@
 #include "app/localization/localization.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/tests/test_helpers.h"
+#include "layouts/src/theme/theme_extensions.h"
 #include "medialibrary/playlists/playlists.h"
 #include "testing/wait_for.h"
 
@@ -29,7 +30,8 @@ class TestHost : public QObject, public FilePicker
 public:
     TestHost()
     {
-        m_theme = makeTheme(0, 2);
+        // The desktop layout unless SONARELL_LAYOUT_VARIANT selects another one.
+        m_theme = makeTheme(static_cast<int>(platformLayoutVariant()), 2);
         Layouts::instance().setTheme(m_theme.get());
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
         m_store = std::make_unique<Playlists>(
