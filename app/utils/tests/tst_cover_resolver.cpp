@@ -199,7 +199,10 @@ private slots:
         CoverSubject subject;
         subject.key = QStringLiteral("zero-key");
         subject.getFile = [emptyFile]() -> QCoro::Task<std::optional<QString>> { co_return emptyFile; };
-        subject.getFallbackFile = [this]() -> QCoro::Task<QString> { co_return m_default; };
+        subject.getFallbackFile = [this]() -> QCoro::Task<QString> {
+            QString copy = m_default;
+            co_return copy;
+        };
         m_resolver->cover(subject);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  testsupport::waitFor(m_resolver->resolveFile(QStringLiteral("zero-key"))));
@@ -227,7 +230,10 @@ private slots:
             --running;
             co_return file;
         };
-        subject.getFallbackFile = [this]() -> QCoro::Task<QString> { co_return m_default; };
+        subject.getFallbackFile = [this]() -> QCoro::Task<QString> {
+            QString copy = m_default;
+            co_return copy;
+        };
         m_resolver->cover(subject);
         std::optional<QString> a;
         std::optional<QString> b;
