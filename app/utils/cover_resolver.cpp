@@ -267,6 +267,24 @@ bool CoverResolver::isFallback(const QString &key) const
 
 QCoro::Task<QString> CoverResolver::resolveFile(QString key)
 {
+    QCoro::Task<Resolution> resolving = resolve(std::move(key));
+    const Resolution resolution = co_await std::move(resolving);
+    co_return resolution.file;
+}
+
+QCoro::Task<std::optional<QString>> CoverResolver::resolveUriFile(QString uri)
+{
+    const std::optional<QString> address = uri;
+    cover(nullptr, nullptr, address);
+    QCoro::Task<Resolution> resolving = resolve(uri);
+    const Resolution resolution = co_await std::move(resolving);
+    if (resolution.fallback)
+        co_return std::nullopt;
+    co_return resolution.file;
+}
+
+QCoro::Task<CoverResolver::Resolution> CoverResolver::resolve(QString key)
+{
     const auto registered = m_subjects.constFind(key);
     if (registered == m_subjects.constEnd())
         throw std::invalid_argument("cover: unknown image key " + key.toStdString());
@@ -278,6 +296,7 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
         m_fileLocks.insert(key, lock);
     }
     QString file;
+    bool fallback = false;
     {
         auto guard = co_await lock->lock();
         std::optional<QString> found;
@@ -296,6 +315,7 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
             file = *found;
         } else {
             file = co_await subject.getFallbackFile();
+            fallback = true;
             if (!m_fallbacks.contains(key))
                 m_fallbacks.insert(key, true);
             if (!m_fileImages.contains(key))
@@ -313,7 +333,8 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
         throw std::runtime_error(
             QStringLiteral("%1.key is empty and cannot be loaded as an image.").arg(key).toStdString());
     }
-    co_return file;
+    Resolution resolution{file, fallback};
+    co_return resolution;
 }
 
 QCoro::Task<> CoverResolver::attemptToResolveIfFallback(QString key, CoverSubject::GetFile getFile,

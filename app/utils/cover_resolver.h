@@ -120,6 +120,11 @@ public:
     // fallback cannot be had, and for an empty or unreadable file (whose key
     // is then forgotten, so that the next request looks it up again).
     QCoro::Task<QString> resolveFile(QString key);
+    // The picture of a track address as the views show it, for the
+    // integrations' art: the address is registered as cover() does, then
+    // resolved as resolveFile() does; none when only the fallback picture
+    // shows it. Fails as resolveFile() does.
+    QCoro::Task<std::optional<QString>> resolveUriFile(QString uri);
 
     // The file the first look-up of the key found, or none.
     std::optional<QString> getFileImage(const QString &key) const;
@@ -144,6 +149,13 @@ private:
     CoverSubject subjectOf(const medialibrary::MediaLibraryItem *item, const medialibrary::PlaylistEntry *entry,
                            const std::optional<QString> &uri) const;
     std::function<void()> onResolvedFor(const std::optional<QString> &uri) const;
+    // The key's file and whether it is the fallback picture.
+    struct Resolution
+    {
+        QString file;
+        bool fallback = false;
+    };
+    QCoro::Task<Resolution> resolve(QString key);
     void forget(const QString &key);
     void bump();
     std::chrono::steady_clock::time_point now() const;
