@@ -162,7 +162,17 @@ private:
 
     Environment m_environment;
     Clock m_clock;
-    QHash<QString, CoverSubject> m_subjects;
+    // A registered key: its look-ups and, once asked for, the address that
+    // shows it now (emptied when the key's generation changes).
+    struct Registered
+    {
+        CoverSubject subject;
+        QString address;
+    };
+    QString makeAddress(const QString &key) const;
+    void dropAddress(const QString &key);
+
+    QHash<QString, Registered> m_subjects;
     QHash<QString, QString> m_fileImages;
     QHash<QString, bool> m_fallbacks;
     QHash<QString, std::shared_ptr<platform::AsyncMutex>> m_fileLocks;

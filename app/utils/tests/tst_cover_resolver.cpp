@@ -358,6 +358,30 @@ private slots:
         QCOMPARE(generation, m_resolver->generation(key));
     }
 
+    // The address cover() gives follows every change of the key's
+    // generation: reset changes that key's only, clear every key's.
+    void addressFollowsResetAndClear()
+    {
+        const Track one = makeTrack(musicFile(QStringLiteral("one.mp3")), QStringLiteral("One"));
+        const Track two = makeTrack(musicFile(QStringLiteral("two.mp3")), QStringLiteral("Two"));
+        const QString oneKey = CoverResolver::itemKey(one);
+        const QString first = m_resolver->cover(&one);
+        const QString other = m_resolver->cover(&two);
+        QCOMPARE(m_resolver->cover(&one), first);
+
+        m_resolver->reset(oneKey);
+        const QString afterReset = m_resolver->cover(&one);
+        QVERIFY(afterReset != first);
+        QCOMPARE(afterReset, m_resolver->address(oneKey));
+        QVERIFY(afterReset.endsWith(QStringLiteral("?g=") + QString::number(m_resolver->generation(oneKey))));
+        QCOMPARE(m_resolver->cover(&two), other);
+
+        m_resolver->clear();
+        QVERIFY(m_resolver->cover(&one) != afterReset);
+        QVERIFY(m_resolver->cover(&two) != other);
+        QCOMPARE(m_resolver->cover(&two), m_resolver->address(CoverResolver::itemKey(two)));
+    }
+
     void decodesAtTwiceTheAskedSize()
     {
         const QString file = m_dir.filePath(QStringLiteral("big.png"));
