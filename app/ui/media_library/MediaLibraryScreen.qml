@@ -36,6 +36,7 @@ Item {
     Connections {
         target: LibraryFrame
         function onPathChanged() { screen.appBarScrolledUnder = false }
+        function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
     Connections {
         target: screen.flickable

@@ -139,12 +139,26 @@ QCoro::Task<> TrackMenuProvider::run(int action)
             co_await LibraryNavigation::navigateToAlbum(ApplicationMediaLibrary::instance(), std::move(key));
         }
         break;
-    case Action::showArtists:
-        if (track.artists().size() > 1)
-            emit chooseArtistRequested(Localization::instance().ARTISTS, track.artists());
-        else
-            showArtist(track.artists().value(0));
+    case Action::showArtists: {
+        // No artist: the library's entry of the empty name; one: that one;
+        // more: the user picks one (a dismissed choice does nothing).
+        const QStringList artists = track.artists();
+        QString artist = artists.value(0);
+        if (artists.size() > 1) {
+            const QString title = Localization::instance().ARTISTS;
+            const std::optional<int> none;
+            const std::optional<int> chosen
+                = co_await Dialogs::instance().showSelection(title, artists, none, false, false);
+            if (!chosen || *chosen < 0 || *chosen >= artists.size())
+                break;
+            artist = artists.at(*chosen);
+        }
+        if (!ApplicationMediaLibrary::isInitialized())
+            break;
+        medialibrary::ArtistLookupKey key{artist};
+        co_await LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(), std::move(key));
         break;
+    }
     case Action::setOrClearLrcFile: {
         if (!LyricsNotifier::isInitialized() || track.uri().isEmpty())
             break;

@@ -12,10 +12,9 @@
 
 // The menu of one track (track rows of the detail screens, the tracks table,
 // the folders tab). Items are {value, icon, label} for a QML Menu; the value
-// goes back to handlePopupMenuAction. Choices the menu cannot make alone are
-// asked through signals: the artist to show (chooseArtistRequested, answered
-// with showArtist) and the confirmation of a deletion (confirmDeleteRequested,
-// answered with confirmDelete).
+// goes back to handlePopupMenuAction. The artist to show, when the track has
+// several, is asked with the Dialogs selection; the confirmation of a
+// deletion through confirmDeleteRequested, answered with confirmDelete.
 class TrackMenuProvider : public QObject
 {
     Q_OBJECT
@@ -57,7 +56,6 @@ public:
 
 signals:
     void trackChanged();
-    void chooseArtistRequested(const QString &title, const QStringList &artists);
     void confirmDeleteRequested(const QString &title, const QString &text);
     void finished(int action);
 
