@@ -9,6 +9,8 @@
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
+#include "app/utils/library_chrome.h"
+#include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
 
@@ -48,6 +50,15 @@ Window {
     MediaLibraryScreen {
         objectName: "screen"
         anchors.fill: parent
+        flickable: page
+    }
+    // Stands in for the shown page's scrolling view.
+    Flickable {
+        id: page
+        objectName: "page"
+        width: 100; height: 100
+        contentHeight: 1000
+        visible: false
     }
     TextInput {
         objectName: "elsewhere"
@@ -105,6 +116,11 @@ private slots:
         m_theme = makeTheme(0, 3, kMedium, kFast);
         Layouts::instance().setTheme(m_theme.get());
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        // The frame's buttons over the library, as the application wires them.
+        LibraryChrome::Dependencies chrome;
+        chrome.library = &ApplicationMediaLibrary::instance();
+        chrome.configuration = &Configuration::instance();
+        LibraryChrome::instance().setDependencies(std::move(chrome));
 
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->loadData(kScene);
@@ -186,6 +202,54 @@ private slots:
                           button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
         QCOMPARE(router.location(), QStringLiteral("/media-library/search?query=a%26b%20c"));
         QCOMPARE(router.libraryPage()->query().value("query").toString(), QStringLiteral("a&b c"));
+    }
+
+    // The bar's actions stay in the window; the button at the bottom right
+    // rescans, or makes a playlist on the playlists tab; a scrolled page tints
+    // the bar and brings the floating sort button, and a new tab starts
+    // without either.
+    void frameFollowsTabAndScroll()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        auto *screen = find("screen");
+        auto *page = find("page");
+        auto *settings = find("settingsButton");
+        QVERIFY(screen && page && settings);
+        QVERIFY(find("playFileOrUrlButton") && find("playFileOrUrlButton")->isVisible());
+        QVERIFY(find("editTagsButton") && find("editTagsButton")->isVisible());
+        QVERIFY(settings->isVisible());
+        const QPointF right = settings->mapToScene(QPointF(settings->width(), 0));
+        QVERIFY2(right.x() <= m_window->width() - 16 + 0.5, qPrintable(QString::number(right.x())));
+
+        auto *refresh = find("refreshButton");
+        auto *create = find("createPlaylistButton");
+        QVERIFY(refresh && create);
+        QVERIFY(refresh->isVisible());
+        QVERIFY(!create->isVisible());
+        const QPointF corner = refresh->mapToScene(QPointF(refresh->width(), refresh->height()));
+        QCOMPARE(corner, QPointF(m_window->width() - 16, m_window->height() - 16));
+
+        auto *sort = find("floatingSortCard");
+        QVERIFY(sort);
+        QVERIFY(!sort->isVisible());
+        page->setProperty("contentY", 120);
+        QVERIFY(screen->property("appBarScrolledUnder").toBool());
+        QVERIFY(screen->property("floatingSortButtonVisible").toBool());
+        QTRY_VERIFY(sort->isVisible());
+
+        QVERIFY(LibraryFrame::instance().selectTab(QStringLiteral("playlists")));
+        QVERIFY(!screen->property("appBarScrolledUnder").toBool());
+        QVERIFY(!screen->property("floatingSortButtonVisible").toBool());
+        QVERIFY(!refresh->isVisible());
+        QVERIFY(create->isVisible());
+        // The new current tab's heavy label fades in.
+        auto *playlists = find("libraryTab-playlists");
+        QVERIFY(playlists);
+        QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabel"))->opacity(), 1.0);
+        QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabelLight"))->opacity(), 0.0);
+        QTRY_COMPARE(findItem(find("libraryTab-albums"), QStringLiteral("tabLabel"))->opacity(), 0.0);
+        page->setProperty("contentY", 0);
     }
 
     // The keyboard shortcut's focus action lands in the search field.
