@@ -26,6 +26,24 @@
 using medialibrary::Track;
 
 namespace {
+QCoro::Task<bool> callCondition(QJSValue condition)
+{
+    const QJSValue result = condition.call();
+    if (result.isError())
+        qWarning().noquote() << "TrackMenuProvider: the pop condition failed:" << result.toString();
+    co_return result.isBool() && result.toBool();
+}
+
+// Pops back to the library's tabs when the screen asks for it.
+QCoro::Task<> popIfEmptied(TrackMenuProvider::PopCondition condition)
+{
+    if (!condition)
+        co_return;
+    const bool pop = co_await condition();
+    if (pop)
+        LibraryNavigation::recursivelyPopNavigator();
+}
+
 struct ActionInfo
 {
     const char *icon;
@@ -123,6 +141,7 @@ QCoro::Task<> TrackMenuProvider::run(int action)
 {
     const Track track = m_track;
     const QList<Track> one{track};
+    const PopCondition condition = m_popCondition;
     switch (Action(action)) {
     case Action::playNext:
         co_await TrackMenus::playNext(MediaPlayer::instance(), one);
@@ -201,6 +220,7 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         if (co_await TrackMenus::refuseWhileScanning(library))
             break;
         co_await library.remove(one, false);
+        co_await popIfEmptied(condition);
         co_await library.add(track.uri());
         co_await library.populate();
         break;
@@ -208,9 +228,13 @@ QCoro::Task<> TrackMenuProvider::run(int action)
     case Action::delete_: {
         if (!ApplicationMediaLibrary::isInitialized())
             break;
-        if (co_await TrackMenus::refuseWhileScanning(ApplicationMediaLibrary::instance()))
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        if (co_await TrackMenus::refuseWhileScanning(library))
             break;
-        emit confirmDeleteRequested(Localization::instance().DELETE, TrackMenus::deleteConfirmationText({track}));
+        if (!co_await TrackMenus::confirmDeletion(one))
+            break;
+        co_await TrackMenus::deleteTracks(library, one);
+        co_await popIfEmptied(condition);
         break;
     }
     }
@@ -224,15 +248,21 @@ void TrackMenuProvider::showArtist(const QString &artist)
                           QStringLiteral("TrackMenuProvider: artist"));
 }
 
-void TrackMenuProvider::confirmDelete()
+void TrackMenuProvider::setPopCondition(const QJSValue &condition)
 {
-    if (!ApplicationMediaLibrary::isInitialized() || m_track.uri().isEmpty())
-        return;
-    auto task = [](Track track) -> QCoro::Task<> {
-        QList<Track> one{track};
-        co_await TrackMenus::deleteTracks(ApplicationMediaLibrary::instance(), std::move(one));
-    };
-    platform::runDetached(task(m_track), QStringLiteral("TrackMenuProvider: delete"));
+    m_popConditionValue = condition;
+    if (condition.isCallable())
+        m_popCondition = [condition] { return callCondition(condition); };
+    else
+        m_popCondition = {};
+    emit popConditionChanged();
+}
+
+void TrackMenuProvider::setRecursivelyPopNavigatorOnDeleteIf(PopCondition condition)
+{
+    m_popConditionValue = QJSValue();
+    m_popCondition = std::move(condition);
+    emit popConditionChanged();
 }
 
 void TrackMenuProvider::showInFileManager(const QString &file)

@@ -11,11 +11,14 @@
 #include "app/state/selection.h"
 #include "app/utils/library_chrome.h"
 #include "app/ui/media_library/library_frame.h"
+#include "app/ui/media_library/library_navigation.h"
+#include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -250,6 +253,44 @@ private slots:
         QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabelLight"))->opacity(), 0.0);
         QTRY_COMPARE(findItem(find("libraryTab-albums"), QStringLiteral("tabLabel"))->opacity(), 0.0);
         page->setProperty("contentY", 0);
+    }
+
+    // A screen hands its emptiness check to the menu as a QML function: after
+    // a tag refresh took the track out, a true answer pops back to the tab,
+    // and the track is read in again.
+    void qmlPopConditionAfterRefresh_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("pops");
+        QTest::newRow("true") << "() => true" << true;
+        QTest::newRow("false") << "() => false" << false;
+        QTest::newRow("nothing") << "() => undefined" << false;
+        QTest::newRow("throws") << "() => { throw new Error(\"no\") }" << false;
+    }
+    void qmlPopConditionAfterRefresh()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, pops);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        const medialibrary::Album album = library.albums().first();
+        testsupport::waitFor(LibraryNavigation::navigateToAlbum(library, {album.album(), album.albumArtist(), album.year()}));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/album"));
+
+        QQmlComponent component(m_engine.get());
+        component.setData(QStringLiteral("import Sonarell.Ui\nTrackMenuProvider { recursivelyPopNavigatorOnDeleteIf: %1 }")
+                              .arg(condition).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *provider = qobject_cast<TrackMenuProvider *>(object.get());
+        QVERIFY(provider);
+        const QString file = m_env.files.value('B');
+        provider->setUri(file);
+        QCOMPARE(provider->uri(), file);
+        testsupport::waitFor(provider->run(int(TrackMenuProvider::Action::refresh)));
+        QCOMPARE(router.location(), pops ? QStringLiteral("/media-library/albums") : QStringLiteral("/media-library/album"));
+        QVERIFY(library.lookupTrack({file}));
     }
 
     // The keyboard shortcut's focus action lands in the search field.

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -387,6 +388,81 @@ private slots:
         auto *extra = qobject_cast<ArtistPathExtra *>(router.snapshot().extra.data());
         QVERIFY(extra);
         QCOMPARE(extra->artist.artist(), count == 0 ? QString() : artists.at(expected));
+    }
+
+    // Deleting from a track's menu asks first; once the file is in the
+    // trash and the track gone, the screen's condition decides whether the
+    // navigator pops back to the tab.
+    void deleteAsksThenPopsWhenEmptied_data()
+    {
+        QTest::addColumn<QVariant>("answer"); // the confirmation's answer
+        QTest::addColumn<bool>("emptied");    // what the screen's condition yields
+        QTest::newRow("confirmed, screen emptied") << QVariant(true) << true;
+        QTest::newRow("confirmed, screen still full") << QVariant(true) << false;
+        QTest::newRow("declined") << QVariant(false) << true;
+        QTest::newRow("dismissed") << QVariant() << true;
+    }
+    void deleteAsksThenPopsWhenEmptied()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, emptied);
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        // A file of its own, so the fixtures stay for the other tests.
+        const QString file = QDir(m_env.music).filePath(QStringLiteral("spare <b>.flac"));
+        QVERIFY(QFile::copy(m_env.files.value('A'), file));
+        auto restore = qScopeGuard([&library, dataHome, file] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            if (const auto found = library.lookupTrack({file})) {
+                testsupport::waitFor(library.remove({*found}, false));
+                testsupport::waitFor(library.populate());
+            }
+            QFile::remove(file);
+        });
+        QVERIFY(testsupport::waitFor(library.add(file)).has_value());
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.lookupTrack({file}));
+
+        FakePresenter presenter;
+        presenter.answer = answer;
+        Dialogs::instance().setPresenter(&presenter);
+        auto release = qScopeGuard([] { Dialogs::instance().setPresenter(nullptr); });
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        const medialibrary::Album album = library.albums().first();
+        testsupport::waitFor(LibraryNavigation::navigateToAlbum(library, {album.album(), album.albumArtist(), album.year()}));
+        QCOMPARE(locations(), QStringList({"/media-library/albums", "/media-library/album"}));
+
+        TrackMenuProvider provider;
+        provider.setUri(file);
+        QCOMPARE(provider.uri(), file);
+        int asked = 0;
+        provider.setRecursivelyPopNavigatorOnDeleteIf([&asked, emptied]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return emptied;
+        });
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(int(TrackMenuProvider::Action::delete_));
+        QTRY_COMPARE(finished.count(), 1);
+
+        QCOMPARE(presenter.opened.size(), 1);
+        QCOMPARE(presenter.opened.at(0).first, QStringLiteral("confirmation"));
+        QCOMPARE(presenter.opened.at(0).second.value("title").toString(), Localization::instance().DELETE);
+        // The title goes into the text as it is.
+        QVERIFY2(presenter.opened.at(0).second.value("text").toString().contains(QStringLiteral("Tone flac")),
+                 qPrintable(presenter.opened.at(0).second.value("text").toString()));
+        const bool confirmed = answer.toBool();
+        const QString name = QFileInfo(file).fileName();
+        QCOMPARE(QFileInfo::exists(file), !confirmed);
+        QCOMPARE(QFileInfo::exists(data.filePath(QStringLiteral("Trash/files/") + name)), confirmed);
+        QCOMPARE(library.lookupTrack({file}).has_value(), !confirmed);
+        QCOMPARE(asked, confirmed ? 1 : 0);
+        QCOMPARE(locations(), confirmed && emptied ? QStringList({"/media-library/albums"})
+                                                   : QStringList({"/media-library/albums", "/media-library/album"}));
     }
 
     void popStopsAtTabs_data()

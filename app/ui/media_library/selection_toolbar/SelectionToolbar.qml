@@ -44,28 +44,6 @@ Item {
     TracksMenuProvider {
         id: provider
         fromSelection: true
-        onConfirmDeleteRequested: (title, text) => {
-            confirmation.title = title
-            confirmationText.text = text
-            confirmation.open()
-        }
-    }
-
-    Dialog {
-        id: confirmation
-        objectName: "deleteConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(480, parent ? parent.width - 48 : 480)
-        standardButtons: Dialog.Yes | Dialog.No
-        Label {
-            id: confirmationText
-            width: parent.width
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-        }
-        onAccepted: provider.confirmDelete()
     }
 
     Menu {
