@@ -11,6 +11,7 @@
 #include "app/utils/track_menu_providers.h"
 #include "platform/async.h"
 
+#include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -42,6 +43,17 @@ QCoro::Task<> popIfEmptied(TrackMenuProvider::PopCondition condition)
     const bool pop = co_await condition();
     if (pop)
         LibraryNavigation::recursivelyPopNavigator();
+}
+
+// Pushes the location and completes once it has left the stack.
+QCoro::Task<> pushUntilPopped(QString location)
+{
+    Router &router = Router::instance();
+    if (!router.push(location))
+        co_return;
+    const qsizetype depth = router.stack().size();
+    while (router.stack().size() >= depth)
+        co_await qCoro(&router, &Router::changed);
 }
 
 struct ActionInfo
@@ -206,12 +218,12 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         showInFileManager(track.uri());
         break;
     case Action::fileInformation:
-        Router::instance().push(QStringLiteral("/file-info?resource=")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        co_await pushUntilPopped(QStringLiteral("/file-info?resource=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
         break;
     case Action::editTags:
-        Router::instance().push(QStringLiteral("/tag-editor?resource=")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        co_await pushUntilPopped(QStringLiteral("/tag-editor?resource=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
         break;
     case Action::refresh: {
         if (!ApplicationMediaLibrary::isInitialized())

@@ -465,6 +465,34 @@ private slots:
                                                    : QStringList({"/media-library/albums", "/media-library/album"}));
     }
 
+    // The file's information and the tag editor open for the track's file
+    // (its path encoded), and the action ends when the page is closed.
+    void pagesEndWhenPopped_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("file information") << int(TrackMenuProvider::Action::fileInformation) << "/file-info";
+        QTest::newRow("edit tags") << int(TrackMenuProvider::Action::editTags) << "/tag-editor";
+    }
+    void pagesEndWhenPopped()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        TrackMenuProvider provider;
+        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = QStringLiteral("/m/a b&c.flac")}));
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(action);
+        QTRY_COMPARE(router.location(), path + QStringLiteral("?resource=%2Fm%2Fa%20b%26c.flac"));
+        QCOMPARE(router.snapshot().queryParameters.value(QStringLiteral("resource")), QStringLiteral("/m/a b&c.flac"));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(router.pop());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+    }
+
     void popStopsAtTabs_data()
     {
         QTest::addColumn<QString>("tab");
