@@ -293,6 +293,109 @@ private slots:
         QVERIFY(library.lookupTrack({file}));
     }
 
+    // The scan card shows while the library refreshes: a spinning ring and
+    // DISCOVERING_FILES while the count is unknown, then the count on a
+    // determinate ring (a total of 0 shown as 1); it lets clicks through once
+    // the scan is over.
+    void refreshIndicatorFollowsTheScan()
+    {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const std::optional<qint64> done = library.done();
+        const qint64 total = library.total();
+        auto restore = qScopeGuard([&library, done, total] {
+            library.progress(done, total, false);
+            testsupport::waitFor(library.notify());
+        });
+        auto *card = find("desktopRefreshIndicator");
+        auto *text = find("refreshText");
+        auto *ring = find("refreshRing");
+        QVERIFY(card && text && ring);
+        QVERIFY(!card->isVisible());
+        QCOMPARE(card->mapToScene(QPointF(0, card->height())), QPointF(16, m_window->height() - 16));
+
+        struct Step
+        {
+            std::optional<qint64> done;
+            qint64 total;
+            QString text;
+            QVariant value;
+        };
+        const QList<Step> steps{
+            {std::nullopt, 0, QStringLiteral("Discovering files…"), QVariant()},
+            {0, 0, QStringLiteral("Added 0 of 1 files"), QVariant(0.0)},
+            {3, 10, QStringLiteral("Added 3 of 10 files"), QVariant(0.3)},
+        };
+        for (const Step &step : steps) {
+            library.progress(step.done, step.total, true);
+            testsupport::waitFor(library.notify());
+            QCOMPARE(text->property("text").toString(), step.text);
+            QCOMPARE(ring->property("indeterminate").toBool(), !step.value.isValid());
+            if (step.value.isValid())
+                QCOMPARE(ring->property("value").toDouble(), step.value.toDouble());
+        }
+        QTRY_COMPARE(card->opacity(), 1.0);
+        QVERIFY(card->isVisible());
+
+        library.progress(done, total, false);
+        testsupport::waitFor(library.notify());
+        QTRY_COMPARE(card->opacity(), 0.0);
+        QVERIFY(!card->isVisible());
+    }
+
+    // Without a limit all six actions are buttons and MORE is absent; with
+    // a limit of 3 the rest (add to now playing, add to playlist, delete) are
+    // listed by MORE's menu.
+    void toolbarLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QStringList>("more");
+        QTest::newRow("desktop") << -1 << 6 << QStringList{};
+        QTest::newRow("limit 3") << 3 << 3 << QStringList{"ADD_TO_NOW_PLAYING", "ADD_TO_PLAYLIST", "DELETE"};
+    }
+    void toolbarLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, buttons);
+        QFETCH(QStringList, more);
+        for (QString &key : more)
+            key = Localization::instance().property(qPrintable(key)).toString();
+        QQmlComponent component(m_engine.get());
+        component.setData(QStringLiteral("import Sonarell.Ui\nSelectionToolbar { animate: false; limit: %1 }")
+                              .arg(limit).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *toolbar = qobject_cast<QQuickItem *>(object.get());
+        toolbar->setParentItem(m_window->contentItem());
+        toolbar->setPosition(QPointF(400, 80));
+        auto restore = qScopeGuard([] { Selection::instance().clear(); });
+        Selection::instance().set({fixtureTrack(m_env, 'A')});
+        QTRY_COMPARE(toolbar->opacity(), 1.0);
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *button = findItem(toolbar, QStringLiteral("selectionAction%1").arg(i));
+            QCOMPARE(button != nullptr, i < buttons);
+        }
+        QQuickItem *moreButton = findItem(toolbar, QStringLiteral("selectionMore"));
+        QVERIFY(moreButton);
+        QCOMPARE(moreButton->isVisible(), !more.isEmpty());
+        if (more.isEmpty())
+            return;
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          moreButton->mapToScene(QPointF(moreButton->width() / 2, moreButton->height() / 2)).toPoint());
+        QObject *menu = object->findChild<QObject *>(QStringLiteral("selectionMoreMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("count").toInt(), more.size());
+        QStringList labels;
+        for (int i = 0; i < more.size(); ++i) {
+            QQuickItem *item = nullptr;
+            QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i)));
+            QVERIFY(item);
+            labels << item->property("text").toString();
+        }
+        QVERIFY2(labels == more, qPrintable(labels.join(QStringLiteral(" | "))));
+    }
+
     // The keyboard shortcut's focus action lands in the search field.
     void focusShortcutTargetsTheField()
     {
