@@ -313,6 +313,29 @@ private slots:
         QCOMPARE(unknown.mobileSubtitle(), QString());
     }
 
+    // Selecting a row publishes the old selection with its track added;
+    // deselecting publishes it without.
+    void selectionPublishesNewSets()
+    {
+        Selection &selection = Selection::instance();
+        selection.clear();
+        AlbumScreenModel model;
+        const QList<Track> tracks{makeTrack(QStringLiteral("/s1.flac"), QStringLiteral("1"), 1),
+                                  makeTrack(QStringLiteral("/s2.flac"), QStringLiteral("2"), 2)};
+        model.setAlbum(fixtureAlbum(), tracks, std::nullopt);
+        QSignalSpy changed(&selection, &Selection::changed);
+        model.setSelected(1, true);
+        model.setSelected(0, true);
+        model.setSelected(0, true);
+        QCOMPARE(selection.uris(), QStringList({"/s2.flac", "/s1.flac"}));
+        QVERIFY(model.isSelected(0) && model.isSelected(1));
+        model.setSelected(1, false);
+        QCOMPARE(selection.uris(), QStringList({"/s1.flac"}));
+        QVERIFY(!model.isSelected(1));
+        QCOMPARE(changed.count(), 3);
+        selection.clear();
+    }
+
     // A track without a number shows 1 in its leading cell.
     void numberZeroShowsOne()
     {

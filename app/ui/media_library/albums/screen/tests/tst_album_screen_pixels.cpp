@@ -1,11 +1,15 @@
 // The album page's colours on a real X server: under Material 2 the band
 // across the top takes the first cover colour and the cover's frame the last
-// one; under Material 3 both keep the theme's colours. The pictures are saved
-// as PNG files in the build folder.
+// one; under Material 3 both keep the theme's colours. The cover (the
+// fixtures' plain 0xC03020 picture) sits in its white card. The pictures are
+// saved as PNG files in the build folder.
 
 #include "app/localization/localization.h"
 #include "app/ui/media_library/albums/screen/album_screen_model.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/tests/test_helpers.h"
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <QQmlEngine>
@@ -49,6 +53,13 @@ private slots:
     void initTestCase()
     {
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        // No library: every album shows the default picture, here the
+        // fixtures' cover.
+        CoverResolver::Environment environment;
+        const QString picture = testsupport::fixture(QStringLiteral("cover-source.jpg"));
+        environment.defaultCoverFile = [picture]() -> QCoro::Task<QString> { co_return picture; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        m_view.engine()->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
         useTheme(2);
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
         m_view.setColor(Qt::white);
@@ -94,6 +105,20 @@ private slots:
             // The cover's frame, inside the card's left edge.
             QCOMPARE(image.pixelColor(80, 110).rgb(), palette.last().rgb());
         }
+        // The cover in the middle of the hero column, inside its white card.
+        QQuickItem *cover = nullptr;
+        QTRY_VERIFY((cover = m_view.rootObject()->findChild<QQuickItem *>(QStringLiteral("albumCover")))
+                    && cover->property("status").toInt() == 1);
+        QTest::qWait(100);
+        const QImage shown = m_view.grabWindow();
+        const QPointF centre = cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2));
+        const QColor middle = shown.pixelColor(centre.toPoint());
+        QVERIFY2(qAbs(middle.red() - 0xC0) < 12 && qAbs(middle.green() - 0x30) < 12 && qAbs(middle.blue() - 0x20) < 12,
+                 qPrintable(middle.name()));
+        const QPointF edge = cover->mapToScene(QPointF(-4, cover->height() / 2));
+        QCOMPARE(shown.pixelColor(edge.toPoint()).rgb(), QColor(Qt::white).rgb());
+        shown.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR"))
+                   + QStringLiteral("/album_screen_cover_m%1.png").arg(standard));
     }
 };
 
