@@ -19,6 +19,7 @@
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -241,6 +242,14 @@ private slots:
         for (QQuickItem *button : findAll("bandAction"))
             icons << button->property("iconName").toString();
         QCOMPARE(icons, QStringList({"play_arrow", "shuffle", "playlist_play", "playlist_add_check", "delete"}));
+    }
+
+    // The root view makes the album route's page from this address.
+    void pageAddress()
+    {
+        QQmlComponent component(m_view.engine(),
+                                QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     }
 
     // Material 2 computes the colours of the album's cover before the push;
