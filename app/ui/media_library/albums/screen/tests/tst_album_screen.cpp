@@ -84,9 +84,9 @@ class TestAlbumScreen : public QObject
     FakePresenter m_presenter;
     QList<std::pair<QString, QString>> m_messages;
 
-    void useTheme(int standard)
+    void useTheme(int standard, int variant = 0)
     {
-        auto theme = makeTheme(0, standard, 0, 0);
+        auto theme = makeTheme(variant, standard, 0, 0);
         Layouts::instance().setTheme(theme.get());
         m_themes.push_back(std::move(theme));
     }
@@ -345,6 +345,33 @@ private slots:
         selection.clear();
     }
 
+    // On mobile the rows become selectable once something is selected, and
+    // the subtitle leaves out what is unknown.
+    void mobileRowsSelectableOnlyWithSelection()
+    {
+        Selection &selection = Selection::instance();
+        selection.clear();
+        screen()->setProperty("page", QVariant());
+        const QList<Track> tracks{makeTrack(QStringLiteral("/m1.flac"), QStringLiteral("1"), 1),
+                                  makeTrack(QStringLiteral("/m2.flac"), QStringLiteral("2"), 2)};
+        model()->setAlbum(medialibrary::Album(QStringLiteral("Mobile"), QString(), 2001, {}), tracks, std::nullopt);
+        QQuickItem *table = find("albumTracksTable");
+        const auto selectable = [table](int row) {
+            QVariant result;
+            QMetaObject::invokeMethod(table, "selectable", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, row));
+            return result.toBool();
+        };
+        QVERIFY(selectable(0));
+        useTheme(2, 2);
+        QTRY_COMPARE(find("albumHero")->property("subtitle").toString(), QStringLiteral("2001"));
+        QVERIFY(!selectable(0));
+        selection.select(tracks.at(1));
+        QVERIFY(selectable(0));
+        selection.clear();
+        QVERIFY(!selectable(1));
+        useTheme(2);
+    }
+
     // A track without a number shows 1 in its leading cell.
     void numberZeroShowsOne()
     {
@@ -354,16 +381,16 @@ private slots:
         model()->setAlbum(fixtureAlbum(), tracks, std::nullopt);
         QCOMPARE(model()->data(model()->index(0), AlbumScreenModel::NumberRole).toLongLong(), 1);
         QCOMPARE(model()->data(model()->index(1), AlbumScreenModel::NumberRole).toLongLong(), 7);
-        QStringList shown;
-        QTRY_VERIFY([&] {
-            shown.clear();
+        const auto shown = [this] {
+            QStringList texts;
             for (QQuickItem *text : findAll("leadingText")) {
                 if (!text->property("text").toString().isEmpty())
-                    shown << text->property("text").toString();
+                    texts << text->property("text").toString();
             }
-            return shown.size() == 2;
-        }());
-        QCOMPARE(shown, QStringList({"1", "7"}));
+            texts.sort();
+            return texts;
+        };
+        QTRY_COMPARE(shown(), QStringList({"1", "7"}));
     }
 
     // Tags are text, never markup: the title, the subtitle and the cells
