@@ -25,12 +25,19 @@ Item {
     // Where the row's slot stands in the list: the list moves the slot while
     // the row is dragged over others.
     property real slotY: 0
+    // How far the list is scrolled: it may scroll while the row is dragged.
+    property real scrollOffset: 0
     // While the handle is held: the dragged content follows the pointer,
     // wherever the slot is.
     readonly property bool dragging: dragStart !== null
     property var dragStart: null
+    property real dragScrollStart: 0
     property real dragTranslation: 0
-    readonly property real dragOffset: dragging ? dragStart + dragTranslation - slotY : 0
+    // Where the dragged content stands in the list.
+    readonly property real dragY: dragging ? dragStart + dragTranslation + scrollOffset - dragScrollStart : slotY
+    readonly property real dragOffset: dragY - slotY
+
+    onScrollOffsetChanged: if (dragging) dragMoved(dragY + rowHeight / 2)
 
     // The dragged row's centre moved to y in the list's coordinates.
     signal dragMoved(real centreY)
@@ -158,11 +165,12 @@ Item {
                         if (!root.dragging)
                             return
                         root.dragTranslation = translation.y
-                        root.dragMoved(root.dragStart + translation.y + root.rowHeight / 2)
+                        root.dragMoved(root.dragY + root.rowHeight / 2)
                     }
                     onActiveChanged: {
                         if (active) {
                             root.dragTranslation = 0
+                            root.dragScrollStart = root.scrollOffset
                             root.dragStart = root.slotY
                             return
                         }

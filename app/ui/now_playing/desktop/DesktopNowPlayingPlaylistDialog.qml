@@ -30,17 +30,27 @@ Popup {
     // queue arrives, and goes back if none does.
     property var pendingDrop: null
 
+    // Pixels the list scrolls per frame while a dragged row is held near one
+    // of its edges; negative: up.
+    property real autoScrollSpeed: 0
+
     // The dragged row (shown at visualIndex) has its centre at y: it takes
-    // the slot under it.
+    // the slot under it, and the list scrolls while its centre is held within
+    // half a row of an edge.
     function dragRowTo(visualIndex, centreY) {
         const target = Math.max(0, Math.min(visualRows.items.count - 1, Math.floor(centreY / root.rowHeight)))
         if (target !== visualIndex)
             visualRows.items.move(visualIndex, target)
+        const inView = centreY - list.contentY
+        const edge = root.rowHeight / 2
+        autoScrollSpeed = inView < edge ? -Math.ceil((edge - inView) / 2)
+                        : inView > list.height - edge ? Math.ceil((inView - list.height + edge) / 2) : 0
     }
 
     // The row of the queue model `fromRow` was let go at the shown row
     // `finalRow`.
     function dropRow(fromRow, finalRow) {
+        autoScrollSpeed = 0
         if (rows.drop(fromRow, finalRow)) {
             pendingDrop = { from: fromRow, to: finalRow }
             dropTimeout.restart()
@@ -60,6 +70,13 @@ Popup {
             root.pendingDrop = null
             dropTimeout.stop()
         }
+    }
+    Timer {
+        interval: 16
+        repeat: true
+        running: root.autoScrollSpeed !== 0
+        onTriggered: list.contentY = Math.max(0, Math.min(list.contentHeight - list.height,
+                                                          list.contentY + root.autoScrollSpeed))
     }
     Timer {
         id: dropTimeout
@@ -181,6 +198,7 @@ Popup {
                     displaySubtitle: row.displaySubtitle
                     count: rows.count
                     slotY: row.y
+                    scrollOffset: list.contentY
                     onDragMoved: (centreY) => root.dragRowTo(row.visualIndex, centreY)
                     onDragFinished: root.dropRow(row.index, row.visualIndex)
                     onArtistActivated: (link) => root.openArtist(link)

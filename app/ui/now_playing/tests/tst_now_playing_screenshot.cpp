@@ -119,6 +119,12 @@ private slots:
         QTRY_COMPARE(bar()->property("hovered").toBool(), true);
         const QImage after = grab(QStringLiteral("bar_hovered"));
         QVERIFY(after.pixelColor(5, 600 - 80).lightness() < before.pixelColor(5, 600 - 80).lightness() - 30);
+        // A tap opens the now-playing screen.
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/"));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, QPoint(5, 600 - 42));
+        QTRY_COMPARE(router.location(), QStringLiteral("/now-playing"));
+        router.go(QStringLiteral("/"));
         QTest::mouseMove(&m_view, QPoint(500, 100));
         QTRY_COMPARE(bar()->property("hovered").toBool(), false);
     }
@@ -196,6 +202,7 @@ private slots:
         QQuickItem *queueButton = bar()->findChild<QQuickItem *>(QStringLiteral("queueButton"));
         const QPointF centre = queueButton->mapToScene(QPointF(queueButton->width() / 2, queueButton->height() / 2));
         QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseMove(&m_view, QPoint(500, 20));
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = m_view.contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
         QTRY_VERIFY(dialog->property("opened").toBool());

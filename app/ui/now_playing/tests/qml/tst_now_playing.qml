@@ -466,6 +466,33 @@ Item {
             dialog.close()
         }
 
+        // Held at the list's lower edge, a dragged row scrolls the list and
+        // can be let go after every row, the mix included.
+        function test_dragScrollsTheList() {
+            TestHost.open("ABCDE", true, false)
+            tryCompare(MediaPlayer, "mixOffset", 5)
+            const dialog = openDialog()
+            const list = dialog.list
+            const rowCount = 6 + TestHost.libraryTracks()
+            verify(list.contentHeight > list.height)
+            const handle = find(list.itemAtIndex(0), "dragHandle")
+            const start = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            mousePress(list, start.x, start.y)
+            let y = start.y
+            for (; y < list.height - 4; y += 12)
+                mouseMove(list, start.x, y, -1, Qt.LeftButton)
+            // Scrolled to the end, the row has taken the last slot.
+            tryCompare(list, "contentY", list.contentHeight - list.height, 10000)
+            tryCompare(list.itemAtIndex(rowCount - 1), "title", "A")
+            mouseRelease(list, start.x, y)
+            tryCompare(MediaPlayer, "mixOffset", 4, 20000)
+            const titles = TestHost.queueTitles()
+            compare(titles.length, rowCount - 1)
+            compare(titles[titles.length - 1], "A")
+            compare(titles.slice(0, 4), ["B", "C", "D", "E"])
+            dialog.close()
+        }
+
         // A drag that never reaches another slot moves nothing.
         function test_shortDragMovesNothing() {
             TestHost.open("ABC", false, false)
