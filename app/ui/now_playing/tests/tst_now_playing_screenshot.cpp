@@ -4,6 +4,7 @@
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
@@ -172,6 +173,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(router.location(), QStringLiteral("/media-library/artist"), kTimeout);
         router.go(QStringLiteral("/"));
         QTest::mouseMove(&m_view, QPoint(500, 100));
+    }
+
+    // Under Material 2 with the setting on, the bar and its sliders take the
+    // cover palette's colours: the dominant one behind, the last one on the
+    // volume slider's track and thumb.
+    void paletteColours()
+    {
+        useTheme(2);
+        QTRY_COMPARE(bar()->height(), 84.0);
+        NowPlaying::instance().setDesktopNowPlayingBarColorPalette(true);
+        bar()->setProperty("palette", QVariantList{QColor(0x20, 0x20, 0x20), QColor(0x00, 0xC0, 0x00)});
+        auto *volume = bar()->findChild<QQuickItem *>(QStringLiteral("volumeSlider"));
+        QVERIFY(volume);
+        QTRY_COMPARE(MediaPlayer::instance().volume(), 100.0);
+        // Once the new colour has spread over the bar.
+        QTRY_COMPARE_WITH_TIMEOUT(m_view.grabWindow().pixelColor(600, 600 - 82).rgb(), QColor(0x20, 0x20, 0x20).rgb(),
+                                  5000);
+        const QImage shot = grab(QStringLiteral("bar_palette"));
+        NowPlaying::instance().setDesktopNowPlayingBarColorPalette(false);
+        bar()->setProperty("palette", QVariantList{});
+        const QPointF thumb = volume->mapToScene(QPointF(volume->width() - 6, 16));
+        QCOMPARE(shot.pixelColor(thumb.toPoint()).rgb(), QColor(0x00, 0xC0, 0x00).rgb());
+        const QPointF track = volume->mapToScene(QPointF(volume->width() / 2, 16));
+        QCOMPARE(shot.pixelColor(track.toPoint()).rgb(), QColor(0x00, 0xC0, 0x00).rgb());
     }
 
     // The queue dialog fits the smallest window with its margins.
