@@ -108,6 +108,14 @@ private slots:
         const QColor barColor = Layouts::instance().theme()->bottomAppBar().color;
         QCOMPARE(image.pixelColor(600, 600 - height + 2).rgb(), barColor.rgb());
         QCOMPARE(image.pixelColor(600, 600 - height - 10).rgb(), QColor(Qt::white).rgb());
+        // Nothing of the seek slider is drawn beyond the duration label.
+        auto *duration = bar()->findChild<QQuickItem *>(QStringLiteral("durationLabel"));
+        QVERIFY(duration);
+        const QPointF labelEnd = duration->mapToScene(QPointF(duration->width(), duration->height() / 2));
+        for (int x = int(labelEnd.x()) + 2; x < int(labelEnd.x()) + 40; ++x) {
+            for (int dy = -4; dy <= 4; ++dy)
+                QCOMPARE(image.pixelColor(x, int(labelEnd.y()) + dy).rgb(), barColor.rgb());
+        }
     }
 
     // Hovering the cover darkens it: black at 50% over the cover.
