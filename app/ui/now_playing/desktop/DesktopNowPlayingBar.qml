@@ -84,6 +84,7 @@ Rectangle {
             clip: true
 
             ScaleOnHover {
+                objectName: "coverScale"
                 anchors.fill: parent
 
                 Item {
@@ -138,13 +139,14 @@ Rectangle {
                     font.pixelSize: 32
                 }
             }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
+            // Handlers, not a mouse area: the cover below must see the
+            // pointer too to grow under it.
+            HoverHandler {
                 cursorShape: Qt.PointingHandCursor
-                onEntered: root.hovered = true
-                onExited: root.hovered = false
-                onClicked: Router.push("/now-playing")
+                onHoveredChanged: root.hovered = hovered
+            }
+            TapHandler {
+                onTapped: Router.push("/now-playing")
             }
         }
 

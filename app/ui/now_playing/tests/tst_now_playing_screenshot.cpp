@@ -126,6 +126,10 @@ private slots:
         const QImage before = grab(QStringLiteral("bar_plain"));
         QTest::mouseMove(&m_view, QPoint(5, 600 - 42));
         QTRY_COMPARE(bar()->property("hovered").toBool(), true);
+        // The cover grows under the pointer as well.
+        auto *scale = bar()->findChild<QQuickItem *>(QStringLiteral("coverScale"));
+        QVERIFY(scale);
+        QTRY_COMPARE(scale->property("contentScale").toReal(), 1.05);
         const QImage after = grab(QStringLiteral("bar_hovered"));
         QVERIFY(after.pixelColor(5, 600 - 80).lightness() < before.pixelColor(5, 600 - 80).lightness() - 30);
         // A tap opens the now-playing screen.
@@ -147,6 +151,8 @@ private slots:
         QQuickItem *image = bar()->findChild<QQuickItem *>(QStringLiteral("coverImage"));
         QVERIFY(image);
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, kTimeout); // Image.Ready
+        // Not hovered: the cover at its own size.
+        QTRY_COMPARE(bar()->findChild<QQuickItem *>(QStringLiteral("coverScale"))->property("contentScale").toReal(), 1.0);
         QCOMPARE(image->mapToScene(QPointF(0, 0)), QPointF(0, 600 - 84));
         QCOMPARE(image->width(), 84.0);
         const QImage shot = grab(QStringLiteral("cover"));
