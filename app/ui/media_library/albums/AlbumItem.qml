@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Window
+import Sonarell.Layouts
+import Sonarell.Utils
+import Sonarell.LibraryScreens
+
+// The tile of one album: the cover (a square as wide as the tile, decoded
+// asynchronously at the tile's pixel width, enlarged on hover) over the
+// title and, when there is one, the subtitle, each one plain-text line. A
+// tap opens the album's page; a right click (a long press on mobile) opens
+// the menu of the album's tracks.
+//
+// The card's shadow is a gradient band and its rounded top corners are
+// painted over in the colour behind the tile: no effect or layer per tile.
+Item {
+    id: tile
+    objectName: "albumItem"
+
+    // The album: its display texts, the fields of its key and its cover.
+    property string title
+    property string subtitle
+    property string album
+    property string albumArtist
+    property var year: 0
+    property string cover
+    // Set by the view that places the tile.
+    property real itemWidth: Rendering.albumTileWidth
+    property real itemHeight: Rendering.albumTileHeight
+    property bool outlined: false
+    // The colour the tile stands on (its corners are painted in it).
+    property color backgroundColor: Layouts.theme.scaffoldBackgroundColor
+
+    readonly property alias actions: actions
+    readonly property alias coverImage: coverImage
+    readonly property alias titleText: titleText
+    readonly property alias subtitleText: subtitleText
+    readonly property var card: Layouts.theme.card
+    readonly property real radius: Math.max(0, card.radius)
+    readonly property real elevation: outlined ? 0 : Math.max(0, card.elevation)
+    readonly property color surfaceColor: outlined ? "transparent"
+        : card.color.a > 0 ? card.color : Layouts.theme.cardColor
+    readonly property int decodeWidth: Math.floor(Screen.devicePixelRatio * itemWidth)
+
+    width: itemWidth
+    height: itemHeight
+
+    function open() {
+        actions.open(album, albumArtist, year)
+    }
+    // position: {left, top, right, bottom} in window coordinates, or null.
+    function showMenu(position) {
+        actions.requestMenu(album, albumArtist, year, position === undefined ? null : position)
+    }
+
+    AlbumItemActions {
+        id: actions
+        onMenuReady: (menu, entries, position) => {
+            PopupMenus.showMenuItems(tile, entries, position, value => actions.choose(menu, value))
+        }
+    }
+
+    ElevationShadow {
+        anchors.top: surface.bottom
+        anchors.left: surface.left
+        anchors.right: surface.right
+        anchors.leftMargin: tile.radius
+        anchors.rightMargin: tile.radius
+        height: implicitHeight
+        elevation: tile.elevation
+        shadowColor: Layouts.theme.shadowColor
+    }
+
+    Rectangle {
+        id: surface
+        objectName: "albumCard"
+        anchors.fill: parent
+        radius: tile.radius
+        color: tile.surfaceColor
+        border.width: tile.outlined ? 1 : 0
+        border.color: Layouts.theme.colorScheme.outlineVariant
+        clip: true
+        antialiasing: true
+
+        ScaleOnHover {
+            id: coverHolder
+            width: tile.itemWidth
+            height: tile.itemWidth
+
+            Rectangle {
+                width: tile.itemWidth
+                height: tile.itemWidth
+                color: Layouts.theme.colorScheme.surfaceVariant
+                visible: coverImage.status !== Image.Ready
+            }
+            Image {
+                id: coverImage
+                objectName: "albumCover"
+                width: tile.itemWidth
+                height: tile.itemWidth
+                asynchronous: true
+                source: tile.cover
+                sourceSize: Qt.size(tile.decodeWidth, tile.decodeWidth)
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+            }
+        }
+
+        Column {
+            id: texts
+            x: 8
+            width: tile.itemWidth - 16
+            y: tile.itemWidth + Math.max(0, (tile.itemHeight - tile.itemWidth - height) / 2)
+
+            Text {
+                id: titleText
+                objectName: "albumTitle"
+                width: parent.width
+                text: tile.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Layouts.theme.textTheme.titleSmall.font
+                color: Layouts.theme.textTheme.titleSmall.color
+            }
+            Text {
+                id: subtitleText
+                objectName: "albumSubtitle"
+                width: parent.width
+                visible: tile.subtitle.length > 0
+                text: tile.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Layouts.theme.textTheme.bodySmall.font
+                color: Layouts.theme.textTheme.bodySmall.color
+            }
+        }
+
+        // The ink of a press.
+        Rectangle {
+            anchors.fill: parent
+            color: Layouts.theme.colorScheme.onSurface
+            opacity: tapArea.pressed ? 0.10 : tapArea.containsMouse ? 0.04 : 0
+        }
+    }
+
+    // The top corners, rounded by painting outside the arc.
+    Repeater {
+        model: tile.radius > 0 && !tile.outlined ? 2 : 0
+        Item {
+            required property int index
+            x: index === 0 ? 0 : tile.width - tile.radius
+            width: tile.radius
+            height: tile.radius
+            clip: true
+            Rectangle {
+                readonly property real band: tile.radius
+                x: (parent.index === 0 ? 0 : tile.radius - tile.width) - band
+                y: -band
+                width: tile.width + 2 * band
+                height: tile.height + 2 * band
+                radius: tile.radius + band
+                color: "transparent"
+                border.width: band
+                border.color: tile.backgroundColor
+                antialiasing: true
+            }
+        }
+    }
+
+    MouseArea {
+        id: tapArea
+        objectName: "albumTapArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        acceptedButtons: Qt.LeftButton
+        onClicked: tile.open()
+        onPressAndHold: if (Rendering.isMobile) tile.showMenu(null)
+    }
+
+    ContextMenuListener {
+        onSecondaryPressed: position => tile.showMenu(position)
+    }
+}
