@@ -10,8 +10,9 @@ import Sonarell.LibraryScreens
 // tap opens the album's page; a right click (a long press on mobile) opens
 // the menu of the album's tracks.
 //
-// The card's shadow is a gradient band and its rounded top corners are
-// painted over in the colour behind the tile: no effect or layer per tile.
+// The card's shadow is two plain rectangles behind it and its rounded top
+// corners are painted over in the colour behind the tile: no effect or
+// layer per tile.
 Item {
     id: tile
     objectName: "albumItem"
@@ -59,15 +60,26 @@ Item {
         }
     }
 
-    ElevationShadow {
-        anchors.top: surface.bottom
-        anchors.left: surface.left
-        anchors.right: surface.right
-        anchors.leftMargin: tile.radius
-        anchors.rightMargin: tile.radius
-        height: implicitHeight
-        elevation: tile.elevation
-        shadowColor: Layouts.theme.shadowColor
+    // The raised look: a faint ring and a soft edge below, both plain
+    // rectangles behind the card.
+    Rectangle {
+        objectName: "albumShadow"
+        visible: tile.elevation > 0
+        anchors.fill: surface
+        anchors.margins: -1
+        anchors.topMargin: 0
+        anchors.bottomMargin: -Math.min(3, tile.elevation + 1)
+        radius: tile.radius + 1
+        color: Layouts.withOpacity(Layouts.theme.shadowColor, Math.min(0.16, 0.06 + tile.elevation * 0.03))
+        antialiasing: true
+    }
+    Rectangle {
+        visible: tile.elevation > 0
+        anchors.fill: surface
+        anchors.margins: -1
+        radius: tile.radius + 1
+        color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.08)
+        antialiasing: true
     }
 
     Rectangle {

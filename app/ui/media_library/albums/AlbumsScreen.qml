@@ -36,7 +36,13 @@ Page {
         Component.onCompleted: followApplicationLibrary()
     }
 
+    // The key of the view shown now.
+    property string builtKey: ""
+
     function rebuild() {
+        if (builtKey === viewKey)
+            return
+        builtKey = viewKey
         body.sourceComponent = undefined
         body.sourceComponent = groupedLayout ? groupedView : gridView
     }

@@ -537,6 +537,31 @@ Rectangle {
         }
         QVERIFY2(dark > 40, qPrintable(QString::number(dark)));
     }
+
+    // The grid and the grouped view under Xvfb: the header row on top, the
+    // first row of tiles right under it (under the first caption when grouped).
+    void tabScreenshots()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("pictures are taken under Xvfb (tst_albums_screenshot)");
+        const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + "/screenshots";
+        QDir().mkpath(folder);
+        for (const auto &[sort, name] : {std::pair{AlbumSortType::year, "albums_grid.png"},
+                                         std::pair{AlbumSortType::albumArtist, "albums_grouped.png"}}) {
+            sortBy(sort);
+            Shown shown = show(1000, 600);
+            QVERIFY(shown.view());
+            QTRY_VERIFY(visibleItems(shown.view(), QStringLiteral("albumItem")).size() >= 4);
+            QList<QQuickItem *> tiles = visibleItems(shown.view(), QStringLiteral("albumItem"));
+            double top = 1e9;
+            for (QQuickItem *tile : tiles)
+                top = std::min(top, tile->mapToItem(shown.screen, QPointF(0, 0)).y());
+            QTest::qWait(300);
+            QVERIFY(shown.window->grabWindow().save(folder + "/" + name));
+            // Grouped: under the tab's header and the first artist's caption.
+            QCOMPARE(top, sort == AlbumSortType::albumArtist ? 104.0 : 52.0);
+        }
+    }
 };
 
 QTEST_MAIN(TestAlbums)
