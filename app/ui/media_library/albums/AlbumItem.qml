@@ -10,9 +10,8 @@ import Sonarell.LibraryScreens
 // tap opens the album's page; a right click (a long press on mobile) opens
 // the menu of the album's tracks.
 //
-// The card's shadow is two plain rectangles behind it and its rounded top
-// corners are painted over in the colour behind the tile: no effect or
-// layer per tile.
+// The card's shadow is two faint rings and its rounded corners are painted
+// over in the colour behind the tile: no effect, layer or clip per tile.
 Item {
     id: tile
     objectName: "albumItem"
@@ -60,28 +59,6 @@ Item {
         }
     }
 
-    // The raised look: a faint ring and a soft edge below, both plain
-    // rectangles behind the card.
-    Rectangle {
-        objectName: "albumShadow"
-        visible: tile.elevation > 0
-        anchors.fill: surface
-        anchors.margins: -1
-        anchors.topMargin: 0
-        anchors.bottomMargin: -Math.min(3, tile.elevation + 1)
-        radius: tile.radius + 1
-        color: Layouts.withOpacity(Layouts.theme.shadowColor, Math.min(0.16, 0.06 + tile.elevation * 0.03))
-        antialiasing: true
-    }
-    Rectangle {
-        visible: tile.elevation > 0
-        anchors.fill: surface
-        anchors.margins: -1
-        radius: tile.radius + 1
-        color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.08)
-        antialiasing: true
-    }
-
     Rectangle {
         id: surface
         objectName: "albumCard"
@@ -90,7 +67,6 @@ Item {
         color: tile.surfaceColor
         border.width: tile.outlined ? 1 : 0
         border.color: Layouts.theme.colorScheme.outlineVariant
-        clip: true
         antialiasing: true
 
         ScaleOnHover {
@@ -156,28 +132,45 @@ Item {
         }
     }
 
-    // The top corners, rounded by painting outside the arc.
-    Repeater {
-        model: tile.radius > 0 && !tile.outlined ? 2 : 0
-        Item {
-            required property int index
-            x: index === 0 ? 0 : tile.width - tile.radius
-            width: tile.radius
-            height: tile.radius
-            clip: true
-            Rectangle {
-                readonly property real band: tile.radius
-                x: (parent.index === 0 ? 0 : tile.radius - tile.width) - band
-                y: -band
-                width: tile.width + 2 * band
-                height: tile.height + 2 * band
-                radius: tile.radius + band
-                color: "transparent"
-                border.width: band
-                border.color: tile.backgroundColor
-                antialiasing: true
-            }
-        }
+    // Rounds the corners and hides the cover's growth on hover: a band in
+    // the colour behind the tile, around the card, whose inner edge is the
+    // card's rounded outline. No clipping, so the tiles batch together.
+    Rectangle {
+        objectName: "albumMask"
+        readonly property real band: Math.max(tile.radius, 4)
+        anchors.fill: surface
+        anchors.margins: -band
+        radius: tile.radius + band
+        color: "transparent"
+        border.width: band
+        border.color: tile.backgroundColor
+        antialiasing: true
+    }
+
+    // The raised look: two faint rings around the card, the lower edge a
+    // little darker.
+    Rectangle {
+        objectName: "albumShadow"
+        visible: tile.elevation > 0
+        anchors.fill: surface
+        anchors.margins: -1
+        radius: tile.radius + 1
+        color: "transparent"
+        border.width: 1
+        border.color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.10)
+        antialiasing: true
+    }
+    Rectangle {
+        visible: tile.elevation > 0
+        anchors.fill: surface
+        anchors.margins: -1
+        anchors.topMargin: 1
+        anchors.bottomMargin: -2
+        radius: tile.radius + 1
+        color: "transparent"
+        border.width: 1
+        border.color: Layouts.withOpacity(Layouts.theme.shadowColor, Math.min(0.14, 0.06 + tile.elevation * 0.02))
+        antialiasing: true
     }
 
     MouseArea {

@@ -98,7 +98,9 @@ void AlbumsModel::refresh()
     const int albumCount = snapshot ? int(snapshot->albums.size()) : 0;
     const QString key = QStringLiteral("%1-%2-%3").arg(int(sortType)).arg(ascending).arg(albumCount);
     // Scan progress and other announcements without a new list change nothing.
-    if (snapshot == m_snapshot && key == m_key && grouped == m_grouped)
+    const bool sameSnapshot = !m_snapshot.expired() && !m_snapshot.owner_before(snapshot)
+        && !snapshot.owner_before(m_snapshot);
+    if (sameSnapshot && key == m_key && grouped == m_grouped)
         return;
     m_snapshot = snapshot;
 

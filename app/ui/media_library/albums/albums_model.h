@@ -110,7 +110,9 @@ signals:
 
 private:
     QPointer<medialibrary::MediaLibrary> m_library;
-    std::shared_ptr<const medialibrary::LibrarySnapshot> m_snapshot;
+    // The snapshot last shown, watched but not kept: the last reference to
+    // an old snapshot stays with the library, which frees it.
+    std::weak_ptr<const medialibrary::LibrarySnapshot> m_snapshot;
     QMetaObject::Connection m_snapshotConnection;
     QMetaObject::Connection m_changeConnection;
     QList<medialibrary::Album> m_rows;
