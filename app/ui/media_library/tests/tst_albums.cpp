@@ -8,6 +8,8 @@
 #include "app/localization/localization.h"
 #include "app/ui/media_library/albums/album_item_actions.h"
 #include "app/ui/media_library/albums/albums_model.h"
+#include "app/ui/router/route_extras.h"
+#include "app/ui/router/router.h"
 #include "app/utils/cover_image_provider.h"
 #include "app/utils/cover_resolver.h"
 #include "app/utils/track_menu_providers.h"
@@ -24,6 +26,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QJSValue>
+#include <QPointer>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -326,6 +329,56 @@ private slots:
         QCOMPARE(testsupport::waitFor(actions.prepareMenu(medialibrary::AlbumLookupKey(
                      QStringLiteral("No Such Album"), QStringLiteral("Fixture Band"), 2021))),
                  -1);
+    }
+
+    // A tap on a tile opens the album's page with its tracks; a right click
+    // opens the menu of its tracks (six entries); dismissing it does nothing.
+    void tileTapAndRightClick()
+    {
+        // The newest albums first: the fixture's albums are in the first row.
+        sortBy(AlbumSortType::year, false);
+        Shown shown = show(1000, 600);
+        QQuickItem *grid = shown.view();
+        QVERIFY(grid);
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY(!visibleItems(grid, QStringLiteral("albumItem")).isEmpty());
+        for (QQuickItem *item : visibleItems(grid, QStringLiteral("albumItem"))) {
+            if (item->property("album").toString() == QStringLiteral("Fixture Album")
+                && item->property("albumArtist").toString() == QStringLiteral("Fixture Band"))
+                tile = item;
+        }
+        QVERIFY(tile);
+        const QPoint centre = tile->mapToScene(QPointF(74, 100)).toPoint();
+
+        QTest::mouseClick(shown.window.get(), Qt::RightButton, {}, centre);
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = [&]() -> QObject * {
+            for (QObject *child : tile->findChildren<QObject *>()) {
+                if (child->property("entries").isValid() && child->property("callback").isValid())
+                    return child;
+            }
+            return nullptr;
+        }()));
+        const QVariantList entries = menu->property("entries").toList();
+        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.at(0).toMap().value("text").toString(), QStringLiteral("Play all"));
+        // Dismissed: the menu goes away and nothing is queued or opened.
+        QPointer<QObject> dismissed(menu);
+        const QString before = Router::instance().location();
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!dismissed);
+        QTest::qWait(100);
+        QCOMPARE(Router::instance().location(), before);
+
+        Router &router = Router::instance();
+        QCOMPARE(tile->property("album").toString(), QStringLiteral("Fixture Album"));
+        QTest::mouseClick(shown.window.get(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        auto *extra = qobject_cast<AlbumPathExtra *>(router.snapshot().extra.data());
+        QVERIFY(extra);
+        QCOMPARE(extra->album.album(), QStringLiteral("Fixture Album"));
+        QCOMPARE(extra->tracks.size(), 4);
+        router.pop();
     }
 
     // The desktop grid fits as many 148-wide tiles with 16 between them as
