@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QJSValue>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -527,6 +528,52 @@ Item {
         // Shown as markup the line would read "Bold", narrower than the tags.
         QCOMPARE(title->implicitWidth(), reference->implicitWidth());
         QCOMPARE(title->property("lineCount").toInt(), 1);
+    }
+
+    void mobileTile_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<bool>("subtitleShown");
+        QTest::newRow("list row") << QSizeF(360, 72) << "Band • 2001" << "albumListRow" << true << true;
+        QTest::newRow("list row, no subtitle") << QSizeF(360, 72) << "" << "albumListRow" << true << false;
+        QTest::newRow("square: list row") << QSizeF(120, 120) << "Band" << "albumListRow" << true << true;
+        QTest::newRow("grid, 56 spare") << QSizeF(180, 236) << "Band" << "albumGridTile" << true << true;
+        QTest::newRow("grid, 40 spare") << QSizeF(180, 220) << "Band" << "albumGridTile" << true << false;
+        QTest::newRow("grid, 31 spare") << QSizeF(180, 211) << "Band" << "albumGridTile" << false << false;
+    }
+    // The mobile layout: a list row when the tile is at least as wide as
+    // high, else a grid tile with as much text as its height leaves room for.
+    void mobileTile()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, view);
+        QFETCH(bool, title);
+        QFETCH(bool, subtitleShown);
+        std::unique_ptr<Theme> mobile = makeTheme(2, 2);
+        Layouts::instance().setTheme(mobile.get());
+        auto restore = qScopeGuard([this] { Layouts::instance().setTheme(m_theme.get()); });
+
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nAlbumItem { title: \"<b>Bold</b>\" }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        object->setProperty("itemWidth", size.width());
+        object->setProperty("itemHeight", size.height());
+        object->setProperty("subtitle", subtitle);
+        auto *shown = object->property("mobileView").value<QQuickItem *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), view);
+        QCOMPARE(object->findChild<QQuickItem *>("albumDesktopTile")->isVisible(), false);
+        auto *titleText = shown->property("titleText").value<QQuickItem *>();
+        auto *subtitleText = shown->property("subtitleText").value<QQuickItem *>();
+        QCOMPARE(titleText->isVisible(), title);
+        QCOMPARE(subtitleText->isVisible(), subtitleShown);
+        QCOMPARE(titleText->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(subtitleText->property("textFormat").toInt(), int(Qt::PlainText));
     }
 
     // A 148 × 212 tile of the fixture album under Xvfb: the cover fills the
