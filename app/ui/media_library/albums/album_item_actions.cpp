@@ -2,11 +2,9 @@
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/ui/media_library/library_navigation.h"
-#include "app/utils/dialogs.h"
 #include "app/utils/track_menu_providers.h"
 #include "platform/async.h"
 
-#include <QTimer>
 #include <QVariantMap>
 
 AlbumItemActions::AlbumItemActions(QObject *parent)
@@ -56,23 +54,10 @@ QCoro::Task<int> AlbumItemActions::prepareMenu(medialibrary::AlbumLookupKey key)
     QList<medialibrary::Track> tracks = co_await source->tracksFromAlbum(*album);
     if (!self)
         co_return -1;
-    // The previous menu's provider goes once its work is done.
-    if (m_provider) {
-        TracksMenuProvider *previous = m_provider;
-        previous->setParent(nullptr);
-        QTimer::singleShot(60000, previous, &QObject::deleteLater);
-    }
+    // A provider whose menu was dismissed has nothing running.
+    delete m_provider.data();
     auto *provider = new TracksMenuProvider(this);
     provider->setTracks(std::move(tracks));
-    connect(provider, &TracksMenuProvider::confirmDeleteRequested, provider,
-            [provider = QPointer<TracksMenuProvider>(provider)](const QString &title, const QString &text) {
-                auto confirm = [](QPointer<TracksMenuProvider> provider, QString title, QString text) -> QCoro::Task<> {
-                    const bool yes = co_await Dialogs::instance().showConfirmation(title, text);
-                    if (yes && provider)
-                        provider->confirmDelete();
-                };
-                platform::runDetached(confirm(provider, title, text), QStringLiteral("album tile: delete"));
-            });
     m_provider = provider;
     co_return ++m_menu;
 }
@@ -101,5 +86,10 @@ void AlbumItemActions::choose(int menu, const QVariant &value)
     TracksMenuProvider *target = provider(menu);
     if (!target || !value.isValid() || value.isNull())
         return;
+    // The chosen action may outlive the tile (a dialog, a long deletion):
+    // its provider lives on its own until the action has finished.
+    m_provider = nullptr;
+    target->setParent(nullptr);
+    connect(target, &TracksMenuProvider::finished, target, &QObject::deleteLater);
     target->handlePopupMenuAction(value);
 }

@@ -16,7 +16,8 @@ class TracksMenuProvider;
 // What an album tile does with its album: open it (the album page, through
 // the library navigation), and show the menu of its tracks. Made by each
 // tile; the menu's tracks are read when it is asked for, and each menu gets a
-// provider of its own, so a menu of an earlier album acts on that album.
+// provider of its own, so a menu of an earlier album acts on that album. A
+// chosen action's provider lives until the action has finished.
 class AlbumItemActions : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,8 @@ public:
     Q_INVOKABLE void requestMenu(const QString &album, const QString &albumArtist, qint64 year,
                                  const QVariant &position);
     // The value chosen in the menu of that id; null (a dismissed menu) does
-    // nothing. A deletion is confirmed by a dialog first.
+    // nothing. The provider asks its own questions (a deletion's
+    // confirmation).
     Q_INVOKABLE void choose(int menu, const QVariant &value);
 
     // The provider of a menu id (for tests); null when unknown.
