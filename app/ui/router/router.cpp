@@ -33,7 +33,7 @@ const QString kPlaceholderView = QStringLiteral("PlaceholderPage");
 const QList<Router::Route> &Router::routeTable()
 {
     static const QList<Router::Route> table = {
-        {QStringLiteral("/media-library/albums"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Albums"), nullptr, {}},
+        {QStringLiteral("/media-library/albums"), Navigator::Library, true, QStringLiteral("AlbumsScreen"), QStringLiteral("Albums"), nullptr, {}},
         {QStringLiteral("/media-library/tracks"), Navigator::Library, true, QStringLiteral("TracksScreen"), QStringLiteral("Tracks"), nullptr, {}},
         {QStringLiteral("/media-library/artists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Artists"), nullptr, {}},
         {QStringLiteral("/media-library/genres"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Genres"), nullptr, {}},
