@@ -383,9 +383,11 @@ void Application::addDefaultSteps()
         };
         LibraryChrome::instance().setDependencies(std::move(chrome));
         KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
+        // The hooks register the cover images' provider: before the root view
+        // loads, whose first page already asks for covers.
+        installInterfaceHooks(*m_engine, m_window);
         AppView::instance().showRoot();
         showWindow();
-        installInterfaceHooks(*m_engine, m_window);
         if (m_window) {
             // The root view's start runs once its first frame is on screen.
             auto connection = std::make_shared<QMetaObject::Connection>();
