@@ -23,7 +23,8 @@ Item {
     // is not part of this program) shows the placeholder.
     readonly property var screenUrls: ({
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
-        "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml"
+        "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
+        "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml"
     })
     property var screenComponents: ({})
 
