@@ -152,6 +152,9 @@ QCoro::Task<int> run(QString folder)
 
     actions::mediaPlayerOpenOnOpen = [] {};
     actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [](QString) {};
+    MediaPlayer &player = MediaPlayer::instance();
+    const PlaybackState empty;
+    co_await player.setPlaybackState(empty);
 
     auto theme = makeTheme(0, 2);
     Layouts::instance().setTheme(theme.get());
@@ -191,23 +194,41 @@ QCoro::Task<int> run(QString folder)
     for (int i = 0; i < 10; ++i)
         co_await nextFrame(window, clock);
 
-    // The model's reset: a reload of the library publishes a new snapshot.
+    // The model's reset: a reload of the library (here a change of the album
+    // sort, which keeps the tracks tab's table) publishes a new snapshot,
+    // which the model takes in one reset (the views' handling included).
     std::vector<double> resets, resetFrames;
+    QElapsedTimer resetClock;
+    QObject::connect(tracks, &QAbstractItemModel::modelAboutToBeReset, tracks, [&] { resetClock.start(); });
+    QObject::connect(tracks, &QAbstractItemModel::modelReset, tracks,
+                     [&] { resets.push_back(double(resetClock.nsecsElapsed()) / 1e6); });
     for (int i = 0; i < 5; ++i) {
-        auto populating = library.populate();
+        const size_t before = resets.size();
+        medialibrary::SortChanges changes;
+        changes.albumSortAscending = i % 2 == 1;
+        auto populating = library.populate(changes);
         co_await std::move(populating);
-        QElapsedTimer call;
-        call.start();
         tracks->refresh();
-        resets.push_back(double(call.nsecsElapsed()) / 1e6);
-        const double start = double(clock.nsecsElapsed()) / 1e6 - resets.back();
+        if (resets.size() == before) {
+            std::fprintf(stderr, "a reload did not reset the tracks model\n");
+            co_return 1;
+        }
+        const double start = double(clock.nsecsElapsed()) / 1e6;
         const double frame = co_await nextFrame(window, clock);
-        resetFrames.push_back(frame - start);
+        resetFrames.push_back(frame - start + resets.back());
+    }
+    // The same frames without scrolling: what drawing the window costs here.
+    std::vector<double> idle;
+    double last = co_await nextFrame(window, clock);
+    for (int i = 0; i < 120; ++i) {
+        const double now = co_await nextFrame(window, clock);
+        idle.push_back(now - last);
+        last = now;
     }
 
     // Scrolling at a fixed speed: one step per frame.
     std::vector<double> frames;
-    double last = co_await nextFrame(window, clock);
+    last = co_await nextFrame(window, clock);
     for (int i = 0; i < kScrollFrames; ++i) {
         const double maxY = root->property("maxContentY").toDouble();
         const double y = dataView->property("contentY").toDouble();
@@ -229,7 +250,6 @@ QCoro::Task<int> run(QString folder)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(uri));
         co_return 1;
     }
-    MediaPlayer &player = MediaPlayer::instance();
     QElapsedTimer tap;
     tap.start();
     QObject *table = root->property("table").value<QObject *>();
@@ -244,10 +264,12 @@ QCoro::Task<int> run(QString folder)
 
     std::printf("tracks tab benchmark: %d tracks, 1280 x 800\n", kTracks);
     std::printf("  first frame after the switch  %8.1f ms (target < 300)\n", firstFrame - switchedAt);
-    std::printf("  model reset (call)            median %.2f ms, max %.2f ms\n", percentile(resets, 0.5),
+    std::printf("  model reset                   median %.2f ms, max %.2f ms\n", percentile(resets, 0.5),
                 percentile(resets, 1.0));
-    std::printf("  model reset to next frame     median %.2f ms, max %.2f ms\n", percentile(resetFrames, 0.5),
+    std::printf("  model reset to the next frame median %.2f ms, max %.2f ms\n", percentile(resetFrames, 0.5),
                 percentile(resetFrames, 1.0));
+    std::printf("  frames without scrolling      median %.2f ms, max %.2f ms (the cost of drawing alone)\n",
+                percentile(idle, 0.5), percentile(idle, 1.0));
     std::printf("  scrolling %d frames at %.0f px per frame:\n", kScrollFrames, kScrollStep);
     std::printf("    frame time median           %8.2f ms\n", percentile(frames, 0.5));
     std::printf("    frame time 99th pct.        %8.2f ms\n", percentile(frames, 0.99));
@@ -258,7 +280,6 @@ QCoro::Task<int> run(QString folder)
         std::printf("  row tap to playing, %d queued %8.1f ms\n", kTracks, toPlaying);
     else
         std::printf("  row tap to playing: did not play within 30 s\n");
-    const PlaybackState empty;
     co_await player.setPlaybackState(empty);
     co_return 0;
 }
