@@ -3,7 +3,8 @@
 // application's library: the first frame after switching to the tab, the
 // tracks model's reset, frame times while scrolling at a fixed speed, and
 // the time from a row tap that queues every track ("add playlist to now
-// playing" on) to playing. Each figure is printed beside its target.
+// playing" on) to playing. Each figure is printed beside its target. With a
+// file name as argument, a picture of the tab is saved there.
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
@@ -116,7 +117,7 @@ QCoro::Task<double> nextFrame(QQuickWindow &window, QElapsedTimer &clock)
     co_return at;
 }
 
-QCoro::Task<int> run(QString folder)
+QCoro::Task<int> run(QString folder, QString screenshot)
 {
     const QString config = QDir(folder).filePath(QStringLiteral("config"));
     const QString music = QDir(folder).filePath(QStringLiteral("music"));
@@ -193,6 +194,11 @@ QCoro::Task<int> run(QString folder)
     }
     for (int i = 0; i < 10; ++i)
         co_await nextFrame(window, clock);
+    // A picture of the tab, when asked for (a file name as the argument).
+    if (!screenshot.isEmpty()) {
+        co_await QCoro::sleepFor(milliseconds(500));
+        window.grabWindow().save(screenshot);
+    }
 
     // The model's reset: a reload of the library (here a change of the album
     // sort, which keeps the tracks tab's table) publishes a new snapshot,
@@ -304,7 +310,9 @@ int main(int argc, char **argv)
     int code = 1;
     auto body = [&]() -> QCoro::Task<> {
         try {
-            code = co_await run(dir.path());
+            const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+            const QString folder = dir.path();
+            code = co_await run(folder, picture);
         } catch (const std::exception &error) {
             std::fprintf(stderr, "failed: %s\n", error.what());
         }

@@ -71,7 +71,11 @@ ListItemTable {
     }
     Connections {
         target: Selection
-        function onChanged() { selectionRelay.selectionChanged() }
+        function onChanged() {
+            // Mobile rows show their check boxes while a track is selected.
+            table.itemSelectionInvoked = !table.isMobile || !Selection.empty
+            selectionRelay.selectionChanged()
+        }
     }
 
     // Opens the page of a tapped artist, album or genre.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sonarell.LibraryScreens
+import Sonarell.State
 import LibraryScreensTest
 
 Item {
@@ -11,6 +12,14 @@ Item {
     Component {
         id: screenComponent
         TracksScreen { width: root.width; height: root.height }
+    }
+
+    function findAll(item, name, out) {
+        if (item.objectName === name)
+            out.push(item)
+        for (let i = 0; i < item.children.length; ++i)
+            findAll(item.children[i], name, out)
+        return out
     }
 
     // The delegates a table view shows.
@@ -59,7 +68,13 @@ Item {
         }
 
         function test_rowsAndHeader52() {
+            TestHost.setStoredWidths([])
             const screen = makeScreen()
+            // Without stored widths: shares of the window width less the
+            // cover and menu columns.
+            const w = Math.max(screen.Window.window.width - 104, 240)
+            const widths = screen.table.columnWidths
+            verify(sameWidths(widths, [w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17]))
             const view = screen.table.view
             compare(view.headerRow.height, 52)
             const rows = liveCells(view.dataView)
@@ -71,6 +86,27 @@ Item {
             verify(view.leadingView.reuseItems)
             // The tab's header row above the table.
             verify(view.dataView.rows >= screen.tracks.count)
+        }
+
+        // The selection column shows and changes the process-wide selection.
+        function test_selection() {
+            Selection.clear()
+            const screen = makeScreen()
+            const leading = screen.table.view.leadingView
+            compare(findAll(leading, "rowCheckBox", []).filter(c => c.visible).length, 0)
+            screen.tracks.setSelected(1, true)
+            tryVerify(() => findAll(leading, "rowCheckBox", []).filter(c => c.visible).length === 1)
+            const box = findAll(leading, "rowCheckBox", []).filter(c => c.visible)[0]
+            verify(box.checked)
+            // Unchecking the box unselects the track everywhere.
+            mouseClick(box)
+            compare(Selection.count, 0)
+            verify(!screen.tracks.isSelected(1))
+            // The table's selection change selects the row's track.
+            screen.table.itemSelectionChanged(3, true)
+            compare(Selection.count, 1)
+            verify(screen.tracks.isSelected(3))
+            Selection.clear()
         }
 
         function test_sortKey_data() {
