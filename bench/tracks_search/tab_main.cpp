@@ -232,6 +232,28 @@ QCoro::Task<int> run(QString folder, QString screenshot)
         last = now;
     }
 
+    // What the rows ask of the model, per row: the cells, the cover and the
+    // menu entries.
+    int revisions = 0;
+    QObject::connect(&CoverResolver::instance(), &CoverResolver::revisionChanged, tracks, [&] { ++revisions; });
+    QElapsedTimer perRow;
+    perRow.start();
+    for (int i = 0; i < 1000; ++i) {
+        const QModelIndex index = tracks->index(50000 + i);
+        for (int role : {TracksModel::TitleTextRole, TracksModel::ArtistsTextRole, TracksModel::AlbumTextRole,
+                         TracksModel::GenresTextRole, TracksModel::YearTextRole})
+            (void)index.data(role);
+    }
+    const double cellsPerRow = double(perRow.nsecsElapsed()) / 1e6 / 1000;
+    perRow.restart();
+    for (int i = 0; i < 1000; ++i)
+        (void)tracks->index(60000 + i).data(TracksModel::CoverRole);
+    const double coverPerRow = double(perRow.nsecsElapsed()) / 1e6 / 1000;
+    perRow.restart();
+    for (int i = 0; i < 1000; ++i)
+        (void)tracks->menuItems(70000 + i);
+    const double menuPerRow = double(perRow.nsecsElapsed()) / 1e6 / 1000;
+
     // Scrolling at a fixed speed: one step per frame.
     std::vector<double> frames;
     last = co_await nextFrame(window, clock);
@@ -282,6 +304,8 @@ QCoro::Task<int> run(QString folder, QString screenshot)
     std::printf("    frame time max              %8.2f ms (target: none over %.1f)\n", percentile(frames, 1.0),
                 kFrameBudget);
     std::printf("    frames over %.1f ms          %8lld of %zu (target 0)\n", kFrameBudget, qint64(over), frames.size());
+    std::printf("  per row, model side: cells %.3f ms, cover %.3f ms, menu entries %.3f ms; cover revisions while scrolling: %d\n",
+                cellsPerRow, coverPerRow, menuPerRow, revisions);
     if (playing)
         std::printf("  row tap to playing, %d queued %8.1f ms\n", kTracks, toPlaying);
     else
