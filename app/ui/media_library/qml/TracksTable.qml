@@ -41,7 +41,7 @@ ListItemTable {
     headerIcon: albumIcon
     dividers: true
     footerComponent: isMobile ? mobileFooter : null
-    headerHeight: Rendering.mediaLibraryScrollViewBuilderPadding.top + 56
+    headerHeight: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : undefined
     labelStyle: {
         const style = Layouts.theme.textTheme[ScrollViewBuilderHelper.track().labelStyle]
         return style ? style : null
@@ -119,7 +119,8 @@ ListItemTable {
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
             sourceSize.height: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
-            source: value ? value : ""
+            // The mobile rows give the row alone.
+            source: value ? value : row >= 0 ? table.tableModel.roleValueAt(row, "cover") : ""
         }
     }
 

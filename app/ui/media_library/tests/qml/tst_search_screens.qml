@@ -176,6 +176,10 @@ Item {
             compare(titles.length, subtitles.length)
             verify(titles[0].text.startsWith("Zebra track"))
             verify(subtitles[0].text.indexOf("Singer") >= 0)
+            // Covers on mobile rows too.
+            const covers = findAll(table, "tracksTableCover", []).filter(c => c.visible)
+            verify(covers.length > 0)
+            verify(String(covers[0].source).startsWith("image://cover/"))
             compare(visibleAll(table, "tracksTableCell").length, 0)
             TestHost.useTheme(0)
         }
