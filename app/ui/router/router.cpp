@@ -41,7 +41,7 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/media-library/playlists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Playlists"), nullptr, {}},
         {QStringLiteral("/media-library/search"), Navigator::Library, true, QStringLiteral("SearchScreen"), QStringLiteral("Search"), nullptr, {}},
         {QStringLiteral("/media-library/search-items"), Navigator::Home, false, QStringLiteral("SearchItemsScreen"), QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
-        {QStringLiteral("/media-library/album"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Album"), "AlbumPathExtra", {}},
+        {QStringLiteral("/media-library/album"), Navigator::Home, false, QStringLiteral("AlbumScreen"), QStringLiteral("Album"), "AlbumPathExtra", {}},
         {QStringLiteral("/media-library/artist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Artist"), "ArtistPathExtra", {}},
         {QStringLiteral("/media-library/genre"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Genre"), "GenrePathExtra", {}},
         {QStringLiteral("/media-library/playlist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Playlist"), "PlaylistPathExtra", {}},
