@@ -28,26 +28,10 @@ Item {
         extra: screen.page ? screen.page.extra : null
     }
 
-    // The confirmation of a deletion of the page's tracks.
-    Connections {
-        target: albumModel.tracksMenu
-        function onConfirmDeleteRequested(title, text) {
-            Dialogs.confirmation(title, text).then(ok => { if (ok === true) albumModel.tracksMenu.confirmDelete() })
-        }
-    }
-
-    // The menu of one row's track.
+    // The menu of one row's track (it asks its own questions: which artist,
+    // whether to delete).
     TrackMenuProvider {
         id: rowMenu
-        onConfirmDeleteRequested: (title, text) => {
-            Dialogs.confirmation(title, text).then(ok => { if (ok === true) rowMenu.confirmDelete() })
-        }
-        onChooseArtistRequested: (title, artists) => {
-            Dialogs.selection(title, artists, -1, false, false).then(index => {
-                if (index !== null && index !== undefined && index >= 0 && index < artists.length)
-                    rowMenu.showArtist(artists[index])
-            })
-        }
     }
 
     function openLink(link) {
