@@ -10,12 +10,9 @@
 #include "app/ui/media_library/tracks/tracks_table.h"
 #include "app/state/selection.h"
 #include "app/ui/media_library/track_menu_provider.h"
-#include "app/utils/dialogs.h"
 #include "platform/async.h"
 
 #include <QPointer>
-
-#include <memory>
 
 TracksModel::TracksModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -188,43 +185,11 @@ void TracksModel::menuAction(int row, const QVariant &value)
 {
     if (row < 0 || row >= m_tracks.size())
         return;
-    // Parentless: the choice outlives a table that goes away meanwhile.
+    // A menu of its own, parentless: the choice (and the questions it asks)
+    // outlives a table that goes away meanwhile, and keeps its track.
     auto *menu = new TrackMenuProvider;
     menu->setTrack(m_tracks.at(row));
-    auto asking = std::make_shared<bool>(false);
-    QObject::connect(menu, &TrackMenuProvider::chooseArtistRequested, menu,
-                     [menu, asking](const QString &title, const QStringList &artists) {
-                         *asking = true;
-                         auto ask = [](QPointer<TrackMenuProvider> menu, QString title,
-                                       QStringList artists) -> QCoro::Task<> {
-                             const std::optional<int> initial;
-                             const std::optional<int> chosen =
-                                 co_await Dialogs::instance().showSelection(title, artists, initial, false);
-                             if (menu && chosen && *chosen >= 0 && *chosen < artists.size())
-                                 menu->showArtist(artists.at(*chosen));
-                             if (menu)
-                                 menu->deleteLater();
-                         };
-                         platform::runDetached(ask(QPointer<TrackMenuProvider>(menu), title, artists),
-                                               QStringLiteral("choosing an artist"));
-                     });
-    QObject::connect(menu, &TrackMenuProvider::confirmDeleteRequested, menu,
-                     [menu, asking](const QString &title, const QString &text) {
-                         *asking = true;
-                         auto ask = [](QPointer<TrackMenuProvider> menu, QString title, QString text) -> QCoro::Task<> {
-                             const bool confirmed = co_await Dialogs::instance().showConfirmation(title, text);
-                             if (menu && confirmed)
-                                 menu->confirmDelete();
-                             if (menu)
-                                 menu->deleteLater();
-                         };
-                         platform::runDetached(ask(QPointer<TrackMenuProvider>(menu), title, text),
-                                               QStringLiteral("confirming a deletion"));
-                     });
-    QObject::connect(menu, &TrackMenuProvider::finished, menu, [menu, asking] {
-        if (!*asking)
-            menu->deleteLater();
-    });
+    QObject::connect(menu, &TrackMenuProvider::finished, menu, &QObject::deleteLater);
     bool ok = false;
     const int action = value.toInt(&ok);
     const bool known = value.isValid() && !value.isNull() && ok && TrackMenuProvider::visible(action);

@@ -82,8 +82,8 @@ public:
     // entries {value, text, icon} for the item table.
     Q_INVOKABLE QVariantList menuItems(int row);
     // Runs a menu choice on the row's track. Each choice has a menu of its
-    // own, holding that track until its questions (which artist, confirm
-    // the deletion; shown with the application's dialogs) are answered.
+    // own, holding that track until the choice (its questions included) has
+    // run.
     Q_INVOKABLE void menuAction(int row, const QVariant &value);
 
     // Counts the resets, for diagnostics and tests.
