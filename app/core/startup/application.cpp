@@ -22,6 +22,7 @@
 #include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/keyboard_shortcuts.h"
 #include "app/utils/library_chrome.h"
@@ -330,10 +331,14 @@ void Application::addDefaultSteps()
         NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
         NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
             [](Playable item) -> QCoro::Task<std::optional<QString>> {
-                const std::optional<QUrl> cover = co_await ApplicationMediaLibrary::instance().coverForUri(item.uri, true);
-                if (!cover || !cover->isLocalFile())
+                // The picture the views show for the address, the fallback
+                // picture included.
+                CoverResolver &covers = CoverResolver::instance();
+                if (covers.coverForUri(item.uri).isEmpty())
                     co_return std::nullopt;
-                co_return cover->toLocalFile();
+                QCoro::Task<QString> resolving = covers.resolveFile(item.uri);
+                const QString file = co_await std::move(resolving);
+                co_return file;
             });
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
