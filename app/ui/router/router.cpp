@@ -40,7 +40,7 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/media-library/folders"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Folders"), nullptr, {}},
         {QStringLiteral("/media-library/playlists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Playlists"), nullptr, {}},
         {QStringLiteral("/media-library/search"), Navigator::Library, true, QStringLiteral("SearchScreen"), QStringLiteral("Search"), nullptr, {}},
-        {QStringLiteral("/media-library/search-items"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
+        {QStringLiteral("/media-library/search-items"), Navigator::Home, false, QStringLiteral("SearchItemsScreen"), QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
         {QStringLiteral("/media-library/album"), Navigator::Home, false, QStringLiteral("AlbumScreen"), QStringLiteral("Album"), "AlbumPathExtra", {}},
         {QStringLiteral("/media-library/artist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Artist"), "ArtistPathExtra", {}},
         {QStringLiteral("/media-library/genre"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Genre"), "GenrePathExtra", {}},
