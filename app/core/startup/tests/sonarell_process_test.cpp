@@ -69,6 +69,45 @@ private slots:
         QCOMPARE(stored.playables.size(), 1);
         QCOMPARE(stored.playables.first().uri, file);
     }
+
+    void firstPageLoadsWithoutQmlWarnings()
+    {
+        // A library with a covered track: its albums page asks for covers as
+        // soon as it shows, and every provider and type must be there.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const char *folder : {"home", "music", "config", "runtime"})
+            QVERIFY(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString music = dir.filePath(QStringLiteral("music"));
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")), music + QStringLiteral("/tone.mp3")));
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_MUSIC_DIR"), music);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {});
+        QVERIFY(process.waitForStarted(10000));
+
+        // The scan found the track; the page then shows its album.
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("parse: Result"); }, 60000),
+                 output.right(4000).constData());
+        QTest::qWait(3000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+                 output.right(4000).constData());
+        QCOMPARE(process.exitCode(), 0);
+        for (const QByteArray &line : output.split('\n'))
+            QVERIFY2(!line.contains(".qml:"), line.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(SonarellProcessTest)
