@@ -207,14 +207,19 @@ QString CoverResolver::cover(const MediaLibraryItem *item, const medialibrary::P
         key = PlaylistEntryMappers::toImageKey(*entry);
     else if (uri)
         key = *uri;
-    const auto registered = m_subjects.constFind(key);
-    if (key.isNull() || registered == m_subjects.constEnd())
+    const auto registered = m_subjects.find(key);
+    if (key.isNull() || registered == m_subjects.end())
         return cover(subjectOf(item, entry, uri));
     if (isFallback(key)) {
-        platform::runDetached(attemptToResolveIfFallback(key, registered->getFile, onResolvedFor(registered->uri)),
-                              QStringLiteral("cover: %1").arg(key));
+        platform::runDetached(
+            attemptToResolveIfFallback(key, registered->subject.getFile, onResolvedFor(registered->subject.uri)),
+            QStringLiteral("cover: %1").arg(key));
     }
-    return address(key);
+    // The address is made once per generation of the key: the calls for
+    // every visible row stay cheap.
+    if (registered->address.isNull())
+        registered->address = makeAddress(key);
+    return registered->address;
 }
 
 QString CoverResolver::cover(CoverSubject subject)
@@ -224,8 +229,10 @@ QString CoverResolver::cover(CoverSubject subject)
         platform::runDetached(attemptToResolveIfFallback(key, subject.getFile, onResolvedFor(subject.uri)),
                               QStringLiteral("cover: %1").arg(key));
     }
-    m_subjects.insert(key, std::move(subject));
-    return address(key);
+    Registered registered{std::move(subject), makeAddress(key)};
+    const QString made = registered.address;
+    m_subjects.emplace(key, std::move(registered));
+    return made;
 }
 
 QString CoverResolver::coverForUri(const QString &uri)
@@ -244,6 +251,21 @@ quint64 CoverResolver::generation(const QString &key) const
 }
 
 QString CoverResolver::address(const QString &key) const
+{
+    const auto registered = m_subjects.constFind(key);
+    if (registered != m_subjects.constEnd() && !registered->address.isNull())
+        return registered->address;
+    return makeAddress(key);
+}
+
+void CoverResolver::dropAddress(const QString &key)
+{
+    const auto registered = m_subjects.find(key);
+    if (registered != m_subjects.end())
+        registered->address = QString();
+}
+
+QString CoverResolver::makeAddress(const QString &key) const
 {
     // Concatenated: the encoded key holds "%" sequences that arg() would
     // take for its own markers.
@@ -267,10 +289,28 @@ bool CoverResolver::isFallback(const QString &key) const
 
 QCoro::Task<QString> CoverResolver::resolveFile(QString key)
 {
+    QCoro::Task<Resolution> resolving = resolve(std::move(key));
+    const Resolution resolution = co_await std::move(resolving);
+    co_return resolution.file;
+}
+
+QCoro::Task<std::optional<QString>> CoverResolver::resolveUriFile(QString uri)
+{
+    const std::optional<QString> address = uri;
+    cover(nullptr, nullptr, address);
+    QCoro::Task<Resolution> resolving = resolve(uri);
+    const Resolution resolution = co_await std::move(resolving);
+    if (resolution.fallback)
+        co_return std::nullopt;
+    co_return resolution.file;
+}
+
+QCoro::Task<CoverResolver::Resolution> CoverResolver::resolve(QString key)
+{
     const auto registered = m_subjects.constFind(key);
     if (registered == m_subjects.constEnd())
         throw std::invalid_argument("cover: unknown image key " + key.toStdString());
-    const CoverSubject subject = *registered;
+    const CoverSubject subject = registered->subject;
 
     std::shared_ptr<platform::AsyncMutex> lock = m_fileLocks.value(key);
     if (!lock) {
@@ -278,6 +318,7 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
         m_fileLocks.insert(key, lock);
     }
     QString file;
+    bool fallback = false;
     {
         auto guard = co_await lock->lock();
         std::optional<QString> found;
@@ -296,6 +337,7 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
             file = *found;
         } else {
             file = co_await subject.getFallbackFile();
+            fallback = true;
             if (!m_fallbacks.contains(key))
                 m_fallbacks.insert(key, true);
             if (!m_fileImages.contains(key))
@@ -313,7 +355,8 @@ QCoro::Task<QString> CoverResolver::resolveFile(QString key)
         throw std::runtime_error(
             QStringLiteral("%1.key is empty and cannot be loaded as an image.").arg(key).toStdString());
     }
-    co_return file;
+    Resolution resolution{file, fallback};
+    co_return resolution;
 }
 
 QCoro::Task<> CoverResolver::attemptToResolveIfFallback(QString key, CoverSubject::GetFile getFile,
@@ -343,6 +386,7 @@ QCoro::Task<> CoverResolver::attemptToResolveIfFallback(QString key, CoverSubjec
     m_fileImages.remove(key);
     m_fallbacks.remove(key);
     m_generations[key] += 1;
+    dropAddress(key);
     bump();
     try {
         if (onResolved)
@@ -364,6 +408,7 @@ void CoverResolver::reset(const QString &key)
 {
     forget(key);
     m_generations[key] += 1;
+    dropAddress(key);
     bump();
 }
 
@@ -374,6 +419,8 @@ void CoverResolver::clear()
     m_fileLocks.clear();
     m_attemptTimestamps.clear();
     ++m_clears;
+    for (Registered &registered : m_subjects)
+        registered.address = QString();
     bump();
 }
 

@@ -120,6 +120,11 @@ public:
     // fallback cannot be had, and for an empty or unreadable file (whose key
     // is then forgotten, so that the next request looks it up again).
     QCoro::Task<QString> resolveFile(QString key);
+    // The picture of a track address as the views show it, for the
+    // integrations' art: the address is registered as cover() does, then
+    // resolved as resolveFile() does; none when only the fallback picture
+    // shows it. Fails as resolveFile() does.
+    QCoro::Task<std::optional<QString>> resolveUriFile(QString uri);
 
     // The file the first look-up of the key found, or none.
     std::optional<QString> getFileImage(const QString &key) const;
@@ -144,13 +149,30 @@ private:
     CoverSubject subjectOf(const medialibrary::MediaLibraryItem *item, const medialibrary::PlaylistEntry *entry,
                            const std::optional<QString> &uri) const;
     std::function<void()> onResolvedFor(const std::optional<QString> &uri) const;
+    // The key's file and whether it is the fallback picture.
+    struct Resolution
+    {
+        QString file;
+        bool fallback = false;
+    };
+    QCoro::Task<Resolution> resolve(QString key);
     void forget(const QString &key);
     void bump();
     std::chrono::steady_clock::time_point now() const;
 
     Environment m_environment;
     Clock m_clock;
-    QHash<QString, CoverSubject> m_subjects;
+    // A registered key: its look-ups and, once asked for, the address that
+    // shows it now (emptied when the key's generation changes).
+    struct Registered
+    {
+        CoverSubject subject;
+        QString address;
+    };
+    QString makeAddress(const QString &key) const;
+    void dropAddress(const QString &key);
+
+    QHash<QString, Registered> m_subjects;
     QHash<QString, QString> m_fileImages;
     QHash<QString, bool> m_fallbacks;
     QHash<QString, std::shared_ptr<platform::AsyncMutex>> m_fileLocks;

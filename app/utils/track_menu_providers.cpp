@@ -147,6 +147,14 @@ QCoro::Task<QList<Track>> deleteTracks(ApplicationMediaLibrary &library, QList<T
     co_return kept;
 }
 
+QCoro::Task<bool> confirmDeletion(QList<Track> tracks)
+{
+    const QString title = Localization::instance().DELETE;
+    const QString text = deleteConfirmationText(tracks);
+    const bool confirmed = co_await Dialogs::instance().showConfirmation(title, text);
+    co_return confirmed;
+}
+
 void pruneSelectionOnChange(ApplicationMediaLibrary &library, Selection &selection)
 {
     QObject::connect(&library, &ApplicationMediaLibrary::changed, &selection, [&library, &selection] {
@@ -266,20 +274,10 @@ QCoro::Task<> TracksMenuProvider::run(int action)
             break;
         if (co_await TrackMenus::refuseWhileScanning(ApplicationMediaLibrary::instance()))
             break;
-        m_pendingDelete = list;
-        emit confirmDeleteRequested(Localization::instance().DELETE, TrackMenus::deleteConfirmationText(list));
+        if (!co_await TrackMenus::confirmDeletion(list))
+            break;
+        co_await TrackMenus::deleteTracks(ApplicationMediaLibrary::instance(), list);
         break;
     }
     }
-}
-
-void TracksMenuProvider::confirmDelete()
-{
-    QList<Track> list = std::exchange(m_pendingDelete, {});
-    if (list.isEmpty() || !ApplicationMediaLibrary::isInitialized())
-        return;
-    auto task = [](QList<Track> list) -> QCoro::Task<> {
-        co_await TrackMenus::deleteTracks(ApplicationMediaLibrary::instance(), std::move(list));
-    };
-    platform::runDetached(task(std::move(list)), QStringLiteral("TracksMenuProvider: delete"));
 }

@@ -44,6 +44,8 @@ QCoro::Task<bool> refuseWhileScanning(const ApplicationMediaLibrary &library);
 // first title for fewer than 2 tracks (empty for none), else
 // TRACKS_DELETE_DIALOG_SUBTITLE with the count.
 QString deleteConfirmationText(const QList<medialibrary::Track> &tracks);
+// Asks DELETE with that text (Dialogs' confirmation); true when confirmed.
+QCoro::Task<bool> confirmDeletion(QList<medialibrary::Track> tracks);
 // Moves the tracks' files to the trash and removes the tracks whose files
 // are gone; the files that stay are listed in one ERROR message. Refused
 // (with its message) while a scan runs. Yields the tracks kept.
@@ -60,8 +62,7 @@ void pruneSelectionOnChange(ApplicationMediaLibrary &library, Selection &selecti
 // The menu of a list of tracks: the tracks of a tile, or the selected ones
 // (fromSelection). Items are {value, icon, label} for a QML Menu; the value
 // goes back to handlePopupMenuAction. The delete action asks its
-// confirmation through confirmDeleteRequested; the view that shows the
-// dialog calls confirmDelete() when the user agreed.
+// confirmation through the Dialogs confirmation.
 class TracksMenuProvider : public QObject
 {
     Q_OBJECT
@@ -87,17 +88,14 @@ public:
     // Runs the action of that index; an undefined value (a dismissed menu)
     // or an unknown index does nothing. Failures are printed.
     Q_INVOKABLE void handlePopupMenuAction(const QVariant &action);
-    Q_INVOKABLE void confirmDelete();
     // The same as handlePopupMenuAction, awaitable.
     QCoro::Task<> run(int action);
 
 signals:
     void fromSelectionChanged();
-    void confirmDeleteRequested(const QString &title, const QString &text);
     void finished(int action);
 
 private:
     bool m_fromSelection = false;
     QList<medialibrary::Track> m_tracks;
-    QList<medialibrary::Track> m_pendingDelete;
 };

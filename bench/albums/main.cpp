@@ -1,6 +1,24 @@
 // Palette figures: time per cover for generated 500² and 1400² JPEGs, and the
 // longest stall of the event loop while the palettes are built.
+//
+// Grid figures (needs a display; run under xvfb-run): on a generated library
+// of 10,000 albums, the time from switching to the albums tab to its first
+// frame, the albums model's reset on a new sort, and the frame times while
+// the grid scrolls from end to end.
+//
+// Usage: bench_albums [--palette-only | --grid-only]
+#include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "app/localization/localization.h"
+#include "app/ui/media_library/albums/albums_model.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/palette_generator.h"
+#include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/theme.h"
+#include "layouts/src/utils/layouts.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/wait_for.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -9,9 +27,26 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_LibraryScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 
 namespace {
 
@@ -58,18 +93,238 @@ QCoro::Task<> run(QTemporaryDir &dir)
     }
 }
 
+constexpr int kAlbums = 10000;
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// 10,000 albums of two tracks each, by 400 album artists, over the years.
+QList<medialibrary::Track> generatedTracks()
+{
+    QList<medialibrary::Track> tracks;
+    tracks.reserve(2 * kAlbums);
+    for (int album = 0; album < kAlbums; ++album) {
+        for (int number = 1; number <= 2; ++number) {
+            medialibrary::Track::Fields fields;
+            fields.uri = QStringLiteral("/music/bench/%1-%2.flac").arg(album, 5, 10, QLatin1Char('0')).arg(number);
+            fields.title = QStringLiteral("Track %1 of %2").arg(number).arg(album);
+            fields.album = QStringLiteral("Album %1").arg(album, 5, 10, QLatin1Char('0'));
+            fields.albumArtist = QStringLiteral("Artist %1").arg(album % 400, 3, 10, QLatin1Char('0'));
+            fields.artists = {fields.albumArtist};
+            fields.genres = {QStringLiteral("Genre %1").arg(album % 12)};
+            fields.year = 1960 + album % 60;
+            fields.trackNumber = number;
+            fields.timestamp = QDateTime::fromSecsSinceEpoch(1600000000 + album);
+            tracks << medialibrary::Track(fields);
+        }
+    }
+    return tracks;
+}
+
+void sortAlbums(medialibrary::AlbumSortType type, bool ascending)
+{
+    medialibrary::SortChanges changes;
+    changes.albumSortType = type;
+    changes.albumSortAscending = ascending;
+    testsupport::waitFor(ApplicationMediaLibrary::instance().populate(changes));
+}
+
+int grid(const QTemporaryDir &dir)
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        std::printf("grid: needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+        return 1;
+    }
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QDir().mkpath(config);
+    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
+    testsupport::waitFor(Configuration::ensureInitialized());
+    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+    ApplicationMediaLibrary::Options options;
+    options.cache = config;
+    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    testsupport::waitFor(library.database().insertTracks(generatedTracks()));
+    sortAlbums(medialibrary::AlbumSortType::album, true);
+    std::printf("\ngrid: %lld albums (%lld tracks), 1280 x 800, tiles 148 x 212\n",
+                static_cast<long long>(library.albums().size()), static_cast<long long>(library.tracks().size()));
+
+    // The model's reset on a new sort (the library's reload not counted).
+    {
+        AlbumsModel model;
+        model.setLibrary(&library);
+        std::vector<double> resets;
+        bool ascending = true;
+        for (int round = 0; round < 6; ++round) {
+            ascending = !ascending;
+            sortAlbums(round % 2 ? medialibrary::AlbumSortType::year : medialibrary::AlbumSortType::album, ascending);
+            QElapsedTimer clock;
+            clock.start();
+            model.refresh();
+            resets.push_back(clock.nsecsElapsed() / 1e6);
+        }
+        std::printf("  model reset (new sort)   median %7.2f ms, max %7.2f ms   (target < 16 ms: %s; %d resets)\n",
+                    percentile(resets, 0.5), percentile(resets, 1.0), verdict(percentile(resets, 1.0) < 16),
+                    model.resets());
+        sortAlbums(medialibrary::AlbumSortType::album, true);
+    }
+
+    CoverResolver::Environment covers;
+    covers.library = &library;
+    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
+        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+    };
+    covers.coverFallback = [] { return false; };
+    CoverResolver::instance().setEnvironment(std::move(covers));
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    ThemeBuildContext context;
+    AnimationDuration durations;
+    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
+    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
+    data.extensions.materialStandard = MaterialStandard{2};
+    Theme theme(std::move(data));
+    Layouts::instance().setTheme(&theme);
+
+    QQmlEngine engine;
+    engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    QQuickWindow window;
+    window.resize(1280, 800);
+    window.setColor(theme.scaffoldBackgroundColor());
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral(
+        "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/albums/AlbumsScreen.qml")));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+
+    // A tab switch: the tab's view is made and shown; the clock stops when
+    // the frame that holds it has been swapped.
+    auto switchToTab = [&](QQuickItem *&screen) {
+        QElapsedTimer clock;
+        bool swapped = false;
+        double elapsed = 0;
+        auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            if (!swapped && screen) {
+                swapped = true;
+                elapsed = clock.nsecsElapsed() / 1e6;
+            }
+        });
+        clock.start();
+        screen = qobject_cast<QQuickItem *>(component.create());
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(window.width(), window.height()));
+        window.update();
+        QDeadlineTimer deadline(10000);
+        while (!swapped && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(connection);
+        return elapsed;
+    };
+    std::vector<double> switches;
+    QQuickItem *screen = nullptr;
+    for (int round = 0; round < 6; ++round) {
+        if (screen) {
+            delete screen;
+            screen = nullptr;
+            QTest::qWait(200);
+        }
+        switches.push_back(switchToTab(screen));
+    }
+    std::printf("  tab switch to 1st frame  first %7.1f ms, median of the next 5 %7.1f ms   (target < 300 ms: %s)\n",
+                switches.front(), percentile(std::vector<double>(switches.begin() + 1, switches.end()), 0.5),
+                verdict(*std::max_element(switches.begin(), switches.end()) < 300));
+
+    // Scrolling: 1.5 screens per frame from the top to the end, then one
+    // row (228 px) per frame over 600 frames. Frame intervals are bounded
+    // below by the display's 60 Hz; a frame later than 1.5 intervals counts
+    // as dropped. The event loop's work per frame is the binding of the rows
+    // that came into view.
+    QQuickItem *view = screen->property("view").value<QQuickItem *>();
+    QTest::qWait(300);
+    auto scroll = [&](double step, int maxFrames) {
+        std::vector<double> intervals;
+        std::vector<double> work;
+        QElapsedTimer clock;
+        double last = 0;
+        double asked = 0;
+        bool done = false;
+        const double maxY = view->property("contentHeight").toDouble() - view->height();
+        view->setProperty("contentY", 0.0);
+        QTest::qWait(100);
+        auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            if (asked > 0)
+                intervals.push_back(now - last);
+            last = now;
+            const double y = view->property("contentY").toDouble();
+            if (y >= maxY || int(intervals.size()) >= maxFrames) {
+                done = true;
+                return;
+            }
+            asked = clock.nsecsElapsed() / 1e6;
+            // The rows that come into view are bound right here.
+            view->setProperty("contentY", std::min(maxY, y + step));
+            work.push_back(clock.nsecsElapsed() / 1e6 - asked);
+        });
+        clock.start();
+        window.update();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(connection);
+        return std::pair{intervals, work};
+    };
+    for (const auto &[step, frames, name] : {std::tuple{1200.0, 100000, "flick 1200 px/frame to the end"},
+                                             std::tuple{228.0, 600, "one row (228 px) per frame"}}) {
+        const auto [intervals, work] = scroll(step, frames);
+        std::printf("  scroll, %s: %zu frames\n", name, intervals.size());
+        const auto dropped = std::count_if(intervals.begin(), intervals.end(), [](double v) { return v > 25.0; });
+        std::printf("    frame interval  median %6.2f ms, 95th %6.2f ms, max %6.2f ms   (target 16.7 ms, no dropped frames:"
+                    " %s, %lld of %zu dropped)\n",
+                    percentile(intervals, 0.5), percentile(intervals, 0.95), percentile(intervals, 1.0),
+                    verdict(dropped == 0), static_cast<long long>(dropped), intervals.size());
+        std::printf("    GUI work/frame  median %6.2f ms, 95th %6.2f ms, max %6.2f ms   (target < 8 ms, half a frame: %s)\n",
+                    percentile(work, 0.5), percentile(work, 0.95), percentile(work, 1.0),
+                    verdict(percentile(work, 0.95) < 8));
+    }
+    delete screen;
+    library.dispose();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    QCoro::Task<> task = run(dir);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (task.isReady())
-            app.quit();
-    });
-    poll.start(10);
-    return app.exec();
+    if (mode != "--grid-only") {
+        QCoro::Task<> task = run(dir);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (task.isReady())
+                app.quit();
+        });
+        poll.start(10);
+        app.exec();
+    }
+    if (mode == "--palette-only")
+        return 0;
+    return grid(dir);
 }

@@ -102,17 +102,25 @@ int main(int argc, char **argv)
 
     CoverResolver resolver(nullptr);
     // cover() for every track: the key, the registered look-up, the address.
+    // Wall time, and the thread's CPU time (what a loaded machine leaves out).
     timer.restart();
+    qint64 cpu = threadCpuNs();
     qint64 length = 0;
     for (const Track &track : std::as_const(tracks))
         length += resolver.cover(&track).size();
     const qint64 firstNs = timer.nsecsElapsed();
+    const qint64 firstCpuNs = threadCpuNs() - cpu;
     timer.restart();
+    cpu = threadCpuNs();
     for (const Track &track : std::as_const(tracks))
         length += resolver.cover(&track).size();
     const qint64 againNs = timer.nsecsElapsed();
-    std::printf("cover() for %lld keys: %.2f us a call first, %.2f us a call again (%lld characters)\n",
-                qint64(tracks.size()), firstNs / 1000.0 / tracks.size(), againNs / 1000.0 / tracks.size(), length);
+    const qint64 againCpuNs = threadCpuNs() - cpu;
+    const double calls = double(tracks.size());
+    std::printf("cover() for %lld keys: %.2f us a call first, %.2f us a call again (thread CPU %.2f and %.2f us; "
+                "%lld characters)\n",
+                qint64(tracks.size()), firstNs / 1000.0 / calls, againNs / 1000.0 / calls, firstCpuNs / 1000.0 / calls,
+                againCpuNs / 1000.0 / calls, length);
 
     // 60 distinct 1500x1500 JPEGs, shown at 296 px.
     const int pictures = 60;

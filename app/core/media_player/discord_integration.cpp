@@ -3,7 +3,7 @@
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/network/network_access.h"
-#include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/mpris_metadata_mappers.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
 #include "platform/async.h"
@@ -60,10 +60,11 @@ DiscordRpcIntegration::Options DiscordRpcIntegration::defaultOptions(QNetworkAcc
     options.identifier = [] {
         return Configuration::isInitialized() ? Configuration::instance().identifier() : QString();
     };
+    // The same cover file as the media-player service and the views.
     options.cover = [](QString uri) -> QCoro::Task<std::optional<QString>> {
-        if (!ApplicationMediaLibrary::isInitialized())
-            co_return std::nullopt;
-        const std::optional<QUrl> url = co_await ApplicationMediaLibrary::instance().coverForUri(uri);
+        const PlayableMappers::CoverResolver resolve = PlayableMappers::defaultCoverResolver();
+        QCoro::Task<std::optional<QUrl>> resolving = resolve(std::move(uri));
+        const std::optional<QUrl> url = co_await std::move(resolving);
         if (!url || !url->isLocalFile())
             co_return std::nullopt;
         co_return url->toLocalFile();

@@ -4,9 +4,31 @@
 
 namespace PlayableMappers {
 
+namespace {
+
+CoverResolver &installedCoverResolver()
+{
+    static CoverResolver resolve;
+    return resolve;
+}
+
+} // namespace
+
+void setDefaultCoverResolver(CoverResolver resolve)
+{
+    installedCoverResolver() = std::move(resolve);
+}
+
 CoverResolver defaultCoverResolver()
 {
     return [](QString uri) -> QCoro::Task<std::optional<QUrl>> {
+        // A copy: the installed function may be replaced while this waits.
+        const CoverResolver installed = installedCoverResolver();
+        if (installed) {
+            QCoro::Task<std::optional<QUrl>> resolving = installed(std::move(uri));
+            std::optional<QUrl> cover = co_await std::move(resolving);
+            co_return cover;
+        }
         if (!ApplicationMediaLibrary::isInitialized())
             co_return std::nullopt;
         QCoro::Task<std::optional<QUrl>> finding = ApplicationMediaLibrary::instance().coverForUri(std::move(uri), false);

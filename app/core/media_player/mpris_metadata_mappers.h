@@ -15,10 +15,15 @@ namespace PlayableMappers {
 
 // Finds the cover file of an address: a file URL, or none.
 using CoverResolver = std::function<QCoro::Task<std::optional<QUrl>>(QString uri)>;
-// The cover as the interface resolves it for a bare address: the library's
-// cached cover of the address (no folder-picture fallback); none before the
-// library is ready.
+// The cover of an address as the integrations publish it: the resolver
+// installed with setDefaultCoverResolver (the interface's cover look-up, so
+// that the art is the file the views show), asked when the cover is needed;
+// without one, the library's cached cover of the address (no folder-picture
+// fallback), none before the library is ready.
 CoverResolver defaultCoverResolver();
+// Installs the resolver behind defaultCoverResolver(); an empty function
+// restores the library's.
+void setDefaultCoverResolver(CoverResolver resolve);
 
 // The playable's address as a URL: a local path becomes a file URL, an
 // address with a scheme stays as given.

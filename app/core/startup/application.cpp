@@ -22,6 +22,7 @@
 #include "app/mappers/string_extensions.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/keyboard_shortcuts.h"
 #include "app/utils/library_chrome.h"
@@ -330,10 +331,14 @@ void Application::addDefaultSteps()
         NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
         NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
             [](Playable item) -> QCoro::Task<std::optional<QString>> {
-                const std::optional<QUrl> cover = co_await ApplicationMediaLibrary::instance().coverForUri(item.uri, true);
-                if (!cover || !cover->isLocalFile())
+                // The picture the views show for the address, the fallback
+                // picture included.
+                CoverResolver &covers = CoverResolver::instance();
+                if (covers.coverForUri(item.uri).isEmpty())
                     co_return std::nullopt;
-                co_return cover->toLocalFile();
+                QCoro::Task<QString> resolving = covers.resolveFile(item.uri);
+                const QString file = co_await std::move(resolving);
+                co_return file;
             });
     });
     m_sequence.add(QStringLiteral("root view"), [this]() -> QCoro::Task<> {
@@ -378,9 +383,11 @@ void Application::addDefaultSteps()
         };
         LibraryChrome::instance().setDependencies(std::move(chrome));
         KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
+        // The hooks register the cover images' provider: before the root view
+        // loads, whose first page already asks for covers.
+        installInterfaceHooks(*m_engine, m_window);
         AppView::instance().showRoot();
         showWindow();
-        installInterfaceHooks(*m_engine, m_window);
         if (m_window) {
             // The root view's start runs once its first frame is on screen.
             auto connection = std::make_shared<QMetaObject::Connection>();

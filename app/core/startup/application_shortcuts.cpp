@@ -3,6 +3,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
+#include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "platform/async.h"
@@ -30,7 +31,7 @@ void ApplicationShortcutActions::previous()
 
 void ApplicationShortcutActions::focusSearch()
 {
-    // The library's search field is not part of this version.
+    LibraryFrame::instance().focusSearch();
 }
 
 void ApplicationShortcutActions::requestClose()

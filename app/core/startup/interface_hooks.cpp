@@ -12,6 +12,7 @@
 #include "app/utils/cover_image_provider.h"
 #include "app/utils/cover_resolver.h"
 #include "app/utils/dialogs.h"
+#include "app/utils/integration_covers.h"
 #include "app/utils/integration_resets.h"
 #include "app/utils/rendering.h"
 #include "platform/async.h"
@@ -67,6 +68,9 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     environment.resetIntegrations = [] { integrations::resetAll(); };
     environment.resetPalette = [] { NowPlayingColorPaletteNotifier::instance().resetCurrent(); };
     covers.setEnvironment(std::move(environment));
+    // The media-player service and the rich presence publish the file the
+    // views show.
+    installIntegrationCovers(covers);
     if (!engine.imageProvider(CoverResolver::providerName))
         engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&covers));
 

@@ -18,6 +18,7 @@ Item {
     // The scrolling view of the shown page, whose offset tints the top bar.
     property Flickable flickable: null
     property bool appBarScrolledUnder: false
+    property bool floatingSortButtonVisible: false
     property alias searchField: searchField
     property alias topBar: topBar
 
@@ -32,15 +33,22 @@ Item {
         refocus.restart()
     }
 
-    // Each newly shown tab starts with an untinted bar.
+    // Each newly shown tab starts with an untinted bar and no floating sort
+    // button.
     Connections {
         target: LibraryFrame
-        function onPathChanged() { screen.appBarScrolledUnder = false }
+        function onPathChanged() {
+            screen.appBarScrolledUnder = false
+            screen.floatingSortButtonVisible = false
+        }
+        function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
     Connections {
         target: screen.flickable
         function onContentYChanged() {
-            screen.appBarScrolledUnder = screen.flickable.contentY - screen.flickable.originY > 0
+            const scrolled = screen.flickable.contentY - screen.flickable.originY > 0
+            screen.appBarScrolledUnder = scrolled
+            screen.floatingSortButtonVisible = scrolled
         }
     }
 
@@ -63,8 +71,28 @@ Item {
         sourceComponent: MediaLibraryNoItemsBanner {}
     }
 
+    DesktopMediaLibraryFloatingSortButton {
+        location: "/media-library/" + LibraryFrame.path
+        shown: screen.floatingSortButtonVisible
+    }
+
     DesktopRefreshIndicator {
         anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+    }
+
+    // The playlists tab makes playlists; every other tab rescans.
+    MediaLibraryCreatePlaylistButton {
+        visible: LibraryFrame.path === "playlists"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        showCreatePlaylistDialog: () => Dialogs.createPlaylist()
+    }
+    MediaLibraryRefreshButton {
+        visible: LibraryFrame.path !== "playlists" && LibraryChrome.refreshAvailable
+        anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
     }
@@ -102,39 +130,60 @@ Item {
             height: 44
             spacing: 0
 
-            Row {
-                id: tabRow
+            // The tabs give way first when the window is narrow: the search
+            // field and the buttons always show.
+            Item {
+                id: tabArea
+                objectName: "libraryTabArea"
                 height: parent.height
-                Repeater {
-                    id: tabs
-                    objectName: "libraryTabs"
-                    model: LibraryFrame.tabs
-                    delegate: Item {
-                        id: tab
-                        required property var modelData
-                        readonly property bool current: modelData.path === LibraryFrame.path
-                        readonly property string text: Localization.uppercase(Localization[modelData.label])
-                        objectName: "libraryTab-" + modelData.path
-                        height: 44
-                        // Wide enough for either weight, so the label never resizes.
-                        width: 12 + Math.max(heavy.implicitWidth, light.implicitWidth)
+                width: Math.min(tabRow.width, Math.max(0, bar.width - searchField.width - 16 - actions.width))
+                clip: true
 
-                        Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
-                        Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
-                        Label {
-                            objectName: "tabLabel"
-                            x: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: tab.text
-                            textFormat: Text.PlainText
-                            font.pixelSize: 20
-                            font.weight: tab.current ? 600 : 300
-                            color: Layouts.theme.textTheme.bodyLarge.color
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: LibraryFrame.selectTab(tab.modelData.path)
+                Row {
+                    id: tabRow
+                    height: parent.height
+                    Repeater {
+                        id: tabs
+                        objectName: "libraryTabs"
+                        model: LibraryFrame.tabs
+                        delegate: Item {
+                            id: tab
+                            required property var modelData
+                            readonly property bool current: modelData.path === LibraryFrame.path
+                            readonly property string text: Localization.uppercase(Localization[modelData.label])
+                            objectName: "libraryTab-" + modelData.path
+                            height: 44
+                            // Wide enough for either weight, so the label never resizes.
+                            width: 12 + Math.max(heavy.implicitWidth, light.implicitWidth)
+
+                            Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
+                            Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
+                            // The label in both weights, cross-fading when the
+                            // tab becomes (or stops being) the current one.
+                            Repeater {
+                                model: [600, 300]
+                                Label {
+                                    required property int modelData
+                                    objectName: modelData === 600 ? "tabLabel" : "tabLabelLight"
+                                    x: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: tab.text
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 20
+                                    font.weight: modelData
+                                    color: Layouts.theme.textTheme.bodyLarge.color
+                                    opacity: tab.current === (modelData === 600) ? 1 : 0
+                                    Behavior on opacity {
+                                        enabled: screen.fastDuration > 0
+                                        NumberAnimation { duration: screen.fastDuration; easing.type: Easing.InOutQuad }
+                                    }
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: LibraryFrame.selectTab(tab.modelData.path)
+                            }
                         }
                     }
                 }
@@ -142,7 +191,7 @@ Item {
 
             Item {
                 height: 1
-                width: Math.max(0, bar.width - tabRow.width - searchField.width - 16 - settingsButton.width)
+                width: Math.max(0, bar.width - tabArea.width - searchField.width - 16 - actions.width)
             }
             Item { width: 8; height: 1 }
 
@@ -184,15 +233,23 @@ Item {
             }
             Item { width: 8; height: 1 }
 
-            ToolButton {
-                id: settingsButton
-                objectName: "settingsButton"
+            Row {
+                id: actions
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\u2699"
-                font.pixelSize: 20
-                ToolTip.visible: hovered
-                ToolTip.text: Localization.SETTINGS
-                onClicked: Router.push("/settings")
+
+                PlayFileOrURLButton { anchors.verticalCenter: parent.verticalCenter }
+                EditTagsButton { anchors.verticalCenter: parent.verticalCenter }
+                IconButton {
+                    id: settingsButton
+                    objectName: "settingsButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "settings"
+                    iconSize: 20
+                    splashRadius: 18
+                    iconColor: Rendering.colorOr(Layouts.theme.appBar.actionsIconColor, Layouts.theme.iconTheme.color)
+                    tooltip: Localization.SETTINGS
+                    onClicked: Router.push("/settings")
+                }
             }
         }
     }

@@ -143,3 +143,8 @@ void LibraryFrame::reloadTabs()
     emit tabsChanged();
     emit libraryChanged();
 }
+
+void LibraryFrame::focusSearch()
+{
+    emit focusSearchRequested();
+}

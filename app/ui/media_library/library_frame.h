@@ -61,8 +61,12 @@ public:
     Q_INVOKABLE void search(const QString &text);
     // The settings' visible tabs may have changed, or the library been made.
     Q_INVOKABLE void reloadTabs();
+    // The keyboard shortcut's request: the shown frame gives its search
+    // field the focus.
+    Q_INVOKABLE void focusSearch();
 
 signals:
+    void focusSearchRequested();
     void tabsChanged();
     void pathChanged();
     void libraryChanged();

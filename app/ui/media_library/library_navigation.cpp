@@ -4,6 +4,8 @@
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/palette_generator.h"
 #include "app/utils/rendering.h"
 #include "platform/async.h"
 
@@ -12,9 +14,26 @@
 namespace LibraryNavigation {
 
 namespace {
+// The colours of the item's cover as the cover view finds it; none when the
+// palette has none.
+QCoro::Task<std::optional<QList<QColor>>> coverPalette(const medialibrary::MediaLibraryItem &item)
+{
+    // The item is read before the first suspension only: a palette that
+    // outlives its bounded wait no longer refers to it.
+    CoverResolver &covers = CoverResolver::instance();
+    covers.cover(&item);
+    const QString key = CoverResolver::itemKey(item);
+    const QString file = co_await covers.resolveFile(key);
+    const PaletteGenerator palette = co_await PaletteGenerator::fromFile(file, kPaletteTimeout);
+    QList<QColor> colors = palette.colors();
+    if (colors.isEmpty())
+        co_return std::nullopt;
+    co_return colors;
+}
+
 PaletteProvider &paletteProvider()
 {
-    static PaletteProvider value;
+    static PaletteProvider value = coverPalette;
     return value;
 }
 
@@ -37,6 +56,11 @@ QCoro::Task<std::optional<QList<QColor>>> palette(const medialibrary::MediaLibra
 void setPaletteProvider(PaletteProvider provider)
 {
     paletteProvider() = std::move(provider);
+}
+
+void resetPaletteProvider()
+{
+    paletteProvider() = coverPalette;
 }
 
 void sanitize()

@@ -25,8 +25,11 @@ namespace LibraryNavigation {
 // The palette colours of an item's cover (Material 2 only). None: no colours.
 using PaletteProvider =
     std::function<QCoro::Task<std::optional<QList<QColor>>>(const medialibrary::MediaLibraryItem &item)>;
-// Installed by the album screens; unset means no colours.
+// By default the palette of the item's cover (CoverResolver); an empty
+// provider means no colours.
 void setPaletteProvider(PaletteProvider provider);
+// Puts the default provider back.
+void resetPaletteProvider();
 // How long the palette step may take before the page opens without colours.
 inline constexpr std::chrono::milliseconds kPaletteTimeout{1000};
 

@@ -11,6 +11,7 @@
 #include "app/utils/track_menu_providers.h"
 #include "platform/async.h"
 
+#include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -26,6 +27,35 @@
 using medialibrary::Track;
 
 namespace {
+QCoro::Task<bool> callCondition(QJSValue condition)
+{
+    const QJSValue result = condition.call();
+    if (result.isError())
+        qWarning().noquote() << "TrackMenuProvider: the pop condition failed:" << result.toString();
+    co_return result.isBool() && result.toBool();
+}
+
+// Pops back to the library's tabs when the screen asks for it.
+QCoro::Task<> popIfEmptied(TrackMenuProvider::PopCondition condition)
+{
+    if (!condition)
+        co_return;
+    const bool pop = co_await condition();
+    if (pop)
+        LibraryNavigation::recursivelyPopNavigator();
+}
+
+// Pushes the location and completes once it has left the stack.
+QCoro::Task<> pushUntilPopped(QString location)
+{
+    Router &router = Router::instance();
+    if (!router.push(location))
+        co_return;
+    const qsizetype depth = router.stack().size();
+    while (router.stack().size() >= depth)
+        co_await qCoro(&router, &Router::changed);
+}
+
 struct ActionInfo
 {
     const char *icon;
@@ -123,6 +153,7 @@ QCoro::Task<> TrackMenuProvider::run(int action)
 {
     const Track track = m_track;
     const QList<Track> one{track};
+    const PopCondition condition = m_popCondition;
     switch (Action(action)) {
     case Action::playNext:
         co_await TrackMenus::playNext(MediaPlayer::instance(), one);
@@ -139,12 +170,26 @@ QCoro::Task<> TrackMenuProvider::run(int action)
             co_await LibraryNavigation::navigateToAlbum(ApplicationMediaLibrary::instance(), std::move(key));
         }
         break;
-    case Action::showArtists:
-        if (track.artists().size() > 1)
-            emit chooseArtistRequested(Localization::instance().ARTISTS, track.artists());
-        else
-            showArtist(track.artists().value(0));
+    case Action::showArtists: {
+        // No artist: the library's entry of the empty name; one: that one;
+        // more: the user picks one (a dismissed choice does nothing).
+        const QStringList artists = track.artists();
+        QString artist = artists.value(0);
+        if (artists.size() > 1) {
+            const QString title = Localization::instance().ARTISTS;
+            const std::optional<int> none;
+            const std::optional<int> chosen
+                = co_await Dialogs::instance().showSelection(title, artists, none, false, false);
+            if (!chosen || *chosen < 0 || *chosen >= artists.size())
+                break;
+            artist = artists.at(*chosen);
+        }
+        if (!ApplicationMediaLibrary::isInitialized())
+            break;
+        medialibrary::ArtistLookupKey key{artist};
+        co_await LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(), std::move(key));
         break;
+    }
     case Action::setOrClearLrcFile: {
         if (!LyricsNotifier::isInitialized() || track.uri().isEmpty())
             break;
@@ -173,12 +218,12 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         showInFileManager(track.uri());
         break;
     case Action::fileInformation:
-        Router::instance().push(QStringLiteral("/file-info?resource=")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        co_await pushUntilPopped(QStringLiteral("/file-info?resource=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
         break;
     case Action::editTags:
-        Router::instance().push(QStringLiteral("/tag-editor?resource=")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
+        co_await pushUntilPopped(QStringLiteral("/tag-editor?resource=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(track.uri())));
         break;
     case Action::refresh: {
         if (!ApplicationMediaLibrary::isInitialized())
@@ -187,6 +232,7 @@ QCoro::Task<> TrackMenuProvider::run(int action)
         if (co_await TrackMenus::refuseWhileScanning(library))
             break;
         co_await library.remove(one, false);
+        co_await popIfEmptied(condition);
         co_await library.add(track.uri());
         co_await library.populate();
         break;
@@ -194,9 +240,13 @@ QCoro::Task<> TrackMenuProvider::run(int action)
     case Action::delete_: {
         if (!ApplicationMediaLibrary::isInitialized())
             break;
-        if (co_await TrackMenus::refuseWhileScanning(ApplicationMediaLibrary::instance()))
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        if (co_await TrackMenus::refuseWhileScanning(library))
             break;
-        emit confirmDeleteRequested(Localization::instance().DELETE, TrackMenus::deleteConfirmationText({track}));
+        if (!co_await TrackMenus::confirmDeletion(one))
+            break;
+        co_await TrackMenus::deleteTracks(library, one);
+        co_await popIfEmptied(condition);
         break;
     }
     }
@@ -210,15 +260,21 @@ void TrackMenuProvider::showArtist(const QString &artist)
                           QStringLiteral("TrackMenuProvider: artist"));
 }
 
-void TrackMenuProvider::confirmDelete()
+void TrackMenuProvider::setPopCondition(const QJSValue &condition)
 {
-    if (!ApplicationMediaLibrary::isInitialized() || m_track.uri().isEmpty())
-        return;
-    auto task = [](Track track) -> QCoro::Task<> {
-        QList<Track> one{track};
-        co_await TrackMenus::deleteTracks(ApplicationMediaLibrary::instance(), std::move(one));
-    };
-    platform::runDetached(task(m_track), QStringLiteral("TrackMenuProvider: delete"));
+    m_popConditionValue = condition;
+    if (condition.isCallable())
+        m_popCondition = [condition] { return callCondition(condition); };
+    else
+        m_popCondition = {};
+    emit popConditionChanged();
+}
+
+void TrackMenuProvider::setRecursivelyPopNavigatorOnDeleteIf(PopCondition condition)
+{
+    m_popConditionValue = QJSValue();
+    m_popCondition = std::move(condition);
+    emit popConditionChanged();
 }
 
 void TrackMenuProvider::showInFileManager(const QString &file)

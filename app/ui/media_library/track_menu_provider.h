@@ -3,6 +3,7 @@
 #include "medialibrary/src/models/track.h"
 
 #include <QCoroTask>
+#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,17 +11,24 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // The menu of one track (track rows of the detail screens, the tracks table,
 // the folders tab). Items are {value, icon, label} for a QML Menu; the value
-// goes back to handlePopupMenuAction. Choices the menu cannot make alone are
-// asked through signals: the artist to show (chooseArtistRequested, answered
-// with showArtist) and the confirmation of a deletion (confirmDeleteRequested,
-// answered with confirmDelete).
+// goes back to handlePopupMenuAction. The artist to show, when the track has
+// several, is asked with the Dialogs selection, and a deletion is confirmed
+// with the Dialogs confirmation.
 class TrackMenuProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString uri READ uri WRITE setUri NOTIFY trackChanged FINAL)
+    // A function without arguments, asked after a deletion or a tag refresh
+    // took the track out of the library: when it returns true (the screen
+    // showing the track has become empty) the navigator pops back to the
+    // library's tabs.
+    Q_PROPERTY(QJSValue recursivelyPopNavigatorOnDeleteIf READ popCondition WRITE setPopCondition
+                   NOTIFY popConditionChanged FINAL)
 
 public:
     enum class Action {
@@ -32,11 +40,17 @@ public:
 
     explicit TrackMenuProvider(QObject *parent = nullptr);
 
+    using PopCondition = std::function<QCoro::Task<bool>()>;
+
     const medialibrary::Track &track() const { return m_track; }
     void setTrack(medialibrary::Track track);
     QString uri() const { return m_track.uri(); }
     // Takes the library's track at that location.
     void setUri(const QString &uri);
+    QJSValue popCondition() const { return m_popConditionValue; }
+    void setPopCondition(const QJSValue &condition);
+    // The C++ form of recursivelyPopNavigatorOnDeleteIf.
+    void setRecursivelyPopNavigatorOnDeleteIf(PopCondition condition);
 
     // share is never offered here; the timed-lyrics item only once the
     // lyrics store exists.
@@ -48,7 +62,6 @@ public:
     Q_INVOKABLE QVariantList popupMenuItems() const;
     Q_INVOKABLE void handlePopupMenuAction(const QVariant &action);
     Q_INVOKABLE void showArtist(const QString &artist);
-    Q_INVOKABLE void confirmDelete();
     QCoro::Task<> run(int action);
 
     // The file manager's ShowItems over the session bus, else the opener on
@@ -57,10 +70,11 @@ public:
 
 signals:
     void trackChanged();
-    void chooseArtistRequested(const QString &title, const QStringList &artists);
-    void confirmDeleteRequested(const QString &title, const QString &text);
+    void popConditionChanged();
     void finished(int action);
 
 private:
     medialibrary::Track m_track;
+    QJSValue m_popConditionValue;
+    PopCondition m_popCondition;
 };

@@ -22,12 +22,29 @@ Item {
     property var subtitle: []
     property string displaySubtitle
     property int count: 0
-    // While the handle is held: the drag's offset from the row's place.
-    property bool dragging: false
-    property real dragOffset: 0
+    // Where the row's slot stands in the list: the list moves the slot while
+    // the row is dragged over others.
+    property real slotY: 0
+    // How far the list is scrolled: it may scroll while the row is dragged.
+    property real scrollOffset: 0
+    // While the handle is held: the dragged content follows the pointer,
+    // wherever the slot is.
+    readonly property bool dragging: dragStart !== null
+    property var dragStart: null
+    property real dragScrollStart: 0
+    property real dragTranslation: 0
+    // Where the dragged content stands in the list.
+    readonly property real dragY: dragging ? dragStart + dragTranslation + scrollOffset - dragScrollStart : slotY
+    readonly property real dragOffset: dragY - slotY
 
-    // A drop by the handle: this row and the row it ends at.
-    signal dropped(int fromRow, int finalRow)
+    onScrollOffsetChanged: if (dragging) dragMoved(dragY + rowHeight / 2)
+
+    // The dragged row's centre moved to y in the list's coordinates.
+    signal dragMoved(real centreY)
+    // The handle was let go.
+    signal dragFinished()
+    // An artist segment was tapped: its link ({kind: "artist", artist}).
+    signal artistActivated(var link)
 
     function remove() {
         if (root.count > 1)
@@ -109,20 +126,21 @@ Item {
                 color: Layouts.theme.textTheme.bodyLarge.color
             }
             Rectangle { width: 1; height: root.rowHeight; color: Layouts.theme.dividerColor }
-            Text {
-                objectName: "rowArtists"
+            Item {
                 width: (root.width - root.rowHeight * 3.5 - 3) / 2
                 height: root.rowHeight
-                leftPadding: 16
-                rightPadding: 8
-                verticalAlignment: Text.AlignVCenter
-                text: (root.subtitle && root.subtitle.length > 0 ? root.subtitle : [""])
-                    .map(entry => entry.trim().length === 0 ? "Unknown Artist" : entry).join(", ")
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font: Layouts.theme.textTheme.bodyLarge.font
-                color: Layouts.theme.textTheme.bodyLarge.color
+
+                TappableText {
+                    objectName: "rowArtists"
+                    x: 16
+                    width: parent.width - 24
+                    height: parent.height
+                    segments: NowPlaying.artistSegments(root.subtitle ?? [], true)
+                    separator: ", "
+                    font: Layouts.theme.textTheme.bodyLarge.font
+                    color: Layouts.theme.textTheme.bodyLarge.color
+                    onActivated: (link) => root.artistActivated(link)
+                }
             }
             Rectangle { width: 1; height: root.rowHeight; color: Layouts.theme.dividerColor }
             Item {
@@ -141,14 +159,24 @@ Item {
                     id: handleDrag
                     target: null
                     xAxis.enabled: false
-                    onTranslationChanged: root.dragOffset = translation.y
-                    onActiveChanged: {
-                        root.dragging = active
-                        if (active)
+                    // The list must not take the drag over as a flick.
+                    grabPermissions: PointerHandler.CanTakeOverFromAnything
+                    onTranslationChanged: {
+                        if (!root.dragging)
                             return
-                        const finalRow = Math.round(root.rowIndex + root.dragOffset / root.rowHeight)
-                        root.dragOffset = 0
-                        root.dropped(root.rowIndex, finalRow)
+                        root.dragTranslation = translation.y
+                        root.dragMoved(root.dragY + root.rowHeight / 2)
+                    }
+                    onActiveChanged: {
+                        if (active) {
+                            root.dragTranslation = 0
+                            root.dragScrollStart = root.scrollOffset
+                            root.dragStart = root.slotY
+                            return
+                        }
+                        root.dragStart = null
+                        root.dragTranslation = 0
+                        root.dragFinished()
                     }
                 }
             }

@@ -104,3 +104,8 @@ QString NowPlaying::durationLabel(qint64 milliseconds) const
 {
     return nowplaying::durationLabel(milliseconds);
 }
+
+QVariantList NowPlaying::artistSegments(const QStringList &subtitle, bool emptyAsUnknown) const
+{
+    return nowplaying::artistText(subtitle, emptyAsUnknown).toVariant().value(QStringLiteral("segments")).toList();
+}

@@ -50,6 +50,8 @@ public:
     Q_INVOKABLE int nextLoop(int loop) const;
     Q_INVOKABLE QString distanceText(qint64 queueIndex, qint64 current) const;
     Q_INVOKABLE QString durationLabel(qint64 milliseconds) const;
+    // The segments of an artist line for TappableText: [{text, link}].
+    Q_INVOKABLE QVariantList artistSegments(const QStringList &subtitle, bool emptyAsUnknown) const;
 
 signals:
     void settingsChanged();

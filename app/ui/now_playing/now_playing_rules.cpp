@@ -1,9 +1,11 @@
 #include "app/ui/now_playing/now_playing_rules.h"
 
+#include "app/mappers/track_mappers.h"
 #include "app/utils/rendering.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nowplaying {
 
@@ -16,6 +18,19 @@ double barHeight(bool desktop, bool mobile, int materialStandard)
     if (desktop && materialStandard == 2)
         return 84;
     throw NotImplementedError("The now-playing bar has no height for this layout.");
+}
+
+TappableTextData artistText(const QStringList &subtitle, bool emptyAsUnknown)
+{
+    static const QString unknown = QStringLiteral("Unknown Artist");
+    TappableTextData text;
+    text.separator = QStringLiteral(", ");
+    QStringList entries = subtitle;
+    if (entries.isEmpty() && emptyAsUnknown)
+        entries.append(QString());
+    for (const QString &entry : std::as_const(entries))
+        text.segments.append({entry.trimmed().isEmpty() ? unknown : entry, TrackMappers::artistLink(entry)});
+    return text;
 }
 
 double volumeAfterWheel(double volume, bool up)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "layouts/src/widgets/tappable_text_data.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +39,13 @@ QString durationLabel(qint64 milliseconds);
 
 // The distance of a queue row from the current item: "+1", "-1", "0".
 QString distanceText(qint64 queueIndex, qint64 current);
+
+// The artists of a queue item as a tappable text: one segment per subtitle
+// entry, joined by ", ", each opening the artist of that entry unchanged
+// ({kind: "artist", artist}); a blank entry shows "Unknown Artist". An empty
+// list gives no segment, or with emptyAsUnknown one "Unknown Artist" segment
+// whose artist is the empty text.
+TappableTextData artistText(const QStringList &subtitle, bool emptyAsUnknown);
 
 // The queue dialog's rows: the queue plus one mix row, at row mixOffset while
 // the mix is on and after every item while it is off.

@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 // In-memory arguments of the detail locations. Each is made by the view that
@@ -77,8 +78,8 @@ class SearchItemsPathExtra : public QObject
 public:
     using QObject::QObject;
     QString query;
-    // Library items of one kind, as the search found them.
-    QVariantList items;
+    // Library items of one kind, as the search found them, in order.
+    QList<std::shared_ptr<const medialibrary::MediaLibraryItem>> items;
 };
 
 class InaccessibleDirectoriesPathExtra : public QObject

@@ -33,15 +33,15 @@ const QString kPlaceholderView = QStringLiteral("PlaceholderPage");
 const QList<Router::Route> &Router::routeTable()
 {
     static const QList<Router::Route> table = {
-        {QStringLiteral("/media-library/albums"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Albums"), nullptr, {}},
+        {QStringLiteral("/media-library/albums"), Navigator::Library, true, QStringLiteral("AlbumsScreen"), QStringLiteral("Albums"), nullptr, {}},
         {QStringLiteral("/media-library/tracks"), Navigator::Library, true, QStringLiteral("TracksScreen"), QStringLiteral("Tracks"), nullptr, {}},
         {QStringLiteral("/media-library/artists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Artists"), nullptr, {}},
         {QStringLiteral("/media-library/genres"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Genres"), nullptr, {}},
         {QStringLiteral("/media-library/folders"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Folders"), nullptr, {}},
         {QStringLiteral("/media-library/playlists"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Playlists"), nullptr, {}},
         {QStringLiteral("/media-library/search"), Navigator::Library, true, QStringLiteral("SearchScreen"), QStringLiteral("Search"), nullptr, {}},
-        {QStringLiteral("/media-library/search-items"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
-        {QStringLiteral("/media-library/album"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Album"), "AlbumPathExtra", {}},
+        {QStringLiteral("/media-library/search-items"), Navigator::Home, false, QStringLiteral("SearchItemsScreen"), QStringLiteral("Search results"), "SearchItemsPathExtra", {}},
+        {QStringLiteral("/media-library/album"), Navigator::Home, false, QStringLiteral("AlbumScreen"), QStringLiteral("Album"), "AlbumPathExtra", {}},
         {QStringLiteral("/media-library/artist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Artist"), "ArtistPathExtra", {}},
         {QStringLiteral("/media-library/genre"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Genre"), "GenrePathExtra", {}},
         {QStringLiteral("/media-library/playlist"), Navigator::Home, false, kPlaceholderView, QStringLiteral("Playlist"), "PlaylistPathExtra", {}},

@@ -22,8 +22,11 @@ Item {
     // The library screens, by view name; one that cannot be made (its module
     // is not part of this program) shows the placeholder.
     readonly property var screenUrls: ({
+        "AlbumsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/albums/AlbumsScreen.qml",
+        "AlbumScreen": "qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml",
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
-        "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml"
+        "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
+        "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml"
     })
     property var screenComponents: ({})
 

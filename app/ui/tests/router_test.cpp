@@ -52,7 +52,7 @@ private slots:
         QTest::newRow("tab") << "/media-library/tracks" << false << Router::Navigator::Library << "TracksScreen" << "/media-library/tracks";
         QTest::newRow("tab, trailing slash") << "/media-library/genres/" << false << Router::Navigator::Library << "PlaceholderPage" << "/media-library/genres";
         QTest::newRow("search keyed by query") << "/media-library/search?query=a%20b" << false << Router::Navigator::Library << "SearchScreen" << "/media-library/search?query=a%20b";
-        QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "PlaceholderPage" << "";
+        QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "AlbumScreen" << "";
         QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "PlaceholderPage" << "";
         QTest::newRow("settings") << "/settings" << false << Router::Navigator::Root << "PlaceholderPage" << "";
         QTest::newRow("file info") << "/file-info?resource=%2Fa.flac" << false << Router::Navigator::Root << "PlaceholderPage" << "";

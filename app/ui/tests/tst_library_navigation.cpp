@@ -12,12 +12,15 @@
 #include "app/ui/router/router.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/rendering.h"
+#include "app/utils/tests/test_helpers.h"
 #include "platform/async.h"
 #include "app/utils/track_menu_providers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -48,18 +51,46 @@ public:
     QCoro::Task<std::optional<QString>> pickDirectory() override { co_return std::nullopt; }
 };
 
-// Records each dialog and closes it on the next turn of the event loop.
+// Records each dialog and closes it on the next turn of the event loop with
+// `answer` (none: closed without a choice).
 class FakePresenter : public DialogPresenter
 {
 public:
     QList<QPair<QString, QVariantMap>> opened;
+    QVariant answer;
     void open(int id, const QString &kind, const QVariantMap &arguments) override
     {
         opened.append({kind, arguments});
-        QTimer::singleShot(0, &Dialogs::instance(), [id] { Dialogs::instance().finish(id, QVariant()); });
+        QTimer::singleShot(0, &Dialogs::instance(), [id, result = answer] { Dialogs::instance().finish(id, result); });
     }
     bool closeTop() override { return false; }
 };
+// A second of silence as a WAV file without any tags.
+bool writeUntaggedWav(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 rate = 8000, samples = 8000;
+    const quint32 data = samples * 2;
+    QByteArray bytes;
+    auto u32 = [&bytes](quint32 v) { for (int i = 0; i < 4; ++i) bytes.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&bytes](quint16 v) { bytes.append(char(v & 0xff)); bytes.append(char(v >> 8)); };
+    bytes.append("RIFF");
+    u32(36 + data);
+    bytes.append("WAVEfmt ");
+    u32(16);
+    u16(1);        // PCM
+    u16(1);        // mono
+    u32(rate);
+    u32(rate * 2); // bytes per second
+    u16(2);        // block size
+    u16(16);       // bits per sample
+    bytes.append("data");
+    u32(data);
+    bytes.append(QByteArray(int(data), '\0'));
+    return file.write(bytes) == bytes.size();
+}
 } // namespace
 
 class TestLibraryNavigation : public QObject
@@ -113,8 +144,12 @@ private slots:
     // wait, without colours.
     void neverLoadingPaletteStillOpens()
     {
-        if (!rendering::isMaterial2())
-            QSKIP("the palette step runs under Material 2 only");
+        // The palette step runs under Material 2 only.
+        Theme *previous = Layouts::instance().theme();
+        const std::unique_ptr<Theme> material2 = makeTheme(0, 2);
+        Layouts::instance().setTheme(material2.get());
+        auto restore = qScopeGuard([previous] { Layouts::instance().setTheme(previous); });
+        QVERIFY(rendering::isMaterial2());
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         QVERIFY(!library.albums().isEmpty());
         const medialibrary::Album album = library.albums().first();
@@ -274,37 +309,188 @@ private slots:
         }
     }
 
+    // No artist: the entry of the empty name (nothing when the library has
+    // none); one: that artist at once; two: the user is asked which, without
+    // radio buttons or action buttons, and a dismissed choice does nothing.
     void showArtists_data()
     {
-        QTest::addColumn<QStringList>("artists");
-        QTest::addColumn<QString>("location"); // after the action
-        QTest::addColumn<bool>("asks");
-        QTest::newRow("none: the entry of the empty name, or nothing") << QStringList{} << "" << false;
-        QTest::newRow("one: that artist") << QStringList{"first"} << "/media-library/artist" << false;
-        QTest::newRow("two: asks which") << QStringList{"x", "y"} << "/media-library/tracks" << true;
+        QTest::addColumn<int>("count");   // artists on the track
+        QTest::addColumn<QVariant>("answer"); // the selection dialog's answer
+        QTest::addColumn<int>("expected"); // index of the artist shown; -1: none
+        QTest::newRow("none, an untagged track in the library") << -1 << QVariant() << 0;
+        QTest::newRow("none, no untagged track") << 0 << QVariant() << -1;
+        QTest::newRow("one") << 1 << QVariant() << 0;
+        QTest::newRow("two, the second chosen") << 2 << QVariant(1) << 1;
+        QTest::newRow("two, the first chosen") << 2 << QVariant(0) << 0;
+        QTest::newRow("two, dismissed") << 2 << QVariant() << -1;
     }
     void showArtists()
     {
-        QFETCH(QStringList, artists);
-        QFETCH(QString, location);
-        QFETCH(bool, asks);
+        QFETCH(int, count);
+        QFETCH(QVariant, answer);
+        QFETCH(int, expected);
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        // The fixtures' tracks carry two artists.
+        const medialibrary::Track fixture = *library.lookupTrack({m_env.files.value('A')});
+        QCOMPARE(fixture.artists().size(), 2);
+        // The library's entry of the empty name exists once a track without
+        // artist is in it.
+        const QString untagged = QDir(m_env.music).filePath(QStringLiteral("untagged.wav"));
+        auto removeUntagged = qScopeGuard([&library, untagged] {
+            if (const auto found = library.lookupTrack({untagged})) {
+                testsupport::waitFor(library.remove({*found}, false));
+                testsupport::waitFor(library.populate());
+                QFile::remove(untagged);
+            }
+        });
+        if (count < 0) {
+            QVERIFY(writeUntaggedWav(untagged));
+            QVERIFY(testsupport::waitFor(library.add(untagged)).has_value());
+            testsupport::waitFor(library.populate());
+            QVERIFY(library.lookupTrack({untagged}).has_value());
+            count = 0;
+        }
+        QCOMPARE(library.lookupArtist({QString()}).has_value(), expected == 0 && count == 0);
+        const QStringList artists = fixture.artists().mid(0, count);
+
+        FakePresenter presenter;
+        presenter.answer = answer;
+        Dialogs::instance().setPresenter(&presenter);
+        auto restore = qScopeGuard([] { Dialogs::instance().setPresenter(nullptr); });
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
-        QStringList names = artists;
-        if (names.value(0) == QStringLiteral("first"))
-            names[0] = library.artists().first().artist();
-        const bool emptyKnown = library.lookupArtist({QString()}).has_value();
-        if (location.isEmpty())
-            location = emptyKnown ? QStringLiteral("/media-library/artist") : QStringLiteral("/media-library/tracks");
         TrackMenuProvider provider;
-        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = QStringLiteral("/x.flac"), .artists = names}));
-        QSignalSpy ask(&provider, &TrackMenuProvider::chooseArtistRequested);
-        testsupport::waitFor(provider.run(int(TrackMenuProvider::Action::showArtists)));
-        QTRY_COMPARE(router.location(), location);
-        QCOMPARE(ask.count(), asks ? 1 : 0);
-        if (asks)
-            QCOMPARE(ask.at(0).at(1).toStringList(), names);
+        medialibrary::Track::Fields fields;
+        fields.uri = fixture.uri();
+        fields.title = fixture.title();
+        fields.artists = artists;
+        provider.setTrack(medialibrary::Track(fields));
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(int(TrackMenuProvider::Action::showArtists));
+        QTRY_COMPARE(finished.count(), 1);
+
+        QCOMPARE(presenter.opened.size(), count > 1 ? 1 : 0);
+        if (count > 1) {
+            QCOMPARE(presenter.opened.at(0).first, QStringLiteral("selection"));
+            const QVariantMap arguments = presenter.opened.at(0).second;
+            QCOMPARE(arguments.value("title").toString(), Localization::instance().ARTISTS);
+            QCOMPARE(arguments.value("captions").toStringList(), artists);
+            QCOMPARE(arguments.value("radio").toBool(), false);
+            QCOMPARE(arguments.value("actions").toBool(), false);
+            QCOMPARE(arguments.value("initial").toInt(), -1);
+        }
+        if (expected < 0) {
+            QCOMPARE(locations(), QStringList({"/media-library/tracks"}));
+            return;
+        }
+        QCOMPARE(locations(), QStringList({"/media-library/tracks", "/media-library/artist"}));
+        auto *extra = qobject_cast<ArtistPathExtra *>(router.snapshot().extra.data());
+        QVERIFY(extra);
+        QCOMPARE(extra->artist.artist(), count == 0 ? QString() : artists.at(expected));
+    }
+
+    // Deleting from a track's menu asks first; once the file is in the
+    // trash and the track gone, the screen's condition decides whether the
+    // navigator pops back to the tab.
+    void deleteAsksThenPopsWhenEmptied_data()
+    {
+        QTest::addColumn<QVariant>("answer"); // the confirmation's answer
+        QTest::addColumn<bool>("emptied");    // what the screen's condition yields
+        QTest::newRow("confirmed, screen emptied") << QVariant(true) << true;
+        QTest::newRow("confirmed, screen still full") << QVariant(true) << false;
+        QTest::newRow("declined") << QVariant(false) << true;
+        QTest::newRow("dismissed") << QVariant() << true;
+    }
+    void deleteAsksThenPopsWhenEmptied()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, emptied);
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        // A file of its own, so the fixtures stay for the other tests.
+        const QString file = QDir(m_env.music).filePath(QStringLiteral("spare <b>.flac"));
+        QVERIFY(QFile::copy(m_env.files.value('A'), file));
+        auto restore = qScopeGuard([&library, dataHome, file] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            if (const auto found = library.lookupTrack({file})) {
+                testsupport::waitFor(library.remove({*found}, false));
+                testsupport::waitFor(library.populate());
+            }
+            QFile::remove(file);
+        });
+        QVERIFY(testsupport::waitFor(library.add(file)).has_value());
+        testsupport::waitFor(library.populate());
+        QVERIFY(library.lookupTrack({file}));
+
+        FakePresenter presenter;
+        presenter.answer = answer;
+        Dialogs::instance().setPresenter(&presenter);
+        auto release = qScopeGuard([] { Dialogs::instance().setPresenter(nullptr); });
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        const medialibrary::Album album = library.albums().first();
+        testsupport::waitFor(LibraryNavigation::navigateToAlbum(library, {album.album(), album.albumArtist(), album.year()}));
+        QCOMPARE(locations(), QStringList({"/media-library/albums", "/media-library/album"}));
+
+        TrackMenuProvider provider;
+        provider.setUri(file);
+        QCOMPARE(provider.uri(), file);
+        int asked = 0;
+        provider.setRecursivelyPopNavigatorOnDeleteIf([&asked, emptied]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return emptied;
+        });
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(int(TrackMenuProvider::Action::delete_));
+        QTRY_COMPARE(finished.count(), 1);
+
+        QCOMPARE(presenter.opened.size(), 1);
+        QCOMPARE(presenter.opened.at(0).first, QStringLiteral("confirmation"));
+        QCOMPARE(presenter.opened.at(0).second.value("title").toString(), Localization::instance().DELETE);
+        // The title goes into the text as it is.
+        QVERIFY2(presenter.opened.at(0).second.value("text").toString().contains(QStringLiteral("Tone flac")),
+                 qPrintable(presenter.opened.at(0).second.value("text").toString()));
+        const bool confirmed = answer.toBool();
+        const QString name = QFileInfo(file).fileName();
+        QCOMPARE(QFileInfo::exists(file), !confirmed);
+        QCOMPARE(QFileInfo::exists(data.filePath(QStringLiteral("Trash/files/") + name)), confirmed);
+        QCOMPARE(library.lookupTrack({file}).has_value(), !confirmed);
+        QCOMPARE(asked, confirmed ? 1 : 0);
+        QCOMPARE(locations(), confirmed && emptied ? QStringList({"/media-library/albums"})
+                                                   : QStringList({"/media-library/albums", "/media-library/album"}));
+    }
+
+    // The file's information and the tag editor open for the track's file
+    // (its path encoded), and the action ends when the page is closed.
+    void pagesEndWhenPopped_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("file information") << int(TrackMenuProvider::Action::fileInformation) << "/file-info";
+        QTest::newRow("edit tags") << int(TrackMenuProvider::Action::editTags) << "/tag-editor";
+    }
+    void pagesEndWhenPopped()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        TrackMenuProvider provider;
+        provider.setTrack(medialibrary::Track(medialibrary::Track::Fields{.uri = QStringLiteral("/m/a b&c.flac")}));
+        QSignalSpy finished(&provider, &TrackMenuProvider::finished);
+        provider.handlePopupMenuAction(action);
+        QTRY_COMPARE(router.location(), path + QStringLiteral("?resource=%2Fm%2Fa%20b%26c.flac"));
+        QCOMPARE(router.snapshot().queryParameters.value(QStringLiteral("resource")), QStringLiteral("/m/a b&c.flac"));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(router.pop());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/tracks"));
     }
 
     void popStopsAtTabs_data()

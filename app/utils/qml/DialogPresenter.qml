@@ -13,6 +13,9 @@ Item {
     property bool register: true
     // The dialogs open now, the top-most last.
     property var openDialogs: []
+    // How far the on-screen keyboard covers the window from its bottom edge;
+    // the bottom sheets rise above it.
+    property real keyboardHeight: Qt.inputMethod.visible ? Math.max(0, Qt.inputMethod.keyboardRectangle.height) : 0
 
     readonly property var kinds: ({
         message: messageComponent,
@@ -47,11 +50,21 @@ Item {
         })
         root.openDialogs = root.openDialogs.concat([dialog])
         if (Layouts.theme.layoutVariant === 2) {
-            // Mobile: a bottom sheet shows the dialog's heading, content and buttons.
-            const sheet = sheetComponent.createObject(root, { dialog: dialog })
+            // Mobile: a bottom sheet shows the dialog's heading, content and
+            // buttons; the playlists get a sheet of their own that is dragged
+            // taller.
+            const sheet = kind === "addToPlaylist"
+                ? playlistSheetComponent.createObject(root, { dialog: dialog })
+                : sheetComponent.createObject(root, {
+                    dialog: dialog,
+                    keyboardHeight: Qt.binding(() => root.keyboardHeight)
+                })
             dialog.sheet = sheet
             dialog.done.connect(function () { sheet.destroy() })
-            sheet.open()
+            // Opened once the event that asked for it (a tap on a row of an
+            // open sheet) has been delivered: a drawer that sees the end of
+            // that tap while it opens would take it for a swipe and close.
+            Qt.callLater(function () { if (sheet) sheet.open() })
         } else {
             dialog.open()
         }
@@ -91,6 +104,7 @@ Item {
     }
 
     Component { id: sheetComponent; DialogSheet {} }
+    Component { id: playlistSheetComponent; PlaylistSheet {} }
     Component { id: messageComponent; MessageDialog {} }
     Component { id: confirmationComponent; ConfirmationDialog {} }
     Component { id: inputComponent; InputDialog {} }

@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import QtQuick.Layouts
 
-// A standard dialog shown as a modal bottom sheet: the dialog's heading,
-// content and buttons stacked along the bottom edge. A tap outside, a swipe
+// A standard dialog shown as a modal bottom sheet (elevation 8): the dialog's
+// heading, content and buttons stacked along the bottom edge, or the parts
+// the dialog names for a sheet (`sheetParts`, with a `sheetTopGap` above
+// them). The sheet rises above the on-screen keyboard. A tap outside, a swipe
 // down or Escape close it when the dialog is dismissible; closing reports the
 // dialog's answer as the dialog itself would.
 Drawer {
@@ -11,7 +14,13 @@ Drawer {
     objectName: "dialogSheet"
 
     property var dialog: null
+    // The height of the on-screen keyboard over the window's bottom edge.
+    property real keyboardHeight: 0
     readonly property bool dismissible: dialog ? dialog.dismissible : true
+    readonly property var parts: !dialog ? []
+        : dialog.sheetParts !== undefined ? dialog.sheetParts
+        : [dialog.header, dialog.contentItem, dialog.footer]
+    readonly property real windowHeight: parent ? parent.height : column.implicitHeight
 
     parent: Overlay.overlay
     edge: Qt.BottomEdge
@@ -21,8 +30,13 @@ Drawer {
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     width: parent ? parent.width : 0
     height: Math.min(column.implicitHeight + topPadding + bottomPadding,
-                     parent ? parent.height * 0.8 : column.implicitHeight)
+                     windowHeight * 0.8 + keyboardHeight, windowHeight)
     padding: 8
+    leftPadding: 8
+    rightPadding: 8
+    topPadding: 8 + (dialog && dialog.sheetTopGap !== undefined ? dialog.sheetTopGap : 0)
+    bottomPadding: 8 + Math.max(0, keyboardHeight)
+    M.Material.elevation: 8
 
     contentItem: ColumnLayout {
         id: column
@@ -31,7 +45,7 @@ Drawer {
 
     // Moves the parts of the dialog into the sheet, in their order.
     function hold() {
-        for (const part of [dialog.header, dialog.contentItem, dialog.footer]) {
+        for (const part of sheet.parts) {
             if (!part)
                 continue
             part.parent = column

@@ -14,6 +14,22 @@ StandardDialog {
     property bool confirmed: false
     readonly property alias field: input
 
+    // On the mobile layout the sheet holds the field and a filled action
+    // button, 4 pixels apart and 4 below the sheet's padding.
+    readonly property var sheetParts: [input, sheetAction]
+    readonly property int sheetTopGap: 4
+    readonly property font sheetFont: {
+        const style = Layouts.theme.textTheme.bodyLarge.font
+        return Qt.font({ family: style.family, weight: style.weight, italic: style.italic,
+                         letterSpacing: style.letterSpacing, pixelSize: 16 })
+    }
+    property Item sheetAction: ThemedButton {
+        objectName: "sheetActionButton"
+        kind: "filled"
+        text: root.options.action !== undefined ? root.options.action : ""
+        onClicked: root.submit()
+    }
+
     answer: ({ confirmed: root.confirmed, text: root.remembered })
 
     function submit() {
@@ -32,7 +48,7 @@ StandardDialog {
         id: input
         objectName: "inputField"
         placeholderText: root.options.hint !== undefined ? root.options.hint : ""
-        font: Layouts.theme.textTheme.bodyLarge.font
+        font: root.sheet ? root.sheetFont : Layouts.theme.textTheme.bodyLarge.font
         inputMethodHints: root.options.inputKind === "url" ? Qt.ImhUrlCharactersOnly : Qt.ImhNone
         onTextChanged: root.remembered = text
         onAccepted: {

@@ -62,6 +62,8 @@ Item {
         width: root.width * root.fraction
         height: 28
         clip: true
+        // A clip of no width clips nothing: nothing played, no wave.
+        visible: width > 0
 
         Row {
             id: strip

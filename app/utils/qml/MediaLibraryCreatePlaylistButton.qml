@@ -16,6 +16,9 @@ RoundButton {
     text: "edit"
     font.family: "Material Icons"
     font.pixelSize: 24
+    // The style capitalises button texts, which would break the icon's
+    // ligature into letters.
+    font.capitalization: Font.MixedCase
     hoverEnabled: true
     Accessible.name: Localization.CREATE_NEW_PLAYLIST
     ToolTip.visible: hovered

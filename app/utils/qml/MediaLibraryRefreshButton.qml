@@ -17,6 +17,9 @@ RoundButton {
     text: "refresh"
     font.family: "Material Icons"
     font.pixelSize: 24
+    // The style capitalises button texts, which would break the icon's
+    // ligature into letters.
+    font.capitalization: Font.MixedCase
     hoverEnabled: true
     Accessible.name: Localization.REFRESH
     ToolTip.visible: hovered

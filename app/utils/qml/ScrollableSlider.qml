@@ -31,13 +31,32 @@ Item {
     signal scrollUp()
     signal scrollDown()
 
+    // A slider theme over the surrounding theme's colours: an object with
+    // any of activeTrackColor, disabledActiveTrackColor, thumbColor,
+    // disabledThumbColor, inactiveTrackColor, disabledInactiveTrackColor and
+    // overlayColor; an absent or invalid colour leaves the theme's in place.
+    property var sliderTheme: null
+
     readonly property bool single: value !== undefined && value !== null
     readonly property bool range: !single && values !== undefined && values !== null && values.length === 2
     readonly property bool empty: !single && !range
     readonly property alias slider: sliderLoader.item
-    readonly property color activeColor: Layouts.theme.colorScheme.primary
-    readonly property color inactiveColor: Layouts.withOpacity(Layouts.theme.colorScheme.primary, 0.24)
-    readonly property color disabledColor: Layouts.withOpacity(Layouts.theme.colorScheme.onSurface, 0.38)
+    readonly property color activeColor: themed("activeTrackColor", Layouts.theme.colorScheme.primary)
+    readonly property color inactiveColor: themed("inactiveTrackColor",
+                                                  Layouts.withOpacity(Layouts.theme.colorScheme.primary, 0.24))
+    readonly property color disabledColor: themed("disabledActiveTrackColor",
+                                                  Layouts.withOpacity(Layouts.theme.colorScheme.onSurface, 0.38))
+    readonly property color disabledInactiveColor: themed("disabledInactiveTrackColor", inactiveColor)
+    readonly property color thumbColor: themed("thumbColor", activeColor)
+    readonly property color disabledThumbColor: themed("disabledThumbColor", disabledColor)
+    // The halo around the thumb while it is hovered or pressed.
+    readonly property color overlayColor: themed("overlayColor", Layouts.withOpacity(activeColor, 0.12))
+
+    // The slider theme's colour of that name, else the fallback.
+    function themed(name, fallback) {
+        const color = sliderTheme ? sliderTheme[name] : undefined
+        return color === undefined || color === null ? fallback : Rendering.colorOr(color, fallback)
+    }
 
     function clamped(v) {
         const low = Math.min(min, max), high = Math.max(min, max)
@@ -111,7 +130,7 @@ Item {
             width: parent.width
             height: 2
             radius: 1
-            color: root.inactiveColor
+            color: parent.enabled ? root.inactiveColor : root.disabledInactiveColor
         }
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
@@ -135,7 +154,7 @@ Item {
             width: 24
             height: 24
             radius: 12
-            color: Layouts.withOpacity(root.activeColor, 0.12)
+            color: root.overlayColor
             visible: parent.pressed || parent.hovered
         }
         Rectangle {
@@ -143,7 +162,7 @@ Item {
             width: 12
             height: 12
             radius: 6
-            color: parent.enabled ? root.activeColor : root.disabledColor
+            color: parent.enabled ? root.thumbColor : root.disabledThumbColor
         }
     }
 

@@ -91,6 +91,10 @@ class Setup : public QObject
 {
     Q_OBJECT
 
+public:
+    // The application's controls style, which capitalises button texts.
+    Setup() { qputenv("QT_QUICK_CONTROLS_STYLE", "Material"); }
+
 public slots:
     void qmlEngineAvailable(QQmlEngine *)
     {

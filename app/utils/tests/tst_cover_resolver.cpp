@@ -1,7 +1,10 @@
 // The cover tables over a real library database and covers folder.
+#include "app/core/media_player/discord_integration.h"
+#include "app/core/media_player/mpris_metadata_mappers.h"
 #include "app/mappers/playlist_entry_mappers.h"
 #include "app/utils/cover_image_provider.h"
 #include "app/utils/cover_resolver.h"
+#include "app/utils/integration_covers.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/playlists/playlist.h"
 #include "medialibrary/src/impl/filesystem/database.h"
@@ -182,6 +185,38 @@ private slots:
         QVERIFY(!m_resolver->isFallback(key));
     }
 
+    // The media-player service's art and the rich presence's picture are
+    // the file the views show: a real cover by its file (found once, shared
+    // with the views' table), nothing while only the fallback shows.
+    void integrationArt()
+    {
+        installIntegrationCovers(*m_resolver);
+        const QString uri = musicFile(QStringLiteral("art.mp3"));
+        writeImage(coverFileOf(uri), Qt::green);
+        const QString bare = musicFile(QStringLiteral("bare.mp3"));
+        const DiscordRpcIntegration::Options discord = DiscordRpcIntegration::defaultOptions();
+
+        const MPRISMetadata art = testsupport::waitFor(
+            PlayableMappers::toMPRISMetadata(Playable{uri, QStringLiteral("Art"), {}, {}}, MediaPlayerState{}));
+        QCOMPARE(art.artUrl, std::optional<QUrl>(QUrl::fromLocalFile(coverFileOf(uri))));
+        QCOMPARE(m_resolver->getFileImage(uri), std::optional<QString>(coverFileOf(uri)));
+        QVERIFY(!m_resolver->isFallback(uri));
+        QCOMPARE(testsupport::waitFor(discord.cover(uri)), std::optional<QString>(coverFileOf(uri)));
+
+        const MPRISMetadata none = testsupport::waitFor(
+            PlayableMappers::toMPRISMetadata(Playable{bare, QStringLiteral("Bare"), {}, {}}, MediaPlayerState{}));
+        QVERIFY(!none.artUrl.has_value());
+        QVERIFY(m_resolver->isFallback(bare));
+        QCOMPARE(testsupport::waitFor(discord.cover(bare)), std::optional<QString>());
+
+        // Without the resolver, nothing is found before the library is ready.
+        PlayableMappers::setDefaultCoverResolver({});
+        const MPRISMetadata unresolved = testsupport::waitFor(
+            PlayableMappers::toMPRISMetadata(Playable{uri, QStringLiteral("Art"), {}, {}}, MediaPlayerState{}));
+        QVERIFY(!unresolved.artUrl.has_value());
+        QFile::remove(coverFileOf(uri));
+    }
+
     // An empty file is not remembered: the next request finds the real one.
     void zeroByteThenRealFile()
     {
@@ -321,6 +356,30 @@ private slots:
         QVERIFY(CoverImageProvider::parseId(id, parsed, generation));
         QCOMPARE(parsed, key);
         QCOMPARE(generation, m_resolver->generation(key));
+    }
+
+    // The address cover() gives follows every change of the key's
+    // generation: reset changes that key's only, clear every key's.
+    void addressFollowsResetAndClear()
+    {
+        const Track one = makeTrack(musicFile(QStringLiteral("one.mp3")), QStringLiteral("One"));
+        const Track two = makeTrack(musicFile(QStringLiteral("two.mp3")), QStringLiteral("Two"));
+        const QString oneKey = CoverResolver::itemKey(one);
+        const QString first = m_resolver->cover(&one);
+        const QString other = m_resolver->cover(&two);
+        QCOMPARE(m_resolver->cover(&one), first);
+
+        m_resolver->reset(oneKey);
+        const QString afterReset = m_resolver->cover(&one);
+        QVERIFY(afterReset != first);
+        QCOMPARE(afterReset, m_resolver->address(oneKey));
+        QVERIFY(afterReset.endsWith(QStringLiteral("?g=") + QString::number(m_resolver->generation(oneKey))));
+        QCOMPARE(m_resolver->cover(&two), other);
+
+        m_resolver->clear();
+        QVERIFY(m_resolver->cover(&one) != afterReset);
+        QVERIFY(m_resolver->cover(&two) != other);
+        QCOMPARE(m_resolver->cover(&two), m_resolver->address(CoverResolver::itemKey(two)));
     }
 
     void decodesAtTwiceTheAskedSize()

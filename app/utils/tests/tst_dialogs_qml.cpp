@@ -57,6 +57,29 @@ public:
         return names;
     }
     Q_INVOKABLE int pending() const { return Dialogs::instance().openCount(); }
+    // Asks for a playlist to add a bare address to.
+    Q_INVOKABLE QCoro::QmlTask addToPlaylist(const QString &uri, const QString &title)
+    {
+        return [](QString uri, QString title) -> QCoro::Task<QVariant> {
+            std::optional<Playable> playable = Playable{uri, title, {}, {}};
+            QCoro::Task<> adding = Dialogs::instance().showAddToPlaylistDialog(playable, std::nullopt, {});
+            co_await std::move(adding);
+            co_return QVariant(true);
+        }(uri, title);
+    }
+    // The addresses in the playlist at index of the store's order.
+    Q_INVOKABLE QStringList entriesOf(int index) const
+    {
+        const QList<medialibrary::Playlist> playlists = m_store->playlists();
+        if (index < 0 || index >= playlists.size())
+            return {};
+        QStringList uris;
+        for (const auto &entry : testsupport::waitFor(m_store->playlistEntries(playlists.at(index))))
+            uris << entry.uri.value_or(QString());
+        return uris;
+    }
+    // Makes a playlist in the store.
+    Q_INVOKABLE void createPlaylist(const QString &name) { testsupport::waitFor(m_store->create(name)); }
 
     QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override
     {

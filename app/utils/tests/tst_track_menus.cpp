@@ -251,6 +251,60 @@ private slots:
         QVERIFY(!library.lookupTrack({m_env.files.value('E')}));
     }
 
+    // The list menu's delete asks first; only a
+    // confirmed deletion moves the files to the trash.
+    void listDeleteAsksFirst_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("confirmed") << QVariant(true);
+        QTest::newRow("dismissed") << QVariant();
+    }
+    void listDeleteAsksFirst()
+    {
+        QFETCH(QVariant, answer);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir data(m_env.dir.filePath(QStringLiteral("data-XXXXXX")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        QStringList files;
+        for (const QString &name : {QStringLiteral("one.flac"), QStringLiteral("two.flac")}) {
+            files << QDir(m_env.music).filePath(name);
+            QVERIFY(QFile::copy(m_env.files.value('A'), files.last()));
+        }
+        auto restore = qScopeGuard([&library, dataHome, files] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            for (const QString &file : files) {
+                if (const auto found = library.lookupTrack({file}))
+                    testsupport::waitFor(library.remove({*found}, false));
+                QFile::remove(file);
+            }
+            testsupport::waitFor(library.populate());
+        });
+        QList<Track> list;
+        for (const QString &file : files)
+            list << *testsupport::waitFor(library.add(file));
+        testsupport::waitFor(library.populate());
+
+        FakePresenter presenter;
+        presenter.answer = answer;
+        Dialogs::instance().setPresenter(&presenter);
+        auto release = qScopeGuard([] { Dialogs::instance().setPresenter(nullptr); });
+        TracksMenuProvider provider;
+        provider.setTracks(list);
+        QSignalSpy finished(&provider, &TracksMenuProvider::finished);
+        provider.handlePopupMenuAction(int(TracksMenuProvider::Action::delete_));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(presenter.kinds, QStringList({QStringLiteral("confirmation")}));
+        const bool confirmed = answer.toBool();
+        for (const QString &file : files) {
+            QCOMPARE(QFileInfo::exists(file), !confirmed);
+            QCOMPARE(library.lookupTrack({file}).has_value(), !confirmed);
+            QCOMPARE(QFileInfo::exists(data.filePath(QStringLiteral("Trash/files/") + QFileInfo(file).fileName())),
+                     confirmed);
+        }
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void providerItems()
     {
         const QVariantList items = TracksMenuProvider::popupMenuItems();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -13,9 +14,15 @@ Page {
     id: screen
     objectName: "searchItemsScreen"
 
-    property string query
-    property var items: null
-    signal back()
+    // The router's page; its extra holds the query and the items.
+    property var page: null
+    property string query: source.query
+    property var items: source.items
+
+    SearchItemsSource {
+        id: source
+        extra: screen.page ? screen.page.extra : null
+    }
 
     // RESULTS_FOR_QUERY with its placeholder "QUERY" (quotes included)
     // replaced by the query in one pass: nothing in the query is expanded.
@@ -32,7 +39,7 @@ Page {
             ToolButton {
                 objectName: "backButton"
                 text: "\u2190"
-                onClicked: screen.back()
+                onClicked: Router.pop()
             }
             Label {
                 objectName: "searchItemsTitle"
@@ -55,10 +62,6 @@ Page {
         id: tracksComponent
         TracksTable {
             tracks: screen.items
-            columnWidths: {
-                const w = Math.max(width - 104, 240)
-                return [w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17]
-            }
         }
     }
 
@@ -83,6 +86,14 @@ Page {
                 subtitle: model.subtitle
                 width: grid.tileWidth
                 height: grid.tileHeight
+                onClicked: {
+                    if (screen.kind === 0)
+                        LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
+                    else if (screen.kind === 1)
+                        LibraryNavigation.navigateToArtist(model.name)
+                    else if (screen.kind === 2)
+                        LibraryNavigation.navigateToGenre(model.name)
+                }
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -17,16 +18,20 @@ Page {
     title: page ? page.title : ""
     property string query: page && page.query && page.query.query !== undefined ? page.query.query : ""
     readonly property alias results: results
-    // The page of every result of one kind, while open.
-    readonly property alias itemsPage: itemsLoader.item
 
     SearchResultsModel {
         id: results
         query: screen.query
-        onShowAllReady: (kind, items) => {
-            if (items)
-                itemsLoader.setSource("SearchItemsScreen.qml", { query: screen.query, items: items })
-        }
+    }
+
+    // Opens the page of a result tile: the album, artist or genre.
+    function openTile(kind, model) {
+        if (kind === 0)
+            LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
+        else if (kind === 1)
+            LibraryNavigation.navigateToArtist(model.name)
+        else if (kind === 2)
+            LibraryNavigation.navigateToGenre(model.name)
     }
 
     SearchBanner {
@@ -88,6 +93,7 @@ Page {
                 subtitle: model.subtitle
                 width: section.tileWidth
                 height: section.tileHeight
+                onClicked: screen.openTile(section.kind, model)
             }
         }
     }
@@ -126,28 +132,15 @@ Page {
                 width: column.width
                 visible: results.tracks.count > 0
                 SectionHeader { text: Localization.TRACKS; more: results.hasMoreTracks; kind: 3 }
+                // Every row it holds (20 at most) and the header row, plus
+                // the header divider; it never scrolls on its own.
                 TracksTable {
                     width: column.width
-                    height: (results.tracks.count + 1) * rowHeight
+                    height: (results.tracks.count + 1) * rowHeight + 1
                     interactive: false
                     tracks: results.tracks
-                    columnWidths: {
-                        const w = Math.max(column.width - 104, 240)
-                        return [w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17]
-                    }
                 }
             }
-        }
-    }
-
-    Loader {
-        id: itemsLoader
-        anchors.fill: parent
-        z: 1
-        Connections {
-            target: itemsLoader.item
-            ignoreUnknownSignals: true
-            function onBack() { itemsLoader.source = "" }
         }
     }
 }

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Utils
 import Sonarell.LibraryScreens
 
 // The tracks tab: every track of the library in its current order. The table
@@ -13,6 +15,15 @@ Page {
 
     property var page: null
     title: page ? page.title : ""
+    // The library location of the tab (the header's sort control reads it).
+    property string location: page && page.location ? page.location : "/media-library/tracks"
+    readonly property alias tracks: tracks
+    readonly property alias saver: saver
+    readonly property Item table: tableLoader.item
+    // Counts the tables made, for tests.
+    property int tablesMade: 0
+
+    background: Rectangle { color: Layouts.theme.colorScheme.surface }
 
     TracksModel {
         id: tracks
@@ -25,13 +36,52 @@ Page {
     Loader {
         id: tableLoader
         anchors.fill: parent
-        // Keyed by the track sort: a new key makes a new table.
+        // Keyed by the track sort: a new key makes a new table. The first
+        // key (the library's sort becoming known) keeps the table made.
         property string key: tracks.sortKey
-        onKeyChanged: { active = false; active = true }
+        property string builtKey: ""
+        onKeyChanged: {
+            if (builtKey === "")
+                builtKey = key
+            else if (key !== builtKey) {
+                active = false
+                active = true
+            }
+        }
+        onLoaded: {
+            builtKey = key
+            screen.tablesMade++
+        }
         sourceComponent: TracksTable {
             tracks: tracks
-            columnWidths: saver.initialWidths(screen.Window.window ? screen.Window.window.width : screen.width)
+            headerComponent: Rendering.isMobile ? mobileHeader : desktopHeader
+            reportColumnWidths: true
+            scrollbarLabel: true
+            pageStorageKey: "media-library-tracks"
             onColumnWidthsReported: widths => saver.report(widths)
         }
+    }
+
+    Component {
+        id: desktopHeader
+        Item {
+            readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
+            implicitHeight: 52 + padding.top + padding.bottom
+            height: implicitHeight
+            DesktopMediaLibraryHeader {
+                x: parent.padding.left
+                y: parent.padding.top
+                width: parent.width - parent.padding.left - parent.padding.right
+                height: 52
+                location: screen.location
+            }
+        }
+    }
+
+    // The mobile tab header sits in the library frame's bar; the table keeps
+    // its 56-high box clear.
+    Component {
+        id: mobileHeader
+        Item { implicitHeight: 56 }
     }
 }

@@ -2,138 +2,144 @@ import QtQuick
 import QtQuick.Controls
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.State
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
-// The tracks of a list as a table: a cover column, five data columns (title,
-// artists, album, genres, year) and fixed 52-high rows. Every text is shown
-// as plain text. Rows are reused while scrolling; no row loads a view.
-ListView {
+// The tracks of a list as an item table: the cover, five data columns
+// (title, artists, album, genres, year) and the track menu, in fixed 52-high
+// rows whose delegates are reused (desktop); title and subtitle rows with a
+// 64-high empty row after the last one (mobile). Cells are tappable texts
+// shown as plain text; a tapped artist, album or genre opens its page.
+//
+// The widths of the data columns are read once, when the table is made: the
+// stored widths when usable, else shares of the window width. Resizing a
+// column changes this table's columns at once and reports the widths
+// (columnWidthsReported); the table's own list stays as it was made.
+ListItemTable {
     id: table
     objectName: "tracksTable"
 
     required property TracksModel tracks
-    // The five data-column widths.
-    property var columnWidths: [100, 100, 100, 100, 100]
-    // The mobile layout: title and subtitle rows and a 64-high footer.
-    readonly property bool mobile: Rendering.isMobile
-    readonly property real rowHeight: 52
-    // Reports the widths after the user resized a column.
-    signal columnWidthsReported(var widths)
+    // false: the table never scrolls (the search screen's section).
+    property alias interactive: table.scrollable
+    // The data-column widths the table starts with; empty: read them.
+    property var initialColumnWidths: []
+
+    readonly property int count: tracks ? tracks.count : 0
+    readonly property bool isMobile: Rendering.isMobile
 
     model: tracks
-    reuseItems: true
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    columnLabels: isMobile ? [Localization.TITLE, Localization.ARTISTS]
+                           : [Localization.TITLE, Localization.ARTISTS, Localization.ALBUM, Localization.GENRES, Localization.YEAR]
+    cellRoles: isMobile ? ["titleText", "subtitleText"]
+                        : ["titleText", "artistsText", "albumText", "genresText", "yearText"]
+    cellComponents: isMobile ? [] : [cell, cell, cell, cell, cell]
+    leadingRole: "cover"
+    leadingComponent: coverComponent
+    headerIcon: albumIcon
+    dividers: true
+    footerComponent: isMobile ? mobileFooter : null
+    headerHeight: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : undefined
+    labelStyle: {
+        const style = Layouts.theme.textTheme[ScrollViewBuilderHelper.track().labelStyle]
+        return style ? style : null
+    }
 
-    readonly property var labels: [Localization.TITLE, Localization.ARTISTS, Localization.ALBUM,
-                                   Localization.GENRES, Localization.YEAR]
+    popupMenuItemsBuilder: (row) => tracks.menuItems(row)
+    onPopupMenuItemSelected: (row, value) => tracks.menuAction(row, value)
+    onTapped: (row) => tracks.openRow(row)
 
-    header: Item {
-        objectName: "tracksTableHeader"
-        width: table.width
-        height: table.mobile ? 0 : table.rowHeight
-        visible: !table.mobile
-        Row {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            Item { width: table.rowHeight; height: parent.height }
-            Repeater {
-                model: 5
-                Label {
-                    required property int index
-                    width: table.columnWidths[index] ?? 0
-                    height: parent.height
-                    leftPadding: 8
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    font.bold: true
-                    text: table.labels[index] ?? ""
-                }
-            }
-        }
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: Layouts.theme.colorScheme.outlineVariant
+    // The process-wide selection of tracks.
+    selectionInvoked: !isMobile || !Selection.empty
+    isItemSelected: (row) => tracks.isSelected(row)
+    selectionNotifier: selectionRelay
+    onItemSelectionChanged: (row, selected) => tracks.setSelected(row, selected)
+
+    // The widths of this table, read when it is made.
+    TracksColumnWidthsSaver { id: widthsStore }
+    Component.onCompleted: {
+        columnWidths = initialColumnWidths && initialColumnWidths.length === 5
+            ? initialColumnWidths
+            : widthsStore.initialWidths(Window.window ? Window.window.width : parent ? parent.width : width)
+    }
+
+    QtObject {
+        id: selectionRelay
+        signal selectionChanged()
+    }
+    Connections {
+        target: Selection
+        function onChanged() {
+            // Mobile rows show their check boxes while a track is selected.
+            table.itemSelectionInvoked = !table.isMobile || !Selection.empty
+            selectionRelay.selectionChanged()
         }
     }
 
-    footer: Item {
-        objectName: "tracksTableFooter"
-        width: table.width
-        height: table.mobile ? 64 : 0
+    // Opens the page of a tapped artist, album or genre.
+    function openLink(link) {
+        if (!link)
+            return
+        if (link.kind === "artist")
+            LibraryNavigation.navigateToArtist(link.artist)
+        else if (link.kind === "album")
+            LibraryNavigation.navigateToAlbum(link.album, link.albumArtist, link.year)
+        else if (link.kind === "genre")
+            LibraryNavigation.navigateToGenre(link.genre)
     }
 
-    delegate: ItemDelegate {
-        id: row
-        objectName: "tracksTableRow"
-        required property int index
-        required property string title
-        required property var artists
-        required property string album
-        required property var genres
-        required property var year
+    Component {
+        id: cell
+        TappableText {
+            objectName: "tracksTableCell"
+            property var value
+            property int row: -1
+            segments: value && value.segments ? value.segments : []
+            separator: value ? value.separator : undefined
+            font: Layouts.theme.textTheme.bodyMedium.font
+            color: Layouts.theme.textTheme.bodyMedium.color
+            onActivated: (link) => table.openLink(link)
+        }
+    }
 
-        width: table.width
-        height: table.rowHeight
-        padding: 0
-        leftPadding: 16
-        onClicked: table.tracks.openRow(index)
+    // The cover, decoded off the interface thread at the square's size.
+    Component {
+        id: coverComponent
+        Image {
+            objectName: "tracksTableCover"
+            property var value
+            property int row: -1
+            readonly property real side: table.isMobile ? 56 : Rendering.linearTileHeight - 8
+            width: side
+            height: side
+            asynchronous: true
+            cache: false
+            fillMode: Image.PreserveAspectCrop
+            sourceSize.width: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
+            sourceSize.height: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
+            // The mobile rows give the row alone.
+            source: value ? value : row >= 0 ? table.tableModel.roleValueAt(row, "cover") : ""
+        }
+    }
 
-        readonly property string artistsText: artists && artists.length ? artists.join(", ") : "Unknown Artist"
-        readonly property string albumText: album.length ? album : "Unknown Album"
-        readonly property string genresText: genres && genres.length ? genres.join(", ") : ""
-        readonly property string yearText: year > 0 ? String(year) : ""
+    Component {
+        id: albumIcon
+        Text {
+            text: "album"
+            font.family: "Material Icons"
+            font.pixelSize: 20
+            color: Layouts.theme.textTheme.bodyMedium.color
+            textFormat: Text.PlainText
+        }
+    }
 
-        contentItem: Row {
-            Rectangle {
-                width: table.rowHeight - 8
-                height: width
-                anchors.verticalCenter: parent.verticalCenter
-                radius: 4
-                color: Layouts.theme.colorScheme.surfaceVariant
-            }
-            Item { width: 8; height: 1 }
-            // Desktop: the five columns.
-            Repeater {
-                model: table.mobile ? 0 : 5
-                Label {
-                    required property int index
-                    objectName: "tracksTableCell"
-                    width: table.columnWidths[index] ?? 0
-                    height: table.rowHeight
-                    leftPadding: 8
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: [row.title, row.artistsText, row.albumText, row.genresText, row.yearText][index]
-                }
-            }
-            // Mobile: title and subtitle.
-            Column {
-                visible: table.mobile
-                width: visible ? row.width - table.rowHeight - 32 : 0
-                anchors.verticalCenter: parent.verticalCenter
-                Label {
-                    objectName: "tracksTableTitle"
-                    width: parent.width
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: row.title
-                }
-                Label {
-                    objectName: "tracksTableSubtitle"
-                    width: parent.width
-                    elide: Text.ElideRight
-                    opacity: 0.7
-                    textFormat: Text.PlainText
-                    text: [row.artistsText, row.albumText, row.yearText].filter(t => t.length).join(" • ")
-                }
-            }
+    Component {
+        id: mobileFooter
+        Item {
+            objectName: "tracksTableFooter"
+            implicitHeight: 64
         }
     }
 }

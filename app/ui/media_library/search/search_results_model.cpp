@@ -1,6 +1,8 @@
 #include "app/ui/media_library/search/search_results_model.h"
 
 #include "app/core/media_library/application_media_library.h"
+#include "app/ui/router/route_extras.h"
+#include "app/ui/router/router.h"
 #include "platform/async.h"
 
 #include <QQmlEngine>
@@ -100,51 +102,130 @@ void SearchResultsModel::install(const medialibrary::SearchResults &results)
     emit resultsChanged();
 }
 
-QCoro::Task<QAbstractListModel *> SearchResultsModel::showAll(int kind)
+QCoro::Task<SearchResultsModel::Items> SearchResultsModel::allItems(int kind)
 {
     if (!m_search)
-        co_return nullptr;
-    QPointer<SearchResultsModel> self(this);
+        co_return Items{};
     auto search = m_search;
+    const QString query = m_query;
     const std::optional<qsizetype> noLimit;
-    medialibrary::SearchResults results = co_await search(m_query, noLimit);
-    if (!self)
-        co_return nullptr;
+    medialibrary::SearchResults results = co_await search(query, noLimit);
+    Items items;
+    auto keep = [&items](const auto &list) {
+        items.reserve(list.size());
+        for (const auto &item : list)
+            items.append(std::make_shared<std::decay_t<decltype(item)>>(item));
+    };
     switch (kind) {
     case 0:
+        keep(results.albums);
+        break;
     case 1:
-    case 2: {
-        auto *model = new LibraryItemsModel(LibraryItemsModel::Kind(kind));
-        if (kind == 0)
-            model->setAlbums(results.albums);
-        else if (kind == 1)
-            model->setArtists(results.artists);
-        else
-            model->setGenres(results.genres);
-        co_return model;
-    }
-    case 3: {
-        auto *model = new TracksModel;
-        model->setTracks(results.tracks);
-        co_return model;
-    }
+        keep(results.artists);
+        break;
+    case 2:
+        keep(results.genres);
+        break;
+    case 3:
+        keep(results.tracks);
+        break;
     default:
-        co_return nullptr;
+        break;
     }
+    co_return items;
+}
+
+QCoro::Task<QAbstractListModel *> SearchResultsModel::showAll(int kind)
+{
+    QPointer<SearchResultsModel> self(this);
+    Items items = co_await allItems(kind);
+    if (!self)
+        co_return nullptr;
+    co_return modelOf(items);
+}
+
+QAbstractListModel *SearchResultsModel::modelOf(const Items &items)
+{
+    if (items.isEmpty() || !items.first())
+        return nullptr;
+    using medialibrary::MediaLibraryItemKind;
+    const MediaLibraryItemKind kind = items.first()->kind();
+    auto listOf = [&items, kind]<typename T>(T *) {
+        QList<T> out;
+        out.reserve(items.size());
+        for (const auto &item : items) {
+            if (item && item->kind() == kind)
+                out.append(static_cast<const T &>(*item));
+        }
+        return out;
+    };
+    switch (kind) {
+    case MediaLibraryItemKind::album: {
+        auto *model = new LibraryItemsModel(LibraryItemsModel::Kind::Album);
+        model->setAlbums(listOf(static_cast<medialibrary::Album *>(nullptr)));
+        return model;
+    }
+    case MediaLibraryItemKind::artist: {
+        auto *model = new LibraryItemsModel(LibraryItemsModel::Kind::Artist);
+        model->setArtists(listOf(static_cast<medialibrary::Artist *>(nullptr)));
+        return model;
+    }
+    case MediaLibraryItemKind::genre: {
+        auto *model = new LibraryItemsModel(LibraryItemsModel::Kind::Genre);
+        model->setGenres(listOf(static_cast<medialibrary::Genre *>(nullptr)));
+        return model;
+    }
+    case MediaLibraryItemKind::track: {
+        auto *model = new TracksModel;
+        model->setTracks(listOf(static_cast<medialibrary::Track *>(nullptr)));
+        return model;
+    }
+    case MediaLibraryItemKind::playlist:
+        break;
+    }
+    return nullptr;
 }
 
 void SearchResultsModel::requestShowAll(int kind)
 {
-    QPointer<SearchResultsModel> self(this);
     auto run = [](QPointer<SearchResultsModel> self, int kind) -> QCoro::Task<> {
-        QAbstractListModel *items = co_await self->showAll(kind);
-        if (!self) {
-            delete items;
+        const QString query = self->m_query;
+        Items items = co_await self->allItems(kind);
+        if (!self)
             co_return;
-        }
-        if (items)
-            QQmlEngine::setObjectOwnership(items, QQmlEngine::JavaScriptOwnership);
-        emit self->showAllReady(kind, items);
+        // The router owns the extra from here on.
+        auto *extra = new SearchItemsPathExtra;
+        extra->query = query;
+        extra->items = items;
+        const int count = int(items.size());
+        Router::instance().push(QStringLiteral("/media-library/search-items"), extra);
+        emit self->showAllPushed(kind, count);
     };
-    platform::runDetached(run(self, kind));
+    platform::runDetached(run(QPointer<SearchResultsModel>(this), kind), QStringLiteral("showing all results"));
+}
+
+SearchItemsSource::SearchItemsSource(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SearchItemsSource::~SearchItemsSource() = default;
+
+void SearchItemsSource::setExtra(QObject *extra)
+{
+    if (m_extra == extra)
+        return;
+    m_extra = extra;
+    std::unique_ptr<QAbstractListModel> old = std::move(m_items);
+    if (auto *search = qobject_cast<SearchItemsPathExtra *>(extra))
+        m_items.reset(SearchResultsModel::modelOf(search->items));
+    if (m_items)
+        QQmlEngine::setObjectOwnership(m_items.get(), QQmlEngine::CppOwnership);
+    emit changed();
+}
+
+QString SearchItemsSource::query() const
+{
+    auto *search = qobject_cast<SearchItemsPathExtra *>(m_extra.data());
+    return search ? search->query : QString();
 }

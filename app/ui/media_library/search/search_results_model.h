@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The results of the search screen: the first 20 matches of each kind in four
@@ -66,18 +67,27 @@ public:
     bool hasMoreTracks() const { return m_more[3]; }
     bool empty() const;
 
-    // Every match of one kind for the current query (no limit), for the
-    // items page: a new model owned by the caller (JavaScript in QML).
+    using Items = QList<std::shared_ptr<const medialibrary::MediaLibraryItem>>;
+
+    // Every match of one kind for the current query (no limit), in order.
     // Kinds: 0 albums, 1 artists, 2 genres, 3 tracks.
+    QCoro::Task<Items> allItems(int kind);
+    // The same as a new list model owned by the caller.
     QCoro::Task<QAbstractListModel *> showAll(int kind);
+    // A list model of items of one kind, by the first item: albums, artists
+    // or genres as tiles, tracks for the tracks table; none for no items or
+    // a kind the items page does not show. Owned by the caller.
+    static QAbstractListModel *modelOf(const Items &items);
+    // Show all: runs the search without a limit and pushes
+    // "/media-library/search-items" with the query and the items of that kind.
     Q_INVOKABLE void requestShowAll(int kind);
 
 
 signals:
     void queryChanged();
     void resultsChanged();
-    // The outcome of requestShowAll().
-    void showAllReady(int kind, QAbstractListModel *items);
+    // requestShowAll() has pushed the items page with that many items.
+    void showAllPushed(int kind, int count);
 
 private:
     void install(const medialibrary::SearchResults &results);
@@ -90,4 +100,34 @@ private:
     LibraryItemsModel m_genres{LibraryItemsModel::Kind::Genre};
     TracksModel m_tracks;
     bool m_more[4] = {false, false, false, false};
+};
+
+class SearchItemsPathExtra;
+
+// The items of the items page's route extra as a list model: `items` is a
+// LibraryItemsModel (albums, artists, genres) or a TracksModel, or null for
+// no extra or no items. Owns the model it shows.
+class SearchItemsSource : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *extra READ extra WRITE setExtra NOTIFY changed FINAL)
+    Q_PROPERTY(QString query READ query NOTIFY changed FINAL)
+    Q_PROPERTY(QAbstractListModel *items READ items NOTIFY changed FINAL)
+
+public:
+    explicit SearchItemsSource(QObject *parent = nullptr);
+    ~SearchItemsSource() override;
+
+    QObject *extra() const { return m_extra; }
+    void setExtra(QObject *extra);
+    QString query() const;
+    QAbstractListModel *items() const { return m_items.get(); }
+
+signals:
+    void changed();
+
+private:
+    QPointer<QObject> m_extra;
+    std::unique_ptr<QAbstractListModel> m_items;
 };

@@ -29,9 +29,6 @@ Item {
     readonly property color fabForegroundColor: material3 ? colorScheme.onTertiaryContainer : colorScheme.onSurface
     readonly property int actionCount: 6
     readonly property int buttonCount: limit < 0 ? actionCount : Math.min(limit, actionCount)
-    // Glyphs for the action icons (play all, shuffle, play next, add to now
-    // playing, add to playlist, delete).
-    readonly property var glyphs: ["\u25B6", "\u21C4", "\u21E5", "\u2713", "\u271A", "\u2716"]
 
     implicitWidth: row.implicitWidth
     implicitHeight: 56
@@ -47,28 +44,6 @@ Item {
     TracksMenuProvider {
         id: provider
         fromSelection: true
-        onConfirmDeleteRequested: (title, text) => {
-            confirmation.title = title
-            confirmationText.text = text
-            confirmation.open()
-        }
-    }
-
-    Dialog {
-        id: confirmation
-        objectName: "deleteConfirmation"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: Math.min(480, parent ? parent.width - 48 : 480)
-        standardButtons: Dialog.Yes | Dialog.No
-        Label {
-            id: confirmationText
-            width: parent.width
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-        }
-        onAccepted: provider.confirmDelete()
     }
 
     Menu {
@@ -109,11 +84,14 @@ Item {
                         objectName: "selectionAction" + index
                         width: 40
                         height: 40
+                        // The action's Material icon, by its ligature name.
                         contentItem: Label {
-                            text: toolbar.glyphs[index]
+                            objectName: "selectionActionIcon"
+                            text: provider.icon(index)
                             textFormat: Text.PlainText
                             color: toolbar.foregroundColor
-                            font.pixelSize: 18
+                            font.family: "Material Icons"
+                            font.pixelSize: 24
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                         }
@@ -128,9 +106,11 @@ Item {
                     width: 40
                     height: 40
                     contentItem: Label {
-                        text: "\u22EF"
+                        text: "keyboard_control"
+                        textFormat: Text.PlainText
                         color: toolbar.foregroundColor
-                        font.pixelSize: 18
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -148,9 +128,11 @@ Item {
             height: 40
             palette.button: toolbar.fabBackgroundColor
             contentItem: Label {
-                text: "\u2715"
+                text: "close"
+                textFormat: Text.PlainText
                 color: toolbar.fabForegroundColor
-                font.pixelSize: 16
+                font.family: "Material Icons"
+                font.pixelSize: 24
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -2,9 +2,13 @@
 // (SQLite in a temporary folder) and real settings.
 
 #include "app/core/configuration/configuration.h"
+#include "app/state/selection.h"
 #include "app/ui/media_library/search/search_results_model.h"
+#include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/media_library/tracks/tracks_model.h"
 #include "app/ui/media_library/tracks/tracks_table.h"
+#include "app/ui/router/route_extras.h"
+#include "app/ui/router/router.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "testing/wait_for.h"
@@ -100,6 +104,7 @@ private slots:
     void initialWidthsReadTheSetting();
 
     void tracksModelRoles();
+    void tracksModelSelectionAndMenu();
     void tracksModelResetsOnlyOnNewSnapshot();
 
     void sortKeyFollowsTheTrackSortOnly();
@@ -234,6 +239,69 @@ void TstLibraryScreens::tracksModelRoles()
     const QString cover = first.data(TracksModel::CoverIdRole).toString();
     QVERIFY(!cover.isEmpty());
     QVERIFY(cover != model.index(1).data(TracksModel::CoverIdRole).toString());
+
+    // What the item table shows: the scroll label key, the cover's image
+    // address and the cells as tappable texts that keep the text as written.
+    for (const char *name : {"key", "cover", "titleText", "artistsText", "albumText", "genresText", "yearText",
+                             "subtitleText"})
+        QVERIFY2(roles.values().contains(name), name);
+    QCOMPARE(first.data(TracksModel::KeyRole).toString(), QStringLiteral("<"));
+    QVERIFY(first.data(TracksModel::CoverRole).toString().startsWith(QStringLiteral("image://cover/")));
+    QCOMPARE(first.data(TracksModel::CoverRole).toString(), first.data(TracksModel::CoverRole).toString());
+    const QVariantMap title = first.data(TracksModel::TitleTextRole).toMap();
+    QCOMPARE(title.value(QStringLiteral("segments")).toList().value(0).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("<b>Bold</b>"));
+    const QVariantMap artists = first.data(TracksModel::ArtistsTextRole).toMap();
+    const QVariantMap artist = artists.value(QStringLiteral("segments")).toList().value(0).toMap();
+    QCOMPARE(artist.value(QStringLiteral("text")).toString(), QStringLiteral("Artist A"));
+    QCOMPARE(artist.value(QStringLiteral("link")).toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("artist"));
+    const QVariantMap album = first.data(TracksModel::AlbumTextRole).toMap();
+    QCOMPARE(album.value(QStringLiteral("segments")).toList().value(0).toMap().value(QStringLiteral("link")).toMap()
+                 .value(QStringLiteral("kind")).toString(),
+             QStringLiteral("album"));
+    QVERIFY(!first.data(TracksModel::SubtitleTextRole).toMap().value(QStringLiteral("segments")).toList().isEmpty());
+}
+
+void TstLibraryScreens::tracksModelSelectionAndMenu()
+{
+    LibraryFixture fixture(numbered(5, QStringLiteral("Song")));
+    TracksModel model;
+    model.setLibrary(fixture.library.get());
+    Selection &selection = Selection::instance();
+    selection.clear();
+    QSignalSpy changes(&selection, &Selection::changed);
+    QVERIFY(!model.isSelected(2));
+    model.setSelected(2, true);
+    QVERIFY(model.isSelected(2));
+    QVERIFY(!model.isSelected(1));
+    QCOMPARE(selection.uris(), QStringList{model.index(2).data(TracksModel::UriRole).toString()});
+    model.setSelected(4, true);
+    QCOMPARE(selection.count(), 2);
+    model.setSelected(2, false);
+    QVERIFY(!model.isSelected(2));
+    QVERIFY(model.isSelected(4));
+    QCOMPARE(changes.count(), 3);
+    // Rows outside the list are neither selected nor selectable.
+    model.setSelected(-1, true);
+    model.setSelected(5, true);
+    QVERIFY(!model.isSelected(5));
+    QCOMPARE(selection.count(), 1);
+    selection.clear();
+
+    // The menu of a row: the track menu's entries as {value, text, icon}.
+    const QVariantList items = model.menuItems(0);
+    QVERIFY(!items.isEmpty());
+    for (const QVariant &item : items) {
+        const QVariantMap entry = item.toMap();
+        QVERIFY(entry.contains(QStringLiteral("value")));
+        QVERIFY(!entry.value(QStringLiteral("icon")).toString().isEmpty());
+        QVERIFY(entry.contains(QStringLiteral("text")));
+    }
+    QCOMPARE(items.first().toMap().value(QStringLiteral("value")).toInt(), int(TrackMenuProvider::Action::playNext));
+    QVERIFY(model.menuItems(5).isEmpty());
+    // A dismissed menu or a row outside the list does nothing.
+    model.menuAction(0, QVariant());
+    model.menuAction(9, 1);
 }
 
 void TstLibraryScreens::tracksModelResetsOnlyOnNewSnapshot()
@@ -464,13 +532,39 @@ void TstLibraryScreens::showAllListsEveryMatch()
     QCOMPARE(tracks->rowCount(), 45);
     QCOMPARE(tracks->index(44).data(TracksModel::TitleRole).toString(), QStringLiteral("Echo 44"));
 
-    QSignalSpy ready(&model, &SearchResultsModel::showAllReady);
+    // Show all pushes the items page with the query and every match.
+    Router::instance().go(QStringLiteral("/media-library/search?query=echo"));
+    QSignalSpy pushed(&model, &SearchResultsModel::showAllPushed);
     model.requestShowAll(0);
-    QTRY_COMPARE(ready.count(), 1);
-    auto *items = ready.at(0).at(1).value<QAbstractListModel *>();
+    QTRY_COMPARE(pushed.count(), 1);
+    QCOMPARE(pushed.at(0).at(1).toInt(), 45);
+    QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/search-items"));
+    auto *extra = qobject_cast<SearchItemsPathExtra *>(Router::instance().snapshot().extra.data());
+    QVERIFY(extra);
+    QCOMPARE(extra->query, QStringLiteral("echo"));
+    QCOMPARE(extra->items.size(), 45);
+    SearchItemsSource source;
+    source.setExtra(extra);
+    QCOMPARE(source.query(), QStringLiteral("echo"));
+    auto *items = qobject_cast<LibraryItemsModel *>(source.items());
     QVERIFY(items);
+    QCOMPARE(items->kind(), LibraryItemsModel::Kind::Album);
     QCOMPARE(items->rowCount(), 45);
-    delete items;
+    QCOMPARE(items->index(44).data(LibraryItemsModel::NameRole).toString(), QStringLiteral("Echo album 44"));
+
+    // Tracks: the tracks table's model over all of them.
+    model.requestShowAll(3);
+    QTRY_COMPARE(pushed.count(), 2);
+    extra = qobject_cast<SearchItemsPathExtra *>(Router::instance().snapshot().extra.data());
+    QVERIFY(extra);
+    source.setExtra(extra);
+    QVERIFY(qobject_cast<TracksModel *>(source.items()));
+    QCOMPARE(source.items()->rowCount(), 45);
+    // No items: no model.
+    SearchItemsPathExtra none;
+    source.setExtra(&none);
+    QCOMPARE(source.items(), nullptr);
+    Router::instance().go(QStringLiteral("/media-library/tracks"));
 }
 
 QTEST_MAIN(TstLibraryScreens)

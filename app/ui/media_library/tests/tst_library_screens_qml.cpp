@@ -1,8 +1,12 @@
 // The search screens and the tracks table under Qt Quick Test, over a real
 // library (SQLite in a temporary folder).
 
+#include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/ui/media_library/search/search_results_model.h"
+#include "app/ui/media_library/tracks/tracks_model.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/tests/test_helpers.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
@@ -10,6 +14,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -22,6 +28,8 @@ Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 
 namespace {
 
@@ -59,7 +67,8 @@ public:
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
     }
     // 21 albums "Zebra NN" (each with one track "plain NN") and 21 tracks
-    // "Zebra track NN" on the album "Other", plus "<b>Bold</b>".
+    // "Zebra track NN" on the album "Other", plus "<b>Bold</b>", and 20
+    // albums "Yak NN" of one track "quiet NN" each.
     Q_INVOKABLE void makeLibrary()
     {
         if (m_library)
@@ -77,9 +86,71 @@ public:
             tracks.append(makeTrack(n++, QStringLiteral("Zebra track %1").arg(i, 2, 10, QLatin1Char('0')),
                                     QStringLiteral("Other")));
         tracks.append(makeTrack(n++, QStringLiteral("<b>Bold</b>"), QStringLiteral("Other")));
+        for (int i = 0; i < 20; ++i)
+            tracks.append(makeTrack(n++, QStringLiteral("quiet %1").arg(i),
+                                    QStringLiteral("Yak %1").arg(i, 2, 10, QLatin1Char('0'))));
         testsupport::waitFor(m_library->database().insertTracks(tracks));
         testsupport::waitFor(m_library->populate());
         SearchResultsModel::setDefaultLibrary(m_library.get());
+    }
+    // The application's settings, in a folder of their own.
+    Q_INVOKABLE void initConfiguration()
+    {
+        if (Configuration::hasInstance())
+            return;
+        qputenv("SONARELL_CACHE_DIRECTORY", QFile::encodeName(m_settingsDir.path()));
+        testsupport::waitFor(Configuration::ensureInitialized());
+    }
+    Q_INVOKABLE void setStoredWidths(const QVariantList &widths)
+    {
+        QList<double> values;
+        for (const QVariant &width : widths)
+            values.append(width.toDouble());
+        ConfigurationChanges changes;
+        changes.desktopMediaLibraryTracksScreenColumnWidths = values;
+        testsupport::waitFor(Configuration::instance().set(changes));
+    }
+    // The widths as a fresh store reads them back from the database.
+    Q_INVOKABLE QVariantList storedWidths() const
+    {
+        Configuration reader(m_settingsDir.path());
+        testsupport::waitFor(reader.refresh());
+        QVariantList out;
+        for (double width : reader.desktopMediaLibraryTracksScreenColumnWidths())
+            out.append(width);
+        return out;
+    }
+    // The tracks model shows the test library.
+    Q_INVOKABLE void follow(TracksModel *model)
+    {
+        makeLibrary();
+        model->setLibrary(m_library.get());
+    }
+    // Changes one sort of the library ("trackType", "trackDirection",
+    // "albumSort", "reset") and lets the model see the reload.
+    Q_INVOKABLE void resort(TracksModel *model, const QString &change)
+    {
+        medialibrary::SortChanges changes;
+        if (change == QLatin1String("trackType"))
+            changes.trackSortType = m_library->trackSortType() == medialibrary::TrackSortType::title
+                                        ? medialibrary::TrackSortType::year
+                                        : medialibrary::TrackSortType::title;
+        else if (change == QLatin1String("trackDirection"))
+            changes.trackSortAscending = !m_library->trackSortAscending();
+        else if (change == QLatin1String("albumSort")) {
+            changes.albumSortType = m_library->albumSortType() == medialibrary::AlbumSortType::album
+                                        ? medialibrary::AlbumSortType::year
+                                        : medialibrary::AlbumSortType::album;
+            changes.albumSortAscending = false;
+        } else {
+            changes.trackSortType = medialibrary::TrackSortType::title;
+            changes.trackSortAscending = true;
+            changes.albumSortType = medialibrary::AlbumSortType::album;
+            changes.albumSortAscending = true;
+        }
+        testsupport::waitFor(m_library->populate(changes));
+        if (model)
+            model->refresh();
     }
     void dispose()
     {
@@ -92,6 +163,7 @@ public:
 private:
     std::unique_ptr<Theme> m_theme;
     QTemporaryDir m_dir;
+    QTemporaryDir m_settingsDir;
     std::unique_ptr<medialibrary::testing::TagReadingLibrary> m_library;
 };
 
@@ -103,13 +175,23 @@ public:
     Setup() { QQuickStyle::setStyle(QStringLiteral("Material")); }
 
 public slots:
-    void qmlEngineAvailable(QQmlEngine *)
+    void qmlEngineAvailable(QQmlEngine *engine)
     {
+        // Covers: the default picture for every track.
+        CoverResolver::Environment environment;
+        const QString picture = m_pictureDir.filePath(QStringLiteral("cover.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(picture);
+        environment.defaultCoverFile = [picture]() -> QCoro::Task<QString> { co_return picture; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
         qmlRegisterSingletonInstance("LibraryScreensTest", 1, 0, "TestHost", &m_host);
     }
     void cleanupTestCase() { m_host.dispose(); }
 
 private:
+    QTemporaryDir m_pictureDir;
     TestHost m_host;
 };
 

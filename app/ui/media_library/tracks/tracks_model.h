@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class TrackMenuProvider;
+
 // The tracks of a table as a list model: one row per track, in the list's
 // order. The list is implicitly shared with the library's snapshot, so
 // holding it costs nothing. Following a library, the model resets only when
@@ -33,6 +35,16 @@ public:
         YearRole,
         UriRole,
         CoverIdRole,
+        // What the item table shows: the scroll label key, the cover image
+        // address and the cells as tappable texts ({segments, separator}).
+        KeyRole,
+        CoverRole,
+        TitleTextRole,
+        ArtistsTextRole,
+        AlbumTextRole,
+        GenresTextRole,
+        YearTextRole,
+        SubtitleTextRole,
     };
     Q_ENUM(Role)
 
@@ -61,6 +73,19 @@ public:
     // MEDIA_LIBRARY_ADD_PLAYLIST_TO_NOW_PLAYING is on. Failures are printed.
     Q_INVOKABLE void openRow(int row);
 
+    // The process-wide track selection (the `Selection` singleton): whether
+    // the row's track is selected; selects or unselects it.
+    Q_INVOKABLE bool isSelected(int row) const;
+    Q_INVOKABLE void setSelected(int row, bool selected);
+
+    // The row's track menu (TrackMenuProvider's items for its track) as
+    // entries {value, text, icon} for the item table.
+    Q_INVOKABLE QVariantList menuItems(int row);
+    // Runs a menu choice on the row's track. Each choice has a menu of its
+    // own, holding that track until the choice (its questions included) has
+    // run.
+    Q_INVOKABLE void menuAction(int row, const QVariant &value);
+
     // Counts the resets, for diagnostics and tests.
     int resets() const { return m_resets; }
 
@@ -72,7 +97,9 @@ private:
     QList<medialibrary::Track> m_tracks;
     QPointer<medialibrary::MediaLibrary> m_library;
     std::shared_ptr<const medialibrary::LibrarySnapshot> m_snapshot;
+    medialibrary::TrackSortType m_sortType = medialibrary::TrackSortType::title;
     QMetaObject::Connection m_connection;
     QString m_sortKey;
     int m_resets = 0;
+    TrackMenuProvider *m_menu = nullptr;
 };

@@ -114,6 +114,7 @@ Item {
                 min: 0
                 max: root.seekMax
                 value: Math.max(0, Math.min(MediaPlayer.position, root.seekMax))
+                sliderTheme: root.colors.sliderTheme
                 onChanged: (value) => root.seekTo(value)
             }
             MaterialWaveSlider {

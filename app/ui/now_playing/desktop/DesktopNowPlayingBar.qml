@@ -29,6 +29,14 @@ Rectangle {
     readonly property alias muteButton: mute
     readonly property alias queueButton: queue
     readonly property alias titleText: title
+    readonly property alias artistsText: artists
+    readonly property alias coverImage: coverImage
+
+    // The image address of the current item's cover; empty without one.
+    readonly property string coverAddress: {
+        CoverResolver.revision
+        return MediaPlayer.hasCurrent && MediaPlayer.current.uri ? CoverResolver.coverForUri(MediaPlayer.current.uri) : ""
+    }
 
     // One wheel step over the volume slider.
     function wheelVolume(up) {
@@ -75,20 +83,38 @@ Rectangle {
             height: root.barHeight
             clip: true
 
-            // Cover images are not decoded yet: an album glyph in their place.
             ScaleOnHover {
+                objectName: "coverScale"
                 anchors.fill: parent
-                Rectangle {
-                    objectName: "coverImage"
+
+                Item {
                     width: cover.width
                     height: cover.height
-                    color: Layouts.withOpacity(root.colors.onBackground, 0.12)
-                    Text {
-                        anchors.centerIn: parent
-                        text: "album"
-                        color: root.colors.onBackgroundDisabled
-                        font.family: "Material Icons"
-                        font.pixelSize: 40
+
+                    // Shown until the picture is decoded, and when it cannot be had.
+                    Rectangle {
+                        objectName: "coverPlaceholder"
+                        anchors.fill: parent
+                        visible: coverImage.status !== Image.Ready
+                        color: Layouts.withOpacity(root.colors.onBackground, 0.12)
+                        Text {
+                            anchors.centerIn: parent
+                            text: "album"
+                            color: root.colors.onBackgroundDisabled
+                            font.family: "Material Icons"
+                            font.pixelSize: 40
+                        }
+                    }
+                    Image {
+                        id: coverImage
+                        objectName: "coverImage"
+                        anchors.fill: parent
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectCrop
+                        // Decoded at the bar's height in device pixels.
+                        sourceSize.width: Math.round(root.barHeight) * Screen.devicePixelRatio
+                        sourceSize.height: Math.round(root.barHeight) * Screen.devicePixelRatio
+                        source: root.coverAddress
                     }
                 }
             }
@@ -113,13 +139,14 @@ Rectangle {
                     font.pixelSize: 32
                 }
             }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
+            // Handlers, not a mouse area: the cover below must see the
+            // pointer too to grow under it.
+            HoverHandler {
                 cursorShape: Qt.PointingHandCursor
-                onEntered: root.hovered = true
-                onExited: root.hovered = false
-                onClicked: Router.push("/now-playing")
+                onHoveredChanged: root.hovered = hovered
+            }
+            TapHandler {
+                onTapped: Router.push("/now-playing")
             }
         }
 
@@ -139,17 +166,18 @@ Rectangle {
                 font: Layouts.theme.textTheme.titleMedium.font
                 color: root.colors.hasText ? root.colors.text : Layouts.theme.textTheme.titleMedium.color
             }
-            Text {
+            TappableText {
+                id: artists
                 objectName: "artists"
                 width: parent.width
+                height: implicitHeight
                 readonly property var subtitle: MediaPlayer.current.subtitle ?? []
                 visible: subtitle.length > 0
-                text: subtitle.map(entry => entry.trim().length === 0 ? "Unknown Artist" : entry).join(", ")
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                segments: NowPlaying.artistSegments(subtitle, false)
+                separator: ", "
                 font: Layouts.theme.textTheme.bodyMedium.font
                 color: root.colors.hasText ? root.colors.text : Layouts.theme.textTheme.bodyMedium.color
+                onActivated: (link) => LibraryNavigation.navigateToArtist(link.artist)
             }
             Text {
                 objectName: "audioFormat"
@@ -217,6 +245,7 @@ Rectangle {
             min: 0
             max: 100
             value: Math.max(0, Math.min(100, MediaPlayer.volume))
+            sliderTheme: root.colors.sliderTheme
             onChanged: (value) => MediaPlayer.requestSetVolume(value)
             onScrollUp: root.wheelVolume(true)
             onScrollDown: root.wheelVolume(false)

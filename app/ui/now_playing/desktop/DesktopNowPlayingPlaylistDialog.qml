@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 
 import Sonarell.Layouts
 import Sonarell.Localization
 import Sonarell.MediaPlayer
 import Sonarell.NowPlaying
+import Sonarell.Ui
 import Sonarell.Utils
 
 // The queue dialog: a header with the count, and the queue's rows with the
@@ -21,6 +23,71 @@ Popup {
     property real rowHeightAtOpen: Rendering.linearTileHeight
     readonly property alias list: list
     readonly property alias rows: rows
+    // The rows in the order they are shown: a dragged row moves among them
+    // while the handle is held.
+    readonly property alias visualRows: visualRows
+    // A drop handed to the coordinator: the shown order stays until its new
+    // queue arrives, and goes back if none does.
+    property var pendingDrop: null
+
+    // Pixels the list scrolls per frame while a dragged row is held near one
+    // of its edges; negative: up.
+    property real autoScrollSpeed: 0
+
+    // The dragged row (shown at visualIndex) has its centre at y: it takes
+    // the slot under it, and the list scrolls while its centre is held within
+    // half a row of an edge.
+    function dragRowTo(visualIndex, centreY) {
+        const target = Math.max(0, Math.min(visualRows.items.count - 1, Math.floor(centreY / root.rowHeight)))
+        if (target !== visualIndex)
+            visualRows.items.move(visualIndex, target)
+        const inView = centreY - list.contentY
+        const edge = root.rowHeight / 2
+        autoScrollSpeed = inView < edge ? -Math.ceil((edge - inView) / 2)
+                        : inView > list.height - edge ? Math.ceil((inView - list.height + edge) / 2) : 0
+    }
+
+    // The row of the queue model `fromRow` was let go at the shown row
+    // `finalRow`.
+    function dropRow(fromRow, finalRow) {
+        autoScrollSpeed = 0
+        if (rows.drop(fromRow, finalRow)) {
+            pendingDrop = { from: fromRow, to: finalRow }
+            dropTimeout.restart()
+        } else if (fromRow !== finalRow) {
+            visualRows.items.move(finalRow, fromRow)
+        }
+    }
+
+    function openArtist(link) {
+        LibraryNavigation.navigateToArtist(link.artist)
+        root.close()
+    }
+
+    Connections {
+        target: rows
+        function onModelReset() {
+            root.pendingDrop = null
+            dropTimeout.stop()
+        }
+    }
+    Timer {
+        interval: 16
+        repeat: true
+        running: root.autoScrollSpeed !== 0
+        onTriggered: list.contentY = Math.max(0, Math.min(list.contentHeight - list.height,
+                                                          list.contentY + root.autoScrollSpeed))
+    }
+    Timer {
+        id: dropTimeout
+        interval: 2000
+        onTriggered: {
+            const drop = root.pendingDrop
+            root.pendingDrop = null
+            if (drop)
+                visualRows.items.move(drop.to, drop.from)
+        }
+    }
 
     Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
     onOpened: list.scrollToCurrent()
@@ -82,7 +149,7 @@ Popup {
             width: parent.width
             height: parent.height - header.height - 1
             clip: true
-            model: rows
+            model: visualRows
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
@@ -94,64 +161,79 @@ Popup {
                 contentY = Math.max(0, Math.min(top, contentHeight - height))
             }
 
-            delegate: Loader {
-                id: row
-                required property int index
-                required property bool isMix
-                required property int queueIndex
-                required property bool isCurrent
-                required property string title
-                required property var subtitle
-                required property string displaySubtitle
-                width: ListView.view.width
-                height: root.rowHeight
-                sourceComponent: isMix ? mixRow : itemRow
+            moveDisplaced: Transition {
+                NumberAnimation { property: "y"; duration: 120; easing.type: Easing.OutQuad }
+            }
+        }
+    }
 
-                Component {
-                    id: itemRow
-                    NowPlayingPlaylistItem {
-                        rowIndex: row.index
-                        queueIndex: row.queueIndex
-                        rowHeight: root.rowHeight
-                        current: row.isCurrent
-                        title: row.title
-                        subtitle: row.subtitle
-                        displaySubtitle: row.displaySubtitle
-                        count: rows.count
-                        onDropped: (fromRow, finalRow) => rows.drop(fromRow, finalRow)
-                    }
+    DelegateModel {
+        id: visualRows
+        model: rows
+
+        delegate: Loader {
+            id: row
+            required property int index
+            required property bool isMix
+            required property int queueIndex
+            required property bool isCurrent
+            required property string title
+            required property var subtitle
+            required property string displaySubtitle
+            readonly property int visualIndex: DelegateModel.itemsIndex
+            width: list.width
+            height: root.rowHeight
+            z: item && item.dragging === true ? 10 : 0
+            sourceComponent: isMix ? mixRow : itemRow
+
+            Component {
+                id: itemRow
+                NowPlayingPlaylistItem {
+                    rowIndex: row.visualIndex
+                    queueIndex: row.queueIndex
+                    rowHeight: root.rowHeight
+                    current: row.isCurrent
+                    title: row.title
+                    subtitle: row.subtitle
+                    displaySubtitle: row.displaySubtitle
+                    count: rows.count
+                    slotY: row.y
+                    scrollOffset: list.contentY
+                    onDragMoved: (centreY) => root.dragRowTo(row.visualIndex, centreY)
+                    onDragFinished: root.dropRow(row.index, row.visualIndex)
+                    onArtistActivated: (link) => root.openArtist(link)
                 }
-                Component {
-                    id: mixRow
-                    Item {
-                        objectName: "mixRow"
-                        SubHeader {
-                            width: parent.width
-                            height: root.rowHeight - 1
-                            text: Localization.MIX
-                            icon: Component {
-                                Text {
-                                    text: "shuffle"
-                                    font.family: "Material Icons"
-                                    font.pixelSize: 20
-                                    color: Layouts.theme.iconTheme.color
-                                }
+            }
+            Component {
+                id: mixRow
+                Item {
+                    objectName: "mixRow"
+                    SubHeader {
+                        width: parent.width
+                        height: root.rowHeight - 1
+                        text: Localization.MIX
+                        icon: Component {
+                            Text {
+                                text: "shuffle"
+                                font.family: "Material Icons"
+                                font.pixelSize: 20
+                                color: Layouts.theme.iconTheme.color
                             }
                         }
-                        Switch {
-                            objectName: "mixSwitch"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 16
-                            anchors.verticalCenter: parent.verticalCenter
-                            checked: MediaPlayer.mixOffset !== undefined
-                            onToggled: MediaPlayer.requestMixOrUnmix()
-                        }
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            width: parent.width
-                            height: 1
-                            color: Layouts.theme.dividerColor
-                        }
+                    }
+                    Switch {
+                        objectName: "mixSwitch"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: MediaPlayer.mixOffset !== undefined
+                        onToggled: MediaPlayer.requestMixOrUnmix()
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Layouts.theme.dividerColor
                     }
                 }
             }

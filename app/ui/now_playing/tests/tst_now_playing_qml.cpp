@@ -5,6 +5,7 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/ui/now_playing/now_playing.h"
+#include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/utils/tests/test_helpers.h"
 
 #include <QFontDatabase>
@@ -50,6 +51,28 @@ public:
         const qsizetype length = letters.size() + (mix ? ApplicationMediaLibrary::instance().tracks().size() : 0);
         QTRY_COMPARE_WITH_TIMEOUT(player.state().playables.size(), length, mediaplayertest::kTimeout);
     }
+    // Opens the letters' files as the library knows them (titles and
+    // artists from their tags), paused.
+    Q_INVOKABLE void openTagged(const QString &letters, bool mix = false)
+    {
+        ensurePlayer();
+        const QList<Playable> playables = nowplayingtest::taggedPlayables(m_env, letters);
+        QCOMPARE(playables.size(), letters.size());
+        MediaPlayer::OpenOptions options;
+        options.mix = mix;
+        options.play = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(MediaPlayer::instance().open(playables, options));
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), mediaplayertest::kTimeout);
+    }
+    // The titles of the queue, in order.
+    Q_INVOKABLE QStringList queueTitles() const
+    {
+        QStringList titles;
+        for (const Playable &playable : MediaPlayer::instance().state().playables)
+            titles << playable.title;
+        return titles;
+    }
     Q_INVOKABLE void clear()
     {
         ensurePlayer();
@@ -91,12 +114,13 @@ class Setup : public QObject
 
 public slots:
     void applicationAvailable() { m_host.setUp(); }
-    void qmlEngineAvailable(QQmlEngine *)
+    void qmlEngineAvailable(QQmlEngine *engine)
     {
         static const int iconFont = QFontDatabase::addApplicationFont(
             QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
         Q_UNUSED(iconFont);
         qmlRegisterSingletonInstance("NowPlayingTest", 1, 0, "TestHost", &m_host);
+        nowplayingtest::installCovers(engine);
     }
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }
 

@@ -267,6 +267,38 @@ private slots:
         QCOMPARE(nowplaying::durationLabel(-5), QStringLiteral("00:00"));
     }
 
+    // Artist lines: the entries' texts, blank ones as "Unknown Artist", each
+    // linking to its entry unchanged.
+    void artistText_data()
+    {
+        QTest::addColumn<QStringList>("subtitle");
+        QTest::addColumn<bool>("emptyAsUnknown");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("artists");
+        QTest::newRow("two") << QStringList{u"A"_qs, u"<b>B</b>"_qs} << false << QStringList{u"A"_qs, u"<b>B</b>"_qs}
+                             << QStringList{u"A"_qs, u"<b>B</b>"_qs};
+        QTest::newRow("blank") << QStringList{u"  "_qs} << false << QStringList{u"Unknown Artist"_qs}
+                               << QStringList{u"  "_qs};
+        QTest::newRow("empty, bar") << QStringList{} << false << QStringList{} << QStringList{};
+        QTest::newRow("empty, queue row") << QStringList{} << true << QStringList{u"Unknown Artist"_qs}
+                                          << QStringList{QString()};
+    }
+    void artistText()
+    {
+        QFETCH(QStringList, subtitle);
+        QFETCH(bool, emptyAsUnknown);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, artists);
+        const TappableTextData text = nowplaying::artistText(subtitle, emptyAsUnknown);
+        QCOMPARE(text.separator, std::optional<QString>(u", "_qs));
+        QCOMPARE(text.segments.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QCOMPARE(text.segments[i].text, texts[i]);
+            QCOMPARE(text.segments[i].link.value(u"kind"_qs).toString(), u"artist"_qs);
+            QCOMPARE(text.segments[i].link.value(u"artist"_qs).toString(), artists[i]);
+        }
+    }
+
     // Rows and queue indices: with the mix at 3 and the current item at 5.
     void rows()
     {

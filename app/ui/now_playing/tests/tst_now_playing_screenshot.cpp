@@ -1,9 +1,12 @@
-// Pictures of the bar (Material 2 and 3, cover hovered) and of the queue
-// dialog in a 1024 x 600 window on a real X server, saved as PNG files in the
-// build folder.
+// Pictures of the bar (Material 2 and 3, cover shown and hovered, an artist
+// tapped) and of the queue dialog in a 1024 x 600 window on a real X server,
+// saved as PNG files in the build folder.
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/ui/now_playing/now_playing.h"
+#include "app/ui/now_playing/tests/now_playing_test_support.h"
+#include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
 
 #include <QFontDatabase>
@@ -62,9 +65,11 @@ private slots:
         options.play = false;
         options.mix = true;
         options.onOpen = MediaPlayer::OnOpen{};
-        testsupport::waitFor(MediaPlayer::instance().open(m_env.playables(QStringLiteral("ABCDE")), options));
+        testsupport::waitFor(
+            MediaPlayer::instance().open(nowplayingtest::taggedPlayables(m_env, QStringLiteral("ABCDE")), options));
         QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), kTimeout);
         useTheme(2);
+        nowplayingtest::installCovers(m_view.engine());
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
         m_view.setColor(Qt::white);
         QFile file(m_env.dir.filePath(QStringLiteral("Dock.qml")));
@@ -103,6 +108,14 @@ private slots:
         const QColor barColor = Layouts::instance().theme()->bottomAppBar().color;
         QCOMPARE(image.pixelColor(600, 600 - height + 2).rgb(), barColor.rgb());
         QCOMPARE(image.pixelColor(600, 600 - height - 10).rgb(), QColor(Qt::white).rgb());
+        // Nothing of the seek slider is drawn beyond the duration label.
+        auto *duration = bar()->findChild<QQuickItem *>(QStringLiteral("durationLabel"));
+        QVERIFY(duration);
+        const QPointF labelEnd = duration->mapToScene(QPointF(duration->width(), duration->height() / 2));
+        for (int x = int(labelEnd.x()) + 2; x < int(labelEnd.x()) + 40; ++x) {
+            for (int dy = -4; dy <= 4; ++dy)
+                QCOMPARE(image.pixelColor(x, int(labelEnd.y()) + dy).rgb(), barColor.rgb());
+        }
     }
 
     // Hovering the cover darkens it: black at 50% over the cover.
@@ -113,10 +126,91 @@ private slots:
         const QImage before = grab(QStringLiteral("bar_plain"));
         QTest::mouseMove(&m_view, QPoint(5, 600 - 42));
         QTRY_COMPARE(bar()->property("hovered").toBool(), true);
+        // The cover grows under the pointer as well.
+        auto *scale = bar()->findChild<QQuickItem *>(QStringLiteral("coverScale"));
+        QVERIFY(scale);
+        QTRY_COMPARE(scale->property("contentScale").toReal(), 1.05);
         const QImage after = grab(QStringLiteral("bar_hovered"));
         QVERIFY(after.pixelColor(5, 600 - 80).lightness() < before.pixelColor(5, 600 - 80).lightness() - 30);
+        // A tap opens the now-playing screen.
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/"));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, QPoint(5, 600 - 42));
+        QTRY_COMPARE(router.location(), QStringLiteral("/now-playing"));
+        router.go(QStringLiteral("/"));
         QTest::mouseMove(&m_view, QPoint(500, 100));
         QTRY_COMPARE(bar()->property("hovered").toBool(), false);
+    }
+
+    // The current item's embedded picture (a flat 0xC03020) fills the
+    // cover square.
+    void coverShows()
+    {
+        useTheme(2);
+        QTRY_COMPARE(bar()->height(), 84.0);
+        QQuickItem *image = bar()->findChild<QQuickItem *>(QStringLiteral("coverImage"));
+        QVERIFY(image);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, kTimeout); // Image.Ready
+        // Not hovered: the cover at its own size.
+        QTRY_COMPARE(bar()->findChild<QQuickItem *>(QStringLiteral("coverScale"))->property("contentScale").toReal(), 1.0);
+        QCOMPARE(image->mapToScene(QPointF(0, 0)), QPointF(0, 600 - 84));
+        QCOMPARE(image->width(), 84.0);
+        const QImage shot = grab(QStringLiteral("cover"));
+        for (const QPoint point : {QPoint(4, 600 - 80), QPoint(42, 600 - 42), QPoint(80, 600 - 4)}) {
+            const QColor color = shot.pixelColor(point);
+            QVERIFY2(std::abs(color.red() - 0xC0) < 16 && std::abs(color.green() - 0x30) < 16
+                         && std::abs(color.blue() - 0x20) < 16,
+                     qPrintable(color.name()));
+        }
+        // Right of the cover: the bar's own colour again.
+        QCOMPARE(shot.pixelColor(90, 600 - 80).rgb(), Layouts::instance().theme()->bottomAppBar().color.rgb());
+    }
+
+    // A tap on an artist of the bar opens that artist's page.
+    void artistTapNavigates()
+    {
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/"));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QQuickItem *artists = bar()->findChild<QQuickItem *>(QStringLiteral("artists"));
+        QVERIFY(artists);
+        QTRY_VERIFY(artists->isVisible());
+        const QVariantList spans = artists->property("spans").toList();
+        QVERIFY(!spans.isEmpty());
+        const qreal start = spans.first().toMap().value(QStringLiteral("start")).toReal();
+        const qreal end = spans.first().toMap().value(QStringLiteral("end")).toReal();
+        const QPointF point = artists->mapToScene(QPointF((start + end) / 2, artists->height() / 2));
+        QTest::mouseMove(&m_view, point.toPoint());
+        QTRY_COMPARE(artists->property("hoveredIndex").toInt(), 0);
+        grab(QStringLiteral("artist_hovered"));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, point.toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(router.location(), QStringLiteral("/media-library/artist"), kTimeout);
+        router.go(QStringLiteral("/"));
+        QTest::mouseMove(&m_view, QPoint(500, 100));
+    }
+
+    // Under Material 2 with the setting on, the bar and its sliders take the
+    // cover palette's colours: the dominant one behind, the last one on the
+    // volume slider's track and thumb.
+    void paletteColours()
+    {
+        useTheme(2);
+        QTRY_COMPARE(bar()->height(), 84.0);
+        NowPlaying::instance().setDesktopNowPlayingBarColorPalette(true);
+        bar()->setProperty("palette", QVariantList{QColor(0x20, 0x20, 0x20), QColor(0x00, 0xC0, 0x00)});
+        auto *volume = bar()->findChild<QQuickItem *>(QStringLiteral("volumeSlider"));
+        QVERIFY(volume);
+        QTRY_COMPARE(MediaPlayer::instance().volume(), 100.0);
+        // Once the new colour has spread over the bar.
+        QTRY_COMPARE_WITH_TIMEOUT(m_view.grabWindow().pixelColor(600, 600 - 82).rgb(), QColor(0x20, 0x20, 0x20).rgb(),
+                                  5000);
+        const QImage shot = grab(QStringLiteral("bar_palette"));
+        NowPlaying::instance().setDesktopNowPlayingBarColorPalette(false);
+        bar()->setProperty("palette", QVariantList{});
+        const QPointF thumb = volume->mapToScene(QPointF(volume->width() - 6, 16));
+        QCOMPARE(shot.pixelColor(thumb.toPoint()).rgb(), QColor(0x00, 0xC0, 0x00).rgb());
+        const QPointF track = volume->mapToScene(QPointF(volume->width() / 2, 16));
+        QCOMPARE(shot.pixelColor(track.toPoint()).rgb(), QColor(0x00, 0xC0, 0x00).rgb());
     }
 
     // The queue dialog fits the smallest window with its margins.
@@ -134,6 +228,52 @@ private slots:
         QCOMPARE(dialog->property("x").toReal(), (1024.0 - 832) / 2);
         QCOMPARE(dialog->property("y").toReal(), 32.0);
         grab(QStringLiteral("queue_1024x600"));
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+
+    // While its handle is held, a row follows the pointer over the others,
+    // which make room for it; the drop moves the item in the queue.
+    void queueRowDragged()
+    {
+        MediaPlayer &player = MediaPlayer::instance();
+        const QString first = player.state().playables.at(0).title;
+        const QString second = player.state().playables.at(1).title;
+        QQuickItem *queueButton = bar()->findChild<QQuickItem *>(QStringLiteral("queueButton"));
+        const QPointF centre = queueButton->mapToScene(QPointF(queueButton->width() / 2, queueButton->height() / 2));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseMove(&m_view, QPoint(500, 20));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_view.contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *list = dialog->property("list").value<QQuickItem *>();
+        QVERIFY(list);
+        QTest::qWait(300);
+        QQuickItem *firstRow = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
+        QVERIFY(firstRow);
+        QCOMPARE(firstRow->mapToItem(list, QPointF(0, 0)), QPointF(0, 0));
+        auto *handle = firstRow->findChild<QQuickItem *>(QStringLiteral("dragHandle"));
+        QVERIFY(handle);
+        const qreal rowHeight = dialog->property("rowHeight").toReal();
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(&m_view, Qt::LeftButton, {}, start);
+        QPoint at = start;
+        for (int step = 1; step <= 15; ++step) {
+            at = start + QPoint(0, int(1.4 * rowHeight * step / 15));
+            QTest::mouseMove(&m_view, at);
+            QTest::qWait(10);
+        }
+        grab(QStringLiteral("queue_dragging"));
+        // The held row has taken the second slot; the queue is unchanged.
+        QQuickItem *shown = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, 1)));
+        QVERIFY(shown);
+        QCOMPARE(shown->property("title").toString(), first);
+        QCOMPARE(player.state().playables.at(0).title, first);
+        QTest::mouseRelease(&m_view, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(player.state().playables.at(0).title, second, kTimeout);
+        QCOMPARE(player.state().playables.at(1).title, first);
+        grab(QStringLiteral("queue_dropped"));
         QMetaObject::invokeMethod(dialog, "close");
     }
 

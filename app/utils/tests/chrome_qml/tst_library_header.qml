@@ -27,6 +27,11 @@ Item {
         x: 800
         y: 500
     }
+    MediaLibraryCreatePlaylistButton {
+        id: createPlaylist
+        x: 700
+        y: 500
+    }
     EditTagsButton {
         id: editTags
         x: 10
@@ -169,6 +174,18 @@ Item {
             verify(header.playAllButton.enabled)
             mouseClick(header.playAllButton)
             tryVerify(() => ChromeHost.opened() === 1)
+        }
+
+        function test_roundButtonsDrawOneIcon_data() {
+            return [{tag: "refresh", button: refresh}, {tag: "create playlist", button: createPlaylist}]
+        }
+
+        function test_roundButtonsDrawOneIcon(data) {
+            // The icon's ligature is one glyph of the icon size; capitalised
+            // letters would be several times wider and elided.
+            verify(data.button.contentItem.implicitWidth > 0)
+            verify(data.button.contentItem.implicitWidth <= 28,
+                   "icon text is " + data.button.contentItem.implicitWidth + " px wide")
         }
 
         function test_doublePressRefreshesOnce() {

@@ -24,6 +24,8 @@ Item {
         function init() {
             result = "unset"
             answered = false
+            presenter.keyboardHeight = 0
+            WindowInsets.bottom = 0
         }
 
         function cleanup() {
@@ -67,6 +69,223 @@ Item {
         }
 
         function tapOutside() { mouseClick(root, root.width / 2, 10) }
+
+        function sceneRect(item) {
+            const p = item.mapToItem(null, 0, 0)
+            return { x: p.x, y: p.y, bottom: p.y + item.height, right: p.x + item.width }
+        }
+
+        function entryCount() {
+            let count = 0
+            const names = TestHost.playlistNames()
+            for (let i = 0; i < names.length; ++i)
+                count += TestHost.entriesOf(i).length
+            return count
+        }
+
+        // The input sheet: the field at 16 px and a filled action button,
+        // 4 px apart, 4 px below the sheet's 8 px padding; no heading, no
+        // CANCEL. It rises above the on-screen keyboard and comes back down.
+        function test_inputSheet() {
+            take(Dialogs.createPlaylist())
+            const sheet = topSheet()
+            const dialog = sheet.dialog
+            const field = dialog.field
+            const action = dialog.sheetAction
+            verify(inside(field, sheet.contentItem), "the field is in the sheet")
+            verify(inside(action, sheet.contentItem), "the action is in the sheet")
+            verify(!inside(dialog.header, sheet.contentItem), "no heading")
+            verify(!inside(findChild(dialog.footer, "cancelButton"), sheet.contentItem), "no CANCEL")
+            compare(field.font.pixelSize, 16)
+            compare(action.kind, "filled")
+            compare(action.text, dialog.options.action)
+            verify(action.visible && action.height > 0)
+            const f = sceneRect(field)
+            const a = sceneRect(action)
+            fuzzyCompare(f.y - sheet.y, 12, 0.5)
+            fuzzyCompare(a.y - f.bottom, 4, 0.5)
+            fuzzyCompare(root.height - a.bottom, 8, 0.5)
+            fuzzyCompare(f.x, 8, 0.5)
+
+            // The keyboard covers the lower 300 pixels: everything rises.
+            presenter.keyboardHeight = 300
+            tryVerify(() => Math.abs(root.height - 300 - sceneRect(action).bottom - 8) < 0.5,
+                      1000, "the action sits above the keyboard")
+            fuzzyCompare(sheet.y + sheet.height, root.height, 1)
+            verify(sceneRect(field).bottom < root.height - 300)
+            presenter.keyboardHeight = 0
+            tryVerify(() => Math.abs(root.height - sceneRect(action).bottom - 8) < 0.5)
+
+            // A blank name keeps the sheet open; the action creates.
+            field.forceActiveFocus()
+            field.text = "   "
+            mouseClick(action)
+            wait(50)
+            verify(sheet.opened, "a blank name keeps the sheet open")
+            verify(!test.answered)
+            field.text = "Sheet Mix "
+            mouseClick(action)
+            tryVerify(() => test.answered)
+            compare(test.result, "Sheet Mix")
+            verify(TestHost.playlistNames().indexOf("Sheet Mix") >= 0)
+        }
+
+        // Enter submits as the action does; Escape and a tap outside give
+        // nothing even after typing.
+        function test_inputSheetEnds_data() {
+            return [{ tag: "enter", result: "Enter List" }, { tag: "escape", result: undefined },
+                    { tag: "outside", result: undefined }]
+        }
+        function test_inputSheetEnds(data) {
+            const before = TestHost.playlistNames().length
+            take(Dialogs.createPlaylist())
+            const sheet = topSheet()
+            const field = sheet.dialog.field
+            tryVerify(() => field.activeFocus, 1000, "the field has the focus at once")
+            field.text = "Enter List"
+            if (data.tag === "enter")
+                keyClick(Qt.Key_Return)
+            else if (data.tag === "escape")
+                keyClick(Qt.Key_Escape)
+            else
+                tapOutside()
+            tryVerify(() => test.answered)
+            compare(test.result, data.result)
+            compare(TestHost.playlistNames().length, before + (data.result ? 1 : 0))
+        }
+
+        function playlistSheet() {
+            compare(Layouts.theme.layoutVariant, 2)
+            tryVerify(() => presenter.openDialogs.length > 0)
+            const sheet = presenter.openDialogs[presenter.openDialogs.length - 1].sheet
+            compare(sheet.objectName, "playlistSheet")
+            verify(sheet.modal)
+            tryCompare(sheet, "opened", true)
+            // Laid out: the rows below the create row.
+            tryVerify(() => sheet.list.headerItem !== null && sheet.list.itemAtIndex(0) !== null
+                      && sceneRect(sheet.list.itemAtIndex(0)).y
+                         >= sceneRect(findChild(sheet.list.headerItem, "createRow")).bottom)
+            return sheet
+        }
+
+        // Opens at 60 % of the height, at the bottom edge; dragged up it
+        // grows to 80 % and no further; its rows follow each other without
+        // dividers; choosing a playlist adds the address to it.
+        function test_playlistSheet() {
+            TestHost.createPlaylist("Road")
+            TestHost.createPlaylist("Gym")
+            take(TestHost.addToPlaylist("/music/Sheet Song.mp3", "Sheet Song"))
+            const sheet = playlistSheet()
+            const names = TestHost.playlistNames()
+            compare(sheet.names, names)
+            verify(names.length >= 3)
+            tryVerify(() => Math.abs(sheet.height - 0.6 * root.height) < 1)
+            fuzzyCompare(sheet.y + sheet.height, root.height, 1)
+            compare(sheet.width, root.width)
+
+            const list = sheet.list
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            const create = findChild(list.headerItem, "createRow")
+            verify(create.visible)
+            const first = list.itemAtIndex(0)
+            const second = list.itemAtIndex(1)
+            compare(first.title, names[0])
+            verify(sceneRect(create).bottom < sceneRect(first).y, "the create row comes first")
+            fuzzyCompare(sceneRect(first).bottom, sceneRect(second).y, 0.5)
+
+            verify(!sheet.list.interactive, "the sheet takes the drags")
+            mouseDrag(root, 200, sheet.y + 100, 0, -500)
+            tryVerify(() => Math.abs(sheet.height - 0.8 * root.height) < 1, 1000, "at most 80 %")
+            verify(sheet.opened)
+            verify(!test.answered)
+
+            // At its largest the list scrolls; pulled down past its top, the
+            // sheet goes back to its first size.
+            verify(list.interactive)
+            mouseDrag(root, 200, sheet.y + 150, 0, 250)
+            tryVerify(() => Math.abs(sheet.height - 0.6 * root.height) < 1, 2000, "back to 60 %")
+            verify(sheet.opened)
+
+            const index = names.indexOf("Gym")
+            const before = TestHost.entriesOf(index).length
+            tryVerify(() => !list.moving)
+            list.positionViewAtIndex(index, ListView.Contain)
+            tryVerify(() => list.itemAtIndex(index) !== null)
+            verify(sceneRect(list.itemAtIndex(index)).bottom <= root.height)
+            mouseClick(list.itemAtIndex(index))
+            tryVerify(() => test.answered)
+            compare(TestHost.entriesOf(index).length, before + 1)
+            compare(TestHost.entriesOf(index).indexOf("/music/Sheet Song.mp3") >= 0, true)
+            tryCompare(presenter.openDialogs, "length", 0)
+        }
+
+        // A drag well down, a tap outside or Escape dismiss the sheet and add
+        // nothing; a short drag down only makes it smaller.
+        function test_playlistSheetDismissed_data() {
+            return [{ tag: "drag down" }, { tag: "outside" }, { tag: "escape" }]
+        }
+        function test_playlistSheetDismissed(data) {
+            const before = entryCount()
+            take(TestHost.addToPlaylist("/music/Never.mp3", "Never"))
+            const sheet = playlistSheet()
+            verify(!sheet.list.interactive, "the sheet takes the drags")
+            mouseDrag(root, 200, sheet.y + 60, 0, 100)
+            tryVerify(() => Math.abs(sheet.height - (0.6 * root.height - 100)) < 2, 1000, "smaller")
+            verify(sheet.opened)
+            if (data.tag === "drag down")
+                mouseDrag(root, 200, sheet.y + 40, 0, 350)
+            else if (data.tag === "escape")
+                keyClick(Qt.Key_Escape)
+            else
+                tapOutside()
+            tryVerify(() => test.answered)
+            tryCompare(presenter.openDialogs, "length", 0)
+            compare(entryCount(), before)
+        }
+
+        // The create row opens the input sheet over the playlists, which stay
+        // open and list the new playlist at once.
+        function test_playlistSheetCreateRow() {
+            take(TestHost.addToPlaylist("/music/Fresh.mp3", "Fresh"))
+            const sheet = playlistSheet()
+            const before = sheet.names.length
+            const createRow = findChild(sheet.list.headerItem, "createRow")
+            verify(sceneRect(createRow).y >= sheet.y - 0.5, "the list opens at its create row")
+            mouseClick(createRow)
+            tryVerify(() => presenter.openDialogs.length === 2)
+            const input = presenter.openDialogs[1]
+            tryCompare(input.sheet, "opened", true)
+            input.field.text = "Fresh Finds"
+            mouseClick(input.sheetAction)
+            tryVerify(() => sheet.names.length === before + 1)
+            verify(sheet.names.indexOf("Fresh Finds") >= 0)
+            verify(sheet.opened)
+            compare(presenter.openDialogs.length, 1)
+            verify(!test.answered)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => test.answered)
+        }
+
+        // Scrolled to its end, the list ends above the window's bottom inset.
+        function test_playlistSheetBottomInset() {
+            for (let i = 0; i < 14; ++i)
+                TestHost.createPlaylist("Filler " + i)
+            WindowInsets.bottom = 34
+            take(TestHost.addToPlaylist("/music/Inset.mp3", "Inset"))
+            const sheet = playlistSheet()
+            const list = sheet.list
+            mouseDrag(root, 200, sheet.y + 100, 0, -300)
+            tryVerify(() => list.interactive)
+            verify(list.contentHeight > list.height, "the list is longer than the sheet")
+            const last = list.count - 1
+            for (let i = 0; i < 10 && !list.atYEnd; ++i) {
+                mouseDrag(root, 200, 600, 0, -400)
+                tryVerify(() => !list.moving, 3000)
+            }
+            verify(list.atYEnd)
+            tryVerify(() => list.itemAtIndex(last) !== null)
+            fuzzyCompare(sceneRect(list.itemAtIndex(last)).bottom, root.height - 34, 1)
+        }
 
         function test_message_data() {
             return [{ tag: "ok button" }, { tag: "outside" }, { tag: "escape" }]

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonarell.Layouts
 import Sonarell.Utils
 import UtilsTest
 
@@ -114,6 +115,25 @@ Item {
             compare(last.length, 2)
             compare(last[0], 2)
             verify(last[1] < 8)
+        }
+
+        // A slider theme replaces the colours it sets and leaves the rest to
+        // the surrounding theme.
+        function test_sliderTheme() {
+            const primary = Layouts.theme.colorScheme.primary
+            compare(volume.activeColor, primary)
+            compare(volume.thumbColor, primary)
+            compare(volume.overlayColor, Layouts.withOpacity(primary, 0.12))
+            const inactive = volume.inactiveColor
+            volume.sliderTheme = { activeTrackColor: "#ff0000", thumbColor: "#ff0000", inactiveTrackColor: null,
+                                   overlayColor: Qt.rgba(1, 0, 0, 0.2) }
+            compare(volume.activeColor, Qt.color("#ff0000"))
+            compare(volume.thumbColor, Qt.color("#ff0000"))
+            compare(volume.overlayColor, Qt.rgba(1, 0, 0, 0.2))
+            compare(volume.inactiveColor, inactive)
+            compare(volume.disabledColor, Layouts.withOpacity(Layouts.theme.colorScheme.onSurface, 0.38))
+            volume.sliderTheme = null
+            compare(volume.activeColor, primary)
         }
 
         function test_emptyTakesNoSpace() {

@@ -84,10 +84,11 @@ Item {
                     visible: !slot.footer
                     row: slot.footer ? -1 : slot.item
                 }
+                // The footer keeps its own height when it has one.
                 Loader {
                     active: slot.footer
                     width: parent.width
-                    height: 72
+                    height: item && item.implicitHeight > 0 ? item.implicitHeight : 72
                     sourceComponent: root.table.footerComponent
                 }
                 // Between neighbours; below the last item only in the

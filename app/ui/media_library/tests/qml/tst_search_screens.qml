@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sonarell.LibraryScreens
+import Sonarell.Ui
 import LibraryScreensTest
 
 Item {
@@ -26,6 +27,17 @@ Item {
     }
     function find(item, name) { return findAll(item, name, [])[0] ?? null }
     function visibleAll(item, name) { return findAll(item, name, []).filter(i => i.visible) }
+
+    // The delegates a table view shows.
+    function liveCells(tableView) {
+        const out = []
+        const children = tableView.contentItem.children
+        for (let i = 0; i < children.length; ++i) {
+            if (children[i].visible && children[i].row !== undefined)
+                out.push(children[i])
+        }
+        return out
+    }
 
     TestCase {
         name: "SearchScreens"
@@ -59,6 +71,7 @@ Item {
         }
 
         function test_sectionsLimitAndShowAll() {
+            Router.go("/media-library/search?query=zebra")
             const screen = search("zebra")
             tryVerify(() => !screen.results.empty)
             compare(screen.results.albums.count, 20)
@@ -66,17 +79,42 @@ Item {
             compare(screen.results.tracks.count, 20)
             verify(screen.results.hasMoreTracks)
             waitForRendering(screen)
-            // 20 table rows: the 21st track only reveals "show all".
+            // 20 album tiles, 20 table rows: the 21st result of each only
+            // reveals "show all".
+            const albums = find(screen, "albumsSection")
+            compare(findAll(albums, "searchTile", []).length > 0, true)
+            compare(find(albums, "searchSectionList").count, 20)
             const table = find(screen, "tracksTable")
             compare(table.count, 20)
-            compare(table.height, 21 * 52)
+            compare(table.height, 21 * 52 + 1)
             const buttons = visibleAll(screen, "showAllButton")
             compare(buttons.length, 2)
-            // Show all albums: the items page lists all 21.
+            // Show all albums: the items page is pushed with every album,
+            // and lists all 21.
             mouseClick(buttons[0])
-            tryVerify(() => screen.itemsPage !== null)
-            tryCompare(screen.itemsPage.items, "count", 21)
-            verify(screen.itemsPage.titleText.indexOf("zebra") >= 0)
+            tryCompare(Router, "location", "/media-library/search-items")
+            const pages = Router.homePages
+            const top = pages[pages.length - 1]
+            verify(top.extra)
+            compare(top.extra.query, "zebra")
+            const page = createTemporaryObject(itemsComponent, root, { page: top })
+            verify(page.items)
+            compare(page.items.count, 21)
+            verify(page.titleText.indexOf("zebra") >= 0)
+            const grid = find(page, "searchItemsGrid")
+            verify(grid)
+            compare(grid.count, 21)
+            Router.go("/media-library/tracks")
+        }
+
+        function test_twentyAlbumsNoShowAll() {
+            const screen = search("yak")
+            tryCompare(screen.results.albums, "count", 20)
+            verify(!screen.results.hasMoreAlbums)
+            waitForRendering(screen)
+            const albums = find(screen, "albumsSection")
+            compare(find(albums, "searchSectionList").count, 20)
+            compare(visibleAll(albums, "showAllButton").length, 0)
         }
 
         function test_lowerCaseFindsUpperCase() {
@@ -88,10 +126,11 @@ Item {
             const screen = search("<b>")
             tryCompare(screen.results.tracks, "count", 1)
             waitForRendering(screen)
-            const cells = findAll(screen, "tracksTableCell", [])
-            const title = cells.find(c => c.text === "<b>Bold</b>")
+            const cells = findAll(screen, "tappableTextLabel", [])
+            // The title shows as written: the markup is escaped.
+            const title = cells.find(c => c.text.indexOf("&lt;b&gt;Bold&lt;/b&gt;") >= 0)
             verify(title)
-            compare(title.textFormat, Text.PlainText)
+            verify(title.text.indexOf("<b>") < 0)
         }
 
         function test_itemsTitleHoldsQueryAsText() {
@@ -107,12 +146,19 @@ Item {
             tryCompare(screen.results.tracks, "count", 20)
             waitForRendering(screen)
             const table = find(screen, "tracksTable")
-            compare(table.headerItem.height, 52)
-            const rows = findAll(table, "tracksTableRow", [])
-            verify(rows.length > 0)
+            const view = table.view
+            compare(view.headerRow.height, 52)
+            compare(table.rowHeight, 52)
+            const rows = liveCells(view.dataView)
+            verify(rows.length >= 20)
             for (const row of rows)
                 compare(row.height, 52)
-            compare(table.footerItem.height, 0)
+            // Covers are decoded at the row's size.
+            const covers = findAll(view.leadingView, "tracksTableCover", [])
+            verify(covers.length > 0)
+            compare(covers[0].sourceSize.height, 52 * Screen.devicePixelRatio)
+            verify(String(covers[0].source).startsWith("image://cover/"))
+            compare(table.footerComponent, null)
         }
 
         function test_mobileFooterAndTitleRows() {
@@ -121,11 +167,19 @@ Item {
             tryCompare(screen.results.tracks, "count", 20)
             waitForRendering(screen)
             const table = find(screen, "tracksTable")
-            compare(table.footerItem.height, 64)
-            const titles = visibleAll(table, "tracksTableTitle")
-            const subtitles = visibleAll(table, "tracksTableSubtitle")
+            const footers = findAll(table, "tracksTableFooter", [])
+            compare(footers.length, 1)
+            compare(footers[0].height, 64)
+            const titles = visibleAll(table, "mobileTitle")
+            const subtitles = visibleAll(table, "mobileSubtitle")
             verify(titles.length > 0)
             compare(titles.length, subtitles.length)
+            verify(titles[0].text.startsWith("Zebra track"))
+            verify(subtitles[0].text.indexOf("Singer") >= 0)
+            // Covers on mobile rows too.
+            const covers = findAll(table, "tracksTableCover", []).filter(c => c.visible)
+            verify(covers.length > 0)
+            verify(String(covers[0].source).startsWith("image://cover/"))
             compare(visibleAll(table, "tracksTableCell").length, 0)
             TestHost.useTheme(0)
         }

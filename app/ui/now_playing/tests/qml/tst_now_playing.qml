@@ -6,6 +6,7 @@ import Sonarell.Layouts
 import Sonarell.Localization
 import Sonarell.MediaPlayer
 import Sonarell.NowPlaying
+import Sonarell.Ui
 
 Item {
     id: window
@@ -167,6 +168,81 @@ Item {
             compare(bar.colors.hasText, data.follows)
         }
 
+        // The current item's cover, decoded off the event loop at the bar's
+        // height; the placeholder while there is no picture yet.
+        function test_cover() {
+            TestHost.open("A", false, false)
+            const bar = makeBar()
+            tryCompare(MediaPlayer, "hasCurrent", true)
+            const image = bar.coverImage
+            verify(String(image.source).startsWith("image://cover/"))
+            verify(image.asynchronous)
+            compare(image.fillMode, Image.PreserveAspectCrop)
+            compare(image.sourceSize, Qt.size(84 * Screen.devicePixelRatio, 84 * Screen.devicePixelRatio))
+            tryCompare(image, "status", Image.Ready, 20000)
+            compare(find(bar, "coverPlaceholder").visible, false)
+            const first = String(image.source)
+            // D has no picture of its own: the default one shows.
+            TestHost.open("D", false, false)
+            tryVerify(() => String(image.source) !== first)
+            tryCompare(image, "status", Image.Ready, 20000)
+            // No current item: no cover at all.
+            TestHost.clear()
+            tryCompare(MediaPlayer, "hasCurrent", false)
+            compare(bar.coverAddress, "")
+            compare(find(bar, "leftSection").visible, false)
+        }
+
+        // One tappable segment per artist; a tap opens that artist's page.
+        function test_artists() {
+            TestHost.openTagged("A")
+            const bar = makeBar()
+            const artists = bar.artistsText
+            tryVerify(() => artists.visible)
+            const subtitle = MediaPlayer.current.subtitle
+            verify(subtitle.length >= 1)
+            compare(artists.segments.length, subtitle.length)
+            for (let i = 0; i < subtitle.length; ++i) {
+                compare(artists.segments[i].text, subtitle[i])
+                compare(artists.segments[i].link.artist, subtitle[i])
+            }
+            compare(artists.separator, ", ")
+            Router.go("/")
+            tryCompare(Router, "location", "/media-library/albums")
+            waitForRendering(bar)
+            mouseClick(artists, artists.spans[0].start + 2, artists.height / 2)
+            tryCompare(Router, "location", "/media-library/artist", 20000)
+            Router.go("/")
+        }
+
+        // The sliders take the palette's colours where the bar does, the
+        // theme's elsewhere.
+        function test_sliderColors_data() {
+            return [
+                { tag: "Material 2, setting on", setting: true, follows: true },
+                { tag: "Material 2, setting off", setting: false, follows: false },
+            ]
+        }
+        function test_sliderColors(data) {
+            NowPlaying.desktopNowPlayingBarColorPalette = data.setting
+            const bar = makeBar()
+            bar.palette = ["#ffffff", "#00ff00"]
+            const primary = Layouts.theme.colorScheme.primary
+            for (const slider of [bar.volumeSlider, bar.controls.seekSlider]) {
+                if (data.follows) {
+                    compare(slider.activeColor, Qt.color("#00ff00"))
+                    compare(slider.thumbColor, Qt.color("#00ff00"))
+                    compare(slider.disabledColor, Qt.color("#00ff00"))
+                    compare(slider.inactiveColor, Qt.rgba(0, 0, 0, 0.3))
+                    compare(slider.overlayColor, Qt.rgba(0, 1, 0, 0.2))
+                } else {
+                    compare(slider.activeColor, primary)
+                    compare(slider.thumbColor, primary)
+                    compare(slider.overlayColor, Layouts.withOpacity(primary, 0.12))
+                }
+            }
+        }
+
         function test_loopCycle() {
             TestHost.open("AB", false, false)
             const bar = makeBar()
@@ -316,6 +392,140 @@ Item {
             compare(dialog.width, data.dialogWidth)
             compare(dialog.height, data.dialogHeight)
             dialog.close()
+        }
+
+        // Drags the handle of the shown row by the given number of rows in
+        // small steps; answers the list point the pointer is at, still held.
+        function holdAndDrag(dialog, row, rows) {
+            const list = dialog.list
+            const handle = find(list.itemAtIndex(row), "dragHandle")
+            verify(handle)
+            const start = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            mousePress(list, start.x, start.y)
+            const steps = 12
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(list, start.x, start.y + rows * dialog.rowHeight * i / steps, -1, Qt.LeftButton)
+            return Qt.point(start.x, start.y + rows * dialog.rowHeight)
+        }
+        // The titles of the first rows as the list shows them, top down.
+        function shownTitles(dialog, count) {
+            const titles = []
+            for (let row = 0; row < count; ++row) {
+                const delegate = dialog.list.itemAtIndex(row)
+                titles.push(!delegate ? "" : delegate.isMix ? "mix" : delegate.title)
+            }
+            return titles.join()
+        }
+        function compareShown(dialog, titles) {
+            tryCompare({ get shown() { return shownTitles(dialog, titles.length) } }, "shown", titles.join())
+            for (let row = 0; row < titles.length; ++row)
+                tryCompare(dialog.list.itemAtIndex(row), "y", row * dialog.rowHeight)
+        }
+        function openDialog() {
+            const dialog = DesktopNowPlayingPlaylist.show(window)
+            tryCompare(dialog, "opened", true)
+            dialog.list.positionViewAtBeginning()
+            waitForRendering(dialog.list)
+            return dialog
+        }
+
+        // The rows move while the handle is held; the drop goes to the
+        // coordinator as one move.
+        function test_liveReorder() {
+            TestHost.open("ABCD", false, false)
+            const dialog = openDialog()
+            const end = holdAndDrag(dialog, 0, 2.2)
+            compareShown(dialog, ["B", "C", "A", "D", "mix"])
+            compare(dialog.list.itemAtIndex(2).item.dragging, true)
+            compare(TestHost.queueTitles(), ["A", "B", "C", "D"])
+            mouseRelease(dialog.list, end.x, end.y)
+            tryVerify(() => TestHost.queueTitles().join() === "B,C,A,D", 20000)
+            tryCompare(dialog.rows, "count", 4)
+            compareShown(dialog, ["B", "C", "A", "D", "mix"])
+            // Back up: the first row.
+            const back = holdAndDrag(dialog, 2, -2.2)
+            compareShown(dialog, ["A", "B", "C"])
+            mouseRelease(dialog.list, back.x, back.y)
+            tryVerify(() => TestHost.queueTitles().join() === "A,B,C,D")
+            dialog.close()
+        }
+
+        // Dragged over the mix row, an item joins the mix on the side it was
+        // let go.
+        function test_liveReorderAcrossTheMix() {
+            TestHost.open("ABC", true, false)
+            tryCompare(MediaPlayer, "mixOffset", 3)
+            const dialog = openDialog()
+            const end = holdAndDrag(dialog, 1, 2.2)
+            compareShown(dialog, ["A", "C", "mix", "B"])
+            mouseRelease(dialog.list, end.x, end.y)
+            tryCompare(MediaPlayer, "mixOffset", 2)
+            compare(TestHost.queueTitles().slice(0, 3), ["A", "C", "B"])
+            tryCompare(dialog.rows, "mixRow", 2)
+            compareShown(dialog, ["A", "C", "mix", "B"])
+            dialog.close()
+        }
+
+        // Held at the list's lower edge, a dragged row scrolls the list and
+        // can be let go after every row, the mix included.
+        function test_dragScrollsTheList() {
+            TestHost.open("ABCDE", true, false)
+            tryCompare(MediaPlayer, "mixOffset", 5)
+            const dialog = openDialog()
+            const list = dialog.list
+            const rowCount = 6 + TestHost.libraryTracks()
+            verify(list.contentHeight > list.height)
+            const handle = find(list.itemAtIndex(0), "dragHandle")
+            const start = handle.mapToItem(list, handle.width / 2, handle.height / 2)
+            mousePress(list, start.x, start.y)
+            let y = start.y
+            for (; y < list.height - 4; y += 12)
+                mouseMove(list, start.x, y, -1, Qt.LeftButton)
+            // Scrolled to the end, the row has taken the last slot.
+            tryCompare(list, "contentY", list.contentHeight - list.height, 10000)
+            tryCompare(list.itemAtIndex(rowCount - 1), "title", "A")
+            mouseRelease(list, start.x, y)
+            tryCompare(MediaPlayer, "mixOffset", 4, 20000)
+            const titles = TestHost.queueTitles()
+            compare(titles.length, rowCount - 1)
+            compare(titles[titles.length - 1], "A")
+            compare(titles.slice(0, 4), ["B", "C", "D", "E"])
+            dialog.close()
+        }
+
+        // A drag that never reaches another slot moves nothing.
+        function test_shortDragMovesNothing() {
+            TestHost.open("ABC", false, false)
+            const dialog = openDialog()
+            const resets = dialog.rows.resetCount
+            const end = holdAndDrag(dialog, 1, 0.3)
+            compareShown(dialog, ["A", "B", "C"])
+            mouseRelease(dialog.list, end.x, end.y)
+            wait(200)
+            compare(TestHost.queueTitles(), ["A", "B", "C"])
+            compare(dialog.rows.resetCount, resets)
+            compareShown(dialog, ["A", "B", "C", "mix"])
+            dialog.close()
+        }
+
+        // An artist of a queue row opens that artist's page; the dialog
+        // closes over it.
+        function test_rowArtist() {
+            TestHost.openTagged("AB")
+            Router.go("/")
+            const dialog = openDialog()
+            let closed = false
+            dialog.closed.connect(() => closed = true)
+            const artists = find(dialog.list.itemAtIndex(0), "rowArtists")
+            verify(artists)
+            const subtitle = MediaPlayer.current.subtitle
+            compare(artists.segments.length, subtitle.length)
+            compare(artists.segments[0].link.artist, subtitle[0])
+            mouseClick(artists, artists.spans[0].start + 2, artists.height / 2)
+            tryVerify(() => closed)
+            tryCompare(Router, "location", "/media-library/artist", 20000)
+            compare(MediaPlayer.index, 0)
+            Router.go("/")
         }
 
         // The mobile row: distance, title and subtitle, a remove button, no

@@ -1,0 +1,534 @@
+// The album page over a real library scanned from the fixtures (an album of
+// four tracks, three with an embedded cover), the real coordinator on the
+// null audio output and the page in a real (offscreen) window.
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/state/selection.h"
+#include "app/ui/media_library/albums/screen/album_screen_model.h"
+#include "app/ui/media_library/library_navigation.h"
+#include "app/ui/media_library/track_menu_provider.h"
+#include "app/ui/router/route_extras.h"
+#include "app/ui/router/router.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/dialogs.h"
+#include "app/utils/rendering.h"
+#include "app/utils/tests/test_helpers.h"
+#include "app/utils/track_menu_providers.h"
+
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_AlbumScreenPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+using medialibrary::Track;
+using namespace mediaplayertest;
+
+namespace {
+// Answers every dialog with `answer` on the next turn of the event loop.
+class FakePresenter : public DialogPresenter
+{
+public:
+    QStringList kinds;
+    QVariant answer = true;
+    void open(int id, const QString &kind, const QVariantMap &) override
+    {
+        kinds << kind;
+        QTimer::singleShot(0, &Dialogs::instance(), [id, result = answer] { Dialogs::instance().finish(id, result); });
+    }
+    bool closeTop() override { return false; }
+};
+
+Track makeTrack(const QString &uri, const QString &title, qint64 number, QStringList artists = {})
+{
+    medialibrary::Track::Fields fields;
+    fields.uri = uri;
+    fields.title = title;
+    fields.trackNumber = number;
+    fields.artists = std::move(artists);
+    return Track(fields);
+}
+
+QStringList urisOf(const QList<Playable> &playables)
+{
+    QStringList uris;
+    for (const Playable &playable : playables)
+        uris << playable.uri;
+    return uris;
+}
+} // namespace
+
+class TestAlbumScreen : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+    QQuickView m_view;
+    FakePresenter m_presenter;
+    QList<std::pair<QString, QString>> m_messages;
+
+    void useTheme(int standard, int variant = 0)
+    {
+        auto theme = makeTheme(variant, standard, 0, 0);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+
+    void useLibraryCovers()
+    {
+        CoverResolver::Environment environment;
+        environment.library = &ApplicationMediaLibrary::instance();
+        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        environment.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        CoverResolver::instance().clear();
+    }
+
+    QQuickItem *screen() const { return m_view.rootObject(); }
+    AlbumScreenModel *model() const
+    {
+        return qobject_cast<AlbumScreenModel *>(screen()->property("album").value<QObject *>());
+    }
+    // Items by name along the visual tree (view delegates have no object
+    // parent).
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    QQuickItem *find(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        collect(screen(), QLatin1String(name), found);
+        return found.isEmpty() ? screen()->findChild<QQuickItem *>(QLatin1String(name)) : found.first();
+    }
+    QList<QQuickItem *> findAll(const char *name) const
+    {
+        QList<QQuickItem *> found;
+        collect(screen(), QLatin1String(name), found);
+        found.removeIf([](QQuickItem *item) { return !item->isVisible(); });
+        return found;
+    }
+
+    // The album of the tagged fixtures (the WAV file, without an album
+    // artist, makes an album of its own).
+    medialibrary::Album fixtureAlbum() const
+    {
+        for (const medialibrary::Album &album : ApplicationMediaLibrary::instance().albums()) {
+            if (album.albumArtist() == QStringLiteral("Fixture Band"))
+                return album;
+        }
+        return {};
+    }
+
+    // The album of the WAV file alone.
+    medialibrary::Album soloAlbum() const
+    {
+        for (const medialibrary::Album &album : ApplicationMediaLibrary::instance().albums()) {
+            if (album.albumArtist() == QStringLiteral("First Artist"))
+                return album;
+        }
+        return {};
+    }
+
+    bool openFixtureAlbum() { return openAlbum(fixtureAlbum()); }
+
+    // Opens the album from the albums tab as a tile does, and shows the
+    // pushed page; false when no page was pushed.
+    bool openAlbum(const medialibrary::Album &album)
+    {
+        Router &router = Router::instance();
+        screen()->setProperty("page", QVariant());
+        router.go(QStringLiteral("/media-library/albums"));
+        testsupport::waitFor(LibraryNavigation::navigateToAlbum(
+            ApplicationMediaLibrary::instance(), {album.album(), album.albumArtist(), album.year()}));
+        if (router.location() != QStringLiteral("/media-library/album"))
+            return false;
+        QObject *page = router.homePagesList().constLast().value<QObject *>();
+        screen()->setProperty("page", QVariant::fromValue(page));
+        return model()->extra() == router.snapshot().extra.data();
+    }
+
+    AlbumPathExtra *topExtra() const
+    {
+        return qobject_cast<AlbumPathExtra *>(Router::instance().snapshot().extra.data());
+    }
+
+    // The visible cell views of a row.
+    QList<QQuickItem *> cellsOf(int row) const
+    {
+        QList<QQuickItem *> cells;
+        for (QQuickItem *cell : findAll("albumTrackCell")) {
+            if (cell->property("row").toInt() == row)
+                cells << cell;
+        }
+        return cells;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.setUp();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.dir.filePath(QStringLiteral("data"))));
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        testsupport::waitFor(MediaPlayer::instance().ensureInitializedPlayer(std::chrono::microseconds(0)));
+        Dialogs::instance().setPresenter(&m_presenter);
+        TrackMenus::setMessagePresenter([this](QString title, QString text) -> QCoro::Task<> {
+            m_messages << std::pair{title, text};
+            co_return;
+        });
+        useLibraryCovers();
+        useTheme(2);
+        QCOMPARE(fixtureAlbum().album(), QStringLiteral("Fixture Album"));
+
+        m_view.engine()->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        QFile file(m_env.dir.filePath(QStringLiteral("Page.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Sonarell.AlbumScreen\nAlbumScreen {}\n");
+        file.close();
+        m_view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(m_view.status() == QQuickView::Ready,
+                 qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        m_view.resize(1280, 800);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    void init()
+    {
+        m_messages.clear();
+        m_presenter.kinds.clear();
+        LibraryNavigation::resetPaletteProvider();
+        useTheme(2);
+    }
+
+    // The page shows what the route brought: the album's title, its facts,
+    // the five actions and one row per track.
+    void opensWithTheAlbum()
+    {
+        QVERIFY(openFixtureAlbum());
+        QQuickItem *hero = find("albumHero");
+        QVERIFY(hero);
+        QCOMPARE(hero->property("title").toString(), QStringLiteral("Fixture Album"));
+        QCOMPARE(hero->property("subtitle").toString(), QStringLiteral("Fixture Band\n2021\n4 tracks"));
+        QCOMPARE(hero->property("tabCount").toInt(), 1);
+        QVERIFY(!find("heroTabBar")->isVisible());
+        QTRY_COMPARE(find("albumTracksTable")->property("itemCount").toInt(), 4);
+        QStringList icons;
+        for (QQuickItem *button : findAll("headerAction"))
+            icons << button->property("text").toString();
+        for (QQuickItem *button : findAll("bandAction"))
+            icons << button->property("iconName").toString();
+        QCOMPARE(icons, QStringList({"play_arrow", "shuffle", "playlist_play", "playlist_add_check", "delete"}));
+    }
+
+    // The root view makes the album route's page from this address.
+    void pageAddress()
+    {
+        QQmlComponent component(m_view.engine(),
+                                QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    }
+
+    // Material 2 computes the colours of the album's cover before the push;
+    // Material 3 asks for none and pushes none.
+    void colours_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("Material 2") << 2 << true;
+        QTest::newRow("Material 3") << 3 << false;
+    }
+    void colours()
+    {
+        QFETCH(int, standard);
+        QFETCH(bool, coloured);
+        useTheme(standard);
+        QCOMPARE(rendering::isMaterial2(), standard == 2);
+        // Material 2 takes the default: the colours of the album's cover.
+        int asked = 0;
+        if (!coloured) {
+            LibraryNavigation::setPaletteProvider(
+                [&asked](const medialibrary::MediaLibraryItem &) -> QCoro::Task<std::optional<QList<QColor>>> {
+                    ++asked;
+                    co_return QList<QColor>{Qt::green};
+                });
+        }
+        QVERIFY(openFixtureAlbum());
+        QCOMPARE(asked, 0);
+        AlbumPathExtra *extra = topExtra();
+        QVERIFY(extra);
+        QCOMPARE(extra->palette.has_value(), coloured);
+        QQuickItem *hero = find("albumHero");
+        if (coloured) {
+            // The embedded cover is a plain 0xC03020 square.
+            QVERIFY(!extra->palette->isEmpty());
+            const QColor first = extra->palette->first();
+            QVERIFY2(first.red() > 150 && first.green() < 90 && first.blue() < 90, qPrintable(first.name()));
+            QCOMPARE(hero->property("hasPalette").toBool(), true);
+            QCOMPARE(hero->property("bandTarget").value<QColor>(), first);
+        } else {
+            QCOMPARE(hero->property("hasPalette").toBool(), false);
+            QCOMPARE(hero->property("bandTarget").value<QColor>(),
+                     Layouts::instance().theme()->appBar().backgroundColor);
+        }
+    }
+
+    // The desktop subtitle counts the tracks the page holds.
+    void subtitle_data()
+    {
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("none") << 0 << "Fixture Band\n2021\n0 tracks";
+        QTest::newRow("one") << 1 << "Fixture Band\n2021\n1 track";
+        QTest::newRow("three") << 3 << "Fixture Band\n2021\n3 tracks";
+    }
+    void subtitle()
+    {
+        QFETCH(int, tracks);
+        QFETCH(QString, subtitle);
+        QCOMPARE(Localization::instance().ONE_TRACK, QStringLiteral("1 track"));
+        AlbumScreenModel model;
+        model.setAlbum(fixtureAlbum(), ApplicationMediaLibrary::instance().tracks().mid(0, tracks), std::nullopt);
+        QCOMPARE(model.desktopSubtitle(), subtitle);
+        QCOMPARE(model.mobileSubtitle(), QStringLiteral("Fixture Band\n2021"));
+
+        AlbumScreenModel unknown;
+        unknown.setAlbum(medialibrary::Album({}, {}, 0, {}), {}, std::nullopt);
+        QCOMPARE(unknown.title(), QStringLiteral("Unknown Album"));
+        QCOMPARE(unknown.desktopSubtitle(), QStringLiteral("Unknown Artist\nUnknown Year\n0 tracks"));
+        QCOMPARE(unknown.mobileSubtitle(), QString());
+    }
+
+    // Selecting a row publishes the old selection with its track added;
+    // deselecting publishes it without.
+    void selectionPublishesNewSets()
+    {
+        Selection &selection = Selection::instance();
+        selection.clear();
+        AlbumScreenModel model;
+        const QList<Track> tracks{makeTrack(QStringLiteral("/s1.flac"), QStringLiteral("1"), 1),
+                                  makeTrack(QStringLiteral("/s2.flac"), QStringLiteral("2"), 2)};
+        model.setAlbum(fixtureAlbum(), tracks, std::nullopt);
+        QSignalSpy changed(&selection, &Selection::changed);
+        model.setSelected(1, true);
+        model.setSelected(0, true);
+        model.setSelected(0, true);
+        QCOMPARE(selection.uris(), QStringList({"/s2.flac", "/s1.flac"}));
+        QVERIFY(model.isSelected(0) && model.isSelected(1));
+        model.setSelected(1, false);
+        QCOMPARE(selection.uris(), QStringList({"/s1.flac"}));
+        QVERIFY(!model.isSelected(1));
+        QCOMPARE(changed.count(), 3);
+        selection.clear();
+    }
+
+    // On mobile the rows become selectable once something is selected, and
+    // the subtitle leaves out what is unknown.
+    void mobileRowsSelectableOnlyWithSelection()
+    {
+        Selection &selection = Selection::instance();
+        selection.clear();
+        screen()->setProperty("page", QVariant());
+        const QList<Track> tracks{makeTrack(QStringLiteral("/m1.flac"), QStringLiteral("1"), 1),
+                                  makeTrack(QStringLiteral("/m2.flac"), QStringLiteral("2"), 2)};
+        model()->setAlbum(medialibrary::Album(QStringLiteral("Mobile"), QString(), 2001, {}), tracks, std::nullopt);
+        QQuickItem *table = find("albumTracksTable");
+        const auto selectable = [table](int row) {
+            QVariant result;
+            QMetaObject::invokeMethod(table, "selectable", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, row));
+            return result.toBool();
+        };
+        QVERIFY(selectable(0));
+        useTheme(2, 2);
+        QTRY_COMPARE(find("albumHero")->property("subtitle").toString(), QStringLiteral("2001"));
+        QVERIFY(!selectable(0));
+        selection.select(tracks.at(1));
+        QVERIFY(selectable(0));
+        selection.clear();
+        QVERIFY(!selectable(1));
+        useTheme(2);
+    }
+
+    // A track without a number shows 1 in its leading cell.
+    void numberZeroShowsOne()
+    {
+        screen()->setProperty("page", QVariant());
+        const QList<Track> tracks{makeTrack(QStringLiteral("/a.flac"), QStringLiteral("a"), 0),
+                                  makeTrack(QStringLiteral("/b.flac"), QStringLiteral("b"), 7)};
+        model()->setAlbum(fixtureAlbum(), tracks, std::nullopt);
+        QCOMPARE(model()->data(model()->index(0), AlbumScreenModel::NumberRole).toLongLong(), 1);
+        QCOMPARE(model()->data(model()->index(1), AlbumScreenModel::NumberRole).toLongLong(), 7);
+        const auto shown = [this] {
+            QStringList texts;
+            for (QQuickItem *text : findAll("leadingText")) {
+                if (!text->property("text").toString().isEmpty())
+                    texts << text->property("text").toString();
+            }
+            texts.sort();
+            return texts;
+        };
+        QTRY_COMPARE(shown(), QStringList({"1", "7"}));
+    }
+
+    // Tags are text, never markup: the title, the subtitle and the cells
+    // show the characters as written.
+    void markupShownLiterally()
+    {
+        screen()->setProperty("page", QVariant());
+        const QList<Track> tracks{makeTrack(QStringLiteral("/m.flac"), QStringLiteral("<b>Bold</b>"), 1,
+                                            {QStringLiteral("<i>Singer</i>")})};
+        model()->setAlbum(medialibrary::Album(QStringLiteral("<b>Album</b>"), QStringLiteral("<i>Band</i>"), 1999, {}),
+                          tracks, std::nullopt);
+        QQuickItem *title = nullptr;
+        QQuickItem *subtitle = nullptr;
+        QTRY_VERIFY((title = find("heroTitle")) && (subtitle = find("heroSubtitle")));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("<b>Album</b>"));
+        QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(subtitle->property("text").toString(), QStringLiteral("<i>Band</i>\n1999\n1 track"));
+        QCOMPARE(subtitle->property("textFormat").toInt(), int(Qt::PlainText));
+        QList<QQuickItem *> cells;
+        const auto shownTexts = [&] {
+            cells = cellsOf(0);
+            QStringList shown;
+            for (QQuickItem *cell : cells)
+                shown << cell->property("shownText").toString();
+            shown.sort();
+            return shown;
+        };
+        // Escaped before the styled text: the tags stay visible characters.
+        QTRY_COMPARE(shownTexts(), QStringList({"&lt;b&gt;Bold&lt;/b&gt;", "&lt;i&gt;Singer&lt;/i&gt;"}));
+        QQuickItem *label = cells.first()->findChild<QQuickItem *>(QStringLiteral("tappableTextLabel"));
+        QVERIFY(label);
+        QVERIFY(label->property("text").toString().contains(QStringLiteral("&lt;")));
+    }
+
+    // Tapping the third row opens the whole album at its third track.
+    void tapThirdRowQueuesAlbum()
+    {
+        HookCounter hooks;
+        QVERIFY(openFixtureAlbum());
+        const QList<Track> tracks = topExtra()->tracks;
+        QCOMPARE(tracks.size(), 4);
+        // The title cell of the third row, once the table shows this album.
+        QQuickItem *cell = nullptr;
+        const auto titleCell = [&] {
+            for (QQuickItem *item : cellsOf(2)) {
+                if (item->property("shownText").toString() == tracks.at(2).title())
+                    return item;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        QTRY_VERIFY((cell = titleCell()));
+        // Right of the text, where no segment takes the press.
+        const QPointF point = cell->mapToScene(QPointF(cell->width() - 4, cell->height() / 2));
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, point.toPoint());
+        MediaPlayer &player = MediaPlayer::instance();
+        QStringList expected;
+        for (const Track &track : tracks)
+            expected << track.uri();
+        // The album first (a mix may follow it).
+        QTRY_COMPARE_WITH_TIMEOUT(urisOf(player.state().playables).mid(0, expected.size()), expected, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(player.index(), qint64(2), kTimeout);
+    }
+
+    // A cover that never loads holds neither the navigation (bounded colour
+    // step) nor the page (the cover view loads asynchronously). The album is
+    // one whose cover nothing has looked up before.
+    void neverLoadingCoverStillOpens()
+    {
+        const medialibrary::Album album = soloAlbum();
+        QCOMPARE(album.album(), QStringLiteral("Fixture Album"));
+        CoverResolver::Environment environment;
+        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+            QTimer never;
+            never.setSingleShot(true);
+            never.start(std::chrono::minutes(10));
+            co_await qCoro(&never, &QTimer::timeout);
+            co_return QString();
+        };
+        environment.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        CoverResolver::instance().clear();
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(openAlbum(album));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(!topExtra()->palette.has_value(),
+                 topExtra()->palette ? qPrintable(topExtra()->palette->value(0).name()) : "");
+        QTRY_COMPARE(find("albumTracksTable")->property("itemCount").toInt(), 1);
+        QCOMPARE(find("albumHero")->property("title").toString(), QStringLiteral("Fixture Album"));
+        QQuickItem *cover = find("albumCover");
+        QVERIFY(cover);
+        QTest::qWait(300);
+        QCOMPARE(cover->property("status").toInt(), 2); // Image.Loading
+        useLibraryCovers();
+    }
+
+    // Deleting from the row menu removes the row; deleting the rest with the
+    // page's DELETE action leaves the page, back on the albums tab.
+    void deletingTheLastTrackPops()
+    {
+        QVERIFY(openFixtureAlbum());
+        AlbumScreenModel *album = model();
+        QCOMPARE(album->count(), 4);
+        QQuickItem *table = find("albumTracksTable");
+        const QString doomed = m_env.files.value('E');
+        int row = -1;
+        for (int i = 0; i < album->count(); ++i) {
+            if (album->tracks().at(i).uri() == doomed)
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        QVERIFY(QMetaObject::invokeMethod(table, "popupMenuItemSelected", Q_ARG(int, row),
+                                          Q_ARG(int, int(TrackMenuProvider::Action::delete_))));
+        QTRY_COMPARE_WITH_TIMEOUT(album->count(), 3, kTimeout);
+        QCOMPARE(m_presenter.kinds, QStringList({"confirmation"}));
+        QVERIFY(!QFileInfo::exists(doomed));
+        for (const Track &track : album->tracks())
+            QVERIFY(track.uri() != doomed);
+        QTRY_COMPARE(table->property("itemCount").toInt(), 3);
+        QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/album"));
+
+        QSignalSpy emptied(album, &AlbumScreenModel::emptied);
+        QVERIFY(QMetaObject::invokeMethod(find("albumHero"), "triggerAction", Q_ARG(QVariant, 4)));
+        QTRY_COMPARE_WITH_TIMEOUT(emptied.count(), 1, kTimeout);
+        QCOMPARE(m_presenter.kinds.size(), 2);
+        QCOMPARE(album->count(), 0);
+        QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/albums"));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        Dialogs::instance().setPresenter(nullptr);
+        TrackMenus::setMessagePresenter({});
+        MediaPlayer::instance().dispose();
+    }
+};
+
+QTEST_MAIN(TestAlbumScreen)
+#include "tst_album_screen.moc"

@@ -1,0 +1,486 @@
+// The library frame and the selection toolbar in a real window, over a real
+// library of the fixture files and the real settings: the tab labels follow
+// the language's case rule, a search (even an empty one) opens the search page
+// and gives the field its focus back after the medium duration, and the
+// toolbar stays out of the way (hidden, letting clicks through) while nothing
+// is selected or a scan runs.
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/core/startup/application_shortcuts.h"
+#include "app/localization/localization.h"
+#include "app/state/selection.h"
+#include "app/utils/library_chrome.h"
+#include "app/ui/media_library/library_frame.h"
+#include "app/ui/media_library/library_navigation.h"
+#include "app/ui/media_library/track_menu_provider.h"
+#include "app/ui/router/router.h"
+#include "app/utils/tests/test_helpers.h"
+
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTest>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+
+using namespace mediaplayertest;
+
+namespace {
+
+constexpr int kMedium = 400;
+constexpr int kFast = 100;
+
+// The frame over the whole window; the toolbar at the bottom left over an
+// area that counts the clicks reaching it; a field that takes the focus away
+// as the search page would.
+const char *kScene = R"(
+import QtQuick
+import QtQuick.Window
+import Sonarell.Ui
+
+Window {
+    width: 1024
+    height: 600
+    visible: true
+
+    MediaLibraryScreen {
+        objectName: "screen"
+        anchors.fill: parent
+        flickable: page
+    }
+    // Stands in for the shown page's scrolling view.
+    Flickable {
+        id: page
+        objectName: "page"
+        width: 100; height: 100
+        contentHeight: 1000
+        visible: false
+    }
+    TextInput {
+        objectName: "elsewhere"
+        x: 400; y: 300; width: 100; height: 20
+    }
+    MouseArea {
+        objectName: "under"
+        property int clicks: 0
+        x: 0; y: 400; width: 600; height: 200
+        onClicked: clicks++
+    }
+    SelectionToolbar {
+        objectName: "toolbar"
+        x: 16
+        y: 480
+    }
+}
+)";
+
+medialibrary::Track fixtureTrack(const Environment &env, QChar letter)
+{
+    return *ApplicationMediaLibrary::instance().lookupTrack({env.files.value(letter)});
+}
+
+} // namespace
+
+class TestLibraryFrameView : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    // Walks the visual tree: a Repeater's delegates are items of the row
+    // they sit in, not its QObject children.
+    static QQuickItem *findItem(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *find(const char *name) const { return findItem(m_window->contentItem(), QLatin1String(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.setUp();
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        m_theme = makeTheme(0, 3, kMedium, kFast);
+        Layouts::instance().setTheme(m_theme.get());
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        // The frame's buttons over the library, as the application wires them.
+        LibraryChrome::Dependencies chrome;
+        chrome.library = &ApplicationMediaLibrary::instance();
+        chrome.configuration = &Configuration::instance();
+        LibraryChrome::instance().setDependencies(std::move(chrome));
+
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->loadData(kScene);
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        Selection::instance().clear();
+    }
+
+    // Upper case under "en_US" only: another language keeps the labels as
+    // its table writes them.
+    void tabLabelsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("en_US") << "en_US" << QStringList{"ALBUMS", "TRACKS", "ARTISTS", "FOLDERS", "PLAYLISTS"};
+        QTest::newRow("en_GB") << "en_GB" << QStringList{"Albums", "Tracks", "Artists", "Folders", "Playlists"};
+    }
+    void tabLabelsFollowTheLanguage()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, labels);
+        Localization &localization = Localization::instance();
+        auto restore = qScopeGuard([&localization] {
+            testsupport::waitFor(localization.set(Localization::fallbackLanguage()));
+        });
+        const LocalizationData language = code == QStringLiteral("en_US")
+            ? Localization::fallbackLanguage()
+            : LocalizationData{.code = code, .name = QStringLiteral("English"), .country = QStringLiteral("United Kingdom")};
+        testsupport::waitFor(localization.set(language));
+        QCOMPARE(localization.current().code, code);
+        const QStringList paths{"albums", "tracks", "artists", "folders", "playlists"};
+        for (int i = 0; i < paths.size(); ++i) {
+            auto *tab = find(qPrintable(QStringLiteral("libraryTab-") + paths.at(i)));
+            QVERIFY2(tab, qPrintable(paths.at(i)));
+            auto *label = findItem(tab, QStringLiteral("tabLabel"));
+            QVERIFY(label);
+            QCOMPARE(label->property("text").toString(), labels.at(i));
+        }
+        // The stored default leaves the genres out.
+        QVERIFY(!find("libraryTab-genres"));
+    }
+
+    // Submitting the empty field opens the search page with an empty query;
+    // the field has the focus again once the medium duration has passed.
+    void emptySearchRefocusesAfterMedium()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        auto *field = find("librarySearchField");
+        auto *elsewhere = find("elsewhere");
+        QVERIFY(field && elsewhere);
+        field->forceActiveFocus();
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QString());
+
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(router.location(), QStringLiteral("/media-library/search?query="));
+        QCOMPARE(router.libraryPage()->query().value("query").toString(), QString());
+        // The search page takes the focus for a moment.
+        elsewhere->forceActiveFocus();
+        QVERIFY(!field->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), 5000);
+        // Timers may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= kMedium * 95 / 100, qPrintable(QString::number(clock.elapsed())));
+
+        // The search icon searches with the field's text; the text is encoded.
+        field->setProperty("text", QStringLiteral("a&b c"));
+        auto *button = find("searchButton");
+        QVERIFY(button);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/search?query=a%26b%20c"));
+        QCOMPARE(router.libraryPage()->query().value("query").toString(), QStringLiteral("a&b c"));
+    }
+
+    // The bar's actions stay in the window; the button at the bottom right
+    // rescans, or makes a playlist on the playlists tab; a scrolled page tints
+    // the bar and brings the floating sort button, and a new tab starts
+    // without either.
+    void frameFollowsTabAndScroll()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        auto *screen = find("screen");
+        auto *page = find("page");
+        auto *settings = find("settingsButton");
+        QVERIFY(screen && page && settings);
+        QVERIFY(find("playFileOrUrlButton") && find("playFileOrUrlButton")->isVisible());
+        QVERIFY(find("editTagsButton") && find("editTagsButton")->isVisible());
+        QVERIFY(settings->isVisible());
+        const QPointF right = settings->mapToScene(QPointF(settings->width(), 0));
+        QVERIFY2(right.x() <= m_window->width() - 16 + 0.5, qPrintable(QString::number(right.x())));
+
+        auto *refresh = find("refreshButton");
+        auto *create = find("createPlaylistButton");
+        QVERIFY(refresh && create);
+        QVERIFY(refresh->isVisible());
+        QVERIFY(!create->isVisible());
+        const QPointF corner = refresh->mapToScene(QPointF(refresh->width(), refresh->height()));
+        QCOMPARE(corner, QPointF(m_window->width() - 16, m_window->height() - 16));
+
+        auto *sort = find("floatingSortCard");
+        QVERIFY(sort);
+        QVERIFY(!sort->isVisible());
+        page->setProperty("contentY", 120);
+        QVERIFY(screen->property("appBarScrolledUnder").toBool());
+        QVERIFY(screen->property("floatingSortButtonVisible").toBool());
+        QTRY_VERIFY(sort->isVisible());
+
+        QVERIFY(LibraryFrame::instance().selectTab(QStringLiteral("playlists")));
+        QVERIFY(!screen->property("appBarScrolledUnder").toBool());
+        QVERIFY(!screen->property("floatingSortButtonVisible").toBool());
+        QVERIFY(!refresh->isVisible());
+        QVERIFY(create->isVisible());
+        // The new current tab's heavy label fades in.
+        auto *playlists = find("libraryTab-playlists");
+        QVERIFY(playlists);
+        QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabel"))->opacity(), 1.0);
+        QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabelLight"))->opacity(), 0.0);
+        QTRY_COMPARE(findItem(find("libraryTab-albums"), QStringLiteral("tabLabel"))->opacity(), 0.0);
+        page->setProperty("contentY", 0);
+    }
+
+    // A screen hands its emptiness check to the menu as a QML function: after
+    // a tag refresh took the track out, a true answer pops back to the tab,
+    // and the track is read in again.
+    void qmlPopConditionAfterRefresh_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("pops");
+        QTest::newRow("true") << "() => true" << true;
+        QTest::newRow("false") << "() => false" << false;
+        QTest::newRow("nothing") << "() => undefined" << false;
+        QTest::newRow("throws") << "() => { throw new Error(\"no\") }" << false;
+    }
+    void qmlPopConditionAfterRefresh()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, pops);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        const medialibrary::Album album = library.albums().first();
+        testsupport::waitFor(LibraryNavigation::navigateToAlbum(library, {album.album(), album.albumArtist(), album.year()}));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/album"));
+
+        QQmlComponent component(m_engine.get());
+        component.setData(QStringLiteral("import Sonarell.Ui\nTrackMenuProvider { recursivelyPopNavigatorOnDeleteIf: %1 }")
+                              .arg(condition).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *provider = qobject_cast<TrackMenuProvider *>(object.get());
+        QVERIFY(provider);
+        const QString file = m_env.files.value('B');
+        provider->setUri(file);
+        QCOMPARE(provider->uri(), file);
+        testsupport::waitFor(provider->run(int(TrackMenuProvider::Action::refresh)));
+        QCOMPARE(router.location(), pops ? QStringLiteral("/media-library/albums") : QStringLiteral("/media-library/album"));
+        QVERIFY(library.lookupTrack({file}));
+    }
+
+    // The scan card shows while the library refreshes: a spinning ring and
+    // DISCOVERING_FILES while the count is unknown, then the count on a
+    // determinate ring (a total of 0 shown as 1); it lets clicks through once
+    // the scan is over.
+    void refreshIndicatorFollowsTheScan()
+    {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const std::optional<qint64> done = library.done();
+        const qint64 total = library.total();
+        auto restore = qScopeGuard([&library, done, total] {
+            library.progress(done, total, false);
+            testsupport::waitFor(library.notify());
+        });
+        auto *card = find("desktopRefreshIndicator");
+        auto *text = find("refreshText");
+        auto *ring = find("refreshRing");
+        QVERIFY(card && text && ring);
+        QVERIFY(!card->isVisible());
+        QCOMPARE(card->mapToScene(QPointF(0, card->height())), QPointF(16, m_window->height() - 16));
+
+        struct Step
+        {
+            std::optional<qint64> done;
+            qint64 total;
+            QString text;
+            QVariant value;
+        };
+        const QList<Step> steps{
+            {std::nullopt, 0, QStringLiteral("Discovering files…"), QVariant()},
+            {0, 0, QStringLiteral("Added 0 of 1 files"), QVariant(0.0)},
+            {3, 10, QStringLiteral("Added 3 of 10 files"), QVariant(0.3)},
+        };
+        for (const Step &step : steps) {
+            library.progress(step.done, step.total, true);
+            testsupport::waitFor(library.notify());
+            QCOMPARE(text->property("text").toString(), step.text);
+            QCOMPARE(ring->property("indeterminate").toBool(), !step.value.isValid());
+            if (step.value.isValid())
+                QCOMPARE(ring->property("value").toDouble(), step.value.toDouble());
+        }
+        QTRY_COMPARE(card->opacity(), 1.0);
+        QVERIFY(card->isVisible());
+
+        library.progress(done, total, false);
+        testsupport::waitFor(library.notify());
+        QTRY_COMPARE(card->opacity(), 0.0);
+        QVERIFY(!card->isVisible());
+    }
+
+    // Without a limit all six actions are buttons and MORE is absent; with
+    // a limit of 3 the rest (add to now playing, add to playlist, delete) are
+    // listed by MORE's menu.
+    void toolbarLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QStringList>("more");
+        QTest::newRow("desktop") << -1 << 6 << QStringList{};
+        QTest::newRow("limit 3") << 3 << 3 << QStringList{"ADD_TO_NOW_PLAYING", "ADD_TO_PLAYLIST", "DELETE"};
+    }
+    void toolbarLimit()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, buttons);
+        QFETCH(QStringList, more);
+        for (QString &key : more)
+            key = Localization::instance().property(qPrintable(key)).toString();
+        QQmlComponent component(m_engine.get());
+        component.setData(QStringLiteral("import Sonarell.Ui\nSelectionToolbar { animate: false; limit: %1 }")
+                              .arg(limit).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *toolbar = qobject_cast<QQuickItem *>(object.get());
+        toolbar->setParentItem(m_window->contentItem());
+        toolbar->setPosition(QPointF(400, 80));
+        auto restore = qScopeGuard([] { Selection::instance().clear(); });
+        Selection::instance().set({fixtureTrack(m_env, 'A')});
+        QTRY_COMPARE(toolbar->opacity(), 1.0);
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *button = findItem(toolbar, QStringLiteral("selectionAction%1").arg(i));
+            QCOMPARE(button != nullptr, i < buttons);
+        }
+        QQuickItem *moreButton = findItem(toolbar, QStringLiteral("selectionMore"));
+        QVERIFY(moreButton);
+        QCOMPARE(moreButton->isVisible(), !more.isEmpty());
+        if (more.isEmpty())
+            return;
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          moreButton->mapToScene(QPointF(moreButton->width() / 2, moreButton->height() / 2)).toPoint());
+        QObject *menu = object->findChild<QObject *>(QStringLiteral("selectionMoreMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(menu->property("count").toInt(), more.size());
+        QStringList labels;
+        for (int i = 0; i < more.size(); ++i) {
+            QQuickItem *item = nullptr;
+            QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i)));
+            QVERIFY(item);
+            labels << item->property("text").toString();
+        }
+        QVERIFY2(labels == more, qPrintable(labels.join(QStringLiteral(" | "))));
+    }
+
+    // The keyboard shortcut's focus action lands in the search field.
+    void focusShortcutTargetsTheField()
+    {
+        auto *field = find("librarySearchField");
+        auto *elsewhere = find("elsewhere");
+        QVERIFY(field && elsewhere);
+        elsewhere->forceActiveFocus();
+        QVERIFY(!field->hasActiveFocus());
+        ApplicationShortcutActions actions(m_window);
+        actions.focusSearch();
+        QVERIFY(field->hasActiveFocus());
+    }
+
+    // The toolbar takes clicks only while tracks are selected and no scan
+    // runs; otherwise it is invisible and the clicks reach what lies below.
+    void toolbarHiddenLetsClicksThrough_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("scanning");
+        QTest::newRow("nothing selected") << false << false;
+        QTest::newRow("selected") << true << false;
+        QTest::newRow("selected while scanning") << true << true;
+        QTest::newRow("nothing selected while scanning") << false << true;
+    }
+    void toolbarHiddenLetsClicksThrough()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, scanning);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QVERIFY(!library.refreshing());
+        const std::optional<qint64> done = library.done();
+        const qint64 total = library.total();
+        auto restore = qScopeGuard([&library, done, total] {
+            library.progress(done, total, false);
+            testsupport::waitFor(library.notify());
+            Selection::instance().clear();
+        });
+        auto *toolbar = find("toolbar");
+        auto *under = find("under");
+        auto *clear = find("clearSelection");
+        QVERIFY(toolbar && under && clear);
+        // Hidden to start with.
+        QTRY_COMPARE(toolbar->opacity(), 0.0);
+        QVERIFY(!toolbar->isVisible());
+
+        const QList<medialibrary::Track> tracks{fixtureTrack(m_env, 'A'), fixtureTrack(m_env, 'C')};
+        if (scanning) {
+            // What a scan publishes while it discovers the files.
+            library.progress(std::nullopt, 0, true);
+            testsupport::waitFor(library.notify());
+            QVERIFY(library.refreshing());
+        }
+        if (selected)
+            Selection::instance().set(tracks);
+        const bool shown = selected && !scanning;
+        // Past the fade (the fast duration), the opacity has settled.
+        QTest::qWait(kFast * 3);
+        QCOMPARE(toolbar->opacity(), shown ? 1.0 : 0.0);
+        QCOMPARE(toolbar->isVisible(), shown);
+
+        const int before = under->property("clicks").toInt();
+        const QPoint target = clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint();
+        QVERIFY(under->contains(under->mapFromScene(target)));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, target);
+        QCOMPARE(under->property("clicks").toInt(), before + (shown ? 0 : 1));
+        // Only a click on the shown toolbar's clear button empties the
+        // selection.
+        QCOMPARE(Selection::instance().count(), selected && !shown ? 2 : 0);
+
+        if (scanning && selected) {
+            // The scan ends: the toolbar comes back over the same selection.
+            library.progress(done, total, false);
+            testsupport::waitFor(library.notify());
+            QTRY_COMPARE(toolbar->opacity(), 1.0);
+            QVERIFY(toolbar->isVisible());
+            QCOMPARE(Selection::instance().count(), 2);
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    TestLibraryFrameView test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_library_frame_view.moc"
