@@ -44,12 +44,18 @@ QCoro::Task<> PlatformTagReader::dispose()
 
 QStringList PlatformTagReader::splitTagValue(const std::optional<QString> &value) const
 {
+    return splitTagValue(m_configuration, value);
+}
+
+QStringList PlatformTagReader::splitTagValue(const TagReaderConfiguration &configuration,
+                                             const std::optional<QString> &value)
+{
     QStringList result;
     if (!value)
         return result;
     QString text = *value;
-    if (m_configuration.keepExemptNamesWhole) {
-        for (const auto &name : m_configuration.exemptNames) {
+    if (configuration.keepExemptNamesWhole) {
+        for (const auto &name : configuration.exemptNames) {
             if (!name.isEmpty() && text.contains(name)) {
                 text.remove(name);
                 if (!result.contains(name))

@@ -35,7 +35,8 @@ public:
     virtual QCoro::Task<TagMap> metadata(QString uri, std::optional<QString> coverFile,
                                          std::chrono::milliseconds timeout) = 0;
     virtual Tags serialize(const QString &uri, const TagMap &map) const = 0;
-    QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile, std::chrono::milliseconds timeout);
+    // metadata() then serialize(); a reader may do both in one step.
+    virtual QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile, std::chrono::milliseconds timeout);
     virtual QCoro::Task<> dispose();
     // How many calls a caller that wants throughput may keep running on this
     // reader at once; more queue up inside the reader.
@@ -45,6 +46,8 @@ public:
     // exempt names whole: the exempt names found come first, in their set's
     // order, then the other names in text order, each once.
     QStringList splitTagValue(const std::optional<QString> &value) const;
+    // The same with a given configuration (safe on any thread).
+    static QStringList splitTagValue(const TagReaderConfiguration &configuration, const std::optional<QString> &value);
     // The year part of a date text: eight characters starting with four
     // digits give those digits as a number, otherwise the text before the
     // first ".", "-" or "/".

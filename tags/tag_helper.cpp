@@ -7,16 +7,23 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
+#include <QObject>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,28 +59,274 @@ void reap(pid_t pid, int attempt = 0)
     QTimer::singleShot(kReapIntervalMs, QCoreApplication::instance(), [pid, attempt] { reap(pid, attempt + 1); });
 }
 
-void dropNotifier(QSocketNotifier *&notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier->disconnect();
-    // It may be the one emitting right now.
-    if (QCoreApplication::instance())
-        notifier->deleteLater();
-    else
-        delete notifier;
-    notifier = nullptr;
-}
-
 } // namespace
+
+using Clock = std::chrono::steady_clock;
+
+// What the owning thread and the connection thread share. The owning thread
+// queues commands (a new process, a request, dropping the process); the
+// connection thread answers with arrivals (a reply, or how the process
+// failed), each tagged with the process generation it belongs to.
+struct TagHelper::Channel
+{
+    struct Start {
+        std::uint64_t generation = 0;
+        int replyFd = -1;
+        int requestFd = -1;
+    };
+    struct Send {
+        std::string frame;
+        std::optional<std::chrono::milliseconds> timeout;
+        ReplyDecoder decoder;
+    };
+    struct Stop {};
+    using Command = std::variant<Start, Send, Stop>;
+
+    enum class Kind : std::uint8_t { reply, unexpected, malformed, ended, timedOut };
+    struct Arrival {
+        Kind kind = Kind::reply;
+        std::uint64_t generation = 0;
+        Reply reply;
+    };
+
+    // The owning thread's commands not handed over yet (a Batch holds them).
+    std::vector<Command> queued;
+
+    std::mutex mutex;
+    std::vector<Command> commands; // guarded by mutex
+    std::vector<Arrival> arrivals; // guarded by mutex
+    bool quit = false;             // guarded by mutex
+    int wakeFd = -1;
+    // Has the owning thread take the arrivals; called on the connection thread.
+    std::function<void()> announce;
+    std::thread thread;
+
+    ~Channel()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    // Hands the queued commands over, waking the connection thread.
+    void handOver()
+    {
+        if (queued.empty())
+            return;
+        bool idle = false;
+        {
+            std::lock_guard lock(mutex);
+            idle = commands.empty();
+            if (idle)
+                commands.swap(queued);
+            else
+                std::move(queued.begin(), queued.end(), std::back_inserter(commands));
+        }
+        queued.clear();
+        // A thread with commands waiting has been woken already.
+        if (idle)
+            wake();
+    }
+
+    void run();
+};
+
+// The connection thread: writes requests, reads and splits replies, keeps
+// the clock of the request at the head (it starts when the reply before it
+// arrives), and decodes replies for their callers.
+void TagHelper::Channel::run()
+{
+    struct InFlight {
+        std::optional<std::chrono::milliseconds> timeout;
+        ReplyDecoder decoder;
+    };
+    std::uint64_t generation = 0;
+    int replyFd = -1;
+    int requestFd = -1;
+    // Whether the process is still read and written (it has not failed).
+    bool alive = false;
+    std::string out;
+    std::deque<InFlight> inFlight;
+    std::optional<Clock::time_point> deadline;
+    helper::FrameReader frames;
+    std::vector<Command> taken;
+    std::vector<Arrival> found;
+
+    const auto drop = [&] {
+        if (replyFd >= 0)
+            ::close(replyFd);
+        if (requestFd >= 0)
+            ::close(requestFd);
+        replyFd = requestFd = -1;
+        alive = false;
+        out.clear();
+        inFlight.clear();
+        deadline.reset();
+        frames = {};
+    };
+    const auto startHead = [&] {
+        deadline.reset();
+        if (!inFlight.empty() && inFlight.front().timeout)
+            deadline = Clock::now() + *inFlight.front().timeout;
+    };
+    // The process failed: the owning thread drops it (and its descriptors
+    // with a Stop); until then nothing more is read or written.
+    const auto fail = [&](Kind kind) {
+        found.push_back({kind, generation, {}});
+        alive = false;
+        out.clear();
+        deadline.reset();
+    };
+
+    char buffer[64 * 1024];
+    for (;;) {
+        bool quitting = false;
+        {
+            std::lock_guard lock(mutex);
+            quitting = quit;
+            taken.swap(commands);
+        }
+        // Commands are taken even when quitting: a process handed over
+        // meanwhile has its descriptors closed below.
+        for (Command &command : taken) {
+            if (auto *start = std::get_if<Start>(&command)) {
+                drop();
+                generation = start->generation;
+                replyFd = start->replyFd;
+                requestFd = start->requestFd;
+                alive = true;
+            } else if (auto *send = std::get_if<Send>(&command)) {
+                if (!alive)
+                    continue;
+                out += send->frame;
+                inFlight.push_back({send->timeout, std::move(send->decoder)});
+                if (inFlight.size() == 1)
+                    startHead();
+            } else {
+                drop();
+            }
+        }
+        taken.clear();
+        if (quitting)
+            break;
+
+        while (alive && !out.empty()) {
+            const auto n = ::send(requestFd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                out.erase(0, std::size_t(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            // The process is gone; reading sees the end and fails the requests.
+            out.clear();
+        }
+
+        pollfd fds[3];
+        nfds_t count = 0;
+        fds[count++] = {wakeFd, POLLIN, 0};
+        const nfds_t replyIndex = count;
+        if (alive) {
+            fds[count++] = {replyFd, POLLIN, 0};
+            if (!out.empty())
+                fds[count++] = {requestFd, POLLOUT, 0};
+        }
+        int waitMs = -1;
+        if (alive && deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            waitMs = int(std::clamp<long long>(left, 0, 24 * 3600 * 1000));
+        }
+        if (::poll(fds, count, waitMs) < 0 && errno != EINTR)
+            qCWarning(lcHelper).noquote() << "tag helper connection: poll failed:" << std::strerror(errno);
+
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t value = 0;
+            while (::read(wakeFd, &value, sizeof value) < 0 && errno == EINTR) {
+            }
+        }
+        if (alive && count > replyIndex && fds[replyIndex].revents != 0) {
+            bool ended = false;
+            for (;;) {
+                const auto n = ::recv(replyFd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0) {
+                    frames.append(buffer, std::size_t(n));
+                    // A short read drained the socket; more data wakes us again.
+                    if (std::size_t(n) < sizeof buffer)
+                        break;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                    break;
+                ended = true;
+                break;
+            }
+            while (alive) {
+                auto payload = frames.next();
+                if (!payload)
+                    break;
+                if (inFlight.empty() || payload->empty()) {
+                    fail(Kind::unexpected);
+                    break;
+                }
+                InFlight head = std::move(inFlight.front());
+                inFlight.pop_front();
+                Arrival arrival{Kind::reply, generation, {}};
+                arrival.reply.status = std::uint8_t((*payload)[0]);
+                arrival.reply.payload = payload->substr(1);
+                if (head.decoder) {
+                    try {
+                        arrival.reply.decoded = head.decoder(arrival.reply);
+                    } catch (...) {
+                        // A decoder does not throw; should one, the caller
+                        // decodes the reply itself.
+                        arrival.reply.decoded.reset();
+                    }
+                }
+                found.push_back(std::move(arrival));
+                startHead();
+            }
+            if (alive && frames.broken())
+                fail(Kind::malformed);
+            if (alive && ended)
+                fail(Kind::ended);
+        }
+        if (alive && deadline && Clock::now() >= *deadline)
+            fail(Kind::timedOut);
+
+        if (!found.empty()) {
+            bool first = false;
+            {
+                std::lock_guard lock(mutex);
+                first = arrivals.empty();
+                if (first)
+                    arrivals.swap(found);
+                else
+                    std::move(found.begin(), found.end(), std::back_inserter(arrivals));
+            }
+            found.clear();
+            // The owning thread takes everything that arrived until it runs.
+            if (first)
+                announce();
+        }
+    }
+    drop();
+}
 
 std::shared_ptr<TagHelper> TagHelper::create()
 {
     std::shared_ptr<TagHelper> helper(new TagHelper);
-    helper->m_timer = new QTimer;
-    helper->m_timer->setSingleShot(true);
-    QObject::connect(helper->m_timer, &QTimer::timeout, [raw = helper.get()] { raw->onTimer(); });
+    helper->m_channel = std::make_shared<Channel>();
+    helper->m_receiver = new QObject;
     return helper;
 }
 
@@ -81,12 +334,19 @@ TagHelper::~TagHelper()
 {
     // Nobody waits for these any more (a waiting request keeps us alive).
     stop(false, QStringLiteral("tag helper closed"));
-    m_timer->stop();
-    m_timer->disconnect();
+    if (m_channel->thread.joinable()) {
+        {
+            std::lock_guard lock(m_channel->mutex);
+            m_channel->quit = true;
+        }
+        m_channel->wake();
+        m_channel->thread.join();
+    }
+    // Arrivals still posted to it are dropped with it.
     if (QCoreApplication::instance())
-        m_timer->deleteLater();
+        m_receiver->deleteLater();
     else
-        delete m_timer;
+        delete m_receiver;
 }
 
 QString TagHelper::executablePath()
@@ -105,8 +365,9 @@ QString TagHelper::executablePath()
 
 std::uint64_t TagHelper::ensureStarted()
 {
-    if (m_fd >= 0)
+    if (m_running)
         return m_generation;
+    startConnection();
 
     const QByteArray path = QFile::encodeName(executablePath());
     // One socket pair per direction: taking a reply off its pair then never
@@ -150,18 +411,39 @@ std::uint64_t TagHelper::ensureStarted()
     ::fcntl(requests[0], F_SETFL, ::fcntl(requests[0], F_GETFL) | O_NONBLOCK);
     ::fcntl(replies[0], F_SETFL, ::fcntl(replies[0], F_GETFL) | O_NONBLOCK);
 
-    m_fd = replies[0];
-    m_requestFd = requests[0];
     m_pid = pid;
     ++m_generation;
-    m_frames = {};
-    m_out.clear();
-    m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_readNotifier, &QSocketNotifier::activated, [this] { onReadable(); });
-    m_writeNotifier = new QSocketNotifier(m_requestFd, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, [this] { flush(); });
+    m_running = true;
+    m_channel->queued.push_back(Channel::Start{m_generation, replies[0], requests[0]});
+    m_channel->handOver();
     return m_generation;
+}
+
+void TagHelper::startConnection()
+{
+    if (m_channel->thread.joinable())
+        return;
+    if (m_channel->wakeFd < 0)
+        m_channel->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_channel->wakeFd < 0)
+        throw TagHelperError(std::string("cannot create the tag helper's wake-up event: ") + std::strerror(errno));
+    QObject *receiver = m_receiver;
+    std::weak_ptr<TagHelper> weak = weak_from_this();
+    m_channel->announce = [receiver, weak] {
+        QMetaObject::invokeMethod(
+            receiver,
+            [weak] {
+                if (const auto self = weak.lock())
+                    self->onArrivals();
+            },
+            Qt::QueuedConnection);
+    };
+    // The thread holds the channel, never the helper.
+    try {
+        m_channel->thread = std::thread([channel = m_channel.get()] { channel->run(); });
+    } catch (const std::system_error &e) {
+        throw TagHelperError(std::string("cannot start the tag helper's connection thread: ") + e.what());
+    }
 }
 
 TagHelper::Reply TagHelper::Awaiter::await_resume()
@@ -172,64 +454,106 @@ TagHelper::Reply TagHelper::Awaiter::await_resume()
 }
 
 QCoro::Task<TagHelper::Reply> TagHelper::request(std::string frame, std::uint64_t generation,
-                                                 std::optional<std::chrono::milliseconds> timeout)
+                                                 std::optional<std::chrono::milliseconds> timeout,
+                                                 ReplyDecoder decoder)
 {
     auto self = shared_from_this();
     // A named awaiter: GCC 12 mishandles braced temporaries in co_await.
-    Awaiter awaiter{self->send(std::move(frame), generation, timeout)};
+    Awaiter awaiter{self->send(std::move(frame), generation, timeout, std::move(decoder))};
     Reply reply = co_await awaiter;
     co_return reply;
 }
 
 void TagHelper::post(std::string frame, std::uint64_t generation, std::optional<std::chrono::milliseconds> timeout)
 {
-    send(std::move(frame), generation, timeout)->wanted = false;
+    send(std::move(frame), generation, timeout, {})->wanted = false;
 }
 
 std::shared_ptr<TagHelper::Pending> TagHelper::send(std::string frame, std::uint64_t generation,
-                                                    std::optional<std::chrono::milliseconds> timeout)
+                                                    std::optional<std::chrono::milliseconds> timeout,
+                                                    ReplyDecoder decoder)
 {
     auto pending = std::make_shared<Pending>();
-    pending->timeout = timeout;
-    if (m_fd < 0 || generation != m_generation) {
+    if (!m_running || generation != m_generation) {
         pending->done = true;
         pending->error = std::make_exception_ptr(TagHelperError("the tag helper that held this file has stopped"));
         return pending;
     }
     m_pending.push_back(pending);
-    if (m_pending.size() == 1)
-        startHead();
-    m_out += frame;
+    m_channel->queued.push_back(Channel::Send{std::move(frame), timeout, std::move(decoder)});
     if (m_batches == 0)
         flush();
     return pending;
 }
 
-void TagHelper::startHead()
+void TagHelper::flush()
 {
-    if (m_pending.empty() || !m_pending.front()->timeout)
-        return;
-    auto &head = *m_pending.front();
-    head.deadline = std::chrono::steady_clock::now() + *head.timeout;
-    // A running timer is checked against the current head when it fires.
-    if (!m_timer->isActive() || m_timer->remainingTime() > head.timeout->count())
-        m_timer->start(*head.timeout);
+    m_channel->handOver();
 }
 
-void TagHelper::onTimer()
+void TagHelper::onArrivals()
 {
-    if (m_pending.empty() || !m_pending.front()->timeout)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto deadline = m_pending.front()->deadline;
-    if (now < deadline) {
-        m_timer->start(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
-        return;
-    }
     auto self = shared_from_this();
-    const QString reason = QStringLiteral("the tag helper was killed after a time-out");
-    qCWarning(lcHelper).noquote() << reason << "(pid" << m_pid << ")";
-    auto pending = stop(true, reason);
+    std::vector<Channel::Arrival> arrivals;
+    {
+        std::lock_guard lock(m_channel->mutex);
+        arrivals.swap(m_channel->arrivals);
+    }
+
+    std::deque<std::shared_ptr<Pending>> completed;
+    std::deque<std::shared_ptr<Pending>> failed;
+    std::deque<std::shared_ptr<Pending>> timedOut;
+    QString failure;
+    const auto failWith = [&](const QString &reason, bool kill) {
+        failure = reason;
+        qCWarning(lcHelper).noquote() << reason << "(pid" << m_pid << ")";
+        return stop(kill, reason);
+    };
+    for (Channel::Arrival &arrival : arrivals) {
+        // What a dropped process sent is no one's any more.
+        if (!m_running || arrival.generation != m_generation)
+            continue;
+        switch (arrival.kind) {
+        case Channel::Kind::reply: {
+            if (m_pending.empty()) {
+                failed = failWith(QStringLiteral("the tag helper sent an unexpected reply"), true);
+                break;
+            }
+            auto pending = std::move(m_pending.front());
+            m_pending.pop_front();
+            pending->reply = std::move(arrival.reply);
+            pending->done = true;
+            if (pending->wanted)
+                completed.push_back(std::move(pending));
+            break;
+        }
+        case Channel::Kind::unexpected:
+            failed = failWith(QStringLiteral("the tag helper sent an unexpected reply"), true);
+            break;
+        case Channel::Kind::malformed:
+            failed = failWith(QStringLiteral("the tag helper sent a malformed reply"), true);
+            break;
+        case Channel::Kind::ended:
+            failed = failWith(QStringLiteral("the tag helper stopped"), false);
+            break;
+        case Channel::Kind::timedOut:
+            timedOut = failWith(QStringLiteral("the tag helper was killed after a time-out"), true);
+            break;
+        }
+    }
+
+    // From here on this object may be released by whoever resumes.
+    for (auto &pending : completed) {
+        if (pending->waiter)
+            pending->waiter.resume();
+    }
+    if (!timedOut.empty())
+        failTimedOut(std::move(timedOut), failure);
+    failAll(std::move(failed), failure, true);
+}
+
+void TagHelper::failTimedOut(std::deque<std::shared_ptr<Pending>> pending, const QString &reason)
+{
     // The first request someone waits for learns of the time-out (the late
     // one, or the first behind an unanswered open); the ones behind it were
     // never reached.
@@ -260,87 +584,6 @@ void TagHelper::onTimer()
         first->waiter.resume();
 }
 
-void TagHelper::flush()
-{
-    while (!m_out.empty() && m_fd >= 0) {
-        const auto n = ::send(m_requestFd, m_out.data(), m_out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            m_out.erase(0, std::size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            m_writeNotifier->setEnabled(true);
-            return;
-        }
-        // The process is gone; reading sees the end and fails the requests.
-        m_out.clear();
-    }
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
-}
-
-void TagHelper::onReadable()
-{
-    auto self = shared_from_this();
-    std::deque<std::shared_ptr<Pending>> completed;
-    std::deque<std::shared_ptr<Pending>> failed;
-    QString failure;
-
-    bool ended = false;
-    char buffer[64 * 1024];
-    for (;;) {
-        const auto n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            m_frames.append(buffer, std::size_t(n));
-            // A short read drained the socket; more data wakes us again.
-            if (std::size_t(n) < sizeof buffer)
-                break;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        ended = true;
-        break;
-    }
-
-    while (auto payload = m_frames.next()) {
-        if (m_pending.empty() || payload->empty()) {
-            failure = QStringLiteral("the tag helper sent an unexpected reply");
-            break;
-        }
-        auto pending = std::move(m_pending.front());
-        m_pending.pop_front();
-        pending->reply.status = std::uint8_t((*payload)[0]);
-        pending->reply.payload = payload->substr(1);
-        pending->done = true;
-        if (pending->wanted)
-            completed.push_back(std::move(pending));
-        startHead();
-    }
-    if (m_frames.broken())
-        failure = QStringLiteral("the tag helper sent a malformed reply");
-
-    if (!failure.isEmpty()) {
-        qCWarning(lcHelper).noquote() << failure << "(pid" << m_pid << ")";
-        failed = stop(true, failure);
-    } else if (ended) {
-        failure = QStringLiteral("the tag helper stopped");
-        qCWarning(lcHelper).noquote() << failure << "(pid" << m_pid << ")";
-        failed = stop(false, failure);
-    }
-
-    // From here on this object may be released by whoever resumes.
-    for (auto &pending : completed) {
-        if (pending->waiter)
-            pending->waiter.resume();
-    }
-    failAll(std::move(failed), failure, true);
-}
-
 void TagHelper::shutdown()
 {
     auto self = shared_from_this();
@@ -351,21 +594,19 @@ void TagHelper::shutdown()
 std::deque<std::shared_ptr<TagHelper::Pending>> TagHelper::stop(bool kill, const QString &reason)
 {
     Q_UNUSED(reason);
-    if (m_fd < 0)
+    if (!m_running)
         return {};
-    dropNotifier(m_readNotifier);
-    dropNotifier(m_writeNotifier);
-    ::close(m_fd);
-    ::close(m_requestFd);
-    m_fd = -1;
-    m_requestFd = -1;
+    m_running = false;
+    // Requests not handed over yet die with the process; the connection
+    // thread closes its descriptors, which lets a live helper exit.
+    std::erase_if(m_channel->queued,
+                  [](const Channel::Command &command) { return std::holds_alternative<Channel::Send>(command); });
+    m_channel->queued.push_back(Channel::Stop{});
+    m_channel->handOver();
     if (kill)
         ::kill(m_pid, SIGKILL);
     reap(m_pid);
     m_pid = 0;
-    m_frames = {};
-    m_out.clear();
-    m_timer->stop();
     return std::exchange(m_pending, {});
 }
 
@@ -382,7 +623,7 @@ void TagHelper::failAll(std::deque<std::shared_ptr<Pending>> pending, const QStr
             p->error = std::make_exception_ptr(TagHelperError(reason.toStdString()));
         head = false;
     }
-    // Not-reached ones first (see onTimer()).
+    // Not-reached ones first (see failTimedOut()).
     if (notReachedBehindHead && pending.size() > 1)
         std::rotate(pending.begin(), std::next(pending.begin()), pending.end());
     for (auto &p : pending) {

@@ -5,11 +5,13 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +19,7 @@
 
 #include <sys/types.h>
 
-class QSocketNotifier;
-class QTimer;
+class QObject;
 
 namespace tags {
 
@@ -40,6 +41,12 @@ public:
 
 // One long-lived "sonarell-tag-helper" process and the connection to it.
 //
+// The connection's input and output run on a thread of its own: it writes
+// the requests, reads the replies, keeps the time-outs and decodes replies
+// for their callers, and hands whatever arrived meanwhile to the owning
+// thread's event loop in one go (one wake-up for many replies). The owning
+// thread keeps every other part of the state.
+//
 // Requests are written at once and answered in order; the process is started
 // on the first request after construction or after it stopped. When the
 // process dies, is killed or breaks the protocol, every request still
@@ -53,7 +60,13 @@ public:
     struct Reply {
         std::uint8_t status = 0;
         std::string payload; // what follows the status byte
+        // What the request's decoder made of the reply, if it has one.
+        std::any decoded;
     };
+    // Runs on the connection's thread when the reply arrives, before the
+    // reply is handed over; must not throw and must touch nothing of the
+    // owning thread.
+    using ReplyDecoder = std::function<std::any(const Reply &)>;
 
     static std::shared_ptr<TagHelper> create();
     ~TagHelper();
@@ -69,7 +82,7 @@ public:
     // running process. Throws TagHelperError when it cannot be started.
     std::uint64_t ensureStarted();
     std::uint64_t generation() const { return m_generation; }
-    bool isRunning() const { return m_fd >= 0; }
+    bool isRunning() const { return m_running; }
     pid_t pid() const { return m_pid; }
 
     // A file handle number unique within this connection.
@@ -79,9 +92,11 @@ public:
     // Fails with TagHelperError when that process is gone. With a time-out,
     // the process gets that long for the request once it reaches the
     // request (the ones before it answered); when it takes longer it is
-    // killed and the request fails with platform::TimeoutError.
+    // killed and the request fails with platform::TimeoutError. A decoder
+    // fills the reply's decoded value on the connection's thread.
     QCoro::Task<Reply> request(std::string frame, std::uint64_t generation,
-                               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                               std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                               ReplyDecoder decoder = {});
 
     // Sends a frame whose reply nobody waits for.
     void post(std::string frame, std::uint64_t generation,
@@ -116,8 +131,6 @@ private:
         Reply reply;
         std::exception_ptr error;
         std::coroutine_handle<> waiter;
-        std::optional<std::chrono::milliseconds> timeout;
-        std::chrono::steady_clock::time_point deadline;
     };
     struct Awaiter {
         std::shared_ptr<Pending> pending;
@@ -125,15 +138,19 @@ private:
         void await_suspend(std::coroutine_handle<> h) noexcept { pending->waiter = h; }
         Reply await_resume();
     };
+    // What the two threads share (the connection thread's side lives in
+    // tag_helper.cpp).
+    struct Channel;
 
     TagHelper() = default;
     std::shared_ptr<Pending> send(std::string frame, std::uint64_t generation,
-                                  std::optional<std::chrono::milliseconds> timeout);
-    // Starts the clock of the request now at the head of the queue.
-    void startHead();
-    void onTimer();
+                                  std::optional<std::chrono::milliseconds> timeout, ReplyDecoder decoder);
+    // Starts the connection thread once.
+    void startConnection();
+    // Hands the queued commands to the connection thread.
     void flush();
-    void onReadable();
+    // Takes what the connection thread found, on the owning thread.
+    void onArrivals();
     // Drops the process; returns the requests that were waiting, for the
     // caller to fail once it no longer touches this object.
     std::deque<std::shared_ptr<Pending>> stop(bool kill, const QString &reason);
@@ -141,18 +158,16 @@ private:
     // TagHelperNotReachedError.
     static void failAll(std::deque<std::shared_ptr<Pending>> pending, const QString &reason,
                         bool notReachedBehindHead = false);
+    // Fails the requests of a process killed after a time-out.
+    static void failTimedOut(std::deque<std::shared_ptr<Pending>> pending, const QString &reason);
 
-    int m_fd = -1;        // replies
-    int m_requestFd = -1; // requests
+    bool m_running = false;
     pid_t m_pid = 0;
     std::uint64_t m_generation = 0;
     std::uint32_t m_lastHandle = 0;
     int m_batches = 0;
-    QSocketNotifier *m_readNotifier = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
-    QTimer *m_timer = nullptr;
-    std::string m_out;
-    helper::FrameReader m_frames;
+    std::shared_ptr<Channel> m_channel;
+    QObject *m_receiver = nullptr;
     std::deque<std::shared_ptr<Pending>> m_pending;
 };
 

@@ -24,13 +24,80 @@ std::shared_ptr<PlatformTagReader> platformTagReaderFactoryImpl(const TagReaderC
     return std::make_shared<TagWriter2TagReader>(configuration);
 }
 
+namespace {
+
+// What the helper connection's thread made of a read's reply.
+struct DecodedRead {
+    TagMap map;
+    bool malformed = false;
+    bool coverFailed = false;
+    std::string coverError;
+    std::optional<Tags> tags;
+};
+
+// The property map of a read's reply (status Ok), then the cover step.
+DecodedRead decodeRead(const std::string &payload)
+{
+    DecodedRead decoded;
+    helper::Decoder in(payload);
+    const auto count = in.u32();
+    for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+        const std::string key = in.bytes();
+        const auto values = in.u32();
+        QString joined;
+        for (std::uint32_t v = 0; v < values && in.ok(); ++v) {
+            const std::string value = in.bytes();
+            if (value.empty())
+                continue;
+            if (!joined.isEmpty())
+                joined += u';';
+            joined += QString::fromUtf8(value.data(), qsizetype(value.size()));
+        }
+        if (!key.empty() && !joined.isEmpty())
+            decoded.map.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), joined);
+    }
+    const auto cover = helper::CoverResult(in.u8());
+    if (cover == helper::CoverResult::Failed) {
+        decoded.coverFailed = true;
+        decoded.coverError = in.bytes();
+    }
+    if (!in.ok() || !in.atEnd()) {
+        decoded.map = TagMap();
+        decoded.malformed = true;
+    }
+    return decoded;
+}
+
+} // namespace
+
+struct TagWriter2TagReader::Read {
+    TagMap map;
+    std::optional<Tags> tags;
+};
+
 QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QString> coverFile,
                                                   std::chrono::milliseconds timeout)
+{
+    Read result = co_await read(std::move(uri), std::move(coverFile), timeout, false);
+    co_return std::move(result.map);
+}
+
+QCoro::Task<Tags> TagWriter2TagReader::parse(QString uri, std::optional<QString> coverFile,
+                                             std::chrono::milliseconds timeout)
+{
+    Read result = co_await read(uri, std::move(coverFile), timeout, true);
+    if (result.tags)
+        co_return std::move(*result.tags);
+    co_return serialize(uri, result.map);
+}
+
+QCoro::Task<TagWriter2TagReader::Read> TagWriter2TagReader::read(QString uri, std::optional<QString> coverFile,
+                                                                 std::chrono::milliseconds timeout, bool withTags)
 {
     if (m_disposed)
         throw DisposedException();
     const auto helper = m_helper;
-    TagMap map;
+    Read result;
 
     // One request does the whole read (open, properties, cover file,
     // close): one round trip to the helper. The read gets the time-out once
@@ -40,6 +107,17 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
     request.u8(coverFile ? 1 : 0);
     if (coverFile)
         request.bytes(QFile::encodeName(QDir::cleanPath(*coverFile)).toStdString());
+
+    // A good reply is decoded (and mapped to Tags) where it arrives, off
+    // this thread.
+    TagHelper::ReplyDecoder decoder = [configuration = configuration(), uri, withTags](const TagHelper::Reply &reply) {
+        if (helper::Status(reply.status) != helper::Status::Ok)
+            return std::any();
+        DecodedRead decoded = decodeRead(reply.payload);
+        if (withTags && !decoded.malformed)
+            decoded.tags = TagWriter2TagReader::serialize(configuration, uri, decoded.map);
+        return std::any(std::move(decoded));
+    };
 
     try {
         const std::string frame = request.finish();
@@ -52,7 +130,7 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
         for (int attempt = 1;; ++attempt) {
             try {
                 const auto generation = helper->ensureStarted();
-                reply = co_await helper->request(frame, generation, timeout);
+                reply = co_await helper->request(frame, generation, timeout, decoder);
                 break;
             } catch (const TagHelperNotReachedError &e) {
                 if (m_disposed || attempt == kMaxAttempts)
@@ -72,31 +150,19 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
             throw TagWriterIoException("the tag helper refused the read: "
                                        + helper::Decoder(reply.payload).bytes());
         }
-        helper::Decoder in(reply.payload);
-        const auto count = in.u32();
-        for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
-            const std::string key = in.bytes();
-            const auto values = in.u32();
-            QString joined;
-            for (std::uint32_t v = 0; v < values && in.ok(); ++v) {
-                const std::string value = in.bytes();
-                if (value.empty())
-                    continue;
-                if (!joined.isEmpty())
-                    joined += u';';
-                joined += QString::fromUtf8(value.data(), qsizetype(value.size()));
-            }
-            if (!key.empty() && !joined.isEmpty())
-                map.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), joined);
+        DecodedRead *decoded = std::any_cast<DecodedRead>(&reply.decoded);
+        DecodedRead here;
+        if (!decoded) {
+            here = decodeRead(reply.payload);
+            decoded = &here;
         }
-        const auto cover = helper::CoverResult(in.u8());
-        const std::string coverError = cover == helper::CoverResult::Failed ? in.bytes() : std::string();
-        if (!in.ok() || !in.atEnd()) {
-            map = TagMap();
+        if (decoded->malformed)
             throw TagWriterIoException("the tag helper sent a malformed reply");
-        }
-        if (cover == helper::CoverResult::Failed)
-            platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, TagWriterIoException(coverError));
+        result.map = std::move(decoded->map);
+        result.tags = std::move(decoded->tags);
+        if (decoded->coverFailed)
+            platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri,
+                                 TagWriterIoException(decoded->coverError));
     } catch (const platform::TimeoutError &e) {
         // A read that outlasted its time-out says nothing about the file:
         // the caller must not take file-name defaults for its tags (a scan
@@ -111,11 +177,19 @@ QCoro::Task<TagMap> TagWriter2TagReader::metadata(QString uri, std::optional<QSt
     } catch (const std::exception &e) {
         platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
     }
-    co_return map;
+    co_return result;
 }
 
 Tags TagWriter2TagReader::serialize(const QString &uri, const TagMap &map) const
 {
+    return serialize(configuration(), uri, map);
+}
+
+Tags TagWriter2TagReader::serialize(const TagReaderConfiguration &configuration, const QString &uri, const TagMap &map)
+{
+    const auto splitTagValue = [&configuration](const std::optional<QString> &value) {
+        return PlatformTagReader::splitTagValue(configuration, value);
+    };
     Tags tags;
     tags.uri = uri;
     tags.title = map.value(QStringLiteral("TITLE")).value_or(baseName(uri));
@@ -136,7 +210,7 @@ Tags TagWriter2TagReader::serialize(const QString &uri, const TagMap &map) const
         tags.albumLength = parseInteger(trackNumber->mid(trackNumber->lastIndexOf(u'/') + 1)).value_or(0);
 
     if (const auto date = map.value(QStringLiteral("DATE"))) {
-        const QStringList parts = configuration().splitDateOnlyBetweenValues ? date->split(u';', Qt::SkipEmptyParts)
+        const QStringList parts = configuration.splitDateOnlyBetweenValues ? date->split(u';', Qt::SkipEmptyParts)
                                                                              : splitTagValue(date);
         if (!parts.isEmpty())
             tags.year = parseInteger(splitDateTagValue(parts.last().trimmed())).value_or(0);

@@ -20,9 +20,9 @@ public:
     // How often a read is sent when the helpers it was queued on stop before
     // they reach it.
     static constexpr int kMaxAttempts = 3;
-    // Two reads in flight keep the helper's next request waiting in its
-    // socket while it works on the current one.
-    int pipelineDepth() const override { return 2; }
+    // Reads waiting in its socket keep the helper working while their
+    // replies travel back and the next requests are made.
+    int pipelineDepth() const override { return 4; }
 
     explicit TagWriter2TagReader(TagReaderConfiguration configuration);
     ~TagWriter2TagReader() override;
@@ -36,10 +36,21 @@ public:
     QCoro::Task<TagMap> metadata(QString uri, std::optional<QString> coverFile,
                                  std::chrono::milliseconds timeout) override;
     Tags serialize(const QString &uri, const TagMap &map) const override;
+    // metadata() and serialize() in one: the reply is decoded and mapped to
+    // Tags on the helper connection's thread.
+    QCoro::Task<Tags> parse(QString uri, std::optional<QString> coverFile,
+                            std::chrono::milliseconds timeout) override;
     // Ends the helper process; reads still running end with what they have.
     QCoro::Task<> dispose() override;
 
+    // serialize() with a given configuration (safe on any thread).
+    static Tags serialize(const TagReaderConfiguration &configuration, const QString &uri, const TagMap &map);
+
 private:
+    struct Read;
+    QCoro::Task<Read> read(QString uri, std::optional<QString> coverFile, std::chrono::milliseconds timeout,
+                           bool withTags);
+
     std::shared_ptr<TagHelper> m_helper;
     bool m_disposed = false;
 };

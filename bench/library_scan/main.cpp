@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -138,10 +139,21 @@ double plainLoop(const QStringList &files, const QString &coverDir, int threads)
     return files.size() / seconds;
 }
 
+// Waits in a blocking event loop, as the application's main thread does
+// (processEvents() with a time limit never sleeps: it would spin the loop and
+// count that as the scan's load).
 void waitForScan(TagReadingLibrary &library)
 {
-    while (library.scanning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!library.scanning())
+        return;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!library.scanning())
+            loop.quit();
+    });
+    check.start(2);
+    loop.exec();
 }
 
 // Hard links of the fixtures under a tree of folders: distinct files for the

@@ -113,6 +113,35 @@ private slots:
             QCOMPARE(tagtest::readAll(coverFile), tagtest::readAll(testsupport::fixture(QStringLiteral("cover-source.jpg"))));
     }
 
+    // Many reads at once on one reader (more than its helper takes at a
+    // time): each reply is decoded and mapped where it arrives, and gives
+    // exactly what the raw map and serialize() give, in the order asked.
+    void readsInFlightTogetherMatchMetadataAndSerialize()
+    {
+        TagReader reader;
+        QStringList uris;
+        for (const char *name : {"tone.flac", "tone.mp3", "tone.m4a", "tone.wav", "tone.ogg", "tone.opus", "tone.aiff",
+                                 "tone.wma", "tone.wv"})
+            uris << testsupport::fixture(QString::fromLatin1(name));
+        // Not audio: TagLib refuses it, and the file name stands in.
+        uris << testsupport::fixture(QStringLiteral("cover-source.jpg"));
+        QVERIFY(uris.size() > reader.platformReader().pipelineDepth());
+
+        std::vector<QCoro::Task<Tags>> reads;
+        for (const QString &uri : std::as_const(uris))
+            reads.push_back(reader.parse(uri, std::nullopt, 5s));
+        for (qsizetype i = 0; i < uris.size(); ++i) {
+            const Tags tags = testsupport::waitFor(reads[std::size_t(i)]);
+            const TagMap map = testsupport::waitFor(reader.metadata(uris[i], std::nullopt));
+            const Tags expected = reader.platformReader().serialize(uris[i], map);
+            QCOMPARE(tags, expected);
+            QCOMPARE(tags.uri, uris[i]);
+            QCOMPARE(tags.title, i + 1 == uris.size() ? QStringLiteral("cover-source.jpg")
+                                                      : QStringLiteral("Tone ") + uris[i].section(u'.', -1));
+        }
+        testsupport::waitFor(reader.dispose());
+    }
+
     void readsFileUri()
     {
         const QString path = testsupport::fixture(QStringLiteral("tone.ogg"));

@@ -167,15 +167,20 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
     const bool large = tracks.size() >= largeBatch;
-    auto job = [tracks = std::move(tracks), large](Session &s) {
+    auto job = [tracks = std::move(tracks), large](Session &s) mutable {
+        // The batch is released here, on the writer's thread: freeing tens
+        // of thousands of tracks would otherwise hold up the event loop
+        // that awaits the write.
+        const QList<Track> batch = std::move(tracks);
+        tracks = QList<Track>();
         // A large batch touches more pages than the usual cache holds: it
         // would spill them to the log and read them back again and again.
         if (large)
             s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeBatchCacheKiB));
         // Rows (with their hashes) of every track before any name.
-        for (const Track &track : tracks)
+        for (const Track &track : batch)
             writeRow(s, track);
-        for (const Track &track : tracks)
+        for (const Track &track : batch)
             writeNames(s, track);
     };
     auto task = database->transaction(std::move(job));
