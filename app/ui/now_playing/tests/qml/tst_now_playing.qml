@@ -45,6 +45,22 @@ Item {
         return find(button, "icon").text
     }
 
+    // The queue dialogs the tests opened and have not closed yet: a test that
+    // fails half-way leaves none behind, whose modal overlay would take the
+    // next test's clicks.
+    property var openDialogs: []
+    function showDialog(context) {
+        const dialog = DesktopNowPlayingPlaylist.show(context)
+        openDialogs = openDialogs.concat([dialog])
+        dialog.closed.connect(() => openDialogs = openDialogs.filter(d => d !== dialog))
+        return dialog
+    }
+    function closeDialogs() {
+        for (const dialog of openDialogs)
+            dialog.close()
+        openDialogs = []
+    }
+
     TestCase {
         id: test
         name: "NowPlayingBar"
@@ -53,6 +69,9 @@ Item {
         function init() {
             TestHost.useTheme(0, 2)
             NowPlaying.desktopNowPlayingBarColorPalette = false
+        }
+        function cleanup() {
+            closeDialogs()
         }
 
         function makeBar() {
@@ -285,7 +304,7 @@ Item {
         function test_ticks() {
             TestHost.open("E", false, true)
             const bar = makeBar()
-            const dialog = DesktopNowPlayingPlaylist.show(bar)
+            const dialog = showDialog(bar)
             tryVerify(() => MediaPlayer.playing && MediaPlayer.position > 0, 20000)
             const queueResets = TestHost.queueResets()
             const rowsResets = dialog.rows.resetCount
@@ -320,13 +339,22 @@ Item {
         name: "NowPlayingPlaylist"
         when: windowShown
 
+        property real viewHeight: 0
+
+        function initTestCase() {
+            viewHeight = window.Window.window.height
+        }
         function init() {
             TestHost.useTheme(0, 2)
+        }
+        function cleanup() {
+            closeDialogs()
+            window.Window.window.height = viewHeight
         }
 
         function test_oneItem() {
             TestHost.open("A", false, false)
-            const dialog = DesktopNowPlayingPlaylist.show(window)
+            const dialog = showDialog(window)
             tryCompare(dialog, "opened", true)
             compare(find(dialog, "countText").text, Localization.ONE_TRACK)
             compare(dialog.list.count, 2)
@@ -346,7 +374,7 @@ Item {
             const savedHeight = view.height
             view.height = 300
             tryCompare(view.contentItem, "height", 300)
-            const dialog = DesktopNowPlayingPlaylist.show(window)
+            const dialog = showDialog(window)
             tryCompare(dialog, "opened", true)
             compare(dialog.rows.initialScrollRow(), 6)
             const list = dialog.list
@@ -361,7 +389,7 @@ Item {
         function test_distances() {
             TestHost.open("ABC", false, false, 1)
             tryCompare(MediaPlayer, "index", 1)
-            const dialog = DesktopNowPlayingPlaylist.show(window)
+            const dialog = showDialog(window)
             tryCompare(dialog, "opened", true)
             dialog.list.positionViewAtBeginning()
             wait(50)
@@ -385,7 +413,7 @@ Item {
         }
         function test_fits(data) {
             TestHost.open("AB", false, false)
-            const dialog = DesktopNowPlayingPlaylist.show(window)
+            const dialog = showDialog(window)
             dialog.windowWidth = data.width
             dialog.windowHeight = data.height
             tryCompare(dialog, "opened", true)
@@ -422,7 +450,7 @@ Item {
                 tryCompare(dialog.list.itemAtIndex(row), "y", row * dialog.rowHeight)
         }
         function openDialog() {
-            const dialog = DesktopNowPlayingPlaylist.show(window)
+            const dialog = showDialog(window)
             tryCompare(dialog, "opened", true)
             dialog.list.positionViewAtBeginning()
             waitForRendering(dialog.list)
@@ -460,6 +488,9 @@ Item {
             compareShown(dialog, ["A", "C", "mix", "B"])
             mouseRelease(dialog.list, end.x, end.y)
             tryCompare(MediaPlayer, "mixOffset", 2)
+            // The engine's new queue reaches MediaPlayer apart from the
+            // offset, sometimes after it.
+            tryVerify(() => TestHost.queueTitles()[1] !== "B", 20000)
             compare(TestHost.queueTitles().slice(0, 3), ["A", "C", "B"])
             tryCompare(dialog.rows, "mixRow", 2)
             compareShown(dialog, ["A", "C", "mix", "B"])
@@ -486,6 +517,9 @@ Item {
             tryCompare(list.itemAtIndex(rowCount - 1), "title", "A")
             mouseRelease(list, start.x, y)
             tryCompare(MediaPlayer, "mixOffset", 4, 20000)
+            // The engine's new queue reaches MediaPlayer apart from the
+            // offset, sometimes after it.
+            tryVerify(() => TestHost.queueTitles()[0] !== "A", 20000)
             const titles = TestHost.queueTitles()
             compare(titles.length, rowCount - 1)
             compare(titles[titles.length - 1], "A")
