@@ -1,6 +1,7 @@
 // The real program: started with a file, it plays it (the launch reaches the
 // player and the now-playing page is asked for); SIGTERM or SIGINT then run
 // the orderly close: the queue is stored and the process exits with 0.
+// Started over a library, its first page loads without QML warnings.
 
 #include "app/core/configuration/configuration.h"
 #include "testing/test_support.h"
@@ -13,6 +14,27 @@
 #include <QTest>
 
 #include <csignal>
+
+namespace {
+
+// A throw-away home, music folder, configuration folder and user-only runtime
+// folder in `dir`, and the program's environment over them.
+QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
+{
+    for (const char *folder : {"home", "music", "config", "runtime"})
+        QDir().mkpath(dir.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+    return environment;
+}
+
+} // namespace
 
 class SonarellProcessTest : public QObject
 {
@@ -31,21 +53,11 @@ private slots:
         QFETCH(int, signal);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QString config = dir.filePath(QStringLiteral("config"));
         const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
 
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), config);
-        environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(programEnvironment(dir));
         process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
         connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
@@ -76,21 +88,10 @@ private slots:
         // soon as it shows, and every provider and type must be there.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString music = dir.filePath(QStringLiteral("music"));
-        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")), music + QStringLiteral("/tone.mp3")));
-
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_MUSIC_DIR"), music);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(programEnvironment(dir));
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")),
+                            dir.filePath(QStringLiteral("music/tone.mp3"))));
         process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
         connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
