@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <stdexcept>
@@ -260,6 +261,85 @@ MediaPlayer::RebuildScope::~RebuildScope()
     ready.complete(m_player.m_player != nullptr);
 }
 
+MediaPlayer::QueueChangeScope::QueueChangeScope(MediaPlayer &player) : m_player(player)
+{
+    ++m_player.m_queueChanges;
+}
+
+MediaPlayer::QueueChangeScope::~QueueChangeScope()
+{
+    if (--m_player.m_queueChanges > 0)
+        return;
+    player::Completer<bool> done = std::exchange(m_player.m_queueChangesDone, player::Completer<bool>{});
+    done.complete(true);
+}
+
+std::shared_ptr<MediaPlayer::PendingMixOffset> MediaPlayer::expectMixOffset(const player::Player &engine,
+                                                                            std::optional<qint64> offset,
+                                                                            bool intermediate)
+{
+    auto pending = std::make_shared<PendingMixOffset>();
+    pending->medias = engine.state().playlist.medias;
+    pending->offset = offset;
+    pending->intermediate = intermediate;
+    // While updates are off the playlist reaches the state only when they are
+    // turned on again: nobody waits for it meanwhile.
+    if (m_playerPlaylistUpdatesDisabled || m_disposed)
+        pending->settled.complete(false);
+    m_pendingMixOffsets.append(pending);
+    return pending;
+}
+
+std::optional<qint64> MediaPlayer::expectedMixOffset() const
+{
+    for (auto it = m_pendingMixOffsets.crbegin(); it != m_pendingMixOffsets.crend(); ++it) {
+        if (!(*it)->intermediate)
+            return (*it)->offset;
+    }
+    return m_state.mixOffset;
+}
+
+std::shared_ptr<MediaPlayer::PendingMixOffset> MediaPlayer::pendingMixOffsetFor(const QList<player::Media> &medias,
+                                                                               qsizetype &index) const
+{
+    for (index = 0; index < m_pendingMixOffsets.size(); ++index) {
+        if (m_pendingMixOffsets.at(index)->medias.isSharedWith(medias))
+            return m_pendingMixOffsets.at(index);
+    }
+    // The same items in another list object: equal addresses in order.
+    for (index = 0; index < m_pendingMixOffsets.size(); ++index) {
+        const QList<player::Media> &noted = m_pendingMixOffsets.at(index)->medias;
+        if (noted.size() == medias.size()
+            && std::equal(noted.cbegin(), noted.cend(), medias.cbegin(),
+                          [](const player::Media &a, const player::Media &b) { return a.uri() == b.uri(); }))
+            return m_pendingMixOffsets.at(index);
+    }
+    index = -1;
+    return nullptr;
+}
+
+void MediaPlayer::settlePendingMixOffsets(qsizetype count)
+{
+    const QList<std::shared_ptr<PendingMixOffset>> settled = m_pendingMixOffsets.mid(0, count);
+    m_pendingMixOffsets.remove(0, std::min(count, m_pendingMixOffsets.size()));
+    for (const std::shared_ptr<PendingMixOffset> &pending : settled)
+        pending->settled.complete(true);
+}
+
+QCoro::Task<> MediaPlayer::waitUntilSettled(std::shared_ptr<PendingMixOffset> pending)
+{
+    if (!pending || pending->settled.isCompleted())
+        co_return;
+    auto wait = [](player::Completer<bool> settled) -> QCoro::Task<> { co_await settled; };
+    QCoro::Task<> waiting = wait(pending->settled);
+    try {
+        co_await platform::withTimeout(std::move(waiting), m_playerWaitTimeout);
+    } catch (const platform::TimeoutError &) {
+        // The engine has done its part; the state follows when its event comes.
+        qCWarning(lcMediaPlayer) << "MediaPlayer: the queue change has not reached the state in time";
+    }
+}
+
 QCoro::Task<std::shared_ptr<player::Player>> MediaPlayer::engine()
 {
     const auto deadline = steady_clock::now() + m_playerWaitTimeout;
@@ -307,6 +387,7 @@ QCoro::Task<> MediaPlayer::buildPlayer(microseconds crossfadeDuration)
     m_appliedMedias = {};
     m_openedMedias = {};
     m_openedPlayables = {};
+    settlePendingMixOffsets(m_pendingMixOffsets.size());
 
     if (std::shared_ptr<player::Player> old = std::exchange(m_player, nullptr)) {
         try {
@@ -407,17 +488,33 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         if (!accepts(generation) || m_playerPlaylistUpdatesDisabled)
             co_return;
     }
+    // A queue operation still running may have made this playlist: once it
+    // has noted its mix offset, both go into the state together.
+    while (m_queueChanges > 0) {
+        player::Completer<bool> done = m_queueChangesDone;
+        co_await done;
+        if (!accepts(generation) || m_playerPlaylistUpdatesDisabled)
+            co_return;
+    }
+    qsizetype pendingIndex = -1;
+    const std::shared_ptr<PendingMixOffset> pending = pendingMixOffsetFor(playlist.medias, pendingIndex);
+    if (pending && pending->intermediate)
+        co_return; // a step of an operation whose later playlist follows
     // Read the state again: it may have changed while the items were mapped.
     MediaPlayerState next = m_state;
     const std::optional<QString> oldUri = uriAt(next, next.index);
     next.index = playlist.index;
     next.playables = playables;
+    if (pending)
+        next.mixOffset = pending->offset;
     const std::optional<QString> newUri = uriAt(next, next.index);
     if (oldUri != newUri)
         next.position = microseconds(0);
     m_appliedMedias = playlist.medias;
     setState(std::move(next));
     m_appliedPlayables = m_state.playables; // the stored list, equal to playables
+    if (pending)
+        settlePendingMixOffsets(pendingIndex + 1);
 }
 
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
@@ -434,6 +531,10 @@ QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
 QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()
 {
     m_playerPlaylistUpdatesDisabled = true;
+    // Noted offsets wait for the playlist applied when updates resume; the
+    // operations that noted them need not.
+    for (const std::shared_ptr<PendingMixOffset> &pending : std::as_const(m_pendingMixOffsets))
+        pending->settled.complete(false);
     co_return;
 }
 
@@ -569,6 +670,7 @@ void MediaPlayer::dispose()
         subscription.cancel();
     m_subscriptions.clear();
     disconnect(this, nullptr, nullptr, nullptr);
+    settlePendingMixOffsets(m_pendingMixOffsets.size());
     if (std::shared_ptr<player::Player> engine = std::exchange(m_player, nullptr)) {
         auto disposing = [](std::shared_ptr<player::Player> engine) -> QCoro::Task<> { co_await engine->dispose(); };
         platform::runDetached(disposing(std::move(engine)), QStringLiteral("MediaPlayer: dispose player"));

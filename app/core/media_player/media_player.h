@@ -312,6 +312,29 @@ signals:
 private:
     class RebuildScope;
     friend class RebuildScope;
+    class QueueChangeScope;
+    friend class QueueChangeScope;
+
+    // The mix offset that goes with one engine playlist: the state takes
+    // both in one change, when that playlist is applied.
+    struct PendingMixOffset
+    {
+        QList<player::Media> medias;
+        std::optional<qint64> offset;
+        // A step inside one operation whose playlist is not published.
+        bool intermediate = false;
+        // Completed once the state holds the playlist, or when it never will.
+        player::Completer<bool> settled;
+    };
+    // Notes the offset for the engine's current playlist.
+    std::shared_ptr<PendingMixOffset> expectMixOffset(const player::Player &engine, std::optional<qint64> offset,
+                                                      bool intermediate = false);
+    // The mix offset once every noted playlist has been applied.
+    std::optional<qint64> expectedMixOffset() const;
+    // The noted offset that goes with these items, or null; index set to its place.
+    std::shared_ptr<PendingMixOffset> pendingMixOffsetFor(const QList<player::Media> &medias, qsizetype &index) const;
+    void settlePendingMixOffsets(qsizetype count);
+    QCoro::Task<> waitUntilSettled(std::shared_ptr<PendingMixOffset> pending);
 
     // The state setter: no-op for an equal state; otherwise stores it,
     // notifies and starts updateCurrent.
@@ -347,6 +370,12 @@ private:
     quint64 m_generation = 0;
     int m_rebuilding = 0;
     player::Completer<bool> m_playerReady;
+    // Mix offsets waiting for their engine playlists, oldest first.
+    QList<std::shared_ptr<PendingMixOffset>> m_pendingMixOffsets;
+    // Queue operations between their first engine call and noting their
+    // offset; playlist events wait for them to know theirs.
+    int m_queueChanges = 0;
+    player::Completer<bool> m_queueChangesDone;
     QList<player::Subscription> m_subscriptions;
     std::chrono::milliseconds m_playerWaitTimeout = kPlayerWaitTimeout;
 

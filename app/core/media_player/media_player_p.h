@@ -45,3 +45,18 @@ public:
 private:
     MediaPlayer &m_player;
 };
+
+// Marks a queue operation whose engine calls are running: playlist events
+// wait until the last such scope ends, by which time each operation has
+// noted the mix offset of the playlists it made.
+class MediaPlayer::QueueChangeScope
+{
+public:
+    explicit QueueChangeScope(MediaPlayer &player);
+    ~QueueChangeScope();
+    QueueChangeScope(const QueueChangeScope &) = delete;
+    QueueChangeScope &operator=(const QueueChangeScope &) = delete;
+
+private:
+    MediaPlayer &m_player;
+};

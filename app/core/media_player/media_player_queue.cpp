@@ -107,6 +107,8 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     m_openedMedias = std::move(prepared.medias);
     m_openedPlayables = std::move(prepared.playables);
 
+    // Offsets noted for the queue being replaced no longer apply.
+    settlePendingMixOffsets(m_pendingMixOffsets.size());
     MediaPlayerState next = m_state;
     next.shuffle = false;
     next.mixOffset = mixOffset;
@@ -129,49 +131,73 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
 QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
-    const std::optional<qint64> offset = m_state.mixOffset;
+    const std::optional<qint64> offset = expectedMixOffset();
     if (!offset) {
         for (const Playable &playable : std::as_const(playables))
             co_await engine->add(toMedia(playable));
         co_return;
     }
-    qint64 k = *offset;
-    for (const Playable &playable : std::as_const(playables)) {
-        co_await engine->add(toMedia(playable));
-        const int last = int(engine->state().playlist.medias.size()) - 1;
-        co_await engine->move(last, int(k));
-        ++k;
+    // Each item is appended, then moved to the end of the user's part; the
+    // queue in between (the item behind the mix) is never published.
+    std::shared_ptr<PendingMixOffset> pending;
+    {
+        QueueChangeScope changing(*this);
+        qint64 k = *offset;
+        for (const Playable &playable : std::as_const(playables)) {
+            co_await engine->add(toMedia(playable));
+            expectMixOffset(*engine, k, true);
+            const int last = int(engine->state().playlist.medias.size()) - 1;
+            co_await engine->move(last, int(k));
+            ++k;
+            pending = expectMixOffset(*engine, k);
+        }
     }
-    MediaPlayerState next = m_state;
-    if (next.mixOffset)
-        next.mixOffset = *next.mixOffset + playables.size();
-    setState(std::move(next));
+    co_await waitUntilSettled(std::move(pending));
 }
 
 QCoro::Task<> MediaPlayer::insert(qint64 index, Playable playable)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("insert", index);
-    co_await engine->add(toMedia(playable));
-    const int last = int(engine->state().playlist.medias.size()) - 1;
-    co_await engine->move(last, int(index + 1));
-    if (m_state.mixOffset && *m_state.mixOffset >= index + 1) {
-        MediaPlayerState next = m_state;
-        next.mixOffset = *next.mixOffset + 1;
-        setState(std::move(next));
+    if (!expectedMixOffset()) {
+        co_await engine->add(toMedia(playable));
+        const int last = int(engine->state().playlist.medias.size()) - 1;
+        co_await engine->move(last, int(index + 1));
+        co_return;
     }
+    std::shared_ptr<PendingMixOffset> pending;
+    {
+        QueueChangeScope changing(*this);
+        co_await engine->add(toMedia(playable));
+        expectMixOffset(*engine, expectedMixOffset(), true);
+        const int last = int(engine->state().playlist.medias.size()) - 1;
+        co_await engine->move(last, int(index + 1));
+        std::optional<qint64> offset = expectedMixOffset();
+        if (offset && *offset >= index + 1)
+            ++*offset;
+        pending = expectMixOffset(*engine, offset);
+    }
+    co_await waitUntilSettled(std::move(pending));
 }
 
 QCoro::Task<> MediaPlayer::remove(qint64 index)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("remove", index);
-    co_await engine->remove(int(index));
-    if (m_state.mixOffset && index < *m_state.mixOffset) {
-        MediaPlayerState next = m_state;
-        next.mixOffset = *next.mixOffset - 1;
-        setState(std::move(next));
+    if (!expectedMixOffset()) {
+        co_await engine->remove(int(index));
+        co_return;
     }
+    std::shared_ptr<PendingMixOffset> pending;
+    {
+        QueueChangeScope changing(*this);
+        co_await engine->remove(int(index));
+        std::optional<qint64> offset = expectedMixOffset();
+        if (offset && index < *offset)
+            --*offset;
+        pending = expectMixOffset(*engine, offset);
+    }
+    co_await waitUntilSettled(std::move(pending));
 }
 
 QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to)
@@ -186,24 +212,32 @@ QCoro::Task<> MediaPlayer::move(qint64 from, qint64 to, std::optional<bool> into
     checkIndex("move", from);
     if (to != queueSize()) // the end of the queue is a valid target
         checkIndex("move", to);
-    co_await engine->move(int(from), int(to));
-    if (const std::optional<qint64> k = m_state.mixOffset) {
-        qint64 offset = *k;
-        if (intoMix) {
-            // The user's items less the one that left them, plus it when it
-            // stays among them.
-            offset = offset - (from < offset ? 1 : 0) + (*intoMix ? 0 : 1);
-        } else if (from < offset && to >= offset) {
-            --offset;
-        } else if (from >= offset && to < offset) {
-            ++offset;
-        }
-        if (offset != *k) {
-            MediaPlayerState next = m_state;
-            next.mixOffset = offset;
-            setState(std::move(next));
-        }
+    if (!expectedMixOffset()) {
+        co_await engine->move(int(from), int(to));
+        co_return;
     }
+    std::shared_ptr<PendingMixOffset> pending;
+    {
+        QueueChangeScope changing(*this);
+        co_await engine->move(int(from), int(to));
+        std::optional<qint64> offset = expectedMixOffset();
+        if (offset) {
+            const qint64 k = *offset;
+            if (intoMix) {
+                // The user's items less the one that left them, plus it when
+                // it stays among them.
+                offset = k - (from < k ? 1 : 0) + (*intoMix ? 0 : 1);
+            } else if (from < k && to >= k) {
+                offset = k - 1;
+            } else if (from >= k && to < k) {
+                offset = k + 1;
+            }
+        }
+        // The offset goes into the state with the moved queue, even when
+        // only the offset changes.
+        pending = expectMixOffset(*engine, offset);
+    }
+    co_await waitUntilSettled(std::move(pending));
 }
 
 QCoro::Task<> MediaPlayer::jump(qint64 index)
@@ -272,6 +306,9 @@ QCoro::Task<> MediaPlayer::setMix(bool value)
             options.mix = false;
             co_await open(state.playables.mid(0, k), std::move(options));
         } else {
+            // The queue stays: every playlist still to be applied is unmixed too.
+            for (const std::shared_ptr<PendingMixOffset> &pending : std::as_const(m_pendingMixOffsets))
+                pending->offset.reset();
             MediaPlayerState next = m_state;
             next.mixOffset.reset();
             setState(std::move(next));

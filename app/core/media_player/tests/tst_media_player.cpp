@@ -308,6 +308,130 @@ private slots:
         player->dispose();
     }
 
+    // Every state the coordinator publishes while the queue changes under a
+    // mix pairs the queue with the offset that belongs to it: the state goes
+    // from the queue before the operation to the one after it (through the
+    // one-item steps of a longer add), never a queue with another one's
+    // offset. When an operation ends, its queue and offset are both visible.
+    void mixOffsetComesWithItsQueue()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.mix = true;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC")), options));
+        const int library = int(ApplicationMediaLibrary::instance().tracks().size());
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), 3 + library, kTimeout);
+        QCOMPARE(player->state().mixOffset, std::optional<qint64>(3));
+
+        using Published = std::pair<QStringList, std::optional<qint64>>;
+        auto published = [player] {
+            QStringList items;
+            for (const Playable &playable : player->state().playables)
+                items << playable.uri + QLatin1Char('|') + playable.title;
+            return Published{items, player->state().mixOffset};
+        };
+        QList<Published> seen{published()};
+        QObject context;
+        connect(player, &MediaPlayer::stateChanged, &context, [&] {
+            const Published now = published();
+            if (now != seen.last())
+                seen << now;
+        });
+        auto key = [](const Playable &playable) { return playable.uri + QLatin1Char('|') + playable.title; };
+        // The engine's move: the item lands just before the one at the target.
+        auto moved = [](QStringList items, int from, int to) {
+            const QString item = items.takeAt(from);
+            items.insert(to > from ? to - 1 : to, item);
+            return items;
+        };
+
+        struct Step
+        {
+            QString name;
+            std::function<QCoro::Task<>()> run;
+            QList<Published> allowed; // the states it may publish, the last one its result
+        };
+        QList<Step> steps;
+        Published expected = seen.last();
+        auto then = [&](Published next) {
+            expected = next;
+            return next;
+        };
+        {
+            // The first user item to just behind the mix boundary.
+            const Published before = expected;
+            const Published after = then({moved(before.first, 0, 5), 2});
+            steps << Step{QStringLiteral("move across the mix"), [=] { return player->move(0, 5); }, {before, after}};
+        }
+        {
+            const Published before = expected;
+            QStringList items = before.first;
+            items.insert(2, key(m_env.playable(QLatin1Char('D'))));
+            const Published middle{items, 3};
+            items.insert(3, key(m_env.playable(QLatin1Char('E'))));
+            const Published after = then({items, 4});
+            steps << Step{QStringLiteral("add before the mix"),
+                          [=, this] { return player->add(m_env.playables(QStringLiteral("DE"))); },
+                          {before, middle, after}};
+        }
+        {
+            const Published before = expected;
+            QStringList items = before.first;
+            items.insert(1, key(m_env.playable(QLatin1Char('E'))));
+            const Published after = then({items, 5});
+            steps << Step{QStringLiteral("insert"), [=, this] { return player->insert(0, m_env.playable(QLatin1Char('E'))); },
+                          {before, after}};
+        }
+        {
+            const Published before = expected;
+            QStringList items = before.first;
+            items.removeAt(0);
+            const Published after = then({items, 4});
+            steps << Step{QStringLiteral("remove"), [=] { return player->remove(0); }, {before, after}};
+        }
+        {
+            // Two moves issued at once, each across the boundary: the second
+            // counts from the offset the first leaves.
+            const Published before = expected;
+            const Published middle{moved(before.first, 0, 5), 3};
+            const Published after = then({moved(middle.first, 0, 4), 2});
+            steps << Step{QStringLiteral("two moves at once"),
+                          [=]() -> QCoro::Task<> {
+                              QCoro::Task<> first = player->move(0, 5);
+                              QCoro::Task<> second = player->move(0, 4);
+                              co_await first;
+                              co_await second;
+                          },
+                          {before, middle, after}};
+        }
+        {
+            // The last mixed item to the front.
+            const Published before = expected;
+            const int last = int(before.first.size()) - 1;
+            const Published after = then({moved(before.first, last, 0), 3});
+            steps << Step{QStringLiteral("move out of the mix"), [=] { return player->move(last, 0); }, {before, after}};
+        }
+
+        for (const Step &step : std::as_const(steps)) {
+            seen = {published()};
+            QCOMPARE(seen.first(), step.allowed.first());
+            testsupport::waitFor(step.run());
+            QVERIFY2(published() == step.allowed.last(), qPrintable(step.name));
+            QTest::qWait(100); // anything published late is recorded too
+            for (const Published &state : std::as_const(seen)) {
+                QVERIFY2(step.allowed.contains(state),
+                         qPrintable(QStringLiteral("%1: a queue of %2 items published with the mix offset %3")
+                                        .arg(step.name)
+                                        .arg(state.first.size())
+                                        .arg(state.second ? QString::number(*state.second) : QStringLiteral("none"))));
+            }
+            QCOMPARE(seen.last(), step.allowed.last());
+        }
+        player->dispose();
+    }
+
     // Turning the mix off inside the user's part reopens it; inside the
     // mixed tail it only forgets the offset.
     void unmix()
