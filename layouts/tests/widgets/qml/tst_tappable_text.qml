@@ -72,9 +72,12 @@ Item {
         function test_markupIsShownLiterally() {
             const row = makeRow([{ text: "<b>x</b>", link: { artist: "<b>x</b>" } }, { text: "a & b <img src=\"http://x\">" }], ", ")
             const label = findChild(row, "tappableTextLabel")
-            // The shown characters are the segment texts as written.
-            const probe = createTemporaryQmlObject("import QtQuick; Text { textFormat: Text.StyledText }", top)
-            probe.text = label.text
+            // The shown characters are the segment texts as written: the
+            // line is as wide as the same characters shown as plain text.
+            const probe = createTemporaryQmlObject("import QtQuick; Text { textFormat: Text.PlainText }", top)
+            probe.font = label.font
+            probe.text = "<b>x</b>, a & b <img src=\"http://x\">"
+            fuzzyCompare(label.contentWidth, probe.contentWidth, 1)
             verify(label.text.indexOf("&lt;b&gt;x&lt;/b&gt;") >= 0)
             verify(label.text.indexOf("<img") < 0)
             verify(label.text.indexOf("<b>") < 0)
