@@ -542,6 +542,31 @@ Item {
             dialog.close()
         }
 
+        // Opened files are queued under their file names; a row takes the
+        // tags once they are read, while the dialog is open too.
+        function test_rowsTakeReadTags() {
+            // A queue without A and B first: their tags are read anew.
+            TestHost.open("E", false, false)
+            TestHost.open("AB", false, false)
+            tryVerify(() => MediaPlayer.current.title === "Tone flac", 20000)
+            const dialog = openDialog()
+            tryCompare(dialog.list.itemAtIndex(0), "title", "Tone flac")
+            compare(dialog.list.itemAtIndex(0).displaySubtitle, "First Artist, Second Artist")
+            compare(dialog.list.itemAtIndex(1).title, "B")
+            TestHost.jump(1)
+            tryCompare(dialog.list.itemAtIndex(1), "title", "Tone mp3", 20000)
+            compare(dialog.list.itemAtIndex(1).displaySubtitle, "First Artist, Second Artist")
+            compare(dialog.list.itemAtIndex(0).title, "Tone flac")
+        }
+
+        // Escape closes the queue dialog, as it does every other dialog.
+        function test_escapeCloses() {
+            TestHost.open("AB", false, false)
+            const dialog = openDialog()
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+        }
+
         // An artist of a queue row opens that artist's page; the dialog
         // closes over it.
         function test_rowArtist() {
