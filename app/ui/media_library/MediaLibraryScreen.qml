@@ -68,6 +68,7 @@ Item {
     }
 
     Loader {
+        objectName: "noItemsLoader"
         anchors.fill: pageArea
         active: screen.noItemsShown
         sourceComponent: MediaLibraryNoItemsBanner {}

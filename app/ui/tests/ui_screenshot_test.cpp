@@ -210,7 +210,8 @@ private slots:
             connect(&library, &ApplicationMediaLibrary::refreshingChanged, this, [&] {
                 if (!library.refreshing())
                     return;
-                bannerWhileRefreshing << (m_window->findChild<QQuickItem *>(QStringLiteral("mediaLibraryNoItemsBanner")) != nullptr);
+                auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("noItemsLoader"));
+                bannerWhileRefreshing << (!loader || loader->property("active").toBool());
                 pageWhileRefreshing << page->isVisible();
             });
         platform::runDetached(library.refresh(), QStringLiteral("test: refresh"));

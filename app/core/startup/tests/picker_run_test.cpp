@@ -46,8 +46,7 @@ class PickerRunTest : public QObject
     {
         const QList<QObject *> objects = window()->findChildren<QObject *>();
         for (QObject *object : objects) {
-            if (QByteArray(object->metaObject()->className()).contains(className)
-                && object->property("opened").toBool())
+            if (object->inherits(className) && object->property("opened").toBool())
                 return object;
         }
         return nullptr;
@@ -108,7 +107,7 @@ private slots:
         click(item(QStringLiteral("playFileOrUrlButton")));
         QTRY_VERIFY(item(QStringLiteral("fileRow")));
         click(item(QStringLiteral("fileRow")));
-        seeAndClose("FileDialogImpl", QStringLiteral("picker-open-file.png"));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-open-file.png"));
         // A cancelled file dialog leaves the chooser open; Escape closes it.
         QQuickItem *fileRow = item(QStringLiteral("fileRow"));
         QVERIFY(fileRow && fileRow->isVisible());
@@ -119,7 +118,7 @@ private slots:
     void tagButtonOpensTheFilePicker()
     {
         click(item(QStringLiteral("editTagsButton")));
-        seeAndClose("FileDialogImpl", QStringLiteral("picker-edit-tags.png"));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-edit-tags.png"));
     }
 
     void folderPickerOpens()
@@ -134,7 +133,7 @@ private slots:
             answer->chosen = co_await Dialogs::instance().pickDirectory();
             answer->finished = true;
         }(answer));
-        seeAndClose("FolderDialogImpl", QStringLiteral("picker-folder.png"));
+        seeAndClose("QQuickFolderDialogImpl", QStringLiteral("picker-folder.png"));
         QTRY_VERIFY(answer->finished);
         QVERIFY(!answer->chosen.has_value());
     }

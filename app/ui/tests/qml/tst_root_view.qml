@@ -26,8 +26,6 @@ Item {
         Item {
             width: 40
             height: 40
-            ToolTip.text: "Play"
-            ToolTip.visible: true
         }
     }
 
@@ -143,6 +141,7 @@ Item {
         }
         function test_tooltipClosesWhenThePageChanges(data) {
             const holder = createTemporaryObject(tipComponent, libraryStack().currentItem)
+            holder.ToolTip.show("Play")
             const tip = holder.ToolTip.toolTip
             tryCompare(tip, "visible", true)
             compare(tip.text, "Play")

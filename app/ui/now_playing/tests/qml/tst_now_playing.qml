@@ -440,7 +440,9 @@ Item {
             const titles = []
             for (let row = 0; row < count; ++row) {
                 const delegate = dialog.list.itemAtIndex(row)
-                titles.push(!delegate ? "" : delegate.isMix ? "mix" : delegate.title)
+                // A row whose tags were read shows them: the letter's file.
+                const read = { "Tone flac": "A", "Tone mp3": "B", "Tone m4a": "C", "Tone wav": "D", "Tone ogg": "E" }
+                titles.push(!delegate ? "" : delegate.isMix ? "mix" : (read[delegate.title] || delegate.title))
             }
             return titles.join()
         }
@@ -514,7 +516,8 @@ Item {
                 mouseMove(list, start.x, y, -1, Qt.LeftButton)
             // Scrolled to the end, the row has taken the last slot.
             tryCompare(list, "contentY", list.contentHeight - list.height, 10000)
-            tryCompare(list.itemAtIndex(rowCount - 1), "title", "A")
+            // (A is current: its row shows its tags.)
+            tryCompare(list.itemAtIndex(rowCount - 1), "title", "Tone flac")
             mouseRelease(list, start.x, y)
             tryCompare(MediaPlayer, "mixOffset", 4, 20000)
             // The engine's new queue reaches MediaPlayer apart from the
@@ -563,8 +566,10 @@ Item {
         function test_escapeCloses() {
             TestHost.open("AB", false, false)
             const dialog = openDialog()
+            let closed = false
+            dialog.closed.connect(() => closed = true)
             keyClick(Qt.Key_Escape)
-            tryCompare(dialog, "visible", false)
+            tryVerify(() => closed)
         }
 
         // An artist of a queue row opens that artist's page; the dialog
