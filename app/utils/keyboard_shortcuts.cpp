@@ -20,6 +20,9 @@ const QList<KeyboardShortcuts::Binding> &KeyboardShortcuts::bindings()
     static const QList<Binding> table{
         {Qt::Key_Space, Qt::NoModifier, Action::playOrPause},
         {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, Action::playOrPause},
+        // Most keyboards' play/pause key sends XF86AudioPlay, which Qt calls
+        // Key_MediaPlay: it toggles as well.
+        {Qt::Key_MediaPlay, Qt::NoModifier, Action::playOrPause},
         {Qt::Key_MediaNext, Qt::NoModifier, Action::next},
         {Qt::Key_MediaPrevious, Qt::NoModifier, Action::previous},
         {Qt::Key_F, Qt::ControlModifier, Action::focusSearch},

@@ -52,7 +52,7 @@ public:
         bool mainRow = false;
     };
 
-    // The fifteen rows, in table order.
+    // The sixteen rows, in table order.
     static const QList<Binding> &bindings();
     // The action of the row the combination matches; auto-repeat is not a
     // property of the combination, so a held key matches again.

@@ -14,12 +14,16 @@
 
 #include <QCoroProcess>
 
+#include <QLoggingCategory>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
 
 using namespace configuration;
+
+Q_LOGGING_CATEGORY(lcConfiguration, "sonarell.configuration")
 
 namespace {
 
@@ -223,6 +227,21 @@ void Configuration::createDirectory(const QString &path)
     }
 }
 
+QString Configuration::musicFolderBesideHome(const QString &folder)
+{
+    // Without a user-dirs file "xdg-user-dir MUSIC" answers the home folder:
+    // scanning it would make every document a candidate for the library.
+    const std::optional<QString> home = environment("HOME");
+    if (!home || normalize(*home) != folder)
+        return folder;
+    const QString music = QDir(folder).filePath(QStringLiteral("Music"));
+    if (!QDir().mkpath(music))
+        qCWarning(lcConfiguration).noquote() << "The music folder" << music << "could not be created.";
+    qCInfo(lcConfiguration).noquote() << "The music folder resolves to the home folder" << folder
+                                      << "itself; the library uses" << music << "instead.";
+    return music;
+}
+
 QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories(std::chrono::milliseconds timeout)
 {
     // 1. The desktop's own answer. The program gets a fixed argument vector and
@@ -247,7 +266,7 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories(std::c
             const QString output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
             if (!output.isEmpty()) {
                 QStringList found;
-                found.append(normalize(output));
+                found.append(musicFolderBesideHome(normalize(output)));
                 co_return found;
             }
         }
@@ -257,7 +276,7 @@ QCoro::Task<QStringList> Configuration::getDefaultMediaLibraryDirectories(std::c
     // 2. The variable of the user-dirs convention.
     QStringList found;
     if (const auto music = environment("XDG_MUSIC_DIR")) {
-        found.append(normalize(*music));
+        found.append(musicFolderBesideHome(normalize(*music)));
         co_return found;
     }
     // 3. The usual place.

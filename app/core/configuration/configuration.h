@@ -112,8 +112,12 @@ public:
     static void createDirectory(const QString &path);
 
     // The music folder: "xdg-user-dir MUSIC" (stopped after timeout), else
-    // XDG_MUSIC_DIR, else HOME/Music. Throws std::runtime_error when none can
-    // be formed.
+    // XDG_MUSIC_DIR, else HOME/Music. A folder that is HOME itself becomes
+    // HOME/Music (see musicFolderBesideHome). Throws std::runtime_error when
+    // none can be formed.
+    // The folder as it is, unless it is the home folder itself: then
+    // HOME/Music, created when missing, and a line in the log saying so.
+    static QString musicFolderBesideHome(const QString &folder);
     static QCoro::Task<QStringList> getDefaultMediaLibraryDirectories(
         std::chrono::milliseconds timeout = xdgUserDirTimeout);
     // The language of the system locale among the offered languages, else

@@ -649,6 +649,8 @@ QCoro::Task<> MediaPlayer::updateCurrent()
             co_return; // the queue moved on; the next run reads the new item
         m_current = TrackMappers::toPlayable(TagsMappers::toTrack(tags));
         m_current->uri = *uri; // the queue's address, whatever the reader reports
+        // The queue's rows of this address show the tags from now on.
+        m_queue->setReadItem(*m_current);
         notifyCurrent();
         actions::mediaPlayerUpdateCurrentOnUpdateCurrent(*uri);
         qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: URI:" << *uri;

@@ -2,6 +2,8 @@
 
 #include "app/mappers/playable_extensions.h"
 
+#include <QSet>
+
 MediaPlayerQueueModel::MediaPlayerQueueModel(QObject *parent) : QAbstractListModel(parent) {}
 
 bool MediaPlayerQueueModel::setPlayables(const QList<Playable> &playables)
@@ -16,6 +18,16 @@ bool MediaPlayerQueueModel::setPlayables(const QList<Playable> &playables)
     const int oldCount = count();
     beginResetModel();
     m_playables = playables;
+    if (!m_read.isEmpty()) {
+        // Forget the read items whose address left the queue.
+        QSet<QString> kept;
+        for (const Playable &playable : std::as_const(m_playables)) {
+            if (m_read.contains(playable.uri))
+                kept.insert(playable.uri);
+        }
+        for (auto it = m_read.begin(); it != m_read.end();)
+            it = kept.contains(it.key()) ? std::next(it) : m_read.erase(it);
+    }
     ++m_resets;
     endResetModel();
     if (count() != oldCount)
@@ -23,11 +35,33 @@ bool MediaPlayerQueueModel::setPlayables(const QList<Playable> &playables)
     return true;
 }
 
+void MediaPlayerQueueModel::setReadItem(const Playable &item)
+{
+    const auto known = m_read.constFind(item.uri);
+    if (known != m_read.cend() && *known == item)
+        return;
+    m_read.insert(item.uri, item);
+    const QList<int> roles{Qt::DisplayRole, TitleRole, SubtitleRole, DescriptionRole, DisplaySubtitleRole};
+    for (int row = 0; row < count(); ++row) {
+        if (m_playables.at(row).uri == item.uri)
+            emit dataChanged(index(row), index(row), roles);
+    }
+}
+
+const Playable &MediaPlayerQueueModel::shown(int row) const
+{
+    const Playable &playable = m_playables.at(row);
+    if (m_read.isEmpty())
+        return playable;
+    const auto read = m_read.constFind(playable.uri);
+    return read != m_read.cend() ? *read : playable;
+}
+
 QVariantMap MediaPlayerQueueModel::get(int row) const
 {
     if (row < 0 || row >= count())
         return {};
-    const Playable &playable = m_playables.at(row);
+    const Playable &playable = shown(row);
     return {{QStringLiteral("uri"), playable.uri},
             {QStringLiteral("title"), playable.title},
             {QStringLiteral("subtitle"), playable.subtitle},
@@ -43,7 +77,7 @@ QVariant MediaPlayerQueueModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Playable &playable = m_playables.at(index.row());
+    const Playable &playable = shown(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:

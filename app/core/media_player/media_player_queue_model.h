@@ -3,6 +3,7 @@
 #include "app/models/playable.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
@@ -10,6 +11,8 @@
 // the roles uri, title, subtitle (list of text), description (list of text)
 // and displaySubtitle (the artists joined with ", "). The model is reset
 // only when the queue really changes; a new index or position leaves it be.
+// Once an item's tags have been read (setReadItem), every row of its address
+// shows the read title, subtitle and description instead of the queue's.
 class MediaPlayerQueueModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -38,6 +41,10 @@ public:
     // one. Returns whether it did.
     bool setPlayables(const QList<Playable> &playables);
 
+    // The tag-derived item of an address: its rows show it from now on
+    // (dataChanged), for as long as the address stays in the queue.
+    void setReadItem(const Playable &item);
+
     // The item at row as {uri, title, subtitle, description}; empty outside.
     Q_INVOKABLE QVariantMap get(int row) const;
 
@@ -49,6 +56,10 @@ signals:
     void countChanged();
 
 private:
+    // The item a row shows: the read one of its address, else the queue's.
+    const Playable &shown(int row) const;
+
     QList<Playable> m_playables;
+    QHash<QString, Playable> m_read;
     int m_resets = 0;
 };

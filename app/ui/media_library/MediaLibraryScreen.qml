@@ -24,6 +24,8 @@ Item {
 
     readonly property var library: LibraryFrame.library
     readonly property bool libraryEmpty: library !== null && library.trackCount === 0
+    // The "library is empty" banner waits while a scan is still looking.
+    readonly property bool noItemsShown: libraryEmpty && !library.refreshing
     readonly property int fastDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.fast : 0
     readonly property real captionHeight: Rendering.captionHeight
 
@@ -62,12 +64,13 @@ Item {
         objectName: "libraryPageArea"
         anchors.fill: parent
         anchors.topMargin: 64 + screen.captionHeight
-        visible: !screen.libraryEmpty
+        visible: !screen.noItemsShown
     }
 
     Loader {
+        objectName: "noItemsLoader"
         anchors.fill: pageArea
-        active: screen.libraryEmpty
+        active: screen.noItemsShown
         sourceComponent: MediaLibraryNoItemsBanner {}
     }
 
@@ -201,7 +204,8 @@ Item {
                 width: 280
                 height: 40
                 anchors.verticalCenter: parent.verticalCenter
-                placeholderText: Localization.SEARCH_BANNER_SUBTITLE
+                // The short hint: the banner's sentence never fits 280 pixels.
+                placeholderText: Localization.SEARCH_HINT
                 font: Layouts.theme.textTheme.bodyMedium.font
                 verticalAlignment: TextInput.AlignVCenter
                 rightPadding: 36

@@ -2,6 +2,7 @@
 
 #include "layouts/src/theme/theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,7 +28,17 @@ double NowPlayingColors::luminance(const QColor &color)
 
 QColor NowPlayingColors::blackOrWhiteOfLuminance(double luminance)
 {
-    return luminance > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    // The ink of the higher contrast ratio (WCAG: (lighter + 0.05) /
+    // (darker + 0.05)): black from the luminance where both ratios meet,
+    // sqrt(1.05 * 0.05) - 0.05, so that text on any colour reaches 4.5:1.
+    return luminance > blackFromLuminance ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+double NowPlayingColors::contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor NowPlayingColors::blackOrWhite(const QColor &color)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+
+#include <cmath>
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -65,10 +67,15 @@ public:
 
     // The WCAG relative luminance over linearised sRGB: 0 black, 1 white.
     static double luminance(const QColor &color);
-    // Black when the colour's luminance is above 0.5, white otherwise.
+    // The luminance above which black contrasts more than white:
+    // sqrt(1.05 * 0.05) - 0.05, about 0.179.
+    static inline const double blackFromLuminance = std::sqrt(1.05 * 0.05) - 0.05;
+    // The ink (black or white) of the higher contrast on the colour.
     static QColor blackOrWhite(const QColor &color);
-    // Black above 0.5, white otherwise (exactly 0.5 gives white).
+    // Black above blackFromLuminance, white otherwise (exactly there: white).
     static QColor blackOrWhiteOfLuminance(double luminance);
+    // The WCAG contrast ratio of two opaque colours, from 1 to 21.
+    static double contrastRatio(const QColor &a, const QColor &b);
 
     // From the palette (dominant colour first); an empty palette is an
     // absent one, and the colours come from the theme. `mobile`: the mobile

@@ -24,6 +24,13 @@ void QueueModel::setSource(MediaPlayerQueueModel *source)
     if (source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, &QueueModel::sourceReset);
+        // A queue item whose tags were read shows them on its row.
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    const nowplaying::QueueRows shown = rows();
+                    for (int queueIndex = topLeft.row(); queueIndex <= bottomRight.row(); ++queueIndex)
+                        emitRows(shown.row(queueIndex), shown.row(queueIndex));
+                });
         connect(source, &QObject::destroyed, this, [this] { setSource(nullptr); });
     }
     emit sourceChanged();

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 import Sonarell.Layouts
 import Sonarell.NowPlaying
@@ -15,6 +16,13 @@ Item {
     property int mediumDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
     property alias rootStack: rootStack
     property alias homeShell: home
+
+    // A tooltip belongs to the page under the pointer: a new page closes it
+    // (a hover that a hidden page keeps would leave it on screen).
+    Connections {
+        target: Router
+        function onChanged() { root.ToolTip.toolTip.close() }
+    }
 
     Component { id: placeholderComponent; PlaceholderPage {} }
     Component { id: notFoundComponent; NotFoundPage {} }
@@ -56,6 +64,11 @@ Item {
     // Every key the focused view does not take reaches the global shortcuts.
     KeyboardShortcutsListener {
         anchors.fill: parent
+        // Escape leaves a pushed page as its back control does (an open
+        // dialog closes first).
+        Keys.onEscapePressed: (event) => {
+            event.accepted = event.modifiers === Qt.NoModifier && Router.pop()
+        }
 
         RouterStack {
             id: rootStack

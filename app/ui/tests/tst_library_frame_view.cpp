@@ -17,6 +17,7 @@
 #include "app/utils/tests/test_helpers.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -473,6 +474,20 @@ private slots:
             QVERIFY(toolbar->isVisible());
             QCOMPARE(Selection::instance().count(), 2);
         }
+    }
+
+    // The empty search field's hint reads whole: it fits the text area.
+    void searchHintFits()
+    {
+        auto *field = find("librarySearchField");
+        QVERIFY(field);
+        const QString hint = field->property("placeholderText").toString();
+        QVERIFY(!hint.isEmpty());
+        const QFontMetricsF metrics(field->property("font").value<QFont>());
+        const qreal room = field->width() - field->property("leftPadding").toReal()
+                           - field->property("rightPadding").toReal();
+        QVERIFY2(metrics.horizontalAdvance(hint) <= room,
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(hint).arg(metrics.horizontalAdvance(hint)).arg(room)));
     }
 };
 

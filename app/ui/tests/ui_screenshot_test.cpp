@@ -10,6 +10,7 @@
 #include "app/localization/localization.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
+#include "platform/async.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -200,6 +201,26 @@ private slots:
             }
         }
         QVERIFY2(purple > 100, qPrintable(QString::number(purple)));
+
+        // While a scan still looks for tracks, the page stays and the banner
+        // waits; it comes back when the scan found nothing.
+        QList<bool> bannerWhileRefreshing;
+        QList<bool> pageWhileRefreshing;
+        const QMetaObject::Connection watching =
+            connect(&library, &ApplicationMediaLibrary::refreshingChanged, this, [&] {
+                if (!library.refreshing())
+                    return;
+                auto *loader = m_window->findChild<QQuickItem *>(QStringLiteral("noItemsLoader"));
+                bannerWhileRefreshing << (!loader || loader->property("active").toBool());
+                pageWhileRefreshing << page->isVisible();
+            });
+        platform::runDetached(library.refresh(), QStringLiteral("test: refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bannerWhileRefreshing.isEmpty() && !library.refreshing(), 30000);
+        disconnect(watching);
+        QVERIFY2(!bannerWhileRefreshing.contains(true), "the banner showed while the scan ran");
+        QVERIFY2(!pageWhileRefreshing.contains(false), "the page was hidden while the scan ran");
+        QTRY_VERIFY(m_window->findChild<QQuickItem *>(QStringLiteral("mediaLibraryNoItemsBanner")));
+        QVERIFY(!page->isVisible());
         library.dispose();
     }
 

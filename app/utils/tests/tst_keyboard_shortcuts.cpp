@@ -15,7 +15,7 @@ class KeyboardShortcutsTest : public QObject
 private slots:
     void table()
     {
-        QCOMPARE(KeyboardShortcuts::bindings().size(), 15);
+        QCOMPARE(KeyboardShortcuts::bindings().size(), 16);
     }
 
     void match_data()
@@ -28,6 +28,7 @@ private slots:
         QTest::newRow("Space") << int(Qt::Key_Space) << 0 << int(Action::playOrPause);
         QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << -1;
         QTest::newRow("media play/pause") << int(Qt::Key_MediaTogglePlayPause) << 0 << int(Action::playOrPause);
+        QTest::newRow("media play (XF86AudioPlay)") << int(Qt::Key_MediaPlay) << 0 << int(Action::playOrPause);
         QTest::newRow("media next") << int(Qt::Key_MediaNext) << 0 << int(Action::next);
         QTest::newRow("media previous") << int(Qt::Key_MediaPrevious) << 0 << int(Action::previous);
         QTest::newRow("Ctrl+F") << int(Qt::Key_F) << ctrl << int(Action::focusSearch);

@@ -180,7 +180,13 @@ private slots:
         // The title is put in as it is, in one pass: its own "N" stays.
         QVERIFY2(one.contains(QStringLiteral("“<b>\"N\"</b>”")), qPrintable(one));
         const QString three = TrackMenus::deleteConfirmationText({single, single, single});
-        QVERIFY2(three.startsWith(QStringLiteral("Delete 3 tracks")), qPrintable(three));
+        QVERIFY2(three.startsWith(QStringLiteral("Move 3 tracks to the trash")), qPrintable(three));
+        // The files go to the trash: the question says so, and does not claim
+        // the deletion cannot be undone.
+        for (const QString &text : {one, three}) {
+            QVERIFY2(text.contains(QStringLiteral("restored from the trash")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("cannot be undone")), qPrintable(text));
+        }
     }
 
     // A deleted selected track leaves the selection, in one notification.

@@ -686,11 +686,17 @@ private slots:
         QTest::addColumn<bool>("program");        // xdg-user-dir reachable on PATH
         QTest::addColumn<QString>("musicVariable");
         QTest::addColumn<QString>("expected");
+        // The answer was the home folder itself: HOME/Music is made and used.
+        QTest::addColumn<bool>("homeAvoided");
 
-        QTest::newRow("user-dirs file") << QByteArray("XDG_MUSIC_DIR=\"$HOME/Tunes/./\"\n") << true << "" << "@/home/Tunes";
-        QTest::newRow("user-dirs absolute") << QByteArray("XDG_MUSIC_DIR=\"/srv/music\"\n") << true << "" << "/srv/music";
-        QTest::newRow("no program, variable") << QByteArray() << false << "@/var//music/" << "@/var/music";
-        QTest::newRow("no program, home") << QByteArray() << false << "" << "@/home/Music";
+        QTest::newRow("user-dirs file") << QByteArray("XDG_MUSIC_DIR=\"$HOME/Tunes/./\"\n") << true << "" << "@/home/Tunes" << false;
+        QTest::newRow("user-dirs absolute") << QByteArray("XDG_MUSIC_DIR=\"/srv/music\"\n") << true << "" << "/srv/music" << false;
+        QTest::newRow("no program, variable") << QByteArray() << false << "@/var//music/" << "@/var/music" << false;
+        QTest::newRow("no program, home") << QByteArray() << false << "" << "@/home/Music" << false;
+        // Without a user-dirs file the program answers HOME.
+        QTest::newRow("no user-dirs file") << QByteArray() << true << "" << "@/home/Music" << true;
+        QTest::newRow("user-dirs names home") << QByteArray("XDG_MUSIC_DIR=\"$HOME/\"\n") << true << "" << "@/home/Music" << true;
+        QTest::newRow("no program, variable names home") << QByteArray() << false << "@/home/." << "@/home/Music" << true;
     }
     void musicFolder()
     {
@@ -698,6 +704,8 @@ private slots:
         QFETCH(bool, program);
         QFETCH(QString, musicVariable);
         QFETCH(QString, expected);
+        QFETCH(bool, homeAvoided);
+        expected.replace("@", m_root->path());
         QFile::remove(path("xdg/user-dirs.dirs"));
         if (!userDirs.isEmpty())
             writeFile(path("xdg/user-dirs.dirs"), userDirs);
@@ -705,8 +713,12 @@ private slots:
             m_env->set("PATH", path("empty-bin"));
         if (!musicVariable.isEmpty())
             m_env->set("XDG_MUSIC_DIR", musicVariable.replace("@", m_root->path()));
-        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()),
-                 QStringList{expected.replace("@", m_root->path())});
+        if (homeAvoided)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("resolves to the home folder .* uses " +
+                                                                QRegularExpression::escape(expected)));
+        QCOMPARE(testsupport::waitFor(Configuration::getDefaultMediaLibraryDirectories()), QStringList{expected});
+        // Only a folder put in place of HOME is made.
+        QCOMPARE(QFileInfo(expected).isDir(), homeAvoided);
     }
 
     void musicFolderThatHangsIsStopped()

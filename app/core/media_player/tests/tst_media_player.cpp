@@ -596,6 +596,39 @@ private slots:
         player->dispose();
     }
 
+    // An opened file is queued under its file name; once its tags are read
+    // the queue's row shows them, as the bar does, and keeps them after the
+    // player moved on. Rows not read yet keep the queue's own text.
+    void queueRowsTakeTheReadTags()
+    {
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        MediaPlayerQueueModel *queue = player->queue();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(queue->count(), 2, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
+        const auto text = [queue](int row, int role) { return queue->data(queue->index(row), role).toString(); };
+        QTRY_COMPARE(text(0, MediaPlayerQueueModel::TitleRole), QStringLiteral("Tone flac"));
+        QCOMPARE(text(0, MediaPlayerQueueModel::DisplaySubtitleRole), QStringLiteral("First Artist, Second Artist"));
+        QCOMPARE(queue->data(queue->index(0), MediaPlayerQueueModel::SubtitleRole).toStringList(),
+                 (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QCOMPARE(queue->get(0).value(QStringLiteral("title")).toString(), QStringLiteral("Tone flac"));
+        QCOMPARE(text(1, MediaPlayerQueueModel::TitleRole), QStringLiteral("B"));
+        // The queue itself keeps what was opened.
+        QCOMPARE(player->state().playables.at(0).title, QStringLiteral("A"));
+
+        QSignalSpy changed(queue, &QAbstractItemModel::dataChanged);
+        testsupport::waitFor(player->jump(1));
+        QTRY_COMPARE_WITH_TIMEOUT(text(1, MediaPlayerQueueModel::TitleRole), QStringLiteral("Tone mp3"), kTimeout);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(text(0, MediaPlayerQueueModel::TitleRole), QStringLiteral("Tone flac"));
+        player->dispose();
+    }
+
     // Indexes outside the queue fail clearly and reach no engine call.
     void indexesOutsideTheQueueFail_data()
     {

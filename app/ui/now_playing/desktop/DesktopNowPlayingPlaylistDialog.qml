@@ -94,6 +94,9 @@ Popup {
 
     modal: true
     dim: true
+    // Takes the keys while open, so that Escape closes it.
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     anchors.centerIn: parent
     width: Math.min(832, windowWidth - 64)

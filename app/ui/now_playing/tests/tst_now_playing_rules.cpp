@@ -64,9 +64,38 @@ private slots:
 
     void blackOrWhiteAtTheBoundary()
     {
-        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.5), QColor(Qt::white));
-        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(std::nextafter(0.5, 1.0)), QColor(Qt::black));
+        const double boundary = NowPlayingColors::blackFromLuminance;
+        QVERIFY(std::abs(boundary - 0.17913) < 1e-5);
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(boundary), QColor(Qt::white));
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(std::nextafter(boundary, 1.0)), QColor(Qt::black));
         QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.0), QColor(Qt::white));
+        // A mid grey of luminance 0.5 reads far better in black (10.5:1)
+        // than in white (2:1).
+        QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.5), QColor(Qt::black));
+    }
+
+    // Text on a palette's background stays readable whatever the cover: at
+    // least the 4.5:1 that WCAG asks of normal text, for every grey and a
+    // spread of hues.
+    void textContrastOnEveryBackground()
+    {
+        QList<QColor> backgrounds;
+        for (int grey = 0; grey < 256; ++grey)
+            backgrounds << QColor(grey, grey, grey);
+        for (int hue = 0; hue < 360; hue += 15) {
+            for (int value = 0; value <= 255; value += 15)
+                backgrounds << QColor::fromHsv(hue, 255, value) << QColor::fromHsv(hue, 128, value);
+        }
+        double worst = 21;
+        for (const QColor &background : std::as_const(backgrounds)) {
+            const NowPlayingColors colors = NowPlayingColors::fromPalette(themeData(), false, {background});
+            const double ratio = NowPlayingColors::contrastRatio(colors.text, background);
+            worst = std::min(worst, ratio);
+            QVERIFY2(ratio >= 4.5, qPrintable(background.name() + QStringLiteral(": ") + QString::number(ratio)));
+            QCOMPARE(colors.onBackground, colors.text);
+            QVERIFY(NowPlayingColors::contrastRatio(colors.onAccent, background) >= 4.5);
+        }
+        QVERIFY2(worst < 4.7, qPrintable(QString::number(worst))); // the sweep reaches the boundary
     }
 
     void fromPalette_data()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 
+import Sonarell.Layouts
 import Sonarell.Ui
 
 Item {
@@ -17,6 +18,21 @@ Item {
     Component {
         id: extraComponent
         SearchItemsPathExtra {}
+    }
+
+    // An item whose tooltip is asked for, as a hover that stays would.
+    Component {
+        id: tipComponent
+        Item {
+            width: 40
+            height: 40
+        }
+    }
+
+    // The toolkit's back controls pop, as the application wires them.
+    Connections {
+        target: Layouts
+        function onPopRequested() { Router.pop() }
     }
 
     TestCase {
@@ -83,6 +99,65 @@ Item {
             verify(libraryStack().busy)
             tryVerify(() => !libraryStack().busy, 2000)
             compare(libraryStack().currentItem.title, "Genres")
+        }
+
+        // A page pushed over the library, over the whole window or inside
+        // the library frame, is no dead end: it has a back control, and
+        // Escape pops it.
+        function test_pushedPagesHaveAWayBack_data() {
+            return [
+                { tag: "root page, back control", location: "/settings", root: true, escape: false },
+                { tag: "root page, Escape", location: "/settings", root: true, escape: true },
+                { tag: "detail page, back control", location: "/media-library/search-items", root: false, escape: false },
+                { tag: "detail page, Escape", location: "/media-library/search-items", root: false, escape: true },
+            ]
+        }
+        function test_pushedPagesHaveAWayBack(data) {
+            verify(Router.push(data.location, data.root ? null : extraComponent.createObject(null)))
+            const page = (data.root ? root.rootStack : root.homeShell.stack).currentItem
+            compare(page.objectName, "placeholderPage")
+            const back = findChild(page, "backButton")
+            verify(back)
+            verify(back.visible)
+            if (data.escape)
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(back)
+            compare(Router.location, "/media-library/albums")
+            compare(root.rootStack.currentItem, root.homeShell)
+            compare(root.homeShell.stack.depth, 1)
+            // Nothing left to leave: Escape changes nothing.
+            keyClick(Qt.Key_Escape)
+            compare(Router.location, "/media-library/albums")
+        }
+
+        // A tooltip of the page that was shown does not stay over the next
+        // page.
+        function test_tooltipClosesWhenThePageChanges_data() {
+            return [
+                { tag: "push", location: "/settings", push: true },
+                { tag: "tab", location: "/media-library/tracks", push: false },
+            ]
+        }
+        function test_tooltipClosesWhenThePageChanges(data) {
+            const holder = createTemporaryObject(tipComponent, libraryStack().currentItem)
+            holder.ToolTip.show("Play")
+            const tip = holder.ToolTip.toolTip
+            tryCompare(tip, "visible", true)
+            compare(tip.text, "Play")
+            if (data.push)
+                verify(Router.push(data.location))
+            else
+                verify(Router.go(data.location))
+            tryCompare(tip, "visible", false)
+        }
+
+        // A tab that is not built yet is not a pushed page: no bar.
+        function test_tabPlaceholderHasNoBackBar() {
+            Router.go("/media-library/artists")
+            const page = libraryStack().currentItem
+            compare(page.objectName, "placeholderPage")
+            verify(!findChild(page, "placeholderBar").visible)
         }
 
         function test_unknownLocationShowsNotFound() {

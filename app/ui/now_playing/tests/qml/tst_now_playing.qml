@@ -440,7 +440,9 @@ Item {
             const titles = []
             for (let row = 0; row < count; ++row) {
                 const delegate = dialog.list.itemAtIndex(row)
-                titles.push(!delegate ? "" : delegate.isMix ? "mix" : delegate.title)
+                // A row whose tags were read shows them: the letter's file.
+                const read = { "Tone flac": "A", "Tone mp3": "B", "Tone m4a": "C", "Tone wav": "D", "Tone ogg": "E" }
+                titles.push(!delegate ? "" : delegate.isMix ? "mix" : (read[delegate.title] || delegate.title))
             }
             return titles.join()
         }
@@ -514,7 +516,8 @@ Item {
                 mouseMove(list, start.x, y, -1, Qt.LeftButton)
             // Scrolled to the end, the row has taken the last slot.
             tryCompare(list, "contentY", list.contentHeight - list.height, 10000)
-            tryCompare(list.itemAtIndex(rowCount - 1), "title", "A")
+            // (A is current: its row shows its tags.)
+            tryCompare(list.itemAtIndex(rowCount - 1), "title", "Tone flac")
             mouseRelease(list, start.x, y)
             tryCompare(MediaPlayer, "mixOffset", 4, 20000)
             // The engine's new queue reaches MediaPlayer apart from the
@@ -540,6 +543,33 @@ Item {
             compare(dialog.rows.resetCount, resets)
             compareShown(dialog, ["A", "B", "C", "mix"])
             dialog.close()
+        }
+
+        // Opened files are queued under their file names; a row takes the
+        // tags once they are read, while the dialog is open too.
+        function test_rowsTakeReadTags() {
+            // A queue without A and B first: their tags are read anew.
+            TestHost.open("E", false, false)
+            TestHost.open("AB", false, false)
+            tryVerify(() => MediaPlayer.current.title === "Tone flac", 20000)
+            const dialog = openDialog()
+            tryCompare(dialog.list.itemAtIndex(0), "title", "Tone flac")
+            compare(dialog.list.itemAtIndex(0).displaySubtitle, "First Artist, Second Artist")
+            compare(dialog.list.itemAtIndex(1).title, "B")
+            TestHost.jump(1)
+            tryCompare(dialog.list.itemAtIndex(1), "title", "Tone mp3", 20000)
+            compare(dialog.list.itemAtIndex(1).displaySubtitle, "First Artist, Second Artist")
+            compare(dialog.list.itemAtIndex(0).title, "Tone flac")
+        }
+
+        // Escape closes the queue dialog, as it does every other dialog.
+        function test_escapeCloses() {
+            TestHost.open("AB", false, false)
+            const dialog = openDialog()
+            let closed = false
+            dialog.closed.connect(() => closed = true)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => closed)
         }
 
         // An artist of a queue row opens that artist's page; the dialog

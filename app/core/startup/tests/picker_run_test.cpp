@@ -1,0 +1,161 @@
+// The real file and folder pickers in the whole program on a real X server:
+// the header's open button (through its chooser's FILE row) and the tag
+// button open the toolkit's file dialog, the folder picker its folder
+// dialog; each shows its files and closes with Escape, and the program goes
+// on. Pictures of the open dialogs go to the build folder's "screenshots".
+
+#include "app/core/media_library/application_media_library.h"
+#include "app/core/startup/application.h"
+#include "app/utils/dialogs.h"
+#include "platform/async.h"
+#include "testing/test_support.h"
+#include "testing/wait_for.h"
+#include "window/framewright.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+} // namespace
+
+class PickerRunTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Application> m_application;
+
+    QQuickWindow *window() const { return m_application->window(); }
+
+    // The toolkit's own dialog of the class (its file or folder dialog),
+    // when one is open.
+    QObject *openDialog(const char *className) const
+    {
+        const QList<QObject *> objects = window()->findChildren<QObject *>();
+        for (QObject *object : objects) {
+            if (object->inherits(className) && object->property("opened").toBool())
+                return object;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *item(const QString &name) const { return window()->findChild<QQuickItem *>(name); }
+
+    void click(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QTRY_VERIFY(target->isVisible() && target->isEnabled());
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // The dialog shows the music folder's file, then Escape closes it.
+    void seeAndClose(const char *className, const QString &picture)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog(className), 20000);
+        QObject *dialog = openDialog(className);
+        QTest::qWait(500); // its folder listing and a few frames
+        QImage image = window()->grabWindow();
+        QVERIFY(image.save(screenshotPath(picture)));
+        window()->requestActivate();
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("opened").toBool(), 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *folder : {"home", "music", "config", "runtime"})
+            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
+        qputenv("SONARELL_CACHE_DIRECTORY", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("SONARELL_MPV_AO", "null");
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")),
+                            m_dir.filePath(QStringLiteral("music/tone.mp3"))));
+        // The pickers start where the program was started.
+        QDir::setCurrent(m_dir.filePath(QStringLiteral("music")));
+
+        m_application = std::make_unique<Application>(QStringList{});
+        QVERIFY(m_application->createWindow());
+        QVERIFY(testsupport::waitFor(m_application->start()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_application->rootStarted(), 20000);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 60000);
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void openButtonOpensTheFilePicker()
+    {
+        click(item(QStringLiteral("playFileOrUrlButton")));
+        QTRY_VERIFY(item(QStringLiteral("fileRow")));
+        click(item(QStringLiteral("fileRow")));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-open-file.png"));
+        // A cancelled file dialog leaves the chooser open; Escape closes it.
+        QQuickItem *fileRow = item(QStringLiteral("fileRow"));
+        QVERIFY(fileRow && fileRow->isVisible());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("fileRow")) || !item(QStringLiteral("fileRow"))->isVisible());
+    }
+
+    void tagButtonOpensTheFilePicker()
+    {
+        click(item(QStringLiteral("editTagsButton")));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-edit-tags.png"));
+    }
+
+    void folderPickerOpens()
+    {
+        struct Answer
+        {
+            std::optional<QString> chosen = QStringLiteral("unset");
+            bool finished = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        platform::runDetached([](std::shared_ptr<Answer> answer) -> QCoro::Task<> {
+            answer->chosen = co_await Dialogs::instance().pickDirectory();
+            answer->finished = true;
+        }(answer));
+        seeAndClose("QQuickFolderDialogImpl", QStringLiteral("picker-folder.png"));
+        QTRY_VERIFY(answer->finished);
+        QVERIFY(!answer->chosen.has_value());
+    }
+
+    void cleanupTestCase()
+    {
+        // The program is still there and closes in order.
+        PlatformWindow *platformWindow = Framewright::instance();
+        QVERIFY(platformWindow);
+        testsupport::waitFor(platformWindow->requestClose(false));
+        QVERIFY(platformWindow->isDestroyed());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // As the program starts itself.
+    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    PickerRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "picker_run_test.moc"
