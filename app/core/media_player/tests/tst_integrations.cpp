@@ -196,7 +196,9 @@ class TestIntegrations : public QObject
             co_return copy;
         };
         options.network = &m_network;
-        options.webService = {upload.hostPort(), kApiKey, QStringLiteral("http")};
+        options.webService = [hostPort = upload.hostPort()] {
+            return api::WebServiceClient::Options{hostPort, kApiKey, QStringLiteral("http")};
+        };
         options.clock = coordinator.clock();
         options.playingText = [] { return QStringLiteral("Playing"); };
         options.pausedText = [] { return QStringLiteral("Paused"); };
@@ -707,7 +709,7 @@ private slots:
             options.cover = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         const bool off = QByteArray(QTest::currentDataTag()) == "the web service off";
         if (off)
-            options.webService.apiKey.clear();
+            options.webService = [] { return api::WebServiceClient::Options{}; };
         const int savedLimit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(0); // our own limit must hold without Qt's
         const long residentBefore = maxResidentKiB();
