@@ -235,6 +235,8 @@ private slots:
         QCOMPARE(m_disposals, 1);
         QVERIFY(m_lifecycle->closing());
         QCOMPARE(storedState(), sampleState());
+    }
+
     // A close asked for while a tag save runs stores and disposes only once
     // the save has ended; the save completes.
     void closeWaitsForARunningSave()
