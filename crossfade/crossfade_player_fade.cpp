@@ -98,6 +98,10 @@ QCoro::Task<> CrossfadePlayer::crossfadePlayersImpl(qint64 id, Player *from, Pla
     const std::optional<int> newIndex = forward ? nextIndex(ignoreSingle) : previousIndex(ignoreSingle);
     if (!newIndex)
         co_return; // the end of the queue: nothing changes
+    // Until the new current player's values are taken over, no length is
+    // known: the old item's must not stand for the new one's.
+    update({.duration = Duration{0}});
+    publish(channels().duration, Duration{0});
     update({.playlist = state().playlist.copyWith(std::nullopt, *newIndex)});
     publishPlaylist();
 

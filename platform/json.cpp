@@ -1,5 +1,7 @@
 #include "platform/json.h"
 
+#include <algorithm>
+
 #include <QJsonParseError>
 #include <QLocale>
 #include <QVariant>
@@ -134,6 +136,101 @@ QJsonObject parseObject(QByteArrayView text, QStringView what)
     if (!document.isObject())
         throw JsonReadError(QStringLiteral("%1 is not a JSON object").arg(what.toString()).toStdString());
     return document.object();
+}
+
+namespace {
+
+bool isJsonSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// The end (one past the closing quote) of the string that starts at i.
+qsizetype endOfString(const QString &text, qsizetype i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text.at(i) == u'\\')
+            ++i;
+        else if (text.at(i) == u'"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The end of the value that starts at i, in text already known to be JSON.
+qsizetype endOfValue(const QString &text, qsizetype i)
+{
+    const QChar first = text.at(i);
+    if (first == u'"')
+        return endOfString(text, i);
+    if (first == u'{' || first == u'[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const QChar c = text.at(i);
+            if (c == u'"') {
+                i = endOfString(text, i);
+                continue;
+            }
+            if (c == u'{' || c == u'[')
+                ++depth;
+            else if ((c == u'}' || c == u']') && --depth == 0)
+                return i + 1;
+            ++i;
+        }
+        return i;
+    }
+    while (i < text.size() && !isJsonSpace(text.at(i)) && text.at(i) != u',' && text.at(i) != u'}'
+           && text.at(i) != u']')
+        ++i;
+    return i;
+}
+
+// One JSON value read from a piece of text.
+QJsonValue pieceValue(const QString &piece)
+{
+    return QJsonDocument::fromJson((u'[' + piece + u']').toUtf8()).array().first();
+}
+
+} // namespace
+
+QList<std::pair<QString, QJsonValue>> parseObjectMembers(QByteArrayView bytes, QStringView what)
+{
+    const QJsonObject object = parseObject(bytes, what); // validates the whole text
+    const QString text = QString::fromUtf8(bytes);
+    QList<std::pair<QString, QJsonValue>> members;
+    members.reserve(object.size());
+    qsizetype i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && isJsonSpace(text.at(i)))
+            ++i;
+    };
+    skipSpace();
+    ++i; // '{'
+    while (true) {
+        skipSpace();
+        if (i >= text.size() || text.at(i) == u'}')
+            break;
+        if (text.at(i) == u',') {
+            ++i;
+            continue;
+        }
+        const qsizetype keyEnd = endOfString(text, i);
+        const QString key = pieceValue(text.mid(i, keyEnd - i)).toString();
+        i = keyEnd;
+        skipSpace();
+        ++i; // ':'
+        skipSpace();
+        const qsizetype valueEnd = endOfValue(text, i);
+        const QJsonValue value = pieceValue(text.mid(i, valueEnd - i));
+        i = valueEnd;
+        const auto known = std::find_if(members.begin(), members.end(),
+                                        [&](const std::pair<QString, QJsonValue> &member) { return member.first == key; });
+        if (known != members.end())
+            known->second = value;
+        else
+            members.append({key, value});
+    }
+    return members;
 }
 
 QJsonArray parseArray(QByteArrayView text, QStringView what)

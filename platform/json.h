@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,11 @@ qint64 truncateToInt64(double value, QStringView what);
 QJsonDocument parse(QByteArrayView text, QStringView what);
 QJsonObject parseObject(QByteArrayView text, QStringView what);
 QJsonArray parseArray(QByteArrayView text, QStringView what);
+// The members of a JSON object text in the order in which the text holds
+// them (QJsonObject sorts them by key). A repeated key keeps its first place
+// and takes its last value, as QJsonObject keeps the last one. Throws as
+// parseObject does.
+QList<std::pair<QString, QJsonValue>> parseObjectMembers(QByteArrayView text, QStringView what);
 
 // How a UTF-16 code unit of an unpaired surrogate is written: as a \uXXXX
 // escape (as QJsonDocument does; the text reads back unchanged), or as

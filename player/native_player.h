@@ -142,6 +142,8 @@ private:
 
     // Event handling parts.
     void handlePropertyChange(mpv_event_property *property);
+    void handlePlayingPosition(qint64 index);
+    void handleFileLoaded();
     QCoro::Task<> handleDuration(Duration duration);
     void handleAudioBitrate(double value);
     void handleTrackList(const mpv_node &node);

@@ -129,6 +129,13 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         }
         update({.buffering = true});
         publish(channels().buffering, true);
+        // The new item's length is not known until it has been loaded; the
+        // previous item's must not stand for it meanwhile.
+        update({.duration = Duration(0)});
+        publish(channels().duration, Duration(0));
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        handleFileLoaded();
         break;
     case MPV_EVENT_END_FILE: {
         // An item that could not be loaded (missing, empty or not audio, an
@@ -279,11 +286,7 @@ void NativePlayer::handlePropertyChange(mpv_event_property *property)
         update({.position = fromSeconds(real())});
         publish(channels().position, state().position);
     } else if (name == "playlist-playing-pos" && format == MPV_FORMAT_INT64) {
-        const qint64 index = *static_cast<int64_t *>(data);
-        if (m_isPlaylistStateChangeAllowed && index >= 0) {
-            update({.playlist = Playlist{m_medias, int(index)}});
-            publish(channels().playlist, state().playlist);
-        }
+        handlePlayingPosition(*static_cast<int64_t *>(data));
     } else if (name == "volume" && format == MPV_FORMAT_DOUBLE) {
         update({.volume = real()});
         publish(channels().volume, real());
@@ -335,6 +338,33 @@ void NativePlayer::handlePropertyChange(mpv_event_property *property)
         publish(channels().track, Track());
     } else if (name == "video-params" && format == MPV_FORMAT_NODE) {
         handleVideoParams(node());
+    }
+}
+
+void NativePlayer::handlePlayingPosition(qint64 index)
+{
+    if (m_isPlaylistStateChangeAllowed && index >= 0) {
+        update({.playlist = Playlist{m_medias, int(index)}});
+        publish(channels().playlist, state().playlist);
+    }
+}
+
+// An item has been loaded: its index and its length are read from libmpv now.
+// Their change reports may come later, and libmpv sends none for a length
+// equal to the one it reported last, so without this an item as long as the
+// previous one would never get its length back after the start of the item
+// cleared it. The index goes first, so that the length is never taken for
+// the previous item's.
+void NativePlayer::handleFileLoaded()
+{
+    int64_t index = -1;
+    if (m_mpv->get_property(m_handle, "playlist-playing-pos", MPV_FORMAT_INT64, &index) >= 0)
+        handlePlayingPosition(index);
+    double seconds = 0;
+    if (m_mpv->get_property(m_handle, "duration", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+        const Duration duration = fromSeconds(seconds);
+        update({.duration = duration});
+        publish(channels().duration, duration);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,9 +45,20 @@ QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout)
     return request;
 }
 
-QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize)
+QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize,
+                               std::chrono::milliseconds deadline)
 {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    // The stall timer of the request restarts with every byte; this one
+    // does not.
+    const auto late = std::make_shared<bool>(false);
+    QTimer *overall = new QTimer(reply);
+    overall->setSingleShot(true);
+    QObject::connect(overall, &QTimer::timeout, reply, [reply, late] {
+        *late = true;
+        reply->abort();
+    });
+    overall->start(deadline);
     bool tooLarge = false;
     const QMetaObject::Connection watch = QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, &tooLarge, maximumSize](qint64 received, qint64) {
         if (received > maximumSize && !tooLarge) {
@@ -57,7 +69,12 @@ QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 m
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
     QObject::disconnect(watch);
+    overall->stop();
     const QString address = reply->url().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString();
+    if (*late)
+        throw HttpError(redactor.apply(QStringLiteral("%1: no complete reply within %2 s")
+                                           .arg(address)
+                                           .arg(double(deadline.count()) / 1000.0)));
     if (tooLarge || reply->bytesAvailable() > maximumSize)
         throw HttpError(redactor.apply(QStringLiteral("%1: the reply is larger than %2 bytes")
                                            .arg(address)
@@ -82,10 +99,11 @@ QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 m
     co_return result;
 }
 
-QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor, qint64 maximumSize)
+QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor, qint64 maximumSize,
+                                       std::chrono::milliseconds deadline)
 {
     const QString address = reply->url().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString();
-    const HttpReply result = co_await receive(reply, redactor, maximumSize);
+    const HttpReply result = co_await receive(reply, redactor, maximumSize, deadline);
     if (result.status < 200 || result.status > 299)
         throw HttpError(redactor.apply(QStringLiteral("%1: HTTP status %2").arg(address).arg(result.status)),
                         result.status);

@@ -21,6 +21,8 @@ namespace api {
 
 // The longest a transfer may stall before it is cancelled.
 inline constexpr std::chrono::milliseconds kTransferTimeout{15000};
+// The longest a whole reply may take, however steadily its bytes arrive.
+inline constexpr std::chrono::milliseconds kReplyDeadline{60000};
 // The most of a reply body that is read; a longer reply fails.
 inline constexpr qint64 kMaximumReplySize = 1024 * 1024;
 
@@ -65,11 +67,14 @@ struct HttpReply
 // Waits for reply (taking ownership; it is deleted afterwards) and reads its
 // body, at most maximumSize bytes. Throws HttpError when it fails without a
 // status, when the transfer broke off after the status (a truncated body, a
-// time-out) or the body is too large; a reply with any status is returned.
-// Error texts go through redactor.
-QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize = kMaximumReplySize);
+// time-out), when the whole reply has not arrived within deadline (the reply
+// is then cancelled) or the body is too large; a reply with any status is
+// returned. Error texts go through redactor.
+QCoro::Task<HttpReply> receive(QNetworkReply *reply, Redactor redactor, qint64 maximumSize = kMaximumReplySize,
+                               std::chrono::milliseconds deadline = kReplyDeadline);
 // The same, but a status outside 200 to 299 throws HttpError too.
 QCoro::Task<QByteArray> receiveSuccess(QNetworkReply *reply, Redactor redactor,
-                                       qint64 maximumSize = kMaximumReplySize);
+                                       qint64 maximumSize = kMaximumReplySize,
+                                       std::chrono::milliseconds deadline = kReplyDeadline);
 
 } // namespace api

@@ -68,7 +68,7 @@ QCoro::Task<QByteArray> WebServiceClient::post(QString path, QHttpMultiPart *for
     QNetworkReply *reply = m_network->post(request, form);
     form->setParent(reply);
     owned.release();
-    co_return co_await receiveSuccess(reply, m_redactor);
+    co_return co_await receiveSuccess(reply, m_redactor, kMaximumReplySize, m_options.deadline);
 }
 
 QCoro::Task<QByteArray> WebServiceClient::get(QString path, QUrlQuery query)
@@ -79,14 +79,14 @@ QCoro::Task<QByteArray> WebServiceClient::get(QString path, QUrlQuery query)
     request.setUrl(address);
     if (!m_network)
         throw HttpError(QStringLiteral("no network access"));
-    co_return co_await receiveSuccess(m_network->get(request), m_redactor);
+    co_return co_await receiveSuccess(m_network->get(request), m_redactor, kMaximumReplySize, m_options.deadline);
 }
 
 QCoro::Task<QByteArray> WebServiceClient::get(QNetworkRequest request, qint64 maximumSize)
 {
     if (!m_network)
         throw HttpError(QStringLiteral("no network access"));
-    co_return co_await receiveSuccess(m_network->get(request), m_redactor, maximumSize);
+    co_return co_await receiveSuccess(m_network->get(request), m_redactor, maximumSize, m_options.deadline);
 }
 
 } // namespace api

@@ -35,6 +35,8 @@ public:
         // "https"; tests of a local fake use "http".
         QString scheme = QStringLiteral("https");
         std::chrono::milliseconds timeout = kTransferTimeout;
+        // The longest a whole reply may take.
+        std::chrono::milliseconds deadline = kReplyDeadline;
     };
 
     WebServiceClient(QNetworkAccessManager *network, Options options);

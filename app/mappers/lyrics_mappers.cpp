@@ -1,5 +1,10 @@
 #include "app/mappers/lyrics_mappers.h"
 
+#include "platform/json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -143,6 +148,36 @@ QString toLrc(const QList<Lyric> &lyrics)
         result += QLatin1Char('\n');
     }
     return result;
+}
+
+QString toCacheText(const QList<Lyric> &lyrics)
+{
+    QString text = QStringLiteral("[");
+    for (const Lyric &lyric : lyrics) {
+        if (text.size() > 1)
+            text += QLatin1Char(',');
+        text += platform::JsonWriter().add("timestamp", lyric.timestamp).add("text", lyric.text).finish();
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+std::optional<QList<Lyric>> fromCacheText(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<Lyric> lyrics;
+    const QJsonArray array = document.array();
+    lyrics.reserve(array.size());
+    try {
+        for (const QJsonValue &element : array)
+            lyrics.append(Lyric::fromJson(element));
+    } catch (const std::invalid_argument &) {
+        return std::nullopt;
+    }
+    return lyrics;
 }
 
 } // namespace LyricsMappers

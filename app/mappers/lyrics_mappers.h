@@ -48,4 +48,11 @@ QList<Lyric> lyricsFromLrc(const QString &text);
 // hundredths truncated; a negative time is written as 00:00.00.
 QString toLrc(const QList<Lyric> &lyrics);
 
+// Lines in the form the lyrics cache keeps web lyrics in: a JSON array of
+// {"timestamp": integer, "text": text}, which reads back identical whatever
+// the texts hold (brackets, line breaks, white space), unlike LRC.
+QString toCacheText(const QList<Lyric> &lyrics);
+// The lines of a text in that form; none when the text is not in it.
+std::optional<QList<Lyric>> fromCacheText(const QString &text);
+
 } // namespace LyricsMappers

@@ -279,6 +279,18 @@ bool LyricsNotifier::takeLrc(const QByteArray &bytes)
     return true;
 }
 
+bool LyricsNotifier::takeCached(const QByteArray &bytes)
+{
+    // Web lyrics as they came (a file the user picked is LRC).
+    if (std::optional<QList<Lyric>> cached = LyricsMappers::fromCacheText(decodeUtf8(bytes))) {
+        if (cached->isEmpty())
+            return false;
+        setLyrics(std::move(*cached));
+        return true;
+    }
+    return takeLrc(bytes);
+}
+
 void LyricsNotifier::setLyrics(QList<Lyric> lyrics)
 {
     m_lyrics = std::move(lyrics);
@@ -298,7 +310,7 @@ QCoro::Task<> LyricsNotifier::retrieve()
         const auto bytes = co_await readSmallFile(uriToLRCFile(uri));
         if (!*alive)
             co_return;
-        if (bytes && takeLrc(*bytes))
+        if (bytes && takeCached(*bytes))
             co_return;
     } catch (...) {
         platform::printError(lcLyrics(), QStringLiteral("LyricsNotifier: retrieve: LRC"), std::current_exception());
@@ -365,7 +377,7 @@ void LyricsNotifier::writeCache(const QString &uri, const QList<Lyric> &lyrics)
         qCWarning(lcLyrics) << "cannot write the lyrics cache" << file.fileName() << file.errorString();
         return;
     }
-    file.write(LyricsMappers::toLrc(lyrics).toUtf8());
+    file.write(LyricsMappers::toCacheText(lyrics).toUtf8());
     if (!file.commit())
         qCWarning(lcLyrics) << "cannot write the lyrics cache" << file.fileName() << file.errorString();
 }

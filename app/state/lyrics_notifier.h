@@ -62,9 +62,12 @@ struct LyricsNotifierServices
 // the web service, at most its time-out) is in progress, any number of
 // further changes leave one pending run, which reads the newest state.
 //
-// The cache ("Lyrics" in the configuration directory) holds one LRC file per
-// item, named by the SHA-256 of its address and ".LRC"; it is only ever
-// written whole (a temporary sibling renamed over the old file).
+// The cache ("Lyrics" in the configuration directory) holds one file per
+// item, named by the SHA-256 of its address and ".LRC": an LRC file the user
+// picked, or the lines of the web service kept as JSON so that they read back
+// exactly as they came (LRC would lose a leading "[...]", line breaks and
+// white space). It is only ever written whole (a temporary sibling renamed
+// over the old file).
 //
 // Published to QML as the singleton `LyricsNotifier` of module
 // Sonarell.State; `lyrics` and `index` notify separately, so a position tick
@@ -148,6 +151,8 @@ private:
     QCoro::Task<> retrieve();
     // Timed lines of a local LRC text; false when it gives none.
     bool takeLrc(const QByteArray &bytes);
+    // A cache file: web lyrics in the cache form, or LRC.
+    bool takeCached(const QByteArray &bytes);
     void setLyrics(QList<Lyric> lyrics);
     void writeCache(const QString &uri, const QList<Lyric> &lyrics);
 

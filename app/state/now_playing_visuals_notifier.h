@@ -37,7 +37,8 @@ public:
     // Sets the folder and lists its pictures (creating the folder when missing).
     void load(const QString &configurationDirectory);
 
-    // "assets/visuals/0.webp", "assets/visuals/1.webp".
+    // "assets/visuals/0.webp", "assets/visuals/1.webp": pictures of the
+    // program's resources, at ":/" + the name ("qrc:/" + the name in QML).
     QStringList assetVisuals() const;
     QStringList userVisuals() const { return m_userVisuals; }
     QString directory() const { return m_directory; }

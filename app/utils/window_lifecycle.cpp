@@ -35,13 +35,24 @@ QCoro::Task<bool> WindowLifecycle::windowCloseHandler(bool force)
 {
     if (m_granted)
         co_return true;
-    if (m_running) {
+    if (m_running && !(force && m_warningShown)) {
         // One flow at a time: this request gets the running flow's answer.
         const bool answer = co_await qCoro(this, &WindowLifecycle::answered);
         co_return answer;
     }
+    if (m_running) {
+        // Forced (a signal, the end of the session) while a refused close
+        // waits on its warning: the warning goes and this flow closes.
+        qCInfo(lcWindowLifecycle) << "A forced close while the refresh warning is shown: closing it.";
+        m_warningShown = false;
+        if (m_dependencies.closeRefreshingDialog)
+            m_dependencies.closeRefreshingDialog();
+    }
+    const quint64 flow = ++m_flow;
     m_running = true;
     const bool answer = co_await runCloseFlow(force);
+    if (flow != m_flow)
+        co_return false; // a forced flow took over and answers for the others
     m_running = false;
     if (answer)
         m_granted = true;
@@ -54,8 +65,19 @@ QCoro::Task<bool> WindowLifecycle::runCloseFlow(bool force)
     const Dependencies &d = m_dependencies;
     try {
         if (!force && d.refreshing && d.refreshing()) {
-            if (d.showRefreshingDialog)
-                co_await d.showRefreshingDialog();
+            qCInfo(lcWindowLifecycle) << "The library is being refreshed: the close is refused.";
+            if (d.showRefreshingDialog) {
+                m_warningShown = true;
+                std::exception_ptr failure;
+                try {
+                    co_await d.showRefreshingDialog();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                m_warningShown = false;
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
             co_return false;
         }
         // A tag save cut short loses the user's edit: let it end first.

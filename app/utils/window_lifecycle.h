@@ -31,6 +31,9 @@ public:
         // Shows the warning that the library is being refreshed; completes
         // when the dialog has been closed.
         std::function<QCoro::Task<>()> showRefreshingDialog;
+        // Closes that warning while it is shown: a forced close does not
+        // wait for the user.
+        std::function<void()> closeRefreshingDialog;
         // The saved part of the player's current state.
         std::function<PlaybackState()> playbackState;
         // Stores it as the setting MEDIA_PLAYER_PLAYBACK_STATE.
@@ -63,7 +66,10 @@ public:
     // disposeTimeout), stores the playback state (only once it has been
     // restored), disposes
     // the player (waiting at most disposeTimeout), waits settleDelay and
-    // answers true. An error is printed and the answer is true.
+    // answers true. An error is printed and the answer is true. A forced
+    // request while the warning of a refused one is shown closes the
+    // warning and closes at once; the refused request answers false, and
+    // every other waiting request gets the forced one's answer.
     QCoro::Task<bool> windowCloseHandler(bool force = false);
 
     // Plays the first argument that is not an option ("-x", "--x"); the
@@ -86,4 +92,9 @@ private:
     std::chrono::milliseconds m_settleDelay = settleDelay;
     bool m_running = false;
     bool m_granted = false;
+    // The running flow waits for the user to close the warning.
+    bool m_warningShown = false;
+    // Counts flows: a refused flow that a forced one took over from no
+    // longer answers for the others.
+    quint64 m_flow = 0;
 };

@@ -34,6 +34,8 @@ private slots:
     void numbers_data();
     void numbers();
     void writerKeepsOrder();
+    void objectMembersInTextOrder_data();
+    void objectMembersInTextOrder();
 };
 
 void JsonTest::readersAcceptTheirKind()
@@ -185,6 +187,40 @@ void JsonTest::writerKeepsOrder()
     QCOMPARE(text, QStringLiteral(R"({"z":"last letter","a":-3,"m":2.0,"b":true,"l":["x","y\n"],"r":[{}]})"));
     QVERIFY(!QJsonDocument::fromJson(text.toUtf8()).isNull());
     QCOMPARE(JsonWriter().finish(), QStringLiteral("{}"));
+}
+
+void JsonTest::objectMembersInTextOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("empty") << QStringLiteral(" { } ") << QStringList{};
+    QTest::newRow("out of key order") << QStringLiteral(R"({"z":"1","a":"2","m":"3"})")
+                                      << QStringList{"z", "a", "m"};
+    QTest::newRow("spaced") << QStringLiteral("{\n  \"b\" : 1 ,\n\t\"a\" :\r\n true }") << QStringList{"b", "a"};
+    QTest::newRow("awkward strings")
+        << QStringLiteral(R"({"q\"}":"a,}\\","br{[":"]}","u\u00e9":null})")
+        << QStringList{"q\"}", "br{[", QString::fromUtf8("u\u00e9")};
+    QTest::newRow("nested") << QStringLiteral(R"({"o":{"y":[1,{"}":"]"}],"x":2},"a":[[],{}],"n":-1.5e3})")
+                            << QStringList{"o", "a", "n"};
+    QTest::newRow("repeated key keeps its place") << QStringLiteral(R"({"b":"1","a":"2","b":"3"})")
+                                                  << QStringList{"b", "a"};
+}
+
+void JsonTest::objectMembersInTextOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, keys);
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    const auto members = json::parseObjectMembers(text.toUtf8(), u"test");
+    QStringList read;
+    for (const auto &[key, value] : members) {
+        read << key;
+        // Each value as the whole object holds it (a repeated key: the last).
+        QCOMPARE(value, object.value(key));
+    }
+    QCOMPARE(read, keys);
+    QVERIFY_THROWS_EXCEPTION(JsonReadError, json::parseObjectMembers("[1]", u"test"));
+    QVERIFY_THROWS_EXCEPTION(JsonReadError, json::parseObjectMembers("{\"a\":", u"test"));
 }
 
 QTEST_GUILESS_MAIN(JsonTest)

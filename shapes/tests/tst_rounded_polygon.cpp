@@ -15,6 +15,9 @@ using shapes::Feature;
 using shapes::RoundedPolygon;
 using shapecheck::near;
 
+// Declared before the test tables use it as a column type.
+Q_DECLARE_METATYPE(shapes::RoundedPolygon)
+
 namespace {
 
 QList<QPointF> unitSquare() { return {{0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}, {0.5, -0.5}}; }
@@ -227,8 +230,6 @@ private slots:
             QCOMPARE(p, QPointF(0.5, 0.5));
     }
 };
-
-Q_DECLARE_METATYPE(shapes::RoundedPolygon)
 
 QTEST_GUILESS_MAIN(TestRoundedPolygon)
 #include "tst_rounded_polygon.moc"

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QtEndian>
@@ -92,6 +93,9 @@ struct HttpResponse
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;
     bool hang = false; // never answer
+    // Answer the status and headers of a long body, then one byte of it
+    // every 100 ms, for ever.
+    bool trickle = false;
 };
 
 // An HTTP/1.1 server on 127.0.0.1: every request is recorded, then answered
@@ -147,6 +151,14 @@ private:
         const HttpResponse response = handler ? handler(request) : HttpResponse{};
         if (response.hang)
             return;
+        if (response.trickle) {
+            socket->write("HTTP/1.1 " + QByteArray::number(response.status)
+                          + " Answer\r\nContent-Type: text/plain\r\nContent-Length: 100000000\r\n\r\n");
+            auto *drip = new QTimer(socket);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            drip->start(100);
+            return;
+        }
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Answer\r\n";
         answer += "Content-Type: " + response.contentType + "\r\n";
         for (const auto &header : response.headers)

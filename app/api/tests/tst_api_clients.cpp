@@ -176,6 +176,19 @@ private slots:
         QVERIFY(timer.elapsed() < 10000);
     }
 
+    // A reply whose bytes keep coming, each before the stall timer runs out,
+    // still ends at the overall deadline.
+    void webServiceGivesUpOnATricklingReply()
+    {
+        HttpServer server;
+        server.handler = [](const HttpRequest &) { return HttpResponse{.trickle = true}; };
+        api::WebServiceClient client(&m_network, {server.hostPort(), kApiKey, QStringLiteral("http"),
+                                                  milliseconds(1000), milliseconds(1500)});
+        const QString failure = failureOf(client.get(QStringLiteral("/trickle"), {}));
+        QVERIFY2(failure.contains(QStringLiteral("no complete reply within 1.5 s")), qPrintable(failure));
+        QVERIFY(!failure.contains(kApiKey));
+    }
+
     void webServiceRefusesAHugeReply()
     {
         HttpServer server;

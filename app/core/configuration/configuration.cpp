@@ -400,8 +400,11 @@ QCoro::Task<StoredValue> Configuration::fetch(QString key, qint64 type)
         throw missing();
     default: {
         // A missing row reads as no value, which no JSON conversion accepts.
-        const std::optional<QJsonValue> json = co_await m_database->getJson(key);
-        co_return StoredValue(json.value_or(QJsonValue(QJsonValue::Undefined)));
+        // The text as stored, so that a reader can keep its order.
+        const std::optional<QString> json = co_await m_database->getJsonText(key);
+        if (!json)
+            co_return StoredValue(QJsonValue(QJsonValue::Undefined));
+        co_return StoredValue(JsonText{*json});
     }
     }
 }

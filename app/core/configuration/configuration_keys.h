@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
-using MpvOptions = QMap<QString, QString>;
+#include <utility>
+
+// libmpv options as name and value, in the order in which they are applied.
+using MpvOption = std::pair<QString, QString>;
+using MpvOptions = QList<MpvOption>;
 using ColumnWidths = QList<double>;
 using MediaLibraryTabs = QList<MediaLibraryTab>;
 

@@ -336,13 +336,22 @@ QCoro::Task<std::optional<QString>> Database::getString(QString key)
 
 QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
 {
+    const std::optional<QString> text = co_await getJsonText(std::move(key));
+    if (!text)
+        co_return std::nullopt;
+    co_return decodeJson(*text);
+}
+
+QCoro::Task<std::optional<QString>> Database::getJsonText(QString key)
+{
     const auto row = co_await getStoredRow(key);
     if (!row)
         co_return std::nullopt;
     const auto text = columnValue<QString>(key, "json", row->json, {QMetaType::QString});
     if (!text)
         throw std::runtime_error(QStringLiteral("the json column of \"%1\" is NULL").arg(key).toStdString());
-    co_return decodeJson(*text);
+    decodeJson(*text); // throws when it is not JSON
+    co_return *text;
 }
 
 QCoro::Task<> Database::remove(QString key)

@@ -82,6 +82,9 @@ public:
     // The json column decoded; none when there is no row. Throws
     // std::runtime_error when the column is NULL or not valid JSON.
     QCoro::Task<std::optional<QJsonValue>> getJson(QString key);
+    // The json column as the row holds it (an object's members in their
+    // written order); the same checks.
+    QCoro::Task<std::optional<QString>> getJsonText(QString key);
     // The whole row, or none.
     QCoro::Task<std::optional<Entry>> getEntry(QString key);
 

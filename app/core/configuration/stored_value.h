@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/core/configuration/configuration_keys.h"
 #include "app/core/configuration/database.h"
 #include "app/models/playback_state.h"
 #include "app/models/setting_enums.h"
 #include "platform/enum_index.h"
+#include "platform/json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -230,29 +232,47 @@ struct Codec<QStringList>
     }
 };
 
-// libmpv options: a JSON object of texts.
+// libmpv options: a JSON object of texts, its members in the order in which
+// they are applied.
 template<>
-struct Codec<QMap<QString, QString>>
+struct Codec<MpvOptions>
 {
     static constexpr qint64 type = EntryType::json;
-    static StoredValue encode(const QMap<QString, QString> &values)
+    static StoredValue encode(const MpvOptions &values)
     {
-        QJsonObject object;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            object.insert(it.key(), it.value());
-        return QJsonValue(object);
+        QString text = QStringLiteral("{");
+        for (const MpvOption &option : values) {
+            if (text.size() > 1)
+                text += QLatin1Char(',');
+            platform::json::appendString(text, option.first);
+            text += QLatin1Char(':');
+            platform::json::appendString(text, option.second);
+        }
+        text += QLatin1Char('}');
+        return JsonText{text};
     }
-    static QMap<QString, QString> decode(const StoredValue &value)
+    static MpvOptions decode(const StoredValue &value)
     {
-        const QJsonValue json = storedJson(value);
-        if (!json.isObject())
-            throw ConversionError("the stored value is not an object");
-        QMap<QString, QString> result;
-        const QJsonObject object = json.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            if (!it.value().isString())
+        QList<std::pair<QString, QJsonValue>> members;
+        if (const JsonText *text = std::get_if<JsonText>(&value)) {
+            try {
+                members = platform::json::parseObjectMembers(text->text.toUtf8(), u"MPV_OPTIONS");
+            } catch (const platform::JsonReadError &) {
+                throw ConversionError("the stored value is not an object");
+            }
+        } else {
+            const QJsonValue json = storedJson(value);
+            if (!json.isObject())
+                throw ConversionError("the stored value is not an object");
+            const QJsonObject object = json.toObject();
+            for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+                members.append({it.key(), it.value()});
+        }
+        MpvOptions result;
+        for (const auto &[name, option] : std::as_const(members)) {
+            if (!option.isString())
                 throw ConversionError("a stored option value is not a text");
-            result.insert(it.key(), it.value().toString());
+            result.append({name, option.toString()});
         }
         return result;
     }

@@ -70,10 +70,14 @@ DiscordRpcIntegration::Options DiscordRpcIntegration::defaultOptions(QNetworkAcc
         co_return url->toLocalFile();
     };
     options.network = network;
-    if (Configuration::isInitialized()) {
-        options.webService.baseUrl = Configuration::instance().apiBaseUrl();
-        options.webService.apiKey = Configuration::instance().apiKey();
-    }
+    options.webService = [] {
+        api::WebServiceClient::Options service;
+        if (Configuration::isInitialized()) {
+            service.baseUrl = Configuration::instance().apiBaseUrl();
+            service.apiKey = Configuration::instance().apiKey();
+        }
+        return service;
+    };
     options.playingText = [] { return Localization::instance().PLAYING; };
     options.pausedText = [] { return Localization::instance().PAUSED; };
     options.findText = [] { return Localization::instance().FIND; };
@@ -115,7 +119,6 @@ DiscordRpcIntegration::DiscordRpcIntegration(IntegrationSource source, Options o
         m_options.clock = systemIntegrationClock();
     if (!m_options.network)
         m_options.network = NetworkAccessManagerFactory::make(this);
-    m_webService = std::make_unique<api::WebServiceClient>(m_options.network, m_options.webService);
 }
 
 DiscordRpcIntegration::~DiscordRpcIntegration() = default;
@@ -308,7 +311,9 @@ void DiscordRpcIntegration::encodeCover(const QString &source, const QString &ta
 QCoro::Task<std::optional<QString>> DiscordRpcIntegration::getFileUrl(Playable playable,
                                                                       std::optional<QString> coverFile)
 {
-    if (!coverFile || coverFile->isEmpty() || !m_webService->isEnabled())
+    api::WebServiceClient webService(m_options.network, m_options.webService ? m_options.webService()
+                                                                                   : api::WebServiceClient::Options{});
+    if (!coverFile || coverFile->isEmpty() || !webService.isEnabled())
         co_return std::nullopt; // nothing to upload, or nowhere to upload it
     const QString temporary = platform::createTempFile();
     std::optional<QString> key;
@@ -329,7 +334,7 @@ QCoro::Task<std::optional<QString>> DiscordRpcIntegration::getFileUrl(Playable p
         const QString error = co_await job;
         if (!error.isEmpty())
             throw std::runtime_error(("DiscordRpc: " + error).toStdString());
-        api::ActivitySet activitySet(*m_webService);
+        api::ActivitySet activitySet(webService);
         key = co_await activitySet.call(identifier, playable, temporary);
     } catch (...) {
         failure = std::current_exception();

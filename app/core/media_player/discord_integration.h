@@ -59,7 +59,9 @@ public:
         CoverResolver cover;
         // The process's HTTP client; null: one made by the process's factory.
         QNetworkAccessManager *network = nullptr;
-        api::WebServiceClient::Options webService;
+        // Where the cover goes, read for every upload (the settings
+        // API_BASE_URL and API_KEY may change while the program runs).
+        std::function<api::WebServiceClient::Options()> webService;
         IntegrationClock clock = systemIntegrationClock();
         // The localised PLAYING, PAUSED and FIND.
         std::function<QString()> playingText, pausedText, findText;
@@ -116,7 +118,6 @@ private:
     IntegrationSource m_source;
     Options m_options;
     api::DiscordIpcClient *m_client = nullptr;
-    std::unique_ptr<api::WebServiceClient> m_webService;
     platform::AsyncMutex m_lock;
     std::optional<QDateTime> m_lastAttempt;
 

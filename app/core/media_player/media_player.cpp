@@ -411,16 +411,48 @@ QCoro::Task<> MediaPlayer::buildPlayer(microseconds crossfadeDuration)
     }
     subscribe(*built, generation);
 
-    co_await setLibmpvProperty(*built, QStringLiteral("audio-stream-silence"), QStringLiteral("yes"));
-    co_await setLibmpvProperty(*built, QStringLiteral("sub-auto"), QStringLiteral("no"));
-    co_await setLibmpvProperty(*built, QStringLiteral("volume-max"), QStringLiteral("200"));
-    if (Configuration::isInitialized()) {
-        const auto options = Configuration::instance().mpvOptions();
-        for (auto it = options.cbegin(); it != options.cend(); ++it)
-            co_await setLibmpvProperty(*built, it.key(), it.value());
+    std::exception_ptr failure;
+    try {
+        const PropertyWriter write = m_writeProperty ? m_writeProperty
+                                                     : [this](std::shared_ptr<player::Player> player, QString name,
+                                                              QString value) {
+                                                           return setLibmpvProperty(*player, std::move(name),
+                                                                                    std::move(value));
+                                                       };
+        MpvOptions properties{{QStringLiteral("audio-stream-silence"), QStringLiteral("yes")},
+                              {QStringLiteral("sub-auto"), QStringLiteral("no")},
+                              {QStringLiteral("volume-max"), QStringLiteral("200")}};
+        // The user's options after the player's own, in the order the
+        // setting holds them: a later option may depend on an earlier one.
+        if (Configuration::isInitialized())
+            properties += Configuration::instance().mpvOptions();
+        for (const MpvOption &property : std::as_const(properties)) {
+            // The task is made first: GCC 12 mishandles class arguments inside co_await.
+            QCoro::Task<> writing = write(built, property.first, property.second);
+            co_await std::move(writing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (generation == m_generation)
+    if (!failure && generation == m_generation) {
         m_player = built;
+        co_return;
+    }
+    // A player that will not be used (its set-up failed, or a later build
+    // took over meanwhile) reports nothing more and is disposed.
+    if (generation == m_generation) {
+        for (player::Subscription &subscription : m_subscriptions)
+            subscription.cancel();
+        m_subscriptions.clear();
+    }
+    try {
+        co_await built->dispose();
+    } catch (...) {
+        platform::printError(lcMediaPlayer(), QStringLiteral("MediaPlayer: disposing an unused player"),
+                             std::current_exception());
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void MediaPlayer::subscribe(player::Player &player, quint64 generation)
@@ -445,7 +477,10 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     m_subscriptions << stream.volume.listen(this, field([](MediaPlayerState &s, double v) { s.volume = v; }));
     m_subscriptions << stream.playlistMode.listen(
         this, field([](MediaPlayerState &s, player::PlaylistMode v) { s.loop = LoopMappers::fromPlaylistMode(v); }));
-    m_subscriptions << stream.position.listen(this, field([](MediaPlayerState &s, player::Duration v) { s.position = v; }));
+    // libmpv reports a little before zero at the start of some items (Ogg
+    // Vorbis): no position is before the item's start.
+    m_subscriptions << stream.position.listen(
+        this, field([](MediaPlayerState &s, player::Duration v) { s.position = std::max(v, player::Duration(0)); }));
     m_subscriptions << stream.duration.listen(this, field([](MediaPlayerState &s, player::Duration v) { s.duration = v; }));
     m_subscriptions << stream.playing.listen(this, field([](MediaPlayerState &s, bool v) { s.playing = v; }));
     m_subscriptions << stream.buffering.listen(this, field([](MediaPlayerState &s, bool v) { s.buffering = v; }));

@@ -196,6 +196,8 @@ public:
     QCoro::Task<> jump(qint64 index);
     QCoro::Task<> next();
     QCoro::Task<> previous();
+    // With an empty queue there is nothing to play: play (and playOrPause
+    // while nothing plays) does nothing.
     QCoro::Task<> play();
     QCoro::Task<> pause();
     QCoro::Task<> playOrPause();
@@ -226,6 +228,10 @@ public:
     void setMixLibrary(medialibrary::MediaLibrary *library);
     // How long operations wait for the engine player (tests shorten it).
     void setPlayerWaitTimeout(std::chrono::milliseconds timeout) { m_playerWaitTimeout = timeout; }
+    // Writes one libmpv property of an engine player while it is built; by
+    // default straight to the player. Tests put a failing one in its place.
+    using PropertyWriter = std::function<QCoro::Task<>(std::shared_ptr<player::Player> player, QString name, QString value)>;
+    void setPropertyWriter(PropertyWriter writer) { m_writeProperty = std::move(writer); }
 
     // --- QML -----------------------------------------------------------------
     qint64 index() const { return m_state.index; }
@@ -378,6 +384,7 @@ private:
     player::Completer<bool> m_queueChangesDone;
     QList<player::Subscription> m_subscriptions;
     std::chrono::milliseconds m_playerWaitTimeout = kPlayerWaitTimeout;
+    PropertyWriter m_writeProperty;
 
     std::unique_ptr<tags::TagReader> m_tagReader;
     std::optional<Playable> m_current;

@@ -261,6 +261,8 @@ QCoro::Task<> MediaPlayer::previous()
 
 QCoro::Task<> MediaPlayer::play()
 {
+    if (m_state.playables.isEmpty())
+        co_return; // nothing to play: the engine stays as it is
     std::shared_ptr<player::Player> engine = co_await this->engine();
     co_await engine->play();
 }
@@ -273,6 +275,8 @@ QCoro::Task<> MediaPlayer::pause()
 
 QCoro::Task<> MediaPlayer::playOrPause()
 {
+    if (m_state.playables.isEmpty() && !m_state.playing)
+        co_return; // nothing to play
     std::shared_ptr<player::Player> engine = co_await this->engine();
     co_await engine->playOrPause();
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcMprisIntegration, "sonarell.mediaplayer.mpris")
 
@@ -40,7 +41,8 @@ Loop toLoop(MPRISLoopStatus status)
 
 MPRISPlaybackStatus toPlaybackStatus(const MediaPlayerState &state)
 {
-    if (state.completed)
+    // Nothing to play is stopped, whatever the engine says.
+    if (state.completed || !MediaPlayerStateExtensions::isNotEmpty(state))
         return MPRISPlaybackStatus::stopped;
     return state.playing ? MPRISPlaybackStatus::playing : MPRISPlaybackStatus::paused;
 }
@@ -235,7 +237,14 @@ MPRISEventHandler MprisIntegration::handler()
     h.seek = [self, player](microseconds offset) -> QCoro::Task<> {
         if (!self || !player)
             throw std::runtime_error("the player is gone");
-        const microseconds target = std::max(player->state().position + offset, microseconds(0));
+        // Saturated: an offset at the edge of the 64-bit range goes to the
+        // farthest target, never round to the other side.
+        const qint64 position = player->state().position.count();
+        qint64 sum = 0;
+        if (__builtin_add_overflow(position, qint64(offset.count()), &sum))
+            sum = offset.count() > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        const microseconds target = std::max(microseconds(sum), microseconds(0));
+        // A target past the end goes to the player as it is.
         co_await self->seekTo(target);
     };
     h.setPosition = [self, player](QUrl uri, microseconds position) -> QCoro::Task<> {
@@ -339,9 +348,6 @@ QCoro::Task<> MprisIntegration::publish()
     const std::optional<QString> uri = current ? std::optional<QString>(current->uri) : std::nullopt;
     const bool newItem = uri != m_positionUri;
     m_positionUri = uri;
-    if (newItem)
-        m_staleDuration = m_lastSeenDuration;
-    m_lastSeenDuration = state.duration;
     service.position(state.position, newItem);
     service.canGoPrevious(!MediaPlayerStateExtensions::isFirst(state));
     service.canGoNext(!MediaPlayerStateExtensions::isLast(state));
@@ -350,11 +356,11 @@ QCoro::Task<> MprisIntegration::publish()
         co_return;
     // A new item is published at once, without a length while none is
     // known (a live stream has none), and again once its length arrives.
-    // Right after a change the duration may still be the previous item's:
-    // it counts once it changed or the new item has begun to play.
-    const bool lengthKnown = state.duration > microseconds(0)
-                             && (state.duration != m_staleDuration || state.position > microseconds(0));
-    const std::optional<microseconds> length = lengthKnown ? std::optional(state.duration) : std::nullopt;
+    // The engine reports no duration from the start of an item until the
+    // item's own has been read, so a duration above zero is the current
+    // item's, whatever its value.
+    const std::optional<microseconds> length =
+        state.duration > microseconds(0) ? std::optional(state.duration) : std::nullopt;
     if (current == m_lastPublished && length == m_lastPublishedLength)
         co_return;
     m_lastPublished = current;

@@ -94,11 +94,6 @@ private:
     std::optional<Playable> m_lastPublished;
     // The length the last published metadata carried.
     std::optional<std::chrono::microseconds> m_lastPublishedLength;
-    // The duration at the last publication, and the one the current item
-    // found when it became current (the previous item's, until its own
-    // arrives).
-    std::chrono::microseconds m_lastSeenDuration{0};
-    std::chrono::microseconds m_staleDuration{0};
     // The address whose position was published last.
     std::optional<QString> m_positionUri;
     Window m_window;

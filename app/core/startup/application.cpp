@@ -234,6 +234,7 @@ void Application::addDefaultSteps()
             body.replace(u'\n', u' ');
             co_await AppView::instance().showMessage(texts.WARNING, body, StringExtensions::uppercase(texts.OK));
         };
+        d.closeRefreshingDialog = [] { AppView::instance().closeMessage(); };
         d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
             ConfigurationChanges changes;
             changes.mediaPlayerPlaybackState = std::move(state);

@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(m_notifier->lyrics().size(), 2);
         QFile file(cacheFile(uri));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[01:01.23]a\n[01:02.00]b\n"));
+        QCOMPARE(file.readAll(), QByteArray(R"([{"timestamp":61234,"text":"a"},{"timestamp":62000,"text":"b"}])"));
         QVERIFY(m_notifier->contains(item(uri)));
         QVERIFY(QDir(m_cache).entryList(QDir::Files | QDir::Hidden).size() == 1);
     }
@@ -364,7 +364,40 @@ private slots:
         QCOMPARE(firstLine(), QStringLiteral("fresh"));
         QFile file(cacheFile(uri));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[00:01.00]fresh\n"));
+        QCOMPARE(file.readAll(), QByteArray(R"([{"timestamp":1000,"text":"fresh"}])"));
+    }
+
+    // Web lyrics read back from the cache exactly as the web service gave
+    // them, whatever their texts and times hold.
+    void webAnswerReadsBackIdentical_data()
+    {
+        QTest::addColumn<QList<Lyric>>("lines");
+        QTest::newRow("bracketed start") << QList<Lyric>{{1000, "[Chorus] la la"}, {2000, "[00:09.00] not a time"}};
+        QTest::newRow("line breaks") << QList<Lyric>{{1000, "first\nsecond"}, {2000, "cr\r\nlf"}, {3000, "\n"}};
+        QTest::newRow("white space") << QList<Lyric>{{0, "  both ends  "}, {10, "\ttab"}, {20, ""}};
+        QTest::newRow("times") << QList<Lyric>{{61234, "ms kept"}, {3723456, "past an hour"}, {-250, "before zero"},
+                                             {5000, "same"}, {5000, "time"}};
+        QTest::newRow("quotes and markup") << QList<Lyric>{{1, "\"quoted\" \\ <b>bold</b> &amp;"}, {2, "[ar:Someone]"}};
+        QTest::newRow("not ASCII") << QList<Lyric>{{1, QString::fromUtf8("caf\u00e9 \u6b4c \U0001F3B5")},
+                                                 {2, QString(QChar(0xD800)) + "lone"}};
+    }
+
+    void webAnswerReadsBackIdentical()
+    {
+        QFETCH(QList<Lyric>, lines);
+        const QString uri = m_music + "/Song.flac";
+        m_web->answer = lines;
+        play(item(uri), 1);
+        QCOMPARE(m_notifier->lyrics(), lines);
+        QVERIFY(m_notifier->contains(item(uri)));
+
+        // Another run reads the cache (the web would answer otherwise).
+        m_web->answer = QList<Lyric>{{0, "from the web"}};
+        const int queries = m_web->queries.size();
+        makeNotifier();
+        play(item(uri), 1);
+        QCOMPARE(m_notifier->lyrics(), lines);
+        QCOMPARE(m_web->queries.size(), queries);
     }
 
     // A FIFO named like the sidecar file neither hangs the loop nor the

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,6 +208,24 @@ private slots:
         QCOMPARE(visuals.directory(), folder.path());
         QCOMPARE(visuals.userVisuals(), (QStringList{folder.filePath("a.png"), folder.filePath("b.jpg")}));
         QCOMPARE(visuals.assetVisuals(), (QStringList{"assets/visuals/0.webp", "assets/visuals/1.webp"}));
+    }
+
+    // The pictures that ship with the program are there, as the named
+    // pictures, and differ from each other.
+    void assetVisualsArePictures()
+    {
+        NowPlayingVisualsNotifier visuals;
+        QList<QImage> pictures;
+        for (const QString &name : visuals.assetVisuals()) {
+            QImageReader reader(QStringLiteral(":/") + name);
+            QCOMPARE(reader.format(), QByteArray("webp"));
+            const QImage picture = reader.read();
+            QVERIFY2(!picture.isNull(), qPrintable(name + QStringLiteral(": ") + reader.errorString()));
+            QVERIFY(picture.width() >= 1024 && picture.height() >= 600);
+            pictures << picture;
+        }
+        QCOMPARE(pictures.size(), 2);
+        QVERIFY(pictures.first() != pictures.last());
     }
 
     void missingVisualsFolderIsCreated()

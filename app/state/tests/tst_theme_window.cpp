@@ -118,12 +118,14 @@ private slots:
         // Scrolled past the large title, the bar rises: its shadow band shows
         // on the light page.
         scrollTo(200);
+        // The title and the elevation animate: wait for them before reading
+        // pixels.
+        QTRY_COMPARE_WITH_TIMEOUT(page()->property("titleOpacity").toReal(), 1.0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->property("barElevation").toReal(), 4.0, 5000);
         const QImage scrolled = grab(QStringLiteral("sliver-page-%1-scrolled").arg(QTest::currentDataTag()).replace(' ', '-'));
         QCOMPARE(describe(scrolled.pixel(780, 8)), describe(bar));
         if (!dark)
             QVERIFY2(lightness(scrolled.pixel(780, 64)) < lightness(background) - 20, qPrintable(describe(scrolled.pixel(780, 64))));
-        QCOMPARE(page()->property("titleOpacity").toReal(), 1.0);
-        QCOMPARE(page()->property("barElevation").toReal(), 4.0);
         scrollTo(0);
     }
 

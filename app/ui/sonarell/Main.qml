@@ -112,6 +112,7 @@ ApplicationWindow {
             messageDialog.button = button
             messageDialog.open()
         }
+        function onMessageCloseRequested() { messageDialog.close() }
         function onViewChanged() { window.showView(AppView.view) }
         function onErrorViewFailed() { content.sourceComponent = fallbackComponent }
     }

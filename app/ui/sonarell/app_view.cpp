@@ -65,6 +65,14 @@ QCoro::Task<> AppView::showMessage(QString title, QString text, QString button)
     co_await qCoro(this, &AppView::messageDismissed);
 }
 
+void AppView::closeMessage()
+{
+    if (!m_messageShown)
+        return;
+    emit messageCloseRequested();
+    messageClosed(); // whether or not a window took the request
+}
+
 void AppView::messageClosed()
 {
     if (!m_messageShown)

@@ -52,6 +52,8 @@ public:
     QCoro::Task<> showMessage(QString title, QString text, QString button);
     // The dialog the window shows reports that it was closed.
     Q_INVOKABLE void messageClosed();
+    // Closes the message dialog, if one is shown, as if the user had.
+    void closeMessage();
     bool messageShown() const { return m_messageShown; }
 
 signals:
@@ -59,6 +61,8 @@ signals:
     // The window shows a message dialog with these texts.
     void messageRequested(const QString &title, const QString &text, const QString &button);
     void messageDismissed();
+    // The window closes its message dialog.
+    void messageCloseRequested();
     // The error view itself could not be built: the window shows its plain
     // fallback, made of stock Qt Quick items only.
     void errorViewFailed();

@@ -10,6 +10,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +184,57 @@ private slots:
         m_refreshing = false;
         QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler()), true);
         QCOMPARE(m_stores, 1);
+    }
+
+    // A forced close (a signal, the end of the session) while the warning of
+    // a refused close waits for the user: the warning is closed, the state
+    // stored, and both requests are answered without the user.
+    void forcedCloseDuringWarning()
+    {
+        m_refreshing = true;
+        QObject dialog;
+        bool shown = false;
+        int closed = 0;
+        WindowLifecycle::Dependencies d;
+        d.refreshing = [this] { return m_refreshing; };
+        d.showRefreshingDialog = [&]() -> QCoro::Task<> {
+            ++m_dialogs;
+            shown = true;
+            co_await qCoro(&dialog, &QObject::objectNameChanged); // until it is closed
+            shown = false;
+        };
+        d.closeRefreshingDialog = [&] {
+            ++closed;
+            if (shown)
+                dialog.setObjectName(QStringLiteral("closed"));
+        };
+        d.playbackState = [] { return sampleState(); };
+        d.storePlaybackState = [this](PlaybackState state) -> QCoro::Task<> {
+            ++m_stores;
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = std::move(state);
+            co_await m_configuration->set(std::move(changes));
+        };
+        d.disposePlayer = [this]() -> QCoro::Task<> {
+            ++m_disposals;
+            co_return;
+        };
+        d.restored = [] { return true; };
+        m_lifecycle->setDependencies(std::move(d));
+
+        QCoro::Task<bool> refused = m_lifecycle->windowCloseHandler(false);
+        QCoro::Task<bool> waiting = m_lifecycle->windowCloseHandler(false);
+        QTRY_VERIFY(shown);
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler(true)), true);
+        QCOMPARE(closed, 1);
+        QVERIFY(!shown);
+        QCOMPARE(testsupport::waitFor(refused), false);
+        QCOMPARE(testsupport::waitFor(waiting), true);
+        QCOMPARE(m_dialogs, 1);
+        QCOMPARE(m_stores, 1);
+        QCOMPARE(m_disposals, 1);
+        QVERIFY(m_lifecycle->closing());
+        QCOMPARE(storedState(), sampleState());
     }
 
     // A close asked for while a tag save runs stores and disposes only once

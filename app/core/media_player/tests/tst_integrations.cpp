@@ -196,7 +196,9 @@ class TestIntegrations : public QObject
             co_return copy;
         };
         options.network = &m_network;
-        options.webService = {upload.hostPort(), kApiKey, QStringLiteral("http")};
+        options.webService = [hostPort = upload.hostPort()] {
+            return api::WebServiceClient::Options{hostPort, kApiKey, QStringLiteral("http")};
+        };
         options.clock = coordinator.clock();
         options.playingText = [] { return QStringLiteral("Playing"); };
         options.pausedText = [] { return QStringLiteral("Paused"); };
@@ -707,7 +709,7 @@ private slots:
             options.cover = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         const bool off = QByteArray(QTest::currentDataTag()) == "the web service off";
         if (off)
-            options.webService.apiKey.clear();
+            options.webService = [] { return api::WebServiceClient::Options{}; };
         const int savedLimit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(0); // our own limit must hold without Qt's
         const long residentBefore = maxResidentKiB();
@@ -798,6 +800,52 @@ private slots:
         settle(presence);
         presence.disposeDiscordRpc();
         QTRY_COMPARE_WITH_TIMEOUT(discord.activities.size(), 2, kTimeout);
+    }
+
+    // The web-service address and key are read for every upload: settings
+    // changed while the presence runs apply to the next cover.
+    void discordReadsTheWebServiceSettingsEachTime()
+    {
+        auto setWebService = [](const QString &address, const QString &key) {
+            for (const auto &[name, value] : {std::pair{QStringLiteral("API_BASE_URL"), address},
+                                              std::pair{QStringLiteral("API_KEY"), key}}) {
+                configuration::EntryValues values;
+                values.stringValue = value;
+                testsupport::waitFor(Configuration::instance().database().setValue(
+                    name, configuration::EntryType::string, values));
+            }
+            testsupport::waitFor(Configuration::instance().refresh());
+        };
+        DiscordServer discord(m_runtime.filePath(QStringLiteral("discord-ipc-0")));
+        HttpServer upload;
+        upload.handler = [](const HttpRequest &) { return HttpResponse{200, "{\"cover\":\"uploaded-key\"}"}; };
+        FakeCoordinator coordinator;
+        setWebService(QString(), QString()); // off when the presence starts
+        DiscordRpcIntegration::Options options = discordOptions(coordinator, upload);
+        // The program's own reader of the settings; only the scheme is the
+        // local fake's.
+        options.webService = [settings = DiscordRpcIntegration::defaultOptions(&m_network).webService] {
+            api::WebServiceClient::Options service = settings();
+            service.scheme = QStringLiteral("http");
+            return service;
+        };
+        DiscordRpcIntegration presence(coordinator.source(), options);
+        testsupport::waitFor(presence.ensureInitializedDiscordRpc());
+        QTRY_VERIFY_WITH_TIMEOUT(presence.client()->isConnected(), kTimeout);
+        coordinator.state.playables = {item(QStringLiteral("X"))};
+        coordinator.state.playing = true;
+        presence.listener();
+        settle(presence);
+        QCOMPARE(upload.requests.size(), 0);
+
+        setWebService(upload.hostPort(), kApiKey);
+        coordinator.state.playables = {item(QStringLiteral("Y"))};
+        presence.listener();
+        settle(presence);
+        QCOMPARE(upload.requests.size(), 1);
+        QCOMPARE(lastActivity(discord).value(QStringLiteral("assets")).toObject().value(QStringLiteral("large_image")).toString(),
+                 QStringLiteral("uploaded-key"));
+        setWebService(QString(), QString());
     }
 
     void discordIsOffWithoutApplicationId()

@@ -1,5 +1,6 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "crossfade/crossfade_player.h"
+#include "player/errors.h"
 #include "player/native/mpv_api.h"
 #include "player/native_player.h"
 
@@ -209,6 +210,58 @@ private slots:
         QCOMPARE(mpvProperty(*plain, "audio-stream-silence"), QStringLiteral("yes"));
         QCOMPARE(mpvProperty(*plain, "volume-max").toDouble(), 200.0);
         plain->dispose();
+    }
+
+    // The user's libmpv options are applied in the order the setting holds
+    // them: here the larger volume needs the larger maximum set first.
+    void mpvOptionsKeepTheirOrder()
+    {
+        HookCounter hooks;
+        configuration::EntryValues values;
+        values.jsonText = QStringLiteral(R"({"volume-max":"300","volume":"250","af":"lavfi=[anull]"})");
+        testsupport::waitFor(Configuration::instance().database().setValue(
+            QStringLiteral("MPV_OPTIONS"), configuration::EntryType::json, values));
+        testsupport::waitFor(Configuration::instance().refresh());
+        QCOMPARE(Configuration::instance().mpvOptions(),
+                 (MpvOptions{{QStringLiteral("volume-max"), QStringLiteral("300")},
+                             {QStringLiteral("volume"), QStringLiteral("250")},
+                             {QStringLiteral("af"), QStringLiteral("lavfi=[anull]")}}));
+        MediaPlayer *player = makePlayer();
+        QCOMPARE(mpvProperty(*player, "volume-max").toDouble(), 300.0);
+        QCOMPARE(mpvProperty(*player, "volume").toDouble(), 250.0);
+        player->dispose();
+        values.jsonText = QStringLiteral("{}");
+        testsupport::waitFor(Configuration::instance().database().setValue(
+            QStringLiteral("MPV_OPTIONS"), configuration::EntryType::json, values));
+        testsupport::waitFor(Configuration::instance().refresh());
+    }
+
+    // A property write that fails while the engine player is built: the
+    // build fails, and the new player is disposed, not left running.
+    void failedSetUpDisposesThePlayer()
+    {
+        HookCounter hooks;
+        auto *coordinator = new MediaPlayer(nullptr);
+        std::shared_ptr<player::Player> built;
+        coordinator->setPropertyWriter(
+            [&built](std::shared_ptr<player::Player> engine, QString name, QString value) -> QCoro::Task<> {
+                if (name == QLatin1String("sub-auto")) {
+                    built = engine;
+                    throw std::runtime_error("the property is refused");
+                }
+                co_await engine->platformPlayer()->setProperty(std::move(name), std::move(value));
+            });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(coordinator->ensureInitializedPlayer(0us)));
+        QVERIFY(built);
+        QVERIFY(!coordinator->isPlayerReady());
+        QVERIFY_THROWS_EXCEPTION(player::AssertionError,
+                                 testsupport::waitFor(built->platformPlayer()->setProperty(QStringLiteral("volume"),
+                                                                                           QStringLiteral("50"))));
+        // A build without the failure gives a working player.
+        coordinator->setPropertyWriter({});
+        testsupport::waitFor(coordinator->ensureInitializedPlayer(0us));
+        QVERIFY(coordinator->isPlayerReady());
+        coordinator->dispose();
     }
 
     // A negative crossfade is no crossfade: nothing is rebuilt.

@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 #include <QSignalSpy>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace mediaplayertest;
@@ -165,8 +166,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("CanGoNext")).toBool(), false, kTimeout);
         QCOMPARE(busProperty(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), false);
         QCOMPARE(busProperty(kPlayer, QStringLiteral("Volume")).toDouble(), 1.0);
-        const Output status = playerctl({QStringLiteral("status")});
-        QCOMPARE(status.out, QStringLiteral("Paused"));
+        // Nothing to play is stopped, and Play does not change that.
+        QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), kTimeout);
+        QCOMPARE(gdbusCall(kPlayer + QStringLiteral(".Play")).exitCode, 0);
+        QCOMPARE(gdbusCall(kPlayer + QStringLiteral(".PlayPause")).exitCode, 0);
+        QTest::qWait(300);
+        QVERIFY(!m_player->state().playing);
+        QCOMPARE(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"));
+        QCOMPARE(busMetadata().value(QStringLiteral("xesam:url")).toString(), QStringLiteral("default"));
     }
 
     // playerctl drives the coordinator: play-pause, absolute and relative
@@ -230,8 +237,11 @@ private slots:
         QCOMPARE(artists, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
         QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).out,
                  QStringLiteral("'%1'").arg(trackId(m_long1)));
-        const Output length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")});
-        QVERIFY2(std::abs(length.out.toLongLong() - 30000000) < 100000, qPrintable(length.out));
+        // The length follows the item once it has been read.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).out.toLongLong() - 30000000)
+                < 100000,
+            kTimeout);
 
         const Output metadata = gdbusCall(kProperties + QStringLiteral(".Get"), {kPlayer, QStringLiteral("Metadata")});
         QVERIFY2(metadata.out.contains(QStringLiteral("'mpris:trackid': <objectpath '%1'>").arg(trackId(m_long1))),
@@ -280,6 +290,69 @@ private slots:
             if (change.contains(QStringLiteral("mpris:length")))
                 QVERIFY(std::abs(change.value(QStringLiteral("mpris:length")).toLongLong() - 30000000) < 100000);
         }
+    }
+
+    // An item as long as the one before gets its length as soon as it has
+    // been read, also while nothing plays (its position stays at zero).
+    void lengthOfAnItemAsLongAsThePrevious()
+    {
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(m_player->open({Playable{m_long1, QStringLiteral("L1"), {}, {}}, m_env.playable(QLatin1Char('B')),
+                                             Playable{m_long2, QStringLiteral("L2"), {}, {}}},
+                                            options));
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("xesam:title")).toString(),
+                                  QStringLiteral("Long Tone One"), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:length")).toLongLong() > 29000000, kTimeout);
+        for (const qint64 index : {qint64(2), qint64(0)}) {
+            testsupport::waitFor(m_player->jump(index));
+            testsupport::waitFor(m_player->pause());
+            const QString id = trackId(index == 2 ? m_long2 : m_long1);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == id
+                    && std::abs(busMetadata().value(QStringLiteral("mpris:length")).toLongLong() - 30000000) < 100000,
+                kTimeout);
+        }
+        QVERIFY(!m_player->state().playing);
+    }
+
+    // No position before the start of an item reaches the state or the bus
+    // (an Ogg Vorbis item starts a little below zero in libmpv).
+    void positionNeverBelowZero()
+    {
+        microseconds lowest{0};
+        const QMetaObject::Connection watch = connect(m_player, &MediaPlayer::positionChanged, this, [&] {
+            lowest = std::min(lowest, m_player->state().position);
+        });
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(m_player->open({Playable{m_long2, QStringLiteral("L2"), {}, {}}}, options));
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long2), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > seconds(29), kTimeout);
+        QTest::qWait(500);
+        disconnect(watch);
+        QCOMPARE(lowest.count(), 0);
+        QVERIFY2(busProperty(kPlayer, QStringLiteral("Position")).toLongLong() >= 0,
+                 qPrintable(busProperty(kPlayer, QStringLiteral("Position")).toString()));
+    }
+
+    // Seek by the largest offset goes past the end (on to the next item),
+    // never round to a negative target that would restart the item.
+    void seekByTheLargestOffset()
+    {
+        openLongQueue();
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > seconds(29), kTimeout);
+        testsupport::waitFor(m_player->seek(seconds(5)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().position > seconds(4), kTimeout);
+        const QDBusMessage reply =
+            call(method(kPlayer, QStringLiteral("Seek"), {QVariant::fromValue(std::numeric_limits<qint64>::max())}));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().index != 0 || m_player->state().completed, kTimeout);
     }
 
     // SetPosition seeks only the current item, only within it.

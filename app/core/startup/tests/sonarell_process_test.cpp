@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +34,8 @@ QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
     environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
     return environment;
 }
+
+constexpr int kScanFiles = 20000;
 
 } // namespace
 
@@ -72,6 +75,68 @@ private slots:
         ::kill(pid_t(process.processId()), signal);
         QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
                  output.right(4000).constData());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        Configuration reader(config);
+        testsupport::waitFor(reader.refresh());
+        const PlaybackState stored = reader.mediaPlayerPlaybackState();
+        QCOMPARE(stored.playables.size(), 1);
+        QCOMPARE(stored.playables.first().uri, file);
+    }
+
+    // Quit during a library scan is refused with a warning; SIGTERM while the
+    // warning waits for the user still closes in order: the warning goes,
+    // the queue is stored and the process exits with 0.
+    void signalDuringRefusedClose()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        // Enough files that the first scan is still running when Quit comes.
+        const QByteArray source = QFile::encodeName(testsupport::fixture(QStringLiteral("tone.mp3")));
+        for (int i = 0; i < kScanFiles; ++i) {
+            const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("music/tone%1.mp3").arg(i)));
+            QVERIFY(::link(source.constData(), link.constData()) == 0);
+        }
+        // A bus of its own, so that no other running copy answers for it.
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+        QVERIFY(bus.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000));
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+
+        // Quit over the media-player service, as a desktop shell asks.
+        QProcess quit;
+        quit.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                    QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                    QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Quit")});
+        QVERIFY(quit.waitForFinished(30000));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("the close is refused"); }, 30000),
+                 output.right(4000).constData());
+        QVERIFY(process.state() == QProcess::Running);
+
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+                 output.right(4000).constData());
+        bus.terminate();
+        bus.waitForFinished(10000);
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
 

@@ -93,30 +93,35 @@ private slots:
         fields.trackNumber = 1;
         model()->setAlbum(medialibrary::Album(QStringLiteral("Colours"), QStringLiteral("Band"), 2020, {}),
                           {medialibrary::Track(fields)}, palette);
-        QTest::qWait(500);
-        const QImage image = m_view.grabWindow();
-        image.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR"))
-                   + QStringLiteral("/album_screen_m%1.png").arg(standard));
         const Theme *theme = Layouts::instance().theme();
         const QColor band = standard == 2 ? palette.first() : theme->appBar().backgroundColor;
-        // Between the caption and the page's card, in the middle.
-        QCOMPARE(image.pixelColor(640, 70).rgb(), band.rgb());
-        if (standard == 2) {
-            // The cover's frame, inside the card's left edge.
-            QCOMPARE(image.pixelColor(80, 110).rgb(), palette.last().rgb());
-        }
+        // The colours settle (they are animated, and the renderer may round a
+        // blended value by a step): wait for them, within that step.
+        auto near = [](const QColor &shown, const QColor &expected) {
+            return qAbs(shown.red() - expected.red()) <= 2 && qAbs(shown.green() - expected.green()) <= 2
+                && qAbs(shown.blue() - expected.blue()) <= 2;
+        };
+        QImage image;
+        // Between the caption and the page's card, in the middle; under
+        // Material 2 also the cover's frame, inside the card's left edge.
+        QTRY_VERIFY2_WITH_TIMEOUT((image = m_view.grabWindow(), near(image.pixelColor(640, 70), band))
+                                      && (standard != 2 || near(image.pixelColor(80, 110), palette.last())),
+                                  qPrintable(image.pixelColor(640, 70).name() + u' ' + image.pixelColor(80, 110).name()),
+                                  10000);
+        image.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR"))
+                   + QStringLiteral("/album_screen_m%1.png").arg(standard));
         // The cover in the middle of the hero column, inside its white card.
         QQuickItem *cover = nullptr;
         QTRY_VERIFY((cover = m_view.rootObject()->findChild<QQuickItem *>(QStringLiteral("albumCover")))
                     && cover->property("status").toInt() == 1);
-        QTest::qWait(100);
-        const QImage shown = m_view.grabWindow();
         const QPointF centre = cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 2));
-        const QColor middle = shown.pixelColor(centre.toPoint());
-        QVERIFY2(qAbs(middle.red() - 0xC0) < 12 && qAbs(middle.green() - 0x30) < 12 && qAbs(middle.blue() - 0x20) < 12,
-                 qPrintable(middle.name()));
         const QPointF edge = cover->mapToScene(QPointF(-4, cover->height() / 2));
-        QCOMPARE(shown.pixelColor(edge.toPoint()).rgb(), QColor(Qt::white).rgb());
+        QImage shown;
+        QColor middle;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown = m_view.grabWindow(), middle = shown.pixelColor(centre.toPoint()),
+                                   qAbs(middle.red() - 0xC0) < 12 && qAbs(middle.green() - 0x30) < 12
+                                       && qAbs(middle.blue() - 0x20) < 12 && near(shown.pixelColor(edge.toPoint()), Qt::white)),
+                                  qPrintable(middle.name() + u' ' + shown.pixelColor(edge.toPoint()).name()), 10000);
         shown.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR"))
                    + QStringLiteral("/album_screen_cover_m%1.png").arg(standard));
     }
