@@ -125,6 +125,10 @@ public:
     void setPopInterceptor(std::function<bool()> interceptor);
     // Removes the topmost location; false when only one is left.
     Q_INVOKABLE bool pop();
+    // Removes the locations that carry this extra wherever they are on the
+    // stack, leaving every other location as it was; an emptied stack shows
+    // "/". False when no location carries it.
+    Q_INVOKABLE bool removeWithExtra(QObject *extra);
     bool canPop() const;
 
     // The topmost location (path and encoded query) and its snapshot.
