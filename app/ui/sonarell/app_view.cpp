@@ -60,15 +60,32 @@ void AppView::reportLoadFailure(const QString &source, const QString &errors)
 
 QCoro::Task<> AppView::showMessage(QString title, QString text, QString button)
 {
-    m_messageShown = true;
-    emit messageRequested(title, text, button);
-    co_await qCoro(this, &AppView::messageDismissed);
+    const qint64 id = m_nextMessage++;
+    m_messages.append({id, std::move(title), std::move(text), std::move(button)});
+    if (m_messages.size() == 1)
+        showFirstMessage();
+    for (;;) {
+        const qint64 dismissed = co_await qCoro(this, &AppView::messageDismissed);
+        if (dismissed == id)
+            co_return;
+    }
+}
+
+void AppView::showFirstMessage()
+{
+    if (m_messages.isEmpty())
+        return;
+    const Message &message = m_messages.constFirst();
+    emit messageRequested(message.title, message.text, message.button);
 }
 
 void AppView::messageClosed()
 {
-    if (!m_messageShown)
+    if (m_messages.isEmpty())
         return;
-    m_messageShown = false;
-    emit messageDismissed();
+    const qint64 id = m_messages.takeFirst().id;
+    emit messageDismissed(id);
+    // The next message opens once the closed dialog has finished closing.
+    if (!m_messages.isEmpty())
+        QMetaObject::invokeMethod(this, &AppView::showFirstMessage, Qt::QueuedConnection);
 }
