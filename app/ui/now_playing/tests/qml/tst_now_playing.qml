@@ -80,6 +80,24 @@ Item {
             return bar
         }
 
+        // A file that imports the toolkit and this module gets one round
+        // icon button under each name: the toolkit's IconButton and the
+        // bar's PlaybackIconButton.
+        function test_iconButtonNamesDistinct() {
+            const toolkit = Qt.createQmlObject(
+                'import QtQuick; import Sonarell.Layouts; import Sonarell.NowPlaying; IconButton { iconName: "shuffle" }',
+                window)
+            verify(toolkit)
+            compare(toolkit.iconName, "shuffle")
+            toolkit.destroy()
+            const playback = Qt.createQmlObject(
+                'import QtQuick; import Sonarell.Layouts; import Sonarell.NowPlaying; PlaybackIconButton { icon: "repeat" }',
+                window)
+            verify(playback)
+            compare(iconOf(playback), "repeat")
+            playback.destroy()
+        }
+
         function test_emptyQueue() {
             TestHost.clear()
             tryCompare(MediaPlayer, "hasCurrent", false)
