@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Sonarell.Layouts
-import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -89,11 +88,6 @@ Page {
             id: grid
             objectName: "albumsGrid"
             readonly property Flickable flickable: grid
-            // The application's scrolling: a quick fling that stops hard at the ends.
-            boundsBehavior: Flickable.StopAtBounds
-            boundsMovement: Flickable.StopAtBounds
-            flickDeceleration: ScrollPhysics.deceleration
-            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             // Read again when the window's width changes (the mobile span).
             readonly property var helper: { screen.width; return ScrollViewBuilderHelper.album() }
             readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
