@@ -52,13 +52,24 @@ Item {
     function showDialog(context) {
         const dialog = DesktopNowPlayingPlaylist.show(context)
         openDialogs = openDialogs.concat([dialog])
+        closingDialogs = closingDialogs.concat([dialog])
         dialog.closed.connect(() => openDialogs = openDialogs.filter(d => d !== dialog))
         return dialog
     }
+    // Closes them and waits until they are gone: a closing dialog's modal
+    // overlay still takes clicks and the wheel while its exit transition
+    // runs (the Material style animates it).
+    property var closingDialogs: []
     function closeDialogs() {
         for (const dialog of openDialogs)
             dialog.close()
         openDialogs = []
+    }
+    function dialogsGone() {
+        closingDialogs = closingDialogs.filter(d => {
+            try { return d.visible } catch (e) { return false }
+        })
+        return closingDialogs.length === 0
     }
 
     TestCase {
@@ -72,6 +83,7 @@ Item {
         }
         function cleanup() {
             closeDialogs()
+            tryVerify(() => dialogsGone(), 5000)
         }
 
         function makeBar() {
@@ -367,6 +379,7 @@ Item {
         }
         function cleanup() {
             closeDialogs()
+            tryVerify(() => dialogsGone(), 5000)
             window.Window.window.height = viewHeight
         }
 
