@@ -67,10 +67,30 @@ void Dialogs::setPresenterObject(QObject *object)
 {
     if (m_presenterObject == object)
         return;
+    if (m_presenterObject)
+        disconnect(m_presenterObject, &QObject::destroyed, this, nullptr);
     m_presenterObject = object;
     m_qmlPresenter = object ? std::make_unique<QmlPresenter>(object) : nullptr;
     m_presenter = m_qmlPresenter.get();
+    if (object) {
+        // The dialogs go with their presenter: every question still waiting
+        // ends as if the user had dismissed it.
+        connect(object, &QObject::destroyed, this, [this] {
+            m_presenterObject = nullptr;
+            m_qmlPresenter.reset();
+            m_presenter = nullptr;
+            dismissPending();
+            emit presenterChanged();
+        });
+    }
     emit presenterChanged();
+}
+
+void Dialogs::dismissPending()
+{
+    const QList<int> pending = m_pending;
+    for (const int id : pending)
+        finish(id, QVariant());
 }
 
 void Dialogs::setFilePicker(FilePicker *picker)
@@ -97,13 +117,14 @@ QCoro::Task<QVariant> Dialogs::request(QString kind, QVariantMap arguments, Vali
     m_pending.append(id);
     if (validator)
         m_validators.insert(id, std::move(validator));
-    QPointer<Dialogs> self(this);
+    std::unique_ptr<DialogAnswer> answer(new DialogAnswer);
+    m_answers.insert(id, answer.get());
     m_presenter->open(id, kind, arguments);
-    for (;;) {
-        const auto [closedId, result] = co_await qCoro(this, &Dialogs::closed);
-        if (closedId == id)
-            co_return result;
-    }
+    // A presenter may answer at once, within open().
+    if (answer->given)
+        co_return answer->result;
+    const QVariant result = co_await qCoro(answer.get(), &DialogAnswer::answered);
+    co_return result;
 }
 
 void Dialogs::finish(int id, const QVariant &result)
@@ -111,6 +132,12 @@ void Dialogs::finish(int id, const QVariant &result)
     if (!m_pending.removeOne(id))
         return;
     m_validators.remove(id);
+    const QPointer<DialogAnswer> answer = m_answers.take(id);
+    if (answer) {
+        answer->given = true;
+        answer->result = result;
+        emit answer->answered(result);
+    }
     emit closed(id, result);
 }
 

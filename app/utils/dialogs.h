@@ -4,6 +4,7 @@
 #include "medialibrary/src/models/track.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -35,6 +36,21 @@ public:
     // Closes the top-most open dialog as a tap outside would (a dialog that
     // refuses that stays); false when none is open.
     virtual bool closeTop() = 0;
+};
+
+// The answer of one request, reported once (each request waits on its own
+// signal: several dialogs that close in the same turn of the event loop each
+// wake their own request, once).
+class DialogAnswer : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool given = false;
+    QVariant result;
+
+signals:
+    void answered(const QVariant &result);
 };
 
 // The desktop file and folder choosers.
@@ -129,6 +145,8 @@ private:
     QObject *presenterObject() const { return m_presenterObject; }
     void setPresenterObject(QObject *object);
     QCoro::Task<QVariant> request(QString kind, QVariantMap arguments, Validator validator = {});
+    // Ends every waiting request as dismissed (an invalid result).
+    void dismissPending();
     medialibrary::Playlists *playlists() const;
 
     class QmlPresenter;
@@ -139,5 +157,6 @@ private:
     std::function<medialibrary::Playlists *()> m_playlists;
     int m_nextId = 1;
     QList<int> m_pending;
+    QHash<int, QPointer<DialogAnswer>> m_answers;
     QHash<int, Validator> m_validators;
 };

@@ -4,7 +4,12 @@
 #include "app/utils/shortcut_actions.h"
 
 #include <QJSEngine>
+#include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcShortcuts, "sonarell.shortcuts")
 
@@ -13,7 +18,113 @@ namespace {
 constexpr Qt::KeyboardModifiers comparedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
+// Whether the item takes typed text: an editable text input or text edit.
+bool isTextEditor(const QQuickItem *item)
+{
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        && !item->property("readOnly").toBool();
+}
+
+// Whether the item is inside an open popup (dialog, menu, drawer), whose own
+// keys come first.
+bool inPopup(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem") || item->inherits("QQuickOverlay"))
+            return true;
+    }
+    return false;
+}
+
+// Watches the keys and presses of one window for the table (see listen()).
+class WindowShortcutFilter : public QObject
+{
+public:
+    WindowShortcutFilter(QQuickItem *scope, KeyboardShortcuts *table)
+        : QObject(scope), m_scope(scope), m_table(table)
+    {
+        connect(scope, &QQuickItem::windowChanged, this, &WindowShortcutFilter::attach);
+        attach(scope->window());
+    }
+    ~WindowShortcutFilter() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || !m_scope || !m_table)
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            return keyPressed(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed(static_cast<QMouseEvent *>(event));
+        return false;
+    }
+
+private:
+    void attach(QQuickWindow *window)
+    {
+        if (m_window == window)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window)
+            window->installEventFilter(this);
+    }
+
+    bool keyPressed(QKeyEvent *event)
+    {
+        QQuickItem *focus = m_window->activeFocusItem();
+        if (inPopup(focus))
+            return false;
+        if (isTextEditor(focus)) {
+            if (event->key() == Qt::Key_Escape && (event->modifiers() & comparedModifiers) == Qt::NoModifier) {
+                leave(focus, Qt::OtherFocusReason);
+                return true;
+            }
+            return false;
+        }
+        return m_table->handle(event->key(), int(event->modifiers()));
+    }
+
+    void pressed(QMouseEvent *event)
+    {
+        QQuickItem *focus = m_window->activeFocusItem();
+        if (!isTextEditor(focus) || inPopup(focus))
+            return;
+        if (!focus->contains(focus->mapFromScene(event->scenePosition())))
+            leave(focus, Qt::MouseFocusReason);
+    }
+
+    // The field gives up the focus (so that its focus scope does not hand
+    // it back), and the scope takes it.
+    void leave(QQuickItem *field, Qt::FocusReason reason)
+    {
+        field->setFocus(false, reason);
+        m_scope->forceActiveFocus(reason);
+    }
+
+    QPointer<QQuickItem> m_scope;
+    QPointer<KeyboardShortcuts> m_table;
+    QPointer<QQuickWindow> m_window;
+};
+
 } // namespace
+
+void KeyboardShortcuts::listen(QQuickItem *scope)
+{
+    if (!scope)
+        return;
+    for (QObject *child : scope->children()) {
+        if (dynamic_cast<WindowShortcutFilter *>(child))
+            return;
+    }
+    new WindowShortcutFilter(scope, this);
+}
 
 const QList<KeyboardShortcuts::Binding> &KeyboardShortcuts::bindings()
 {

@@ -10,6 +10,8 @@
 
 class QJSEngine;
 class QQmlEngine;
+class QQuickItem;
+Q_MOC_INCLUDE(<QQuickItem>)
 #include "app/utils/shortcut_actions.h"
 
 // The application's one table of global keyboard shortcuts and what each
@@ -81,6 +83,14 @@ public:
     // dialog instead of being started again; back leaves a page only when
     // there is one to leave; quit asks the close flow.
     void trigger(Action action);
+
+    // Makes the table the window's, whatever holds the focus: every key of
+    // the table pressed in scope's window runs its row, unless a text field
+    // has the focus (there it types or edits) or an open popup (a dialog or
+    // a menu) does. Escape in a text field, or a click outside it, gives the
+    // focus back to scope. Follows scope into whichever window it is shown
+    // in; ends with scope.
+    Q_INVOKABLE void listen(QQuickItem *scope);
 
 signals:
     void triggered(KeyboardShortcuts::Action action);

@@ -243,7 +243,15 @@ void TracksMenuProvider::handlePopupMenuAction(const QVariant &action)
         return;
     QPointer<TracksMenuProvider> self(this);
     auto task = [](QPointer<TracksMenuProvider> self, int index) -> QCoro::Task<> {
-        co_await self->run(index);
+        // Finished whether the action succeeded or failed: whoever keeps the
+        // provider until then (an album tile's menu) lets it go either way.
+        try {
+            co_await self->run(index);
+        } catch (...) {
+            if (self)
+                emit self->finished(index);
+            throw;
+        }
         if (self)
             emit self->finished(index);
     };

@@ -93,6 +93,7 @@ public:
 
 signals:
     void fromSelectionChanged();
+    // The action started by handlePopupMenuAction ended (done or failed).
     void finished(int action);
 
 private:

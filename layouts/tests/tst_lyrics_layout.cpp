@@ -147,6 +147,37 @@ private slots:
         }
     }
 
+    // A line far longer than any lyric (a damaged file) is shown cut, with
+    // an ellipsis, so laying it out cannot stall the window; shorter lines
+    // are shown whole.
+    void longLineCapped()
+    {
+        LyricsLayout layout;
+        layout.setFocusedFont(testFont());
+        layout.setUnfocusedFont(testFont());
+        QString words;
+        while (words.size() < 32000)
+            words += QStringLiteral("la ");
+        const QString exact(LyricsLayout::maximumLineLength, QLatin1Char('x'));
+        layout.setLines({words, QStringLiteral("short"), exact});
+        layout.setWidth(960);
+        layout.setHeight(1080);
+        QTRY_VERIFY(layout.ready());
+        const QString shown = layout.texts().at(0);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QString unwrapped = shown;
+        unwrapped.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QVERIFY2(unwrapped.size() <= LyricsLayout::maximumLineLength + 1, qPrintable(QString::number(unwrapped.size())));
+        QVERIFY(layout.focusedHeights().at(0) > 0);
+        QCOMPARE(layout.texts().at(1), QStringLiteral("short"));
+        QCOMPARE(QString(layout.texts().at(2)).remove(QLatin1Char('\n')), exact);
+        // A surrogate pair at the cut is kept whole or left out whole.
+        const QString pairs = QString(LyricsLayout::maximumLineLength - 1, QLatin1Char('a')) + QString::fromUtf8("\U0001F3B5\U0001F3B5");
+        const QString cut = LyricsLayout::capped(pairs);
+        QVERIFY(!cut.at(cut.size() - 2).isHighSurrogate());
+        QVERIFY(cut.endsWith(QChar(0x2026)));
+    }
+
     // Nothing is laid out while the view has no size; then the heights, the
     // scale and the target follow.
     void layoutObject()

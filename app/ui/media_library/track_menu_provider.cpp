@@ -18,21 +18,64 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <array>
+#include <memory>
 
 using medialibrary::Track;
 
 namespace {
-QCoro::Task<bool> callCondition(QJSValue condition)
+// Receives the outcome of a promise a pop condition answered with.
+class PromiseOutcome : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void fulfil(const QJSValue &value) { emit settled(value.isBool() && value.toBool()); }
+    Q_INVOKABLE void reject(const QJSValue &error)
+    {
+        qWarning().noquote() << "TrackMenuProvider: the pop condition failed:" << error.toString();
+        emit settled(false);
+    }
+
+signals:
+    void settled(bool answer);
+};
+
+// A condition answers true, false, or a promise of either (an asynchronous
+// check, such as reading the album again): the promise is awaited. Anything
+// else, an error or a rejected promise, is no.
+QCoro::Task<bool> callCondition(QJSValue condition, QPointer<QJSEngine> engine)
 {
     const QJSValue result = condition.call();
-    if (result.isError())
+    if (result.isError()) {
         qWarning().noquote() << "TrackMenuProvider: the pop condition failed:" << result.toString();
-    co_return result.isBool() && result.toBool();
+        co_return false;
+    }
+    if (!result.isObject() || !result.property(QStringLiteral("then")).isCallable())
+        co_return result.isBool() && result.toBool();
+    if (!engine) {
+        qWarning().noquote() << "TrackMenuProvider: no engine to await the pop condition";
+        co_return false;
+    }
+    std::unique_ptr<PromiseOutcome> outcome(new PromiseOutcome);
+    QJSEngine::setObjectOwnership(outcome.get(), QJSEngine::CppOwnership);
+    const QJSValue handlers = engine->evaluate(QStringLiteral(
+        "(function (outcome) { return [function (v) { outcome.fulfil(v) }, function (e) { outcome.reject(e) }] })"));
+    const QJSValue pair = handlers.call({engine->newQObject(outcome.get())});
+    const QJSValue chained = result.property(QStringLiteral("then"))
+                                 .callWithInstance(result, {pair.property(0), pair.property(1)});
+    if (chained.isError()) {
+        qWarning().noquote() << "TrackMenuProvider: the pop condition failed:" << chained.toString();
+        co_return false;
+    }
+    const bool answer = co_await qCoro(outcome.get(), &PromiseOutcome::settled);
+    outcome.release()->deleteLater();
+    co_return answer;
 }
 
 // Pops back to the library's tabs when the screen asks for it.
@@ -142,7 +185,14 @@ void TrackMenuProvider::handlePopupMenuAction(const QVariant &action)
     if (!action.isValid() || action.isNull() || !ok || !visible(index))
         return;
     auto task = [](QPointer<TrackMenuProvider> self, int index) -> QCoro::Task<> {
-        co_await self->run(index);
+        // Finished whether the action succeeded or failed.
+        try {
+            co_await self->run(index);
+        } catch (...) {
+            if (self)
+                emit self->finished(index);
+            throw;
+        }
         if (self)
             emit self->finished(index);
     };
@@ -264,7 +314,9 @@ void TrackMenuProvider::setPopCondition(const QJSValue &condition)
 {
     m_popConditionValue = condition;
     if (condition.isCallable())
-        m_popCondition = [condition] { return callCondition(condition); };
+        m_popCondition = [condition, engine = QPointer<QJSEngine>(qjsEngine(this))] {
+            return callCondition(condition, engine);
+        };
     else
         m_popCondition = {};
     emit popConditionChanged();
@@ -293,3 +345,5 @@ void TrackMenuProvider::showInFileManager(const QString &file)
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
     });
 }
+
+#include "track_menu_provider.moc"

@@ -180,7 +180,7 @@ Item {
                     }
                 }
             }
-            IconButton {
+            PlaybackIconButton {
                 objectName: "removeButton"
                 width: root.rowHeight
                 height: root.rowHeight
@@ -240,7 +240,7 @@ Item {
                     color: Layouts.theme.textTheme.bodyMedium.color
                 }
             }
-            IconButton {
+            PlaybackIconButton {
                 objectName: "removeButton"
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "remove"

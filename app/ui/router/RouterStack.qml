@@ -4,7 +4,9 @@ import QtQuick.Controls
 // A StackView that follows one navigator's list of router pages: whatever the
 // router changed, the stack ends up holding exactly those pages, bottom first.
 // Pages of the same key are the same view; viewFor(page) gives an Item for
-// views made once, or a Component that is built per visit (with page set).
+// views made once (it hands the item the page), or a Component that is built
+// per visit (with page set). A page visited again under the same key (the
+// same search repeated) refreshes a kept view and rebuilds a built one.
 StackView {
     id: stack
 
@@ -15,6 +17,8 @@ StackView {
 
     // The keys of the pages on the stack, index for index.
     property var keys: []
+    // The page shown on top.
+    property var topPage: null
     property bool sharedAxis: false
 
     readonly property real distance: 30
@@ -41,9 +45,18 @@ StackView {
         let common = 0
         while (common < keys.length && common < target.length && keys[common] === target[common].key)
             ++common
-        if (common === keys.length && common === target.length)
-            return
         const top = target.length ? target[target.length - 1] : null
+        if (common === keys.length && common === target.length) {
+            if (top !== null && top !== topPage && depth > 0) {
+                // The same location again: the view shows this visit.
+                topPage = top
+                const view = viewFor(top)
+                if (!(view instanceof Item))
+                    stack.replace(view, { page: top }, StackView.Immediate)
+            }
+            return
+        }
+        topPage = top
         sharedAxis = top ? top.sharedAxis : false
         const operation = duration > 0 ? StackView.Transition : StackView.Immediate
         const newKeys = target.map(p => p.key)

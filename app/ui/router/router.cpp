@@ -332,6 +332,22 @@ bool Router::popTop()
     return true;
 }
 
+bool Router::removeWithExtra(QObject *extra)
+{
+    if (!extra)
+        return false;
+    const qsizetype before = m_stack.size();
+    m_stack.removeIf([extra](const Entry &entry) { return entry.page->extra() == extra; });
+    if (m_stack.size() == before)
+        return false;
+    if (m_stack.isEmpty()) {
+        bool refused = false;
+        m_stack = {*match(QStringLiteral("/"), {}, refused)};
+    }
+    rebuild();
+    return true;
+}
+
 bool Router::removePage(RoutePage *page)
 {
     if (!page || m_stack.size() < 2)

@@ -194,6 +194,10 @@ public:
     // Removes the topmost location; false when only one is left, or when
     // the page's guard holds the attempt (see RoutePopGuard).
     Q_INVOKABLE bool pop();
+    // Removes the locations that carry this extra wherever they are on the
+    // stack, leaving every other location as it was; an emptied stack shows
+    // "/". False when no location carries it.
+    Q_INVOKABLE bool removeWithExtra(QObject *extra);
     // Takes this page, and only it, off the stack, without asking its guard;
     // false when it is not on the stack or is the only page.
     Q_INVOKABLE bool removePage(RoutePage *page);

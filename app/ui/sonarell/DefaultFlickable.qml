@@ -1,10 +1,11 @@
 import QtQuick
+import Sonarell.Ui
 
 // The application's scrolling: a quick fling that stops hard at the ends of
 // the content instead of bouncing.
 Flickable {
     boundsBehavior: Flickable.StopAtBounds
     boundsMovement: Flickable.StopAtBounds
-    flickDeceleration: 1400
-    maximumFlickVelocity: 64000
+    flickDeceleration: ScrollPhysics.deceleration
+    maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
 }

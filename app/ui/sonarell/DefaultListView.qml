@@ -1,9 +1,10 @@
 import QtQuick
+import Sonarell.Ui
 
 // A ListView that scrolls like DefaultFlickable.
 ListView {
     boundsBehavior: Flickable.StopAtBounds
     boundsMovement: Flickable.StopAtBounds
-    flickDeceleration: 1400
-    maximumFlickVelocity: 64000
+    flickDeceleration: ScrollPhysics.deceleration
+    maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
 }

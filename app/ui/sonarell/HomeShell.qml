@@ -1,10 +1,12 @@
 import QtQuick
 
+import Sonarell.NowPlaying
 import Sonarell.Ui
 import Sonarell.Utils
 
 // The frame around every library location: its navigator holds the library
-// frame with the tabs, and the detail pages pushed over it.
+// frame with the tabs, and the detail pages pushed over it; the now-playing
+// bar is docked under them.
 Item {
     id: shell
     objectName: "homeShell"
@@ -15,9 +17,9 @@ Item {
     property alias stack: homeStack
     property alias libraryShell: library
     property alias selectionToolbar: selectionToolbar
-    // The height of the now-playing bar docked under this shell by the root
-    // view (which keeps its room below every page).
-    readonly property real nowPlayingBarHeight: Rendering.isMaterial3OrGreater ? 94 : 84
+    // The height of the now-playing bar docked under the routed pages.
+    readonly property real nowPlayingBarHeight: nowPlayingBar.height
+    property alias nowPlayingBar: nowPlayingBar
 
     LibraryShell {
         id: library
@@ -30,6 +32,7 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
+        anchors.bottomMargin: nowPlayingBar.height
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -39,6 +42,13 @@ Item {
         id: selectionToolbar
         x: 16
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: nowPlayingBar.height + 16
+    }
+
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: implicitHeight
     }
 }

@@ -4,7 +4,8 @@ import Sonarell.Ui
 
 // The library frame: its own navigator shows the current tab or search page.
 // Each tab's view is made once and kept, so a tab keeps its state between
-// visits; a search page is kept per query.
+// visits, and is handed the page of each visit; a search page is built for
+// its visit and goes with it, so a repeated search reads the library again.
 Item {
     id: shell
     objectName: "libraryShell"
@@ -14,14 +15,22 @@ Item {
     property var componentFor
     property alias stack: libraryStack
 
-    // key -> the one view of that key
+    // tab key -> the one view of that tab
     property var views: ({})
 
+    function kept(page) {
+        return page.path !== "/media-library/search"
+    }
+
     function viewFor(page) {
+        if (!kept(page))
+            return componentFor(page)
         let view = views[page.key]
         if (!view) {
             view = componentFor(page).createObject(shell, { page: page, visible: false })
             views[page.key] = view
+        } else if (view.page !== page) {
+            view.page = page
         }
         return view
     }

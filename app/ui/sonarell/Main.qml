@@ -83,6 +83,8 @@ ApplicationWindow {
         id: messageDialog
         objectName: "messageDialog"
         anchors.centerIn: parent
+        // The button shows its label as given.
+        font.capitalization: Font.MixedCase
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         width: Math.min(window.width - 64, 480)

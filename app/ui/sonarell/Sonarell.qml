@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Controls
 
 import Sonarell.Layouts
-import Sonarell.NowPlaying
 import Sonarell.Ui
 import Sonarell.Utils
 
 // The root view: the router's three nested navigators. The root one covers the
-// window; the library frame and the home frame sit inside it.
+// window (its own pages hide the now-playing bar, which belongs to the library
+// frame); the library frame and the home frame sit inside it.
 Item {
     id: root
     objectName: "sonarellRoot"
@@ -74,17 +74,9 @@ Item {
             id: rootStack
             objectName: "rootStack"
             anchors.fill: parent
-            anchors.bottomMargin: nowPlayingBar.height
             duration: root.mediumDuration
             viewFor: page => page.key === "home-shell" ? home : root.componentFor(page)
             pages: Router.rootPages
         }
-    }
-
-    NowPlayingBar {
-        id: nowPlayingBar
-        anchors.bottom: parent.bottom
-        width: parent.width
-        height: implicitHeight
     }
 }

@@ -60,14 +60,29 @@ void AppView::reportLoadFailure(const QString &source, const QString &errors)
 
 QCoro::Task<> AppView::showMessage(QString title, QString text, QString button)
 {
-    m_messageShown = true;
-    emit messageRequested(title, text, button);
-    co_await qCoro(this, &AppView::messageDismissed);
+    const qint64 id = m_nextMessage++;
+    m_messages.append({id, std::move(title), std::move(text), std::move(button)});
+    if (m_messages.size() == 1)
+        showFirstMessage();
+    for (;;) {
+        const qint64 dismissed = co_await qCoro(this, &AppView::messageDismissed);
+        if (dismissed == id)
+            co_return;
+    }
+}
+
+void AppView::showFirstMessage()
+{
+    if (m_messages.isEmpty())
+        return;
+    const Message &message = m_messages.constFirst();
+    m_shownMessage = message.id;
+    emit messageRequested(message.title, message.text, message.button);
 }
 
 void AppView::closeMessage()
 {
-    if (!m_messageShown)
+    if (m_shownMessage == 0)
         return;
     emit messageCloseRequested();
     messageClosed(); // whether or not a window took the request
@@ -75,8 +90,13 @@ void AppView::closeMessage()
 
 void AppView::messageClosed()
 {
-    if (!m_messageShown)
+    // A dialog closed twice (asked to close, then its own close) counts once.
+    if (m_messages.isEmpty() || m_shownMessage != m_messages.constFirst().id)
         return;
-    m_messageShown = false;
-    emit messageDismissed();
+    m_shownMessage = 0;
+    const qint64 id = m_messages.takeFirst().id;
+    emit messageDismissed(id);
+    // The next message opens once the closed dialog has finished closing.
+    if (!m_messages.isEmpty())
+        QMetaObject::invokeMethod(this, &AppView::showFirstMessage, Qt::QueuedConnection);
 }

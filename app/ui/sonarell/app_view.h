@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -49,18 +50,22 @@ public:
 
     // Shows a message dialog over whatever is shown; completes when the user
     // has closed it (its button, Escape or a click outside). Texts are plain.
+    // Messages asked for while one is shown wait their turn: each is shown,
+    // one after another, in the order asked.
     QCoro::Task<> showMessage(QString title, QString text, QString button);
     // The dialog the window shows reports that it was closed.
     Q_INVOKABLE void messageClosed();
     // Closes the message dialog, if one is shown, as if the user had.
     void closeMessage();
-    bool messageShown() const { return m_messageShown; }
+    bool messageShown() const { return !m_messages.isEmpty(); }
+    // Messages shown or waiting.
+    int pendingMessages() const { return int(m_messages.size()); }
 
 signals:
     void viewChanged();
     // The window shows a message dialog with these texts.
     void messageRequested(const QString &title, const QString &text, const QString &button);
-    void messageDismissed();
+    void messageDismissed(qint64 id);
     // The window closes its message dialog.
     void messageCloseRequested();
     // The error view itself could not be built: the window shows its plain
@@ -71,5 +76,17 @@ private:
     View m_view = View::None;
     QString m_errorText;
     QString m_stackTrace;
-    bool m_messageShown = false;
+    struct Message
+    {
+        qint64 id = 0;
+        QString title;
+        QString text;
+        QString button;
+    };
+    void showFirstMessage();
+
+    QList<Message> m_messages;
+    qint64 m_nextMessage = 1;
+    // The message the window shows, until its dialog reports it closed.
+    qint64 m_shownMessage = 0;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
 // The application's scroll physics on the desktop: a quick, momentum-carrying
 // fling that stops hard at the ends of the content. The QML wrappers
 // (DefaultFlickable, DefaultListView, DefaultGridView) set the Flickable
@@ -37,3 +40,22 @@ double carriedMomentum(double velocity);
 bool startsDrag(double distance);
 
 } // namespace scrollphysics
+
+// The constants the library's scrolling views take, for QML: the QML
+// singleton `ScrollPhysics` of module Sonarell.Ui (DefaultFlickable,
+// DefaultListView, DefaultGridView and the albums grid read it).
+class ScrollPhysics : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(double deceleration READ deceleration CONSTANT FINAL)
+    Q_PROPERTY(double maximumFlingVelocity READ maximumFlingVelocity CONSTANT FINAL)
+    Q_PROPERTY(double minimumFlingVelocity READ minimumFlingVelocity CONSTANT FINAL)
+
+public:
+    using QObject::QObject;
+    double deceleration() const { return scrollphysics::deceleration; }
+    double maximumFlingVelocity() const { return scrollphysics::maxFlingVelocity; }
+    double minimumFlingVelocity() const { return scrollphysics::minFlingVelocity; }
+};

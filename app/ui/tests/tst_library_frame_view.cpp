@@ -267,6 +267,9 @@ private slots:
         QTest::newRow("false") << "() => false" << false;
         QTest::newRow("nothing") << "() => undefined" << false;
         QTest::newRow("throws") << "() => { throw new Error(\"no\") }" << false;
+        QTest::newRow("promise of true") << "() => new Promise(resolve => Qt.callLater(() => resolve(true)))" << true;
+        QTest::newRow("promise of false") << "() => new Promise(resolve => Qt.callLater(() => resolve(false)))" << false;
+        QTest::newRow("rejected promise") << "() => Promise.reject(new Error(\"no\"))" << false;
     }
     void qmlPopConditionAfterRefresh()
     {

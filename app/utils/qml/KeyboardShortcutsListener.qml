@@ -1,10 +1,11 @@
 import QtQuick
 import Sonarell.Utils
 
-// The root of the window's content: every key that reaches it (the focused
-// view did not take it) is looked up in the global shortcut table, whose
-// action runs and consumes it. Takes the keyboard focus when first shown, so
-// the shortcuts work from the first frame.
+// The root of the window's content: the global shortcut table works in the
+// whole window, whatever was clicked last; a text field keeps the keys it
+// types or edits, and Escape (or a click elsewhere) leaves it. Takes the
+// keyboard focus when first shown, so the shortcuts work from the first
+// frame.
 FocusScope {
     id: root
 
@@ -22,5 +23,8 @@ FocusScope {
         anchors.fill: parent
     }
 
-    Component.onCompleted: root.forceActiveFocus()
+    Component.onCompleted: {
+        KeyboardShortcuts.listen(root)
+        root.forceActiveFocus()
+    }
 }

@@ -12,6 +12,8 @@ Dialog {
     property string message
 
     title: Localization.ERROR
+    // The button shows its label as given (cased per the theme).
+    font.capitalization: Font.MixedCase
     modal: true
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 48 : 420)

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Sonarell.Layouts
 import Sonarell.Localization
 
 // The round button of the playlists tab that asks for a new playlist.
-RoundButton {
+FloatingActionButton {
     id: root
     objectName: "createPlaylistButton"
 
@@ -13,15 +14,7 @@ RoundButton {
     width: 56
     height: 56
     radius: 16
-    text: "edit"
-    font.family: "Material Icons"
-    font.pixelSize: 24
-    // The style capitalises button texts, which would break the icon's
-    // ligature into letters.
-    font.capitalization: Font.MixedCase
-    hoverEnabled: true
-    Accessible.name: Localization.CREATE_NEW_PLAYLIST
-    ToolTip.visible: hovered
-    ToolTip.text: Localization.CREATE_NEW_PLAYLIST
+    iconName: "edit"
+    tooltip: Localization.CREATE_NEW_PLAYLIST
     onClicked: if (typeof showCreatePlaylistDialog === "function") showCreatePlaylistDialog()
 }

@@ -33,6 +33,9 @@ Dialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
+    // The buttons show their labels as given (the texts come cased per the
+    // theme): the style does not upper-case them.
+    font.capitalization: Font.MixedCase
     modal: true
     focus: true
     title: options.title !== undefined ? options.title : ""

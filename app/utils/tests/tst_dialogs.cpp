@@ -42,6 +42,18 @@ private:
     Dialogs &m_dialogs;
 };
 
+// A presenter object as the window's item is one: it records the requests
+// and never closes a dialog by itself.
+class PresenterObject : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList kinds;
+    Q_INVOKABLE void open(const QVariant &, const QVariant &kind, const QVariant &) { kinds << kind.toString(); }
+    Q_INVOKABLE QVariant closeTop() { return false; }
+};
+
 class FakePicker : public FilePicker
 {
 public:
@@ -120,6 +132,42 @@ private slots:
         m_dialogs->setPlaylists([this] { return m_store.get(); });
         m_failFrom = -1;
         m_lookups = 0;
+    }
+
+    // A presenter that goes away (its window closed) ends every question it
+    // was showing as dismissed: nobody waits forever.
+    void presenterGoneDismisses()
+    {
+        auto presenter = std::make_unique<PresenterObject>();
+        QVERIFY(m_dialogs->setProperty("presenter", QVariant::fromValue<QObject *>(presenter.get())));
+        std::optional<bool> confirmed;
+        bool messageDone = false;
+        std::optional<std::optional<int>> selected;
+        // Coroutines take what they write as parameters (a lambda's captures
+        // would be gone when they resume).
+        auto confirmation = [](Dialogs *dialogs, std::optional<bool> *out) -> QCoro::Task<> {
+            *out = co_await dialogs->showConfirmation(QString::fromLatin1("Close?"), QString::fromLatin1("Sure?"));
+        }(m_dialogs.get(), &confirmed);
+        auto message = [](Dialogs *dialogs, bool *out) -> QCoro::Task<> {
+            co_await dialogs->showMessage(QString::fromLatin1("Note"), QString::fromLatin1("Text"));
+            *out = true;
+        }(m_dialogs.get(), &messageDone);
+        auto selection = [](Dialogs *dialogs, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await dialogs->showSelection(QString::fromLatin1("Pick"), QStringList(QString::fromLatin1("a")), 0);
+        }(m_dialogs.get(), &selected);
+        QTRY_COMPARE(presenter->kinds.size(), 3);
+        QCOMPARE(m_dialogs->openCount(), 3);
+        presenter.reset();
+        QTRY_VERIFY(confirmed.has_value());
+        QCOMPARE(*confirmed, false);
+        QTRY_VERIFY(messageDone);
+        QTRY_VERIFY(selected.has_value());
+        QVERIFY(!selected->has_value());
+        QCOMPARE(m_dialogs->openCount(), 0);
+        QCOMPARE(m_dialogs->property("presenter").value<QObject *>(), nullptr);
+        testsupport::waitFor(std::move(confirmation));
+        testsupport::waitFor(std::move(message));
+        testsupport::waitFor(std::move(selection));
     }
 
     void confirmation_data()

@@ -172,6 +172,20 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 
+    // An action that fails still reports that it has finished, so that the
+    // menu object kept until then is released.
+    void failedActionFinishes()
+    {
+        Dialogs::instance().setPresenter(nullptr);
+        TracksMenuProvider provider;
+        provider.setTracks(tracks(QStringLiteral("A")));
+        QSignalSpy finished(&provider, &TracksMenuProvider::finished);
+        // No dialog presenter: asking for the playlist throws.
+        provider.handlePopupMenuAction(int(TracksMenuProvider::Action::addToPlaylist));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kTimeout);
+        QCOMPARE(finished.at(0).at(0).toInt(), int(TracksMenuProvider::Action::addToPlaylist));
+    }
+
     void deleteConfirmationTexts()
     {
         QCOMPARE(TrackMenus::deleteConfirmationText({}), QString());

@@ -85,6 +85,13 @@ QColor Layouts::lerpColor(const QColor &a, const QColor &b, qreal t) const
     return themecolors::lerp(a, b, t);
 }
 
+QFont Layouts::mixedCase(const QFont &font) const
+{
+    QFont mixed = font;
+    mixed.setCapitalization(QFont::MixedCase);
+    return mixed;
+}
+
 QColor Layouts::withOpacity(const QColor &color, qreal opacity) const
 {
     return themecolors::withOpacity(color, opacity);

@@ -3,6 +3,7 @@
 #include "layouts/src/theme/theme.h"
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QtQmlIntegration/qqmlintegration.h>
@@ -48,6 +49,9 @@ public:
     // a mixed towards b by t, each channel linearly.
     Q_INVOKABLE QColor lerpColor(const QColor &a, const QColor &b, qreal t) const;
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const;
+    // The font with its letter case as written, whatever case the Controls
+    // style gives the control it is set on (Material upper-cases buttons).
+    Q_INVOKABLE QFont mixedCase(const QFont &font) const;
     // The medium length of the durations built last, in milliseconds; 300
     // before the first theme is built.
     Q_INVOKABLE int activeMediumDuration() const;

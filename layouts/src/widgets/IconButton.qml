@@ -20,7 +20,9 @@ AbstractButton {
     implicitWidth: Math.max(iconSize, splashRadius * 2)
     implicitHeight: implicitWidth
     hoverEnabled: true
-    focusPolicy: Qt.TabFocus
+    // A click leaves the keyboard focus where it was (the window's shortcuts
+    // keep working).
+    focusPolicy: Qt.NoFocus
     Accessible.name: tooltip
 
     background: Rectangle {
@@ -33,15 +35,12 @@ AbstractButton {
              : "transparent"
     }
 
-    contentItem: Text {
-        text: root.iconName
-        font.family: "Material Icons"
-        font.pixelSize: root.iconSize
+    contentItem: MaterialIcon {
+        objectName: "buttonIcon"
+        name: root.iconName
+        size: root.iconSize
         color: root.effectiveIconColor
         opacity: root.enabled ? 1 : 0.38
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
     }
 
     ThemedToolTip {

@@ -44,7 +44,11 @@ Popup {
         const rounded = Math.ceil(widest / 56) * 56
         return constrained ? Math.min(280, Math.max(112, rounded)) : rounded
     }
-    readonly property real fullHeight: entryColumn.implicitHeight + 16
+    readonly property real entriesHeight: entryColumn.implicitHeight + 16
+    // No taller than the window less its margins: longer menus scroll.
+    readonly property real windowHeight: parent && parent.Window.window ? parent.Window.window.height : 0
+    readonly property real fullHeight: windowHeight > 16 ? Math.min(entriesHeight, windowHeight - 16) : entriesHeight
+    readonly property bool scrolls: fullHeight < entriesHeight
     readonly property point corner: {
         const window = parent && parent.Window.window
         const size = Qt.size(window ? window.width : 0, window ? window.height : 0)
@@ -59,7 +63,10 @@ Popup {
     height: fullHeight
     padding: 0
     margins: -1
-    modal: false
+    // Modal without a shade: the wheel and presses do not reach the view
+    // under the menu, so its rows cannot move while it is open; a press
+    // outside closes it.
+    modal: true
     dim: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -122,8 +129,16 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    contentItem: Flickable {
+        objectName: "menuEntries"
         clip: true
+        contentWidth: width
+        contentHeight: root.entriesHeight
+        interactive: root.scrolls
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: root.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
         Column {
             id: entryColumn
             y: 8

@@ -6,10 +6,15 @@ import Sonarell.Layouts
 // "elevated", "filled" or "outlined". Corners, colours by state, minimum size
 // and the padding (which follows the text scale) come from the theme's button
 // settings; elevated and filled buttons cast a shadow.
+// icon.name (a Material icon name) draws the icon before the label; without
+// a label the button shows the icon alone. The label keeps the letter case it
+// was given, and a click does not take the keyboard focus.
 Button {
     id: root
 
     property string kind: "text"
+    readonly property bool hasIcon: icon.name.length > 0
+    readonly property bool hasLabel: text.length > 0
 
     readonly property var settings: kind === "elevated" ? Layouts.theme.elevatedButton
         : kind === "filled" ? Layouts.theme.filledButton
@@ -32,16 +37,41 @@ Button {
     implicitWidth: Math.max(settings.minimumWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(settings.minimumHeight, implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
-    font: settings.textStyle.font
+    focusPolicy: Qt.NoFocus
+    font: Layouts.mixedCase(settings.textStyle.font)
 
-    contentItem: Text {
-        text: root.text
-        textFormat: Text.PlainText
-        font: root.font
-        color: root.enabled ? root.settings.foregroundColor : root.settings.disabledForegroundColor
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+    contentItem: Item {
+        id: content
+        readonly property color ink: root.enabled ? root.settings.foregroundColor : root.settings.disabledForegroundColor
+        readonly property real iconRoom: root.hasIcon ? 18 + (root.hasLabel ? 8 : 0) : 0
+        // From the implicit sizes only: the label's shown width follows the
+        // room the button gives.
+        implicitWidth: iconRoom + (root.hasLabel ? label.implicitWidth : 0)
+        implicitHeight: Math.max(root.hasIcon ? 18 : 0, root.hasLabel ? label.implicitHeight : 0)
+        Row {
+            anchors.centerIn: parent
+            spacing: root.hasIcon && root.hasLabel ? 8 : 0
+            MaterialIcon {
+                objectName: "buttonIcon"
+                visible: root.hasIcon
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.icon.name
+                size: 18
+                color: content.ink
+            }
+            Text {
+                id: label
+                objectName: "buttonLabel"
+                visible: root.hasLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, content.width - content.iconRoom))
+                text: root.text
+                textFormat: Text.PlainText
+                font: root.font
+                color: content.ink
+                elide: Text.ElideRight
+            }
+        }
     }
 
     background: Item {

@@ -172,6 +172,17 @@ QString LyricsLayout::formatText(const QString &text, const QFont &font, qreal m
     return result ? result->join(QLatin1Char('\n')) : text;
 }
 
+QString LyricsLayout::capped(const QString &line)
+{
+    if (line.size() <= maximumLineLength)
+        return line;
+    qsizetype end = maximumLineLength;
+    // Never between the halves of a surrogate pair.
+    if (line.at(end - 1).isHighSurrogate())
+        --end;
+    return line.left(end) + QChar(0x2026);
+}
+
 qreal LyricsLayout::measure(const QString &text, const QFont &font, qreal width)
 {
     qreal height = 0;
@@ -320,7 +331,8 @@ void LyricsLayout::relayout()
     m_texts.clear();
     m_focusedHeights.clear();
     m_unfocusedHeights.clear();
-    for (const QString &line : std::as_const(m_lines)) {
+    for (const QString &whole : std::as_const(m_lines)) {
+        const QString line = capped(whole);
         const QString key = wrapFont + line;
         QString text = m_wrapCache.value(key);
         if (!m_wrapCache.contains(key))

@@ -63,6 +63,11 @@ public:
     static QString formatText(const QString &text, const QFont &font, qreal maxWidth);
     // The height of a (wrapped) text laid out in font at most width wide.
     static qreal measure(const QString &text, const QFont &font, qreal width);
+    // The longest line shown, in characters: a longer line (no lyric is that
+    // long; a damaged file may be) is cut there and ends in an ellipsis, so
+    // that laying it out never stalls the window.
+    static constexpr qsizetype maximumLineLength = 500;
+    static QString capped(const QString &line);
     // The font's size multiplied by factor (at least 1 pixel).
     static QFont scaled(const QFont &font, qreal factor);
     // The offset that puts line k at the anchor: the unfocused heights and

@@ -15,6 +15,9 @@ class TrackRowsModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    // Items before the first: row r shows item r - shift (as if that many had
+    // been inserted above; rows before it show items of negative numbers).
+    Q_PROPERTY(int shift READ shift WRITE setShift NOTIFY countChanged)
 
 public:
     enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, ArtistRole, AlbumRole, GenreRole, YearRole, TitleTextRole, ArtistsTextRole };
@@ -27,12 +30,20 @@ public:
         endResetModel();
         emit countChanged();
     }
+    int shift() const { return m_shift; }
+    void setShift(int shift)
+    {
+        beginResetModel();
+        m_shift = shift;
+        endResetModel();
+        emit countChanged();
+    }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        const int r = index.row();
-        if (r < 0 || r >= m_count)
+        if (index.row() < 0 || index.row() >= m_count)
             return {};
+        const int r = index.row() - m_shift;
         switch (role) {
         case KeyRole: return QStringLiteral("Track %1").arg(r, 6, 10, QLatin1Char('0'));
         case NumberRole: return r + 1;
@@ -67,6 +78,7 @@ signals:
 
 private:
     int m_count = 0;
+    int m_shift = 0;
 };
 
 // Puts in force the theme the platform's build context gives (its layout

@@ -71,6 +71,39 @@ Item {
             }
         }
 
+        // The icon is drawn as an icon, never as its name in words; the
+        // label keeps its case under a style that upper-cases buttons; a
+        // click does not take the keyboard focus.
+        function test_buttonIconAndLabel_data() {
+            return [
+                { tag: "icon and label", icon: "play_arrow", label: "Play" },
+                { tag: "icon only", icon: "shuffle", label: "" },
+                { tag: "label only", icon: "", label: "Cancel" },
+            ]
+        }
+        function test_buttonIconAndLabel(data) {
+            const button = createTemporaryObject(buttonComponent, top, { kind: "filled", text: data.label })
+            verify(button)
+            button.icon.name = data.icon
+            const glyph = findChild(button.contentItem, "buttonIcon")
+            const label = findChild(button.contentItem, "buttonLabel")
+            compare(glyph.visible, data.icon.length > 0)
+            compare(label.visible, data.label.length > 0)
+            if (data.icon.length > 0) {
+                compare(glyph.text, data.icon)
+                compare(glyph.font.family, "Material Icons")
+                verify(glyph.width > 0)
+            }
+            compare(label.text, data.label)
+            compare(label.font.capitalization, Font.MixedCase)
+            compare(button.font.capitalization, Font.MixedCase)
+            verify(button.contentItem.implicitWidth > 0)
+            compare(button.focusPolicy, Qt.NoFocus)
+            top.forceActiveFocus()
+            mouseClick(button)
+            verify(!button.activeFocus)
+        }
+
         function test_textFieldDesktopAndMobile() {
             let field = createTemporaryObject(fieldComponent, top)
             compare(field.padding, 12)

@@ -67,7 +67,7 @@ Page {
 
     Component {
         id: gridComponent
-        GridView {
+        DefaultGridView {
             id: grid
             objectName: "searchItemsGrid"
             readonly property real tileWidth: screen.kind === 0 ? Rendering.albumTileWidth : 142
@@ -80,20 +80,42 @@ Page {
             clip: true
             model: screen.items
             ScrollBar.vertical: ScrollBar {}
-            delegate: NameTile {
-                required property var model
-                title: model.title
-                subtitle: model.subtitle
-                width: grid.tileWidth
-                height: grid.tileHeight
-                onClicked: {
-                    if (screen.kind === 0)
-                        LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
-                    else if (screen.kind === 1)
-                        LibraryNavigation.navigateToArtist(model.name)
-                    else if (screen.kind === 2)
-                        LibraryNavigation.navigateToGenre(model.name)
-                }
+            delegate: screen.kind === 0 ? albumTile : nameTile
+        }
+    }
+
+    // An album is the album tile: its cover, a tap opens the album and the
+    // secondary click its menu.
+    Component {
+        id: albumTile
+        AlbumItem {
+            required property var model
+            objectName: "searchAlbumTile"
+            title: model.title
+            subtitle: model.subtitle
+            album: model.name
+            albumArtist: model.albumArtist
+            year: model.year
+            cover: model.cover
+            outlined: false
+        }
+    }
+    Component {
+        id: nameTile
+        NameTile {
+            required property var model
+            readonly property var grid: GridView.view
+            title: model.title
+            subtitle: model.subtitle
+            width: grid ? grid.tileWidth : 0
+            height: grid ? grid.tileHeight : 0
+            onClicked: {
+                if (screen.kind === 0)
+                    LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
+                else if (screen.kind === 1)
+                    LibraryNavigation.navigateToArtist(model.name)
+                else if (screen.kind === 2)
+                    LibraryNavigation.navigateToGenre(model.name)
             }
         }
     }

@@ -6,4 +6,5 @@ SearchBanner {
     objectName: "searchNoItemsBanner"
     title: Localization.SEARCH_BANNER_NO_ITEMS_TITLE
     subtitle: Localization.SEARCH_BANNER_NO_ITEMS_SUBTITLE
+    picture: "search"
 }

@@ -73,10 +73,12 @@ Page {
         property var model
         property real tileWidth
         property real tileHeight
+        // The tile of one result; by default a name tile that opens the page.
+        property Component tile: nameTile
         width: parent ? parent.width : 0
         visible: model && model.count > 0
         SectionHeader { text: section.text; more: section.more; kind: section.kind }
-        ListView {
+        DefaultListView {
             objectName: "searchSectionList"
             width: section.width
             height: section.tileHeight + Rendering.margin
@@ -87,18 +89,40 @@ Page {
             leftMargin: Rendering.margin
             rightMargin: Rendering.margin
             model: section.model
-            delegate: NameTile {
-                required property var model
-                title: model.title
-                subtitle: model.subtitle
-                width: section.tileWidth
-                height: section.tileHeight
-                onClicked: screen.openTile(section.kind, model)
-            }
+            delegate: section.tile
         }
     }
 
-    Flickable {
+    Component {
+        id: nameTile
+        NameTile {
+            required property var model
+            readonly property var section: ListView.view ? ListView.view.parent : null
+            title: model.title
+            subtitle: model.subtitle
+            width: section ? section.tileWidth : 0
+            height: section ? section.tileHeight : 0
+            onClicked: screen.openTile(section.kind, model)
+        }
+    }
+    // An album result is the album tile: its cover, a tap opens the album
+    // and the secondary click its menu.
+    Component {
+        id: albumTile
+        AlbumItem {
+            required property var model
+            objectName: "searchAlbumTile"
+            title: model.title
+            subtitle: model.subtitle
+            album: model.name
+            albumArtist: model.albumArtist
+            year: model.year
+            cover: model.cover
+            outlined: false
+        }
+    }
+
+    DefaultFlickable {
         id: flickable
         objectName: "searchList"
         anchors.fill: parent
@@ -116,6 +140,7 @@ Page {
                 objectName: "albumsSection"
                 text: Localization.ALBUMS; more: results.hasMoreAlbums; kind: 0; model: results.albums
                 tileWidth: Rendering.albumTileWidth; tileHeight: Rendering.albumTileHeight
+                tile: albumTile
             }
             TileSection {
                 objectName: "artistsSection"

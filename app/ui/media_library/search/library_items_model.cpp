@@ -2,6 +2,7 @@
 
 #include "app/extensions/library_item_extensions.h"
 #include "app/mappers/display_mappers.h"
+#include "app/utils/cover_resolver.h"
 
 LibraryItemsModel::LibraryItemsModel(Kind kind, QObject *parent)
     : QAbstractListModel(parent)
@@ -31,6 +32,8 @@ QVariant LibraryItemsModel::data(const QModelIndex &index, int role) const
         return row.name;
     case AlbumArtistRole:
         return row.albumArtist;
+    case CoverRole:
+        return row.cover;
     case YearRole:
         return row.year;
     default:
@@ -41,7 +44,8 @@ QVariant LibraryItemsModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> LibraryItemsModel::roleNames() const
 {
     return {{TitleRole, "title"}, {SubtitleRole, "subtitle"},       {CoverIdRole, "coverId"},
-            {NameRole, "name"},   {AlbumArtistRole, "albumArtist"}, {YearRole, "year"}};
+            {NameRole, "name"},   {AlbumArtistRole, "albumArtist"}, {YearRole, "year"},
+            {CoverRole, "cover"}};
 }
 
 void LibraryItemsModel::setAlbums(const QList<medialibrary::Album> &albums)
@@ -50,7 +54,8 @@ void LibraryItemsModel::setAlbums(const QList<medialibrary::Album> &albums)
     rows.reserve(albums.size());
     for (const auto &album : albums)
         rows.append({AlbumExtensions::displayTitle(album), AlbumExtensions::displaySubtitle(album),
-                     MediaLibraryItemMappers::toImageKey(album), album.album(), album.albumArtist(), album.year()});
+                     MediaLibraryItemMappers::toImageKey(album), album.album(), album.albumArtist(), album.year(),
+                     CoverResolver::instance().cover(&album)});
     replace(std::move(rows));
 }
 

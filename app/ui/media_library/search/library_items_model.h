@@ -31,6 +31,8 @@ public:
         NameRole,
         AlbumArtistRole,
         YearRole,
+        // The cover's image address (albums; empty for the others).
+        CoverRole,
     };
     Q_ENUM(Role)
 
@@ -59,6 +61,7 @@ private:
         QString name;
         QString albumArtist;
         qint64 year = 0;
+        QString cover;
     };
     void replace(QList<Row> rows);
 

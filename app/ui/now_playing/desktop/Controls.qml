@@ -47,7 +47,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
 
-            IconButton {
+            PlaybackIconButton {
                 id: shuffleButton
                 objectName: "shuffleButton"
                 anchors.verticalCenter: parent.verticalCenter
@@ -57,7 +57,7 @@ Item {
                 tooltip: Localization.SHUFFLE
                 onClicked: MediaPlayer.requestShuffleOrUnshuffle()
             }
-            IconButton {
+            PlaybackIconButton {
                 id: previousButton
                 objectName: "previousButton"
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,7 +72,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: Rendering.isMaterial3 ? material3Play : material2Play
             }
-            IconButton {
+            PlaybackIconButton {
                 id: nextButton
                 objectName: "nextButton"
                 anchors.verticalCenter: parent.verticalCenter
@@ -81,7 +81,7 @@ Item {
                 tooltip: Localization.NEXT
                 onClicked: MediaPlayer.requestNext()
             }
-            IconButton {
+            PlaybackIconButton {
                 id: loopButton
                 objectName: "loopButton"
                 anchors.verticalCenter: parent.verticalCenter

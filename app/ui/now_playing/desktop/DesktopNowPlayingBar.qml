@@ -217,7 +217,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
 
-        IconButton {
+        PlaybackIconButton {
             id: queue
             objectName: "queueButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -227,7 +227,7 @@ Rectangle {
             tooltip: Localization.PLAYLIST
             onClicked: DesktopNowPlayingPlaylist.show(root)
         }
-        IconButton {
+        PlaybackIconButton {
             id: mute
             objectName: "muteButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -250,7 +250,7 @@ Rectangle {
             onScrollUp: root.wheelVolume(true)
             onScrollDown: root.wheelVolume(false)
         }
-        IconButton {
+        PlaybackIconButton {
             objectName: "controlPanelButton"
             anchors.verticalCenter: parent.verticalCenter
             icon: "more_horiz"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonarell.Layouts
 import Sonarell.Utils
 import UtilsTest
 
@@ -20,7 +21,25 @@ Item {
             ShowAllButton {
                 id: button
             }
+            // A view that takes the focus and every key it is given.
+            Item {
+                id: greedy
+                width: 50
+                height: 50
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => { event.accepted = true }
+            }
         }
+    }
+
+    // Outside the listener: where the focus may land after a menu closed.
+    Item {
+        id: outside
+        x: 350
+        y: 250
+        width: 50
+        height: 50
+        Keys.onPressed: (event) => { event.accepted = true }
     }
 
     TestCase {
@@ -95,9 +114,67 @@ Item {
             keyClick(Qt.Key_1, Qt.ControlModifier)
             compare(FakeActions.calls, [])
             verify(field.cursorPosition < 3)
-            // Keys outside the table still leave the field.
+        }
+
+        // Escape leaves the field; the table works again at once.
+        function test_escapeLeavesTheField() {
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A)
             keyClick(Qt.Key_Escape)
-            compare(field.activeFocus, true)
+            verify(!field.activeFocus)
+            verify(listener.activeFocus)
+            compare(field.text, "a")
+            keyClick(Qt.Key_Space)
+            compare(FakeActions.calls, ["playOrPause"])
+            compare(field.text, "a")
+        }
+
+        // A click on the content outside the field takes the focus from it.
+        function test_clickOutsideLeavesTheField() {
+            field.forceActiveFocus()
+            mouseClick(listener, 300, 200)
+            verify(!field.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(FakeActions.calls, ["playOrPause"])
+            // A click in the field keeps it.
+            mouseClick(field, 5, field.height / 2)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(field.text, " ")
+            compare(FakeActions.calls, ["playOrPause"])
+        }
+
+        // The table works wherever the focus is: in a view that takes every
+        // key, or outside the listener (where a closed menu may leave it).
+        function test_shortcutsWhateverHasTheFocus_data() {
+            return [{ tag: "greedy view", item: greedy }, { tag: "outside", item: outside }]
+        }
+        function test_shortcutsWhateverHasTheFocus(data) {
+            data.item.forceActiveFocus()
+            verify(data.item.activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+            compare(FakeActions.calls, ["playOrPause", "go /media-library/tracks"])
+        }
+
+        // After an entry of a menu was chosen the table still works.
+        function test_shortcutsAfterAMenu() {
+            let chosen = null
+            const menu = PopupMenus.showMaterialMenu(button, [{ value: 7, text: "Title" }, { value: 8, text: "Year" }],
+                                                     PopupMenus.cornerOf(button), true, value => { chosen = value })
+            verify(menu)
+            tryCompare(menu, "opened", true)
+            // Keys go to the open menu, not to the table.
+            keyClick(Qt.Key_Space)
+            compare(FakeActions.calls, [])
+            const entry = findChild(menu.contentItem, "menuEntry1")
+            verify(entry)
+            mouseClick(entry)
+            tryCompare(menu, "visible", false)
+            compare(chosen, 8)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_3, Qt.ControlModifier)
+            compare(FakeActions.calls, ["playOrPause", "go /media-library/artists"])
         }
 
         // Clicking a control does not take the focus, so Space still plays.

@@ -291,15 +291,11 @@ Item {
                                 spacing: 8
                                 Repeater {
                                     model: Math.min(3, root.actions.length)
-                                    delegate: RoundButton {
+                                    delegate: FloatingActionButton {
                                         required property int index
                                         objectName: "headerAction"
-                                        icon.name: root.actions[index].icon.name
-                                        text: root.actions[index].icon.name
-                                        font.family: "Material Icons"
-                                        display: AbstractButton.TextOnly
-                                        ToolTip.visible: hovered && root.actions[index].text.length > 0
-                                        ToolTip.text: root.actions[index].text
+                                        iconName: root.actions[index].icon.name
+                                        tooltip: root.actions[index].text
                                         onClicked: root.triggerAction(index)
                                     }
                                 }
@@ -395,8 +391,7 @@ Item {
                                 objectName: "headerAction"
                                 kind: index === 0 ? "filled" : "outlined"
                                 icon.name: root.actions[index].icon.name
-                                text: root.actions[index].text.length > 0 ? root.actions[index].text
-                                                                         : root.actions[index].icon.name
+                                text: root.actions[index].text
                                 onClicked: root.triggerAction(index)
                             }
                         }

@@ -412,7 +412,9 @@ Item {
                         anchors.fill: parent
                         visible: menuCell.entries.length > 0
                         entriesProvider: () => root.table.menuEntries(menuCell.row)
-                        onSelected: (value) => root.table.popupMenuItemSelected(menuCell.row, value)
+                        // The row's item, taken when the menu opens.
+                        contextProvider: () => root.table.menuTarget(menuCell.row)
+                        onSelected: (value, target) => root.table.menuItemSelectedFor(target, value)
                     }
                 }
                 Border { visible: root.table.dividers && !menuCell.footer; anchors.bottom: parent.bottom; width: parent.width; height: 1 }

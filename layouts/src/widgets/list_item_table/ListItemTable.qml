@@ -91,19 +91,43 @@ Item {
     }
     // Opens the item menu of row i (at position {left, top, right, bottom},
     // or at the anchor without one).
+    // A menu acts on the item it was opened for, wherever its row is when an
+    // entry is chosen (rows move under an open menu): the item's key is taken
+    // when the menu opens. Nothing happens when the item has gone; a source
+    // without keys keeps the row of the opening.
+    function menuTarget(i) {
+        return { key: tableModel.keyAt(i), row: i }
+    }
+    function menuTargetRow(target) {
+        if (!target)
+            return -1
+        if (target.key === "")
+            return target.row
+        return tableModel.rowOfKey(target.key, target.row)
+    }
+    function menuItemSelectedFor(target, value) {
+        const row = menuTargetRow(target)
+        if (row >= 0)
+            root.popupMenuItemSelected(row, value)
+    }
+
     function showPopupMenu(anchor, i, position, afterSelection) {
         if (!hasMenu)
             return null
+        const target = menuTarget(i)
         const isSelected = selected(i)
         openMenu = PopupMenus.showPopupMenuWithSelection(anchor, position || null, selectable(i), isSelected,
                                                     menuEntries(i), () => {
+            const row = root.menuTargetRow(target)
+            if (row < 0)
+                return
             root.itemSelectionInvoked = true
-            root.itemSelectionChanged(i, !isSelected)
+            root.itemSelectionChanged(row, !isSelected)
             if (typeof afterSelection === "function")
                 afterSelection()
         }, (value) => {
             if (value !== null && value !== undefined && value !== -1)
-                root.popupMenuItemSelected(i, value)
+                root.menuItemSelectedFor(target, value)
         })
         return openMenu
     }

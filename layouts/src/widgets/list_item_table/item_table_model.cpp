@@ -174,6 +174,20 @@ QString ItemTableModel::keyAt(int row) const
     return m_source->data(m_source->index(row, 0), m_keyRole).toString();
 }
 
+int ItemTableModel::rowOfKey(const QString &key, int hint) const
+{
+    if (!m_source || m_keyRole < 0 || key.isEmpty())
+        return -1;
+    const int count = itemCount();
+    if (hint >= 0 && hint < count && keyAt(hint) == key)
+        return hint;
+    for (int row = 0; row < count; ++row) {
+        if (keyAt(row) == key)
+            return row;
+    }
+    return -1;
+}
+
 QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))

@@ -46,6 +46,9 @@ public:
 
     // The key of an item ("" for the footer or a row outside the items).
     Q_INVOKABLE QString keyAt(int row) const;
+    // The row of the item with this key (hint first: where it was last
+    // seen), -1 when no item has it.
+    Q_INVOKABLE int rowOfKey(const QString &key, int hint = -1) const;
     // The value of column of an item (empty outside the table).
     Q_INVOKABLE QVariant valueAt(int row, int column) const;
     // The value of a source role of an item (empty when there is no such role or row).

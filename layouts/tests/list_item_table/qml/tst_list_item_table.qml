@@ -51,6 +51,7 @@ Item {
         function init() {
             TestThemes.use({ medium: 0 })
             tracks.count = 200
+            tracks.shift = 0
             selection.clear()
         }
 
@@ -283,6 +284,54 @@ Item {
             mouseClick(findChild(button.menu.contentItem, "menuEntry0"))
             tryCompare(chosenSpy, "count", 1)
             compare(args(chosenSpy, 0), [2, 5])
+        }
+
+        // A row menu acts on the item it was opened for: the wheel does not
+        // move the table under it, and when rows move (items inserted above)
+        // the action goes to the item's new row.
+        function test_menuActsOnItsItem_data() {
+            return [{ tag: "menu button", button: true }, { tag: "right click", button: false }]
+        }
+        function test_menuActsOnItsItem(data) {
+            const table = make({ popupMenuItemsBuilder: (i) => [{ value: 7, text: "Play" }, { value: 9, text: "Delete" }],
+                                 width: 1100 })
+            chosenSpy.target = table
+            chosenSpy.clear()
+            let menu = null
+            if (data.button) {
+                const button = findChild(cell(table.view.menuView, 0, 2), "rowMenuButton")
+                mouseClick(button)
+                tryVerify(() => button.menu && button.menu.opened)
+                menu = button.menu
+            } else {
+                mouseClick(table, 300, 52 + 2 * 52 + 10, Qt.RightButton)
+                menu = table.openMenu
+                tryCompare(menu, "opened", true)
+            }
+            const before = table.view.dataView.contentY
+            mouseWheel(table, 300, 400, 0, -1200)
+            wait(50)
+            compare(table.view.dataView.contentY, before)
+            verify(menu.opened)
+            tracks.shift = 3
+            mouseClick(findChild(menu.contentItem, "menuEntry1"))
+            tryCompare(chosenSpy, "count", 1)
+            compare(args(chosenSpy, 0), [5, 9])
+        }
+
+        // The item went away while its menu was open: nothing is done.
+        function test_menuOfAGoneItemDoesNothing() {
+            const table = make({ popupMenuItemsBuilder: (i) => [{ value: 9, text: "Delete" }], width: 1100 })
+            chosenSpy.target = table
+            chosenSpy.clear()
+            mouseClick(table, 300, 52 + 2 * 52 + 10, Qt.RightButton)
+            const menu = table.openMenu
+            tryCompare(menu, "opened", true)
+            tracks.count = 2
+            mouseClick(findChild(menu.contentItem, "menuEntry0"))
+            tryVerify(() => !menu || !menu.visible)
+            wait(50)
+            compare(chosenSpy.count, 0)
         }
 
         function test_noMenuBuilderNoMenu() {

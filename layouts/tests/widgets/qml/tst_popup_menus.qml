@@ -78,6 +78,38 @@ Item {
             compare(results[0], 11)
         }
 
+        // A menu taller than the window is as tall as the window less its
+        // margins and scrolls to its last entry, which can be chosen.
+        function test_longMenuScrolls() {
+            const menu = PopupMenus.showMenuItems(tile, entries(20), { left: 100, top: 50, right: 1024, bottom: 600 }, record)
+            verify(menu)
+            tryCompare(menu, "opened", true)
+            compare(menu.height, 600 - 16)
+            const corner = menu.contentItem.mapToItem(null, 0, 0)
+            verify(corner.y >= 8)
+            verify(corner.y + menu.height <= 600 - 8)
+            const list = menu.contentItem
+            verify(list.contentHeight > list.height)
+            const last = findChild(menu.contentItem, "menuEntry19")
+            verify(last)
+            // Out of sight until the list is scrolled.
+            verify(last.mapToItem(null, 0, 0).y > 600)
+            mouseWheel(list, list.width / 2, list.height / 2, 0, -2400)
+            tryVerify(() => last.mapToItem(null, 0, last.height).y <= 600 - 8)
+            mouseClick(last)
+            tryCompare(results, "length", 1)
+            compare(results[0], 29)
+        }
+
+        // Short menus do not scroll.
+        function test_shortMenuFitsWithoutScrolling() {
+            const menu = PopupMenus.showMenuItems(tile, entries(3), { left: 100, top: 50, right: 1024, bottom: 600 }, record)
+            tryCompare(menu, "opened", true)
+            compare(menu.height, 3 * 48 + 16)
+            compare(menu.contentItem.interactive, false)
+            menu.close()
+        }
+
         function test_dismissCompletesWithNull() {
             const menu = PopupMenus.showMenuItems(tile, entries(3), { left: 100, top: 100, right: 1024, bottom: 600 }, record)
             tryCompare(menu, "opened", true)

@@ -61,6 +61,11 @@ Item {
             verify(find(screen, "searchBanner").visible)
             verify(!find(screen, "searchNoItemsBanner").visible)
             verify(!find(screen, "searchList").visible)
+            // The library's picture, not the program's logo.
+            const picture = find(find(screen, "searchBanner"), "bannerPicture")
+            verify(picture)
+            compare(picture.picture, "media_library")
+            tryVerify(() => picture.loaded)
         }
 
         function test_noMatchShowsNoItemsBanner() {
@@ -68,6 +73,10 @@ Item {
             wait(50)
             verify(find(screen, "searchNoItemsBanner").visible)
             verify(!find(screen, "searchBanner").visible)
+            const picture = find(find(screen, "searchNoItemsBanner"), "bannerPicture")
+            verify(picture)
+            compare(picture.picture, "search")
+            tryVerify(() => picture.loaded)
         }
 
         function test_sectionsLimitAndShowAll() {
@@ -82,8 +91,20 @@ Item {
             // 20 album tiles, 20 table rows: the 21st result of each only
             // reveals "show all".
             const albums = find(screen, "albumsSection")
-            compare(findAll(albums, "searchTile", []).length > 0, true)
+            // Albums are album tiles with their covers; no name tiles.
+            const tiles = findAll(albums, "searchAlbumTile", [])
+            verify(tiles.length > 0)
+            verify(tiles[0].cover.length > 0)
+            verify(tiles[0].title.length > 0)
+            compare(findAll(albums, "searchTile", []).length, 0)
             compare(find(albums, "searchSectionList").count, 20)
+            // The library's scrolling: the fling and the hard stop at the ends.
+            for (const view of [find(screen, "searchList"), find(albums, "searchSectionList")]) {
+                compare(view.flickDeceleration, ScrollPhysics.deceleration)
+                compare(view.maximumFlickVelocity, ScrollPhysics.maximumFlingVelocity)
+                compare(view.boundsBehavior, Flickable.StopAtBounds)
+            }
+            compare(ScrollPhysics.deceleration, 1400)
             const table = find(screen, "tracksTable")
             compare(table.count, 20)
             compare(table.height, 21 * 52 + 1)
@@ -104,6 +125,11 @@ Item {
             const grid = find(page, "searchItemsGrid")
             verify(grid)
             compare(grid.count, 21)
+            compare(grid.flickDeceleration, ScrollPhysics.deceleration)
+            compare(grid.boundsBehavior, Flickable.StopAtBounds)
+            waitForRendering(page)
+            verify(findAll(grid, "searchAlbumTile", []).length > 0)
+            compare(findAll(grid, "searchTile", []).length, 0)
             Router.go("/media-library/tracks")
         }
 

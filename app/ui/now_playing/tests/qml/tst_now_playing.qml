@@ -52,13 +52,24 @@ Item {
     function showDialog(context) {
         const dialog = DesktopNowPlayingPlaylist.show(context)
         openDialogs = openDialogs.concat([dialog])
+        closingDialogs = closingDialogs.concat([dialog])
         dialog.closed.connect(() => openDialogs = openDialogs.filter(d => d !== dialog))
         return dialog
     }
+    // Closes them and waits until they are gone: a closing dialog's modal
+    // overlay still takes clicks and the wheel while its exit transition
+    // runs (the Material style animates it).
+    property var closingDialogs: []
     function closeDialogs() {
         for (const dialog of openDialogs)
             dialog.close()
         openDialogs = []
+    }
+    function dialogsGone() {
+        closingDialogs = closingDialogs.filter(d => {
+            try { return d.visible } catch (e) { return false }
+        })
+        return closingDialogs.length === 0
     }
 
     TestCase {
@@ -72,12 +83,31 @@ Item {
         }
         function cleanup() {
             closeDialogs()
+            tryVerify(() => dialogsGone(), 5000)
         }
 
         function makeBar() {
             const bar = createTemporaryObject(barComponent, window)
             verify(bar)
             return bar
+        }
+
+        // A file that imports the toolkit and this module gets one round
+        // icon button under each name: the toolkit's IconButton and the
+        // bar's PlaybackIconButton.
+        function test_iconButtonNamesDistinct() {
+            const toolkit = Qt.createQmlObject(
+                'import QtQuick; import Sonarell.Layouts; import Sonarell.NowPlaying; IconButton { iconName: "shuffle" }',
+                window)
+            verify(toolkit)
+            compare(toolkit.iconName, "shuffle")
+            toolkit.destroy()
+            const playback = Qt.createQmlObject(
+                'import QtQuick; import Sonarell.Layouts; import Sonarell.NowPlaying; PlaybackIconButton { icon: "repeat" }',
+                window)
+            verify(playback)
+            compare(iconOf(playback), "repeat")
+            playback.destroy()
         }
 
         function test_emptyQueue() {
@@ -349,6 +379,7 @@ Item {
         }
         function cleanup() {
             closeDialogs()
+            tryVerify(() => dialogsGone(), 5000)
             window.Window.window.height = viewHeight
         }
 

@@ -236,12 +236,52 @@ private slots:
         QCOMPARE(hero->property("tabCount").toInt(), 1);
         QVERIFY(!find("heroTabBar")->isVisible());
         QTRY_COMPARE(find("albumTracksTable")->property("itemCount").toInt(), 4);
+    }
+
+    // The five actions show their icons, drawn by the icon font, under both
+    // Material standards: no icon name appears as words (the style would
+    // upper-case a button's text), and a click leaves the keyboard focus
+    // where it was.
+    void actionsShowIcons_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("material 2") << 2;
+        QTest::newRow("material 3") << 3;
+    }
+    void actionsShowIcons()
+    {
+        QFETCH(int, standard);
+        useTheme(standard);
+        QVERIFY(openFixtureAlbum());
+        QTRY_COMPARE(findAll("headerAction").size(), 3);
+        QList<QQuickItem *> buttons = findAll("headerAction");
+        buttons << findAll("bandAction");
+        QCOMPARE(buttons.size(), 5);
         QStringList icons;
-        for (QQuickItem *button : findAll("headerAction"))
-            icons << button->property("text").toString();
-        for (QQuickItem *button : findAll("bandAction"))
-            icons << button->property("iconName").toString();
+        for (QQuickItem *button : std::as_const(buttons)) {
+            const QString text = button->property("text").toString();
+            QList<QQuickItem *> glyphs;
+            collect(button, QStringLiteral("buttonIcon"), glyphs);
+            QCOMPARE(glyphs.size(), 1);
+            QQuickItem *glyph = glyphs.first();
+            QVERIFY(glyph->isVisible());
+            const QFont font = glyph->property("font").value<QFont>();
+            QCOMPARE(font.family(), QStringLiteral("Material Icons"));
+            QCOMPARE(font.capitalization(), QFont::MixedCase);
+            icons << glyph->property("text").toString();
+            // A label, where there is one, is the action's words, never the icon's name.
+            QVERIFY2(text != glyph->property("text").toString(), qPrintable(text));
+            QCOMPARE(button->property("focusPolicy").toInt(), int(Qt::NoFocus));
+        }
         QCOMPARE(icons, QStringList({"play_arrow", "shuffle", "playlist_play", "playlist_add_check", "delete"}));
+        if (standard == 3) {
+            // Material 3 labels its first three buttons with the actions' words.
+            QList<QQuickItem *> labels;
+            collect(buttons.first(), QStringLiteral("buttonLabel"), labels);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.first()->property("text").toString(), model()->actionLabel(0));
+            QCOMPARE(labels.first()->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+        }
     }
 
     // The root view makes the album route's page from this address.
@@ -520,6 +560,31 @@ private slots:
         QCOMPARE(album->count(), 0);
         QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/albums"));
         QVERIFY(m_messages.isEmpty());
+    }
+
+    // An album that empties while another page covers it (the library lost
+    // its tracks in a scan) takes only its own page off the stack: the page
+    // the user looks at stays, and so do the pages under the album.
+    void emptiedAlbumRemovesOnlyItself()
+    {
+        const medialibrary::Album solo = soloAlbum();
+        QVERIFY(!solo.album().isEmpty() || !solo.albumArtist().isEmpty());
+        QVERIFY(openAlbum(solo));
+        AlbumScreenModel *album = model();
+        QCOMPARE(album->count(), 1);
+        Router &router = Router::instance();
+        QVERIFY(router.push(QStringLiteral("/settings")));
+        QCOMPARE(router.stack().size(), 3);
+
+        QSignalSpy emptied(album, &AlbumScreenModel::emptied);
+        testsupport::waitFor(ApplicationMediaLibrary::instance().remove(album->tracks(), false));
+        QTRY_COMPARE_WITH_TIMEOUT(emptied.count(), 1, kTimeout);
+        QCOMPARE(router.location(), QStringLiteral("/settings"));
+        const QList<RouteSnapshot> stack = router.stack();
+        QCOMPARE(stack.size(), 2);
+        QCOMPARE(stack.first().path, QStringLiteral("/media-library/albums"));
+        QVERIFY(router.pop());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
     }
 
     void cleanupTestCase()

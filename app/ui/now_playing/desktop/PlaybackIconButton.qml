@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// A round icon button of a Material icon with a splash radius of 20 and a
-// tooltip.
+// The playback controls' round button: a Material icon with a splash radius
+// of 20 and a tooltip.
 Item {
     id: root
 
