@@ -48,7 +48,7 @@ Item {
                 font.pixelSize: 24
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                color: Layouts.theme.colorScheme.onPrimary
+                color: Layouts.theme.colorScheme.onSurface
             }
             onClicked: info.copyJson()
         }
@@ -110,6 +110,7 @@ Item {
 
         // PROPERTY | VALUE | copy, scrolling sideways when too wide.
         Flickable {
+            id: table
             objectName: "table"
             visible: info.ready
             x: (sliver.width - screen.band) / 2
@@ -132,7 +133,7 @@ Item {
                 Row {
                     height: 48
                     Label {
-                        width: tableColumn.parent.keyWidth
+                        width: table.keyWidth
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: Localization.PROPERTY
@@ -140,7 +141,7 @@ Item {
                         color: Layouts.theme.colorScheme.onSurface
                     }
                     Label {
-                        width: tableColumn.parent.valueWidth
+                        width: table.valueWidth
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: Localization.VALUE
@@ -158,7 +159,7 @@ Item {
                         objectName: "row_" + key
                         Label {
                             objectName: "key"
-                            width: tableColumn.parent.keyWidth
+                            width: table.keyWidth
                             topPadding: 12
                             bottomPadding: 12
                             rightPadding: 16
@@ -170,7 +171,7 @@ Item {
                         }
                         Label {
                             objectName: "value"
-                            width: tableColumn.parent.valueWidth
+                            width: table.valueWidth
                             topPadding: 12
                             bottomPadding: 12
                             rightPadding: 16
