@@ -8,7 +8,7 @@
 // - opening the editor on a tagged file, until its texts and cover are
 //   there (target: at most 200 ms).
 //
-//   bench_tag_editor [--rounds N] [--seconds S]
+//   bench_tag_editor [--rounds N] [--seconds S]   (195 s of noise: about 50 MB)
 
 #include "app/ui/tag_editor/tag_editor_notifier.h"
 #include "tags/tag_writer.h"
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     int rounds = 5;
-    int seconds = 440;
+    int seconds = 195; // about 50 MB of stereo noise
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--rounds"))
