@@ -191,10 +191,11 @@ private slots:
         TagWriter reader(path);
         const PropertyMap properties = testsupport::waitFor(reader.getProperties());
         QCOMPARE(properties.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Big")});
-        if (saved)
+        // A save that answered is whole in the file; one killed before it
+        // answered left the old tags or, killed after the rename, the new
+        // ones, never a part of them.
+        if (saved || properties.contains(QStringLiteral("LYRICS")))
             QCOMPARE(properties.value(QStringLiteral("LYRICS")), QStringList{longLyrics()});
-        else
-            QVERIFY(!properties.contains(QStringLiteral("LYRICS")));
         QCOMPARE(tags::RunningSaves::instance().count(), 0);
     }
 
