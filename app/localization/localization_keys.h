@@ -96,6 +96,7 @@
     KEY(FILE) \
     KEY(FILES) \
     KEY(FILE_INFORMATION) \
+    KEY(FILE_INFORMATION_ERROR) \
     KEY(FILE_PATH_OR_URL) \
     KEY(FIND) \
     KEY(FOLDER) \
@@ -287,6 +288,9 @@
     KEY(STEREO) \
     KEY(TAG_EDITOR) \
     KEY(TAG_EDITOR_ADD_PROPERTY) \
+    KEY(TAG_EDITOR_ERROR_EXPORT_COVER) \
+    KEY(TAG_EDITOR_ERROR_FILL) \
+    KEY(TAG_EDITOR_ERROR_READ_ONLY) \
     KEY(TAG_EDITOR_ERROR_SAVE) \
     KEY(TAG_EDITOR_ERROR_SET_COVER) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_AUDIO_FILE) \
@@ -299,6 +303,8 @@
     KEY(TAG_EDITOR_REMOVE_COVER) \
     KEY(TAG_EDITOR_REMOVE_PROPERTY) \
     KEY(TAG_EDITOR_REVERT_COVER) \
+    KEY(TAG_EDITOR_SAVED_LIBRARY_NOT_UPDATED) \
+    KEY(TAG_EDITOR_SAVING) \
     KEY(TAG_EDITOR_SEPARATORS_INFO) \
     KEY(TAG_EDITOR_SET_COVER) \
     KEY(TAG_EDITOR_UNSAVED_CHANGES_DIALOG_SUBTITLE) \
@@ -341,7 +347,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 312, "the string table has 312 keys");
+static_assert(kCount == 318, "the string table has 318 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -204,14 +204,19 @@ QCoro::Task<QString> Dialogs::showInput(QString title, QString hint, QString act
 }
 
 QCoro::Task<std::optional<int>> Dialogs::showSelection(QString title, QStringList captions,
-                                                       std::optional<int> initial, bool actions, bool radio)
+                                                       std::optional<int> initial, bool actions, bool radio,
+                                                       QList<int> marked)
 {
+    QVariantList markedRows;
+    for (const int row : std::as_const(marked))
+        markedRows << row;
     const Localization &texts = Localization::instance();
     QVariantMap arguments{{QStringLiteral("title"), title},
                           {QStringLiteral("captions"), captions},
                           {QStringLiteral("initial"), initial ? *initial : -1},
                           {QStringLiteral("actions"), actions},
                           {QStringLiteral("radio"), radio},
+                          {QStringLiteral("marked"), markedRows},
                           {QStringLiteral("ok"), rendering::label(texts.OK)},
                           {QStringLiteral("cancel"), rendering::label(texts.CANCEL)}};
     const QVariant result = co_await request(QStringLiteral("selection"), std::move(arguments));
@@ -351,6 +356,17 @@ QCoro::Task<std::optional<QString>> Dialogs::pickDirectory()
     co_return localPath(chosen);
 }
 
+QCoro::Task<std::optional<QString>> Dialogs::pickSaveFile(QString suggestedName)
+{
+    if (m_picker) {
+        auto picked = co_await m_picker->pickSaveFile(suggestedName);
+        co_return picked;
+    }
+    QVariantMap arguments{{QStringLiteral("name"), suggestedName}};
+    const QVariant chosen = co_await request(QStringLiteral("saveFile"), std::move(arguments));
+    co_return localPath(chosen);
+}
+
 QCoro::Task<std::optional<QString>> Dialogs::pickResource(QString title)
 {
     const Localization &texts = Localization::instance();
@@ -403,14 +419,14 @@ QCoro::QmlTask Dialogs::confirmation(const QString &title, const QString &text, 
 }
 
 QCoro::QmlTask Dialogs::selection(const QString &title, const QStringList &captions, int initial, bool actions,
-                                  bool radio)
+                                  bool radio, const QList<int> &marked)
 {
-    return [](Dialogs *self, QString title, QStringList captions, int initial, bool actions,
-              bool radio) -> QCoro::Task<QVariant> {
+    return [](Dialogs *self, QString title, QStringList captions, int initial, bool actions, bool radio,
+              QList<int> marked) -> QCoro::Task<QVariant> {
         const std::optional<int> chosen = co_await self->showSelection(
-            title, captions, initial >= 0 ? std::optional<int>(initial) : std::nullopt, actions, radio);
+            title, captions, initial >= 0 ? std::optional<int>(initial) : std::nullopt, actions, radio, marked);
         co_return chosen ? QVariant(*chosen) : QVariant();
-    }(this, title, captions, initial, actions, radio);
+    }(this, title, captions, initial, actions, radio, marked);
 }
 
 QCoro::QmlTask Dialogs::createPlaylist()

@@ -61,6 +61,13 @@ public:
     // One file matching one of the name filters; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> pickDirectory() = 0;
+    // Where to write a new file, suggested under a name; none when
+    // cancelled. A picker that offers no such choice answers none.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName)
+    {
+        Q_UNUSED(suggestedName);
+        co_return std::nullopt;
+    }
 };
 
 // Every question the application asks: each operation completes when its
@@ -102,14 +109,17 @@ public:
                                    QString inputKind = QStringLiteral("text"),
                                    QString capitalization = QStringLiteral("none"));
     // The index of the chosen value; none when cancelled or closed outside.
+    // Rows whose index is in marked carry a check mark at their end.
     QCoro::Task<std::optional<int>> showSelection(QString title, QStringList captions, std::optional<int> initial,
-                                                  bool actions = true, bool radio = true);
+                                                  bool actions = true, bool radio = true, QList<int> marked = {});
     // The new playlist's name, or none.
     QCoro::Task<std::optional<QString>> showCreatePlaylistDialog();
     QCoro::Task<> showAddToPlaylistDialog(std::optional<Playable> playable, std::optional<medialibrary::Track> track,
                                           QList<medialibrary::Track> tracks);
     QCoro::Task<std::optional<QString>> pickFile(QStringList extensions);
     QCoro::Task<std::optional<QString>> pickDirectory();
+    // The desktop's save dialog, suggesting the name.
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName);
     // A file path or an address, or none.
     QCoro::Task<std::optional<QString>> pickResource(QString title);
 
@@ -131,7 +141,7 @@ public:
     Q_INVOKABLE QCoro::QmlTask confirmation(const QString &title, const QString &text, const QString &positive = {},
                                             const QString &negative = {}, bool barrierDismissible = true);
     Q_INVOKABLE QCoro::QmlTask selection(const QString &title, const QStringList &captions, int initial,
-                                         bool actions = true, bool radio = true);
+                                         bool actions = true, bool radio = true, const QList<int> &marked = {});
     Q_INVOKABLE QCoro::QmlTask createPlaylist();
     Q_INVOKABLE QCoro::QmlTask pickResourceFile();
     Q_INVOKABLE QCoro::QmlTask resource(const QString &title);

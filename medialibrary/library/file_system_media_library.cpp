@@ -343,6 +343,14 @@ QCoro::Task<std::optional<Track>> FileSystemMediaLibrary::add(QString file, bool
     co_return track;
 }
 
+QCoro::Task<Track> FileSystemMediaLibrary::reread(QString file)
+{
+    Track track = co_await parse(file, trackUriToCoverFile(covers(), file), retryParseTimeout);
+    co_await m_database->insertTrack(track);
+    co_await populate();
+    co_return track;
+}
+
 QCoro::Task<QList<Track>> FileSystemMediaLibrary::remove(QList<Track> tracks, bool deleteFiles)
 {
     QList<Track> kept;

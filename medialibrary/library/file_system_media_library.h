@@ -77,6 +77,11 @@ public:
     QCoro::Task<> reindex() override;
     QCoro::Task<std::optional<Track>> add(QString file, bool insert = true) override;
     QCoro::Task<QList<Track>> remove(QList<Track> tracks, bool deleteFiles = true) override;
+    // Reads a library track's file again (its tags changed) and replaces the
+    // track's row with what it read in one write, then reloads the lists.
+    // Fails when the file cannot be read, and the library then keeps the
+    // track as it was; the file is never touched.
+    QCoro::Task<Track> reread(QString file);
     QCoro::Task<> addDirectories(QStringList directories) override;
     QCoro::Task<> removeDirectories(QStringList directories) override;
     QCoro::Task<> setMinimumFileSize(qint64 bytes) override;

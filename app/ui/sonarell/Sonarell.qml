@@ -34,7 +34,9 @@ Item {
         "AlbumScreen": "qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml",
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
-        "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml"
+        "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",
+        "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
+        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml"
     })
     property var screenComponents: ({})
 

@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "AlbumScreen" << "";
         QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "PlaceholderPage" << "";
         QTest::newRow("settings") << "/settings" << false << Router::Navigator::Root << "PlaceholderPage" << "";
-        QTest::newRow("file info") << "/file-info?resource=%2Fa.flac" << false << Router::Navigator::Root << "PlaceholderPage" << "";
+        QTest::newRow("file info") << "/file-info?resource=%2Fa.flac" << false << Router::Navigator::Root << "FileInfoScreen" << "";
         QTest::newRow("unknown") << "/no/such/place" << false << Router::Navigator::Root << "NotFoundPage" << "";
         QTest::newRow("library frame itself") << "/media-library" << false << Router::Navigator::Root << "NotFoundPage" << "";
         QTest::newRow("relative text") << "media-library/albums" << false << Router::Navigator::Root << "NotFoundPage" << "";

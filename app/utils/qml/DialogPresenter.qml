@@ -36,6 +36,12 @@ Item {
             picker.open()
             return
         }
+        if (kind === "saveFile") {
+            const saver = saveFileComponent.createObject(root, { requestId: id })
+            saver.selectedFile = saver.currentFolder + "/" + encodeURIComponent(args.name)
+            saver.open()
+            return
+        }
         const component = root.kinds[kind]
         if (!component) {
             console.warn("no dialog of the kind", kind)
@@ -90,6 +96,15 @@ Item {
         Native.FileDialog {
             property int requestId: -1
             fileMode: Native.FileDialog.OpenFile
+            onAccepted: { Dialogs.finish(requestId, selectedFile); destroy() }
+            onRejected: { Dialogs.finish(requestId, undefined); destroy() }
+        }
+    }
+    Component {
+        id: saveFileComponent
+        Native.FileDialog {
+            property int requestId: -1
+            fileMode: Native.FileDialog.SaveFile
             onAccepted: { Dialogs.finish(requestId, selectedFile); destroy() }
             onRejected: { Dialogs.finish(requestId, undefined); destroy() }
         }

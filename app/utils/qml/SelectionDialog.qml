@@ -14,6 +14,8 @@ StandardDialog {
     readonly property var captions: options.captions !== undefined ? options.captions : []
     readonly property bool actions: options.actions !== false
     readonly property bool radio: options.radio !== false
+    // Indices of the rows that carry a check mark.
+    readonly property var marked: options.marked !== undefined ? options.marked : []
     readonly property bool framed: actions || captions.length > 10
     // The tapped index; -1 while nothing is tapped.
     property int chosen: -1
@@ -61,7 +63,18 @@ StandardDialog {
                 width: ListView.view.width
                 title: modelData
                 leading: root.radio ? radioComponent : null
+                trailing: root.marked.indexOf(index) >= 0 ? markComponent : null
                 onClicked: root.choose(index)
+                Component {
+                    id: markComponent
+                    Text {
+                        objectName: "mark"
+                        text: "check_circle"
+                        font.family: "Material Icons"
+                        font.pixelSize: 16
+                        color: Layouts.theme.colorScheme.primary
+                    }
+                }
                 Component {
                     id: radioComponent
                     RadioButton {

@@ -1,0 +1,237 @@
+// The file information page over real files and a real tag helper: the
+// picture file lives as long as the page, a failed read shows its error and
+// the resource row, Copy as JSON, and plain text. With the argument
+// "screenshots" (under Xvfb) it saves pictures, light and dark.
+#include "app/localization/localization.h"
+#include "app/ui/file_info/file_info_model.h"
+#include "app/ui/router/router.h"
+#include "app/utils/tests/test_helpers.h"
+#include "tags/tag_reader.h"
+#include "tags/tag_writer.h"
+#include "tags/taglib_tag_reader.h"
+#include "testing/test_support.h"
+#include "testing/wait_for.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_FileInfoPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+class FileInfoTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_tmp;
+    QQuickView m_view;
+    QUrl m_page;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+
+    QStringList temporaryFiles() const { return QDir(m_tmp).entryList(QDir::Files | QDir::Hidden); }
+
+    FileInfoModel *read(FileInfoModel &model, const QString &resource)
+    {
+        model.setResource(resource);
+        testsupport::waitFor(model.read());
+        return &model;
+    }
+
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        if (m_view.rootObject())
+            collect(m_view.rootObject(), name, found);
+        return found;
+    }
+
+    // The page of resource, as the track menu pushes it.
+    void show(const QString &resource)
+    {
+        m_view.setSource(QUrl());
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/media-library/tracks"));
+        QVERIFY(router.push(QStringLiteral("/file-info?resource=") + QString::fromLatin1(QUrl::toPercentEncoding(resource))));
+        m_view.setInitialProperties({{QStringLiteral("page"), QVariant::fromValue(router.rootPages().constLast())}});
+        m_view.setSource(m_page);
+        QVERIFY2(m_view.status() == QQuickView::Ready,
+                 qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        QObject *model = m_view.rootObject()->property("model").value<QObject *>();
+        QTRY_VERIFY(model->property("ready").toBool());
+    }
+
+    void useTheme(bool dark)
+    {
+        ThemeBuildContext context;
+        ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
+                                       AnimationDuration{});
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
+        data.extensions.materialStandard = MaterialStandard{2};
+        auto theme = std::make_unique<Theme>(std::move(data));
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Temporary files go to a folder of this test, to be counted.
+        m_tmp = m_dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(m_tmp));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp));
+        tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        useTheme(false);
+        QFile file(m_dir.filePath(QStringLiteral("Page.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Sonarell.FileInfo\nFileInfoScreen {}\n");
+        file.close();
+        m_page = QUrl::fromLocalFile(file.fileName());
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view.resize(1280, 800);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    // The embedded picture shows from a file that goes with the page: visits
+    // leave nothing behind.
+    void pictureFileGoesWithThePage()
+    {
+        const QString flac = testsupport::fixture(QStringLiteral("tone.flac"));
+        for (int visit = 0; visit < 3; ++visit) {
+            FileInfoModel model;
+            read(model, flac);
+            QVERIFY(model.error().isEmpty());
+            QVERIFY(model.picture().isLocalFile());
+            QCOMPARE(QImage(model.picture().toLocalFile()).size(), QSize(64, 64));
+            QCOMPARE(temporaryFiles().size(), 1);
+        }
+        QCOMPARE(temporaryFiles(), QStringList());
+        // Without a picture: none shown, none left.
+        {
+            FileInfoModel model;
+            read(model, testsupport::fixture(QStringLiteral("tone.wav")));
+            QVERIFY(model.picture().isEmpty());
+        }
+        QCOMPARE(temporaryFiles(), QStringList());
+    }
+
+    // A file that cannot be read: the error, and still the resource row.
+    void failedReadShowsTheError_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("missing") << "missing.flac" << true;
+        QTest::newRow("not audio") << "garbage.mp3" << false; // read, no tags
+    }
+    void failedReadShowsTheError()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, error);
+        const QString path = m_dir.filePath(name);
+        if (name.startsWith(u"garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("no audio in here");
+        }
+        FileInfoModel model;
+        read(model, path);
+        QVERIFY(model.ready());
+        QCOMPARE(model.error().isEmpty(), !error);
+        if (error)
+            QCOMPARE(model.error(), Localization::instance().FILE_INFORMATION_ERROR);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(model.map().value(QStringLiteral("resource")), std::optional<QString>(path));
+    }
+
+    // One JSON object: the keys as read (not upper-cased) plus "resource".
+    void copyAsJson()
+    {
+        FileInfoModel model;
+        const QString mp3 = testsupport::fixture(QStringLiteral("tone.mp3"));
+        read(model, mp3);
+        const QJsonObject object = QJsonDocument::fromJson(model.json().toUtf8()).object();
+        QCOMPARE(object.size(), model.count());
+        QCOMPARE(object.value(QStringLiteral("resource")).toString(), mp3);
+        for (const auto &[key, value] : model.map())
+            QCOMPARE(object.value(key).toString(), value);
+        model.copyJson();
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.json());
+        model.copyValue(model.count() - 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), mp3);
+    }
+
+    // Values from the file are never markup; the page shows the table and
+    // the picture, and its picture file goes when the page is left.
+    void pageShowsPlainText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("markup.flac"));
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.flac")), path));
+        {
+            tags::TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("<b>x</b>")}));
+            testsupport::waitFor(writer.save());
+        }
+        show(path);
+        bool found = false;
+        for (QQuickItem *value : findAll(QStringLiteral("value"))) {
+            if (value->property("text").toString() == QStringLiteral("<b>x</b>")) {
+                found = true;
+                QCOMPARE(value->property("textFormat").toInt(), int(Qt::PlainText));
+            }
+        }
+        QVERIFY(found);
+        QVERIFY(findAll(QStringLiteral("pictureBand")).first()->isVisible());
+        QCOMPARE(temporaryFiles().size(), 1);
+        m_view.setSource(QUrl());
+        QTRY_COMPARE(temporaryFiles(), QStringList());
+    }
+
+    void screenshots()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("pictures are taken under Xvfb");
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            show(testsupport::fixture(QStringLiteral("tone.mp3")));
+            QTest::qWait(400);
+            const QString name = QStringLiteral("%1/file_info_%2.png")
+                                     .arg(qEnvironmentVariable("SONARELL_BINARY_DIR"), dark ? "dark" : "light");
+            QVERIFY(m_view.grabWindow().save(name));
+        }
+        useTheme(false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    FileInfoTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_file_info.moc"

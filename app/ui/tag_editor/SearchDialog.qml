@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.TagEditor
+import Sonarell.Utils
+
+// Looks the track up in the web service: a query field and a table of at
+// most three results; a tap on a result closes the dialog with it. Texts and
+// pictures come from outside: plain text, pictures fetched under the picture
+// rules into files of their own.
+Dialog {
+    id: dialog
+    objectName: "searchDialog"
+
+    signal chosen(var result)
+
+    readonly property bool mobile: Rendering.isMobile
+    readonly property real rowHeight: Rendering.linearTileHeight
+    readonly property int headerRows: mobile ? 0 : 1
+    readonly property alias model: results
+    readonly property alias field: queryField
+
+    modal: true
+    padding: 0
+    topPadding: 0
+    bottomPadding: 0
+    anchors.centerIn: Overlay.overlay
+    width: mobile ? Math.min(parent ? parent.width - 32 : 360, 560) : Math.min(832, parent ? parent.width - 32 : 832)
+
+    background: Rectangle {
+        radius: 4
+        color: Layouts.theme.colorScheme.surface
+    }
+
+    onOpened: { queryField.text = ""; results.query = ""; queryField.forceActiveFocus() }
+
+    TrackSearchModel { id: results }
+
+    contentItem: Item {
+        implicitHeight: 49 + (results.count > 0 ? (results.count + dialog.headerRows) * dialog.rowHeight : 0)
+        clip: true
+
+        DefaultTextFormField {
+            id: queryField
+            objectName: "queryField"
+            x: 0
+            width: parent.width
+            height: 48
+            placeholderText: Localization.SEARCH
+            leftPadding: dialog.mobile ? 12 : 16
+            rightPadding: 40
+            background: Item {}
+            onTextChanged: results.query = text
+            BusyIndicator {
+                objectName: "searchRing"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                padding: 0
+                running: results.searching
+                visible: results.searching
+            }
+        }
+        Rectangle {
+            visible: results.count > 0
+            y: 48
+            width: parent.width
+            height: 1
+            color: Layouts.theme.dividerColor
+        }
+        ListItemTable {
+            objectName: "resultsTable"
+            visible: results.count > 0
+            y: 49
+            width: parent.width
+            height: (results.count + dialog.headerRows) * dialog.rowHeight
+            scrollable: false
+            columnLabels: [Localization.TITLE, Localization.ARTISTS]
+            model: results
+            cellRoles: ["title", "artist"]
+            leadingRole: "cover"
+            leadingComponent: Component {
+                Image {
+                    required property int row
+                    required property var value
+                    width: dialog.rowHeight
+                    height: dialog.rowHeight
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                    sourceSize.width: 2 * Math.floor(dialog.rowHeight)
+                    source: value ? value : ""
+                }
+            }
+            onTapped: (index) => {
+                const result = results.result(index)
+                dialog.close()
+                dialog.chosen(result)
+            }
+        }
+    }
+}

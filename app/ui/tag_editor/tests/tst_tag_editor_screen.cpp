@@ -1,0 +1,345 @@
+// The tag editor page in a real window under the program's Material style,
+// over the fixture library and a real tag helper: leaving with and without
+// unsaved edits, leaving after a save, the banner of a file without tags,
+// the save button's states and the add-property flow. With the argument
+// "screenshots" (under Xvfb) it saves pictures, light and dark.
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/ui/media_library/library_navigation.h"
+#include "app/ui/router/router.h"
+#include "app/ui/tag_editor/tag_editor_notifier.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/dialogs.h"
+#include "app/utils/tests/test_helpers.h"
+#include "tags/tag_writer.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTimer>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_TagEditorPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+using namespace mediaplayertest;
+
+namespace {
+
+// Answers dialogs on the next turn of the event loop: confirmations with
+// `confirm`, selections with `select`.
+class FakePresenter : public DialogPresenter
+{
+public:
+    QStringList kinds;
+    bool confirm = true;
+    int select = 0;
+    void open(int id, const QString &kind, const QVariantMap &) override
+    {
+        kinds << kind;
+        QVariant result;
+        if (kind == u"confirmation")
+            result = confirm;
+        else if (kind == u"selection")
+            result = select;
+        QTimer::singleShot(0, &Dialogs::instance(), [id, result] { Dialogs::instance().finish(id, result); });
+    }
+    bool closeTop() override { return false; }
+};
+
+} // namespace
+
+class TagEditorScreenTest : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    QTemporaryDir m_dir;
+    QQuickView m_view;
+    FakePresenter m_presenter;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+    int m_copies = 0;
+    QUrl m_page;
+
+    QString copy(const QString &name)
+    {
+        const QString target = m_dir.filePath(QStringLiteral("%1-%2").arg(++m_copies).arg(name));
+        return QFile::copy(testsupport::fixture(name), target) ? target : QString();
+    }
+
+    QQuickItem *screen() const { return m_view.rootObject(); }
+    TagEditorNotifier *editor() const
+    {
+        return qobject_cast<TagEditorNotifier *>(screen()->property("notifier").value<QObject *>());
+    }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(screen(), name, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(screen(), name, found);
+        return found;
+    }
+
+    // Opens the editor of path over the tracks tab (and, with an album,
+    // over the album's page), as the track menu does.
+    void open(const QString &path, bool overAlbum = false)
+    {
+        Router &router = Router::instance();
+        // Each visit has a page of its own, as the root navigator builds it.
+        m_view.setSource(QUrl());
+        router.go(QStringLiteral("/media-library/tracks"));
+        if (overAlbum) {
+            const medialibrary::Album album = ApplicationMediaLibrary::instance().albums().first();
+            testsupport::waitFor(LibraryNavigation::navigateToAlbum(ApplicationMediaLibrary::instance(),
+                                                                    {album.album(), album.albumArtist(), album.year()}));
+        }
+        QVERIFY(router.push(QStringLiteral("/tag-editor?resource=") + QString::fromLatin1(QUrl::toPercentEncoding(path))));
+        m_view.setInitialProperties({{QStringLiteral("page"), QVariant::fromValue(router.rootPages().constLast())}});
+        m_view.setSource(m_page);
+        QVERIFY2(m_view.status() == QQuickView::Ready,
+                 qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        QVERIFY(editor());
+        QTRY_VERIFY(editor()->resource() == path && !editor()->loading());
+    }
+
+    void useTheme(bool dark)
+    {
+        ThemeBuildContext context;
+        AnimationDuration durations;
+        ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
+                                       durations);
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
+        data.extensions.materialStandard = MaterialStandard{2};
+        auto theme = std::make_unique<Theme>(std::move(data));
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.setUp();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.dir.filePath(QStringLiteral("data"))));
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        Dialogs::instance().setPresenter(&m_presenter);
+        CoverResolver::Environment environment;
+        environment.library = &ApplicationMediaLibrary::instance();
+        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        environment.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        useTheme(false);
+
+        m_view.engine()->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        QFile file(m_env.dir.filePath(QStringLiteral("Page.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport Sonarell.TagEditor\nTagEditorScreen {}\n");
+        file.close();
+        m_page = QUrl::fromLocalFile(file.fileName());
+        m_view.setSource(m_page);
+        QVERIFY2(m_view.status() == QQuickView::Ready,
+                 qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        m_view.resize(1280, 800);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    void init()
+    {
+        m_presenter.kinds.clear();
+        m_presenter.confirm = true;
+    }
+
+    // Leaving with an edited text asks "Leave without saving them?": yes
+    // leaves (the edit is dropped), no stays. Without edits it leaves at once.
+    void leaveGuard_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("no edits") << false << false << true;
+        QTest::newRow("edited, yes") << true << true << true;
+        QTest::newRow("edited, no") << true << false << false;
+    }
+    void leaveGuard()
+    {
+        QFETCH(bool, edit);
+        QFETCH(bool, answer);
+        QFETCH(bool, left);
+        const QString path = copy(QStringLiteral("tone.flac"));
+        open(path);
+        if (edit)
+            editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Unsaved"));
+        m_presenter.confirm = answer;
+        Router &router = Router::instance();
+        router.pop(); // the back button, the mouse back button and Escape
+        QTRY_COMPARE(m_presenter.kinds.count(QStringLiteral("confirmation")), edit ? 1 : 0);
+        if (left) {
+            QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        } else {
+            QTRY_VERIFY(!Router::instance().rootPages().isEmpty());
+            QTest::qWait(50);
+            QCOMPARE(router.snapshot().path, QStringLiteral("/tag-editor"));
+            // Asked again on the next attempt.
+            m_presenter.confirm = true;
+            router.pop();
+            QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        }
+        tags::TagWriter reader(path);
+        QCOMPARE(testsupport::waitFor(reader.getProperties()).value(QStringLiteral("TITLE")), QStringList{"Tone flac"});
+    }
+
+    // After a save, leaving closes the pages built from the old tags too.
+    void leavingAfterASaveReturnsToTheLibrary()
+    {
+        const QString path = copy(QStringLiteral("tone.mp3"));
+        open(path, true);
+        Router &router = Router::instance();
+        QCOMPARE(router.stack().size(), 3);
+        editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Saved title"));
+        QQuickItem *save = find(QStringLiteral("saveButton"));
+        QVERIFY(save && save->isVisible());
+        QMetaObject::invokeMethod(save, "clicked");
+        QTRY_VERIFY(editor()->saved() && !editor()->loading());
+        QVERIFY(!save->isVisible());
+        router.pop();
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QCOMPARE(router.stack().size(), 1);
+        QCOMPARE(m_presenter.kinds.count(QStringLiteral("confirmation")), 0);
+    }
+
+    // While a save runs nothing leaves; the page goes once asked again.
+    void noLeavingWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("slow.flac"));
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.flac")), path));
+        open(path);
+        editor()->setText(QStringLiteral("LYRICS"), QString(200000, u'y'));
+        editor()->save();
+        QVERIFY(editor()->saving());
+        Router::instance().pop();
+        QCOMPARE(Router::instance().snapshot().path, QStringLiteral("/tag-editor"));
+        QTRY_VERIFY(!editor()->saving());
+        QCOMPARE(m_presenter.kinds.count(QStringLiteral("confirmation")), 0);
+        Router::instance().pop();
+        QTRY_COMPARE(Router::instance().location(), QStringLiteral("/media-library/tracks"));
+    }
+
+    // The save button shows only with a change and while nothing runs.
+    void saveButtonStates()
+    {
+        open(copy(QStringLiteral("tone.ogg")));
+        QQuickItem *save = find(QStringLiteral("saveButton"));
+        QVERIFY(save);
+        QVERIFY(!save->isVisible());
+        editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Changed"));
+        QVERIFY(save->isVisible());
+        editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Tone ogg"));
+        QVERIFY(!save->isVisible());
+        QVERIFY(find(QStringLiteral("fillChip"))->isVisible());
+    }
+
+    // A file without tags: the banner, the separators row and the add
+    // button; picking a key that is there adds nothing and still scrolls.
+    void noTagsAndAddProperty()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        {
+            tags::TagWriter writer(path);
+            const tags::PropertyMap properties = testsupport::waitFor(writer.getProperties());
+            for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+                testsupport::waitFor(writer.removeProperty(it.key()));
+            testsupport::waitFor(writer.save());
+        }
+        open(path);
+        QTRY_VERIFY(find(QStringLiteral("tagEditorNoTagsBanner")) && find(QStringLiteral("tagEditorNoTagsBanner"))->isVisible());
+        QVERIFY(find(QStringLiteral("separatorsInfo"))->isVisible());
+        QQuickItem *add = find(QStringLiteral("addPropertyButton"));
+        QVERIFY(add && add->isVisible());
+        m_presenter.select = 1; // ARTIST
+        QMetaObject::invokeMethod(add, "clicked");
+        QTRY_VERIFY(editor()->hasProperty(QStringLiteral("ARTIST")));
+        QVERIFY(!find(QStringLiteral("tagEditorNoTagsBanner"))->isVisible());
+        QVERIFY(!editor()->propertiesChanged());
+        QMetaObject::invokeMethod(add, "clicked");
+        QTRY_COMPARE(m_presenter.kinds.count(QStringLiteral("selection")), 2);
+        QCOMPARE(editor()->properties()->count(), 1);
+        QObject *content = screen()->property("content").value<QObject *>();
+        QQuickItem *flick = content->property("flickable").value<QQuickItem *>();
+        QTRY_COMPARE(flick->property("contentY").toReal(),
+                     std::max(flick->property("originY").toReal(),
+                              flick->property("originY").toReal() + flick->property("contentHeight").toReal()
+                                  - flick->height()));
+    }
+
+    // Tags are plain text in the fields.
+    void markupShownLiterally()
+    {
+        const QString path = copy(QStringLiteral("tone.wav"));
+        {
+            tags::TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("<b>x</b>")}));
+            testsupport::waitFor(writer.save());
+        }
+        open(path);
+        QList<QQuickItem *> fields = findAll(QStringLiteral("field"));
+        bool found = false;
+        for (QQuickItem *field : fields)
+            found = found || field->property("text").toString() == QStringLiteral("<b>x</b>");
+        QVERIFY(found);
+    }
+
+    // Pictures of the editor under Xvfb, light and dark.
+    void screenshots()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("pictures are taken under Xvfb");
+        const QString path = copy(QStringLiteral("tone.mp3"));
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            open(path);
+            editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Edited title"));
+            QTest::qWait(400);
+            const QImage picture = m_view.grabWindow();
+            const QString name = QStringLiteral("%1/tag_editor_%2.png")
+                                     .arg(qEnvironmentVariable("SONARELL_BINARY_DIR"), dark ? "dark" : "light");
+            QVERIFY(picture.save(name));
+            Router::instance().go(QStringLiteral("/media-library/tracks"));
+        }
+        useTheme(false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication app(argc, argv);
+    TagEditorScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tag_editor_screen.moc"
