@@ -9,6 +9,7 @@
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
 
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -52,6 +53,35 @@ class NowPlayingScreenshotTest : public QObject
     }
 
     QQuickItem *bar() const { return m_view.rootObject()->findChild<QQuickItem *>(QStringLiteral("desktopNowPlayingBar")); }
+
+    // The queue dialog that is open, if any (a closing one may still exist).
+    QObject *openQueueDialog() const
+    {
+        const auto dialogs = m_view.contentItem()->findChildren<QObject *>(QStringLiteral("nowPlayingPlaylist"));
+        for (QObject *dialog : dialogs)
+            if (dialog->property("opened").toBool())
+                return dialog;
+        return nullptr;
+    }
+
+    // Closes the queue dialog and waits until none is visible: a popup that
+    // is still closing takes the next click.
+    bool closeQueueDialog() const
+    {
+        const auto dialogs = m_view.contentItem()->findChildren<QObject *>(QStringLiteral("nowPlayingPlaylist"));
+        for (QObject *dialog : dialogs)
+            QMetaObject::invokeMethod(dialog, "close");
+        QDeadlineTimer deadline(kTimeout);
+        while (!deadline.hasExpired()) {
+            bool visible = false;
+            for (QObject *dialog : m_view.contentItem()->findChildren<QObject *>(QStringLiteral("nowPlayingPlaylist")))
+                visible = visible || dialog->property("visible").toBool();
+            if (!visible)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -221,14 +251,13 @@ private slots:
         const QPointF centre = queueButton->mapToScene(QPointF(queueButton->width() / 2, queueButton->height() / 2));
         QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_view.contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openQueueDialog()), kTimeout);
         QCOMPARE(dialog->property("width").toReal(), 832.0);
         QCOMPARE(dialog->property("height").toReal(), 536.0);
         QCOMPARE(dialog->property("x").toReal(), (1024.0 - 832) / 2);
         QCOMPARE(dialog->property("y").toReal(), 32.0);
         grab(QStringLiteral("queue_1024x600"));
-        QMetaObject::invokeMethod(dialog, "close");
+        QVERIFY(closeQueueDialog());
     }
 
     // While its handle is held, a row follows the pointer over the others,
@@ -243,8 +272,7 @@ private slots:
         QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
         QTest::mouseMove(&m_view, QPoint(500, 20));
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_view.contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openQueueDialog()), kTimeout);
         auto *list = dialog->property("list").value<QQuickItem *>();
         QVERIFY(list);
         QTest::qWait(300);
@@ -274,7 +302,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(player.state().playables.at(0).title, second, kTimeout);
         QCOMPARE(player.state().playables.at(1).title, first);
         grab(QStringLiteral("queue_dropped"));
-        QMetaObject::invokeMethod(dialog, "close");
+        QVERIFY(closeQueueDialog());
     }
 
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }

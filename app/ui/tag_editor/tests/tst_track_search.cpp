@@ -89,6 +89,8 @@ private slots:
         model.setQuery(QStringLiteral("ab"));
         model.setQuery(QStringLiteral("abc "));
         QTRY_COMPARE(model.count(), 2);
+        // The first row's picture is fetched after the rows are shown.
+        QTRY_VERIFY(model.data(model.index(0), TrackSearchModel::CoverRole).toUrl().isLocalFile());
         QCOMPARE(m_server.requests.count(), 2); // the search, the first row's picture
         const fakes::HttpRequest &request = m_server.requests.first();
         QCOMPARE(queryOf(request), QStringLiteral("abc"));
@@ -97,7 +99,6 @@ private slots:
         QVERIFY(!model.searching());
         QCOMPARE(model.data(model.index(0), TrackSearchModel::TitleRole).toString(), QStringLiteral("One"));
         QCOMPARE(model.data(model.index(1), TrackSearchModel::ArtistRole).toString(), QString());
-        QTRY_VERIFY(model.data(model.index(0), TrackSearchModel::CoverRole).toUrl().isLocalFile());
         const QString picture = model.data(model.index(0), TrackSearchModel::CoverRole).toUrl().toLocalFile();
         QCOMPARE(QImage(picture).size(), QSize(16, 16));
         QVERIFY(model.data(model.index(1), TrackSearchModel::CoverRole).toUrl().isEmpty());
