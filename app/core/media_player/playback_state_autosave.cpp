@@ -25,10 +25,11 @@ PlaybackStateAutosave::PlaybackStateAutosave(MediaPlayer &player, Store store, s
     connect(&m_player, &MediaPlayer::stateChanged, this, &PlaybackStateAutosave::onStateChanged);
 }
 
-void PlaybackStateAutosave::start()
+void PlaybackStateAutosave::start(const PlaybackState &stored)
 {
     m_running = true;
-    m_stored = withoutPosition(MediaPlayerStateMappers::toPlaybackState(m_player.state()));
+    m_stored = withoutPosition(stored);
+    onStateChanged();
 }
 
 void PlaybackStateAutosave::stop()

@@ -30,9 +30,10 @@ public:
     PlaybackStateAutosave(MediaPlayer &player, Store store, std::chrono::milliseconds delay = defaultDelay,
                           QObject *parent = nullptr);
 
-    // From now on changes are stored; the state at this moment counts as
-    // the stored one.
-    void start();
+    // From now on changes are stored; stored is what the store holds now
+    // (what start-up read). A state that differs from it already is stored
+    // after the delay.
+    void start(const PlaybackState &stored);
     // Nothing more is stored (the close stores the last state itself).
     void stop();
     bool running() const { return m_running; }

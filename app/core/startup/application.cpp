@@ -522,6 +522,7 @@ QCoro::Task<> Application::runRootStart()
     {
         const PlaybackState saved = Configuration::instance().mediaPlayerPlaybackState();
         QCoro::Task<> restore = [](PlaybackState saved, RestoreFunction restore) -> QCoro::Task<> {
+            const PlaybackState stored = saved;
             try {
                 co_await restore(std::move(saved));
             } catch (...) {
@@ -530,7 +531,7 @@ QCoro::Task<> Application::runRootStart()
             StartupState::instance().markRestored();
             // From here on a changed queue is stored as it changes.
             if (playbackAutosave())
-                playbackAutosave()->start();
+                playbackAutosave()->start(stored);
         }(saved, m_restore);
         try {
             co_await platform::withTimeout(std::move(restore), m_restoreBound);
