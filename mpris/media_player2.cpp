@@ -2,6 +2,7 @@
 
 #include "mpris/mpris_dictionary.h"
 #include "mpris/mpris_metadata.h"
+#include "platform/address.h"
 #include "platform/async.h"
 
 #include <QDBusError>
@@ -429,12 +430,29 @@ void MediaPlayer2::handleCall(const QDBusMessage &message, const QDBusConnection
         }
     } else if (member == QLatin1StringView("SetPosition")) {
         if (h.setPosition) {
-            const QUrl uri = MPRISMetadata::uriFromTrackId(arguments.at(0).value<QDBusObjectPath>().path());
+            const QString trackId = arguments.at(0).value<QDBusObjectPath>().path();
+            QUrl uri = MPRISMetadata::uriFromTrackId(trackId);
+            if (uri.isEmpty()) {
+                // The digest id of a long address names the current item
+                // when it is the current item's id.
+                const auto metadata = m_values.value(QStringLiteral("Metadata")).value<mpris::Dictionary>();
+                if (metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == trackId)
+                    uri = QUrl(metadata.value(QStringLiteral("xesam:url")).toString(), QUrl::StrictMode);
+            }
             const microseconds position(arguments.at(1).toLongLong());
             work = [setPosition = h.setPosition, uri, position] { return setPosition(uri, position); };
         }
     } else if (member == QLatin1StringView("OpenUri")) {
-        const QUrl uri(arguments.at(0).toString(), QUrl::StrictMode);
+        const QString text = arguments.at(0).toString();
+        if (text.size() > platform::kMaximumAddressLength) {
+            reply(connection,
+                  message.createErrorReply(QString(kInvalidArgs),
+                                           QStringLiteral("The address is longer than %1 characters.")
+                                               .arg(platform::kMaximumAddressLength)),
+                  message);
+            return;
+        }
+        const QUrl uri(text, QUrl::StrictMode);
         if (!isOpenable(uri)) {
             replyError(connection, message, kInvalidArgs);
             return;

@@ -2,6 +2,7 @@
 
 #include "platform/base62.h"
 
+#include <QCryptographicHash>
 #include <QHashFunctions>
 #include <QStringDecoder>
 
@@ -37,7 +38,12 @@ QDBusObjectPath MPRISMetadata::trackId(const QUrl &uri)
     const QString text = uri.isValid() ? encodedText(uri) : QString();
     if (text.isEmpty())
         return QDBusObjectPath(QString(kNoTrack));
-    QString encoded = platform::base62Encode(text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > kMaximumEncodedBytes) {
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        return QDBusObjectPath(QString(kDigestTrackIdPrefix) + QString::fromLatin1(digest));
+    }
+    QString encoded = platform::base62Encode(bytes);
     encoded.replace(u'=', u'_');
     return QDBusObjectPath(QString(kTrackIdPrefix) + encoded);
 }

@@ -22,6 +22,12 @@ struct MPRISMetadata
     // Longest encoded part of a track id that is decoded (the decoding takes
     // time in the square of the length); longer ids name no track of ours.
     static constexpr qsizetype kMaximumEncodedLength = 8192;
+    // Longest address text (UTF-8 bytes) that is written out in its id: its
+    // base-62 text stays within kMaximumEncodedLength (8192 / log62(256)).
+    static constexpr qsizetype kMaximumEncodedBytes = 6096;
+    // The track ids of longer addresses: this prefix and the hexadecimal
+    // SHA-256 of the address's text. Stable, short, and never read back.
+    static constexpr QLatin1StringView kDigestTrackIdPrefix{"/com/brackenfold/busbeacon/MPRISMetadata/sha256/"};
 
     QUrl uri;
     std::optional<std::chrono::microseconds> length;
@@ -40,12 +46,15 @@ struct MPRISMetadata
 
     // The prefix followed by the base-62 text of the UTF-8 bytes of the
     // address's encoded text (every "=" replaced by "_"); kNoTrack for an
-    // empty or invalid address.
+    // empty or invalid address. An address of more than kMaximumEncodedBytes
+    // gets the digest form instead, so no address costs more than a few
+    // milliseconds here.
     static QDBusObjectPath trackId(const QUrl &uri);
     // The address a track id names: the reverse of trackId(). An empty
     // (invalid) URL for kNoTrack, another prefix, characters outside the
-    // alphabet, an encoded part longer than kMaximumEncodedLength, bytes that
-    // are not UTF-8 or a text that is not a valid address.
+    // alphabet (the digest form among them), an encoded part longer than
+    // kMaximumEncodedLength, bytes that are not UTF-8 or a text that is not a
+    // valid address.
     static QUrl uriFromTrackId(const QString &trackId);
 
     // "MPRISMetadata(uri: ..., length: ..., ...)".

@@ -5,6 +5,11 @@
 
 namespace platform {
 
+// The longest text taken as a file, folder or address to play (from the
+// command line, a later launch, the bus or the window). Longer texts are
+// refused with an error: no real path or stream address comes near it.
+inline constexpr qsizetype kMaximumAddressLength = 8192;
+
 // What a text given as a file, folder or address names.
 enum class AddressKind { File, Folder, Network, Other };
 

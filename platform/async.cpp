@@ -102,6 +102,13 @@ void printError(const QLoggingCategory &category, const QString &context, const 
     print(category, context, describe(error));
 }
 
+void printWarning(const QLoggingCategory &category, const QString &context, const std::exception &error)
+{
+    const QString prefix = context.isEmpty() ? QString() : context + QStringLiteral(": ");
+    qCWarning(category).noquote() << prefix + describe(error);
+    qCDebug(category).noquote() << prefix + QStringLiteral("Stack trace:") + stackTrace(2);
+}
+
 QString describeError(std::exception_ptr error)
 {
     return describe(error);

@@ -35,6 +35,11 @@ void printError(const QString &context, const std::exception &error);
 void printError(const QLoggingCategory &category, const QString &context, std::exception_ptr error);
 void printError(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
+// An expected failure that concerns one input (a file a reader cannot read):
+// one warning line, "context: type: message", of the category; the stack
+// trace only at debug level, so a scan of many odd files stays readable.
+void printWarning(const QLoggingCategory &category, const QString &context, const std::exception &error);
+
 // The texts printError prints, for code that also shows them: the error's
 // type and message, and the call stack at the caller, one frame a line.
 QString describeError(std::exception_ptr error);

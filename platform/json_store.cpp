@@ -1,6 +1,7 @@
 #include "platform/json_store.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -85,13 +86,19 @@ void writeStore(const QString &path, const QString &backupPath, const QJsonDocum
         throw std::runtime_error("cannot create the folder " + info.absolutePath().toStdString());
 
     // The current file becomes the backup, but only when it is sound: a damaged
-    // main file never replaces a good backup.
+    // main file never replaces a good backup. A damaged one is kept aside
+    // instead, so that nothing the user had is lost without a copy.
     QFile current(path);
     if (current.open(QIODevice::ReadOnly)) {
         const QByteArray text = current.readAll();
         current.close();
-        if (parse(text))
+        if (parse(text)) {
             writeAtomically(backupPath, text);
+        } else if (!text.isEmpty()) {
+            const QString aside = JsonStore::damagedCopyPath(path);
+            writeAtomically(aside, text);
+            qWarning().noquote() << "JsonStore:" << path << "is damaged; it is kept as" << aside;
+        }
     }
     writeAtomically(path, document.toJson(QJsonDocument::Indented));
 }
@@ -128,6 +135,15 @@ auto runInPool(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
 } // namespace
 
 JsonStore::JsonStore(QString path) : m_path(std::move(path)) {}
+
+QString JsonStore::damagedCopyPath(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QStringLiteral(".%1").arg(n);
+    return aside;
+}
 
 QString JsonStore::backupPath() const
 {

@@ -12,7 +12,8 @@ namespace platform {
 // ("<file>.bak"). Writes are serialised by a lock and atomic: the text goes
 // to a temporary sibling that replaces the file only when complete, so a
 // crash leaves either the old or the new document. A main file that is
-// missing or does not parse is read from the backup instead.
+// missing or does not parse is read from the backup instead; a damaged main
+// file is kept aside ("<file>.damaged-<time>") before a write replaces it.
 class JsonStore
 {
 public:
@@ -20,6 +21,8 @@ public:
 
     const QString &path() const { return m_path; }
     QString backupPath() const;
+    // A new name for a damaged copy of path, beside it.
+    static QString damagedCopyPath(const QString &path);
 
     // The stored document, from the backup when the main file is damaged;
     // fallback when neither parses.

@@ -8,6 +8,7 @@
 #include "platform/inconclusive_error.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 
 namespace tags {
@@ -23,6 +24,8 @@ std::shared_ptr<PlatformTagReader> platformTagReaderFactoryImpl(const TagReaderC
 {
     return std::make_shared<TagWriter2TagReader>(configuration);
 }
+
+Q_LOGGING_CATEGORY(lcTagReader, "sonarell.tags")
 
 namespace {
 
@@ -167,13 +170,17 @@ QCoro::Task<TagWriter2TagReader::Read> TagWriter2TagReader::read(QString uri, st
         // A read that outlasted its time-out says nothing about the file:
         // the caller must not take file-name defaults for its tags (a scan
         // would store them and never read the file again).
-        platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
+        platform::printWarning(lcTagReader(), QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
         throw;
     } catch (const platform::InconclusiveError &e) {
         // Neither does a read whose helper died under it or that could not
         // open the file.
-        platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
+        platform::printWarning(lcTagReader(), QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
         throw;
+    } catch (const InvalidFileException &e) {
+        // Not audio TagLib knows (a scan meets many): one line, the name
+        // stands in for the tags.
+        platform::printWarning(lcTagReader(), QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
     } catch (const std::exception &e) {
         platform::printError(QStringLiteral("TagWriter2TagReader.metadata: ") + uri, e);
     }

@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcWindow, "sonarell.window")
@@ -39,6 +41,14 @@ void PlatformWindow::setWindowCloseHandler(WindowCloseHandler handler)
 void PlatformWindow::setSingleInstanceArgumentsHandler(SingleInstanceArgumentsHandler handler)
 {
     m_argumentsHandler = std::move(handler);
+    if (!m_argumentsHandler || m_waitingArguments.isEmpty())
+        return;
+    // Lists taken before there was a handler, in their order.
+    QMetaObject::invokeMethod(this, [this] {
+        const QList<QStringList> waiting = std::exchange(m_waitingArguments, {});
+        for (const QStringList &arguments : waiting)
+            deliverArguments(arguments);
+    }, Qt::QueuedConnection);
 }
 
 void PlatformWindow::setMinimumSize(const QSizeF &size)
@@ -115,8 +125,10 @@ QCoro::Task<> PlatformWindow::requestClose(bool force)
 void PlatformWindow::deliverArguments(const QStringList &arguments)
 {
     if (!m_argumentsHandler) {
-        qCInfo(lcWindow).noquote() << "PlatformWindow: no handler yet; dropping the arguments of a later launch:"
+        // Start-up has not come that far: they are played once it has.
+        qCInfo(lcWindow).noquote() << "PlatformWindow: no handler yet; keeping the arguments of a later launch:"
                                    << arguments.join(u' ');
+        m_waitingArguments.append(arguments);
         return;
     }
     platform::runDetached(m_argumentsHandler(arguments), QStringLiteral("PlatformWindow.singleInstanceArgumentsHandler"));

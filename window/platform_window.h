@@ -83,6 +83,8 @@ private:
 
     WindowCloseHandler m_closeHandler;
     SingleInstanceArgumentsHandler m_argumentsHandler;
+    // Arguments of later launches that came before the handler.
+    QList<QStringList> m_waitingArguments;
     QSizeF m_minimumSize;
     bool m_destroyed = false;
 };

@@ -1,18 +1,24 @@
 #include "window/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -47,36 +53,41 @@ std::optional<QStringList> parseArguments(const QByteArray &payload)
     return arguments;
 }
 
-// Sends the arguments over a connected socket and waits for the answer.
-bool handOver(QLocalSocket &socket, const QStringList &arguments, const SingleInstance::Options &options,
-              QString *message)
+enum class HandOver { Accepted, Cut, Refused };
+
+// Sends the arguments over a connected socket and waits for the answer until
+// the deadline.
+HandOver handOver(QLocalSocket &socket, const QStringList &arguments, const SingleInstance::Options &options,
+                  const QDeadlineTimer &deadline, QString *message)
 {
     const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     if (payload.size() > options.maximumMessageSize) {
         *message = QStringLiteral("the arguments are longer than %1 bytes").arg(options.maximumMessageSize);
-        return false;
+        return HandOver::Refused;
     }
     QByteArray frame(kHeaderSize, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(payload.size()), frame.data());
     frame += payload;
     socket.write(frame);
-    const int timeout = int(options.answerTimeout.count());
+    auto remaining = [&deadline] { return int(std::max<qint64>(1, deadline.remainingTime())); };
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeout)) {
+        if (!socket.waitForBytesWritten(remaining())) {
             *message = QStringLiteral("cannot send the arguments: %1").arg(socket.errorString());
-            return false;
+            return HandOver::Cut;
         }
     }
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeout)) {
-        *message = QStringLiteral("the running instance did not answer: %1").arg(socket.errorString());
-        return false;
+    while (socket.bytesAvailable() == 0) {
+        if (!socket.waitForReadyRead(remaining())) {
+            *message = QStringLiteral("the running instance did not answer: %1").arg(socket.errorString());
+            return HandOver::Cut;
+        }
     }
     char answer = 0;
     if (socket.read(&answer, 1) != 1 || answer != kAccepted) {
         *message = QStringLiteral("the running instance refused the arguments");
-        return false;
+        return HandOver::Refused;
     }
-    return true;
+    return HandOver::Accepted;
 }
 
 } // namespace
@@ -89,11 +100,13 @@ QString SingleInstance::defaultSocketPath()
     return QDir(folder).filePath(QStringLiteral("com.brackenfold.sonarell.socket"));
 }
 
-SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments)
+SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments, QString *message)
 {
     Claim result = claimAt(defaultSocketPath(), arguments);
     if (!result.message.isEmpty())
         qCWarning(lcSingleInstance).noquote() << "SingleInstance:" << result.message;
+    if (message)
+        *message = result.message;
     if (result.instance) {
         currentInstance() = std::move(result.instance);
         // Closed (and its socket removed) while the application still exists.
@@ -126,23 +139,49 @@ SingleInstance::Claim SingleInstance::claimAt(const QString &socketPath, const Q
         result.message = QStringLiteral("cannot lock %1; going on without it").arg(lock.fileName());
     }
 
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (socket.waitForConnected(1000)) {
-        QString message;
-        if (handOver(socket, arguments, options, &message)) {
-            result.outcome = Outcome::HandedOver;
+    // A running instance answers within the hand-over's time. A connection
+    // it cuts (all its places taken by peers that say nothing) is tried
+    // again until then.
+    QDeadlineTimer deadline(options.answerTimeout);
+    QString failure;
+    bool reached = false;
+    while (true) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath);
+        if (!socket.waitForConnected(int(std::max<qint64>(1, std::min<qint64>(1000, deadline.remainingTime()))))) {
+            const QLocalSocket::LocalSocketError error = socket.error();
+            if (error == QLocalSocket::ServerNotFoundError
+                || (error == QLocalSocket::ConnectionRefusedError && !reached)) {
+                // Nobody listens (any more): this launch becomes the instance.
+                reached = false;
+                break;
+            }
+            if (!reached) {
+                // Something answers but not as a running instance would; leave it be.
+                result.message = QStringLiteral("cannot reach %1 (%2); running without the single-instance hand-over")
+                                     .arg(socketPath, socket.errorString());
+                return result;
+            }
+            failure = QStringLiteral("cannot reach the running instance: %1").arg(socket.errorString());
         } else {
-            result.outcome = Outcome::Failed;
-            result.message = message;
+            reached = true;
+            QString message;
+            const HandOver outcome = handOver(socket, arguments, options, deadline, &message);
+            if (outcome == HandOver::Accepted) {
+                result.outcome = Outcome::HandedOver;
+                return result;
+            }
+            failure = message;
+            if (outcome == HandOver::Refused)
+                break;
         }
-        return result;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(std::min<qint64>(100, std::max<qint64>(1, deadline.remainingTime())));
     }
-    const QLocalSocket::LocalSocketError error = socket.error();
-    if (error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) {
-        // Something answers but not as a running instance would; leave it be.
-        result.message = QStringLiteral("cannot reach %1 (%2); running without the single-instance hand-over")
-                             .arg(socketPath, socket.errorString());
+    if (reached) {
+        result.outcome = Outcome::Failed;
+        result.message = failure;
         return result;
     }
 
@@ -159,28 +198,97 @@ SingleInstance::Claim SingleInstance::claimAt(const QString &socketPath, const Q
     return result;
 }
 
+// The listening socket and its peers, on the instance's own thread.
+class SingleInstanceServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SingleInstanceServer(const SingleInstance::Options &options) : m_options(options)
+    {
+        m_server.setSocketOptions(QLocalServer::UserAccessOption);
+        connect(&m_server, &QLocalServer::newConnection, this, &SingleInstanceServer::onNewConnection);
+    }
+
+    // On the server's thread.
+    bool listen(const QString &socketPath, QString *error)
+    {
+        if (m_server.listen(socketPath))
+            return true;
+        *error = m_server.errorString();
+        return false;
+    }
+
+    // On the server's thread: the open connections go, then the socket.
+    void close()
+    {
+        qDeleteAll(m_server.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly));
+        m_server.close();
+    }
+
+signals:
+    void received(const QStringList &arguments);
+
+private:
+    void onNewConnection();
+
+    SingleInstance::Options m_options;
+    QLocalServer m_server{this}; // a child, so it moves along to the thread
+    int m_connections = 0;
+};
+
 SingleInstance::SingleInstance(const Options &options) : m_options(options)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("SingleInstance"));
+    m_server = new SingleInstanceServer(options);
+    m_server->moveToThread(m_thread);
+    connect(m_server, &SingleInstanceServer::received, this, &SingleInstance::take, Qt::QueuedConnection);
+    m_thread->start();
 }
 
 SingleInstance::~SingleInstance()
 {
-    // The open connections go first, while this object is whole.
-    qDeleteAll(m_server.findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly));
-    m_server.close();
+    if (m_thread->isRunning()) {
+        QMetaObject::invokeMethod(m_server, [server = m_server] { server->close(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_server;
+    delete m_thread;
 }
 
 bool SingleInstance::listen(const QString &socketPath, QString *error)
 {
-    if (m_server.listen(socketPath))
-        return true;
-    *error = m_server.errorString();
-    return false;
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        m_server, [&] { listening = m_server->listen(socketPath, error); }, Qt::BlockingQueuedConnection);
+    if (listening)
+        m_socketPath = socketPath;
+    return listening;
 }
 
-void SingleInstance::onNewConnection()
+void SingleInstance::take(const QStringList &arguments)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::argumentsReceived)))
+        emit argumentsReceived(arguments);
+    else
+        m_waiting.append(arguments);
+}
+
+void SingleInstance::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&SingleInstance::argumentsReceived) || m_waiting.isEmpty())
+        return;
+    // After the connection is made, in arrival order.
+    QMetaObject::invokeMethod(this, [this] {
+        const QList<QStringList> waiting = std::exchange(m_waiting, {});
+        for (const QStringList &arguments : waiting)
+            emit argumentsReceived(arguments);
+    }, Qt::QueuedConnection);
+}
+
+void SingleInstanceServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         if (m_connections >= m_options.maximumConnections) {
@@ -256,7 +364,7 @@ void SingleInstance::onNewConnection()
             socket->write(&kAccepted, 1);
             socket->disconnectFromServer();
             deadline->start(m_options.readTimeout);
-            emit argumentsReceived(*arguments);
+            emit received(*arguments);
         });
         deadline->start(m_options.readTimeout);
         // Bytes may have arrived before the connections above were made.
@@ -264,3 +372,5 @@ void SingleInstance::onNewConnection()
             QMetaObject::invokeMethod(socket, &QLocalSocket::readyRead, Qt::QueuedConnection);
     }
 }
+
+#include "single_instance.moc"

@@ -21,6 +21,7 @@
     KEY(ADDED_M_OF_N_FILES) \
     KEY(ADDED_N_ENTRIES_TO_PLAYLIST) \
     KEY(ADDING_YOUR_MUSIC) \
+    KEY(ADDRESS_TOO_LONG_N) \
     KEY(ADD_NEW_FOLDER) \
     KEY(ADD_NEW_FOLDER_SUBTITLE) \
     KEY(ADD_PLAYLIST_TO_NOW_PLAYING) \
@@ -42,6 +43,7 @@
     KEY(BETA) \
     KEY(BUFFERING) \
     KEY(CANCEL) \
+    KEY(CANNOT_PLAY_X_REASON) \
     KEY(CENTER) \
     KEY(CLEAR_LRC_FILE) \
     KEY(CLEAR_SELECTION) \
@@ -104,6 +106,7 @@
     KEY(FOLDERS_NO_ITEMS_SUBTITLE) \
     KEY(FOLDERS_NO_ITEMS_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
+    KEY(FOLDER_WITHOUT_AUDIO_X) \
     KEY(FOLLOW_ON_X) \
     KEY(FULLSCREEN) \
     KEY(GENRE) \
@@ -156,6 +159,8 @@
     KEY(NEXT) \
     KEY(NO) \
     KEY(NOTHING_IN_QUEUE) \
+    KEY(NOT_FOUND_X) \
+    KEY(NOT_PLAYABLE_X) \
     KEY(NOW_PLAYING) \
     KEY(NOW_YOU_ARE_GOOD_TO_GO_BACK) \
     KEY(NO_FOLDERS_ADDED) \
@@ -347,7 +352,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 318, "the string table has 318 keys");
+static_assert(kCount == 323, "the string table has 323 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace MediaPlayerStateMappers {
 
 PlaybackState toPlaybackState(const MediaPlayerState &state)
@@ -22,6 +24,9 @@ PlaybackState toPlaybackState(const MediaPlayerState &state)
         .replayGain = state.replayGain,
         .replayGainPreamp = state.replayGainPreamp,
         .crossfadeDuration = state.crossfadeDuration,
+        // Where the current item was, when there is one.
+        .position = state.playables.isEmpty() ? std::chrono::microseconds(0)
+                                              : std::max(state.position, std::chrono::microseconds(0)),
     };
 }
 

@@ -3,9 +3,12 @@
 #include "platform/json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -14,7 +17,7 @@ QJsonObject PlaybackState::toJson() const
     QJsonArray queue;
     for (const Playable &playable : playables)
         queue.append(playable.toJson());
-    return QJsonObject{
+    QJsonObject json{
         {QStringLiteral("index"), index},
         {QStringLiteral("playables"), queue},
         {QStringLiteral("rate"), rate},
@@ -26,6 +29,9 @@ QJsonObject PlaybackState::toJson() const
         {QStringLiteral("replay_gain_preamp"), replayGainPreamp},
         {QStringLiteral("crossfade_duration"), qint64(crossfadeDuration.count())},
     };
+    if (position.count() != 0)
+        json.insert(QStringLiteral("position"), qint64(position.count()));
+    return json;
 }
 
 QString PlaybackState::toJsonText() const
@@ -37,8 +43,8 @@ QString PlaybackState::toJsonText() const
         queue += playables.at(i).toJsonText();
     }
     queue += QLatin1Char(']');
-    return platform::JsonWriter()
-        .add("index", index)
+    platform::JsonWriter writer;
+    writer.add("index", index)
         .addRaw("playables", queue)
         .add("rate", rate)
         .add("pitch", pitch)
@@ -47,8 +53,10 @@ QString PlaybackState::toJsonText() const
         .add("loop", loopToJson(loop))
         .add("replay_gain", replayGainToJson(replayGain))
         .add("replay_gain_preamp", replayGainPreamp)
-        .add("crossfade_duration", qint64(crossfadeDuration.count()))
-        .finish();
+        .add("crossfade_duration", qint64(crossfadeDuration.count()));
+    if (position.count() != 0)
+        writer.add("position", qint64(position.count()));
+    return writer.finish();
 }
 
 namespace {
@@ -75,6 +83,20 @@ qint64 savedInteger(const QJsonObject &json, QStringView key)
         const double number = platform::json::requireNumber(json, key); // rethrows a wrong kind
         return number < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     }
+}
+
+// The optional saved position: missing, negative or unreadable is 0.
+std::chrono::microseconds savedPosition(const QJsonObject &json)
+{
+    if (!json.contains(QStringLiteral("position")))
+        return std::chrono::microseconds(0);
+    try {
+        const qint64 position = savedInteger(json, u"position");
+        if (position > 0 && position != std::numeric_limits<qint64>::max())
+            return std::chrono::microseconds(position);
+    } catch (const std::exception &) {
+    }
+    return std::chrono::microseconds(0);
 }
 
 } // namespace
@@ -113,6 +135,114 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
         state.crossfadeDuration = fallBack(u"crossfade_duration", defaults.crossfadeDuration);
     else
         state.crossfadeDuration = std::chrono::microseconds(crossfade);
+    state.position = savedPosition(json);
+    return state;
+}
+
+namespace {
+
+// The balanced JSON array that follows "key": in text, or an empty text.
+// Strings are skipped whole, so brackets inside titles do not count.
+QString arrayAfterKey(const QString &text, const QString &key)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('"') + key + QLatin1Char('"'));
+    if (at < 0)
+        return {};
+    const qsizetype open = text.indexOf(u'[', at);
+    if (open < 0)
+        return {};
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'[') {
+            ++depth;
+        } else if (c == u']' && --depth == 0) {
+            return text.mid(open, i - open + 1);
+        }
+    }
+    return {};
+}
+
+template<typename Read>
+void readOrKeep(Read read)
+{
+    try {
+        read();
+    } catch (const std::exception &) {
+        // The field keeps its default.
+    }
+}
+
+} // namespace
+
+std::optional<PlaybackState> PlaybackState::salvage(const QString &text, qsizetype *savedItems)
+{
+    using namespace platform::json;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonObject json = document.isObject() ? document.object() : QJsonObject();
+
+    QJsonArray queue;
+    if (json.value(QStringLiteral("playables")).isArray()) {
+        queue = json.value(QStringLiteral("playables")).toArray();
+    } else {
+        const QJsonDocument array = QJsonDocument::fromJson(arrayAfterKey(text, QStringLiteral("playables")).toUtf8());
+        queue = array.array();
+    }
+    PlaybackState state;
+    qsizetype savedIndex = -1;
+    std::optional<qint64> index;
+    readOrKeep([&] { index = savedInteger(json, u"index"); });
+    if (!index && !document.isObject()) {
+        static const QRegularExpression indexPattern(QStringLiteral("\"index\"\\s*:\\s*(\\d+)"));
+        const QRegularExpressionMatch match = indexPattern.match(text);
+        bool ok = false;
+        const qint64 found = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+        if (ok)
+            index = found;
+    }
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        const QJsonValue element = queue.at(i);
+        if (!element.isObject())
+            continue;
+        readOrKeep([&] {
+            state.playables.append(Playable::fromJson(element.toObject()));
+            if (index && *index == i)
+                savedIndex = state.playables.size() - 1;
+        });
+    }
+    if (savedItems)
+        *savedItems = state.playables.size();
+    if (state.playables.isEmpty())
+        return std::nullopt;
+    state.index = savedIndex >= 0 ? savedIndex : 0;
+
+    const PlaybackState defaults;
+    auto inRange = [](double value, double low, double high, double fallback) {
+        return std::isfinite(value) && value >= low && value <= high ? value : fallback;
+    };
+    readOrKeep([&] { state.rate = inRange(requireNumber(json, u"rate"), 1e-9, 1e9, defaults.rate); });
+    readOrKeep([&] { state.pitch = inRange(requireNumber(json, u"pitch"), 1e-9, 1e9, defaults.pitch); });
+    readOrKeep([&] { state.volume = inRange(requireNumber(json, u"volume"), 0.0, maximumVolume, defaults.volume); });
+    readOrKeep([&] { state.shuffle = requireBool(json, u"shuffle"); });
+    readOrKeep([&] { state.loop = loopFromJson(requireString(json, u"loop")); });
+    readOrKeep([&] { state.replayGain = replayGainFromJson(requireString(json, u"replay_gain")); });
+    readOrKeep([&] { state.replayGainPreamp = inRange(requireNumber(json, u"replay_gain_preamp"), -1e9, 1e9, 0.0); });
+    readOrKeep([&] {
+        const qint64 crossfade = savedInteger(json, u"crossfade_duration");
+        if (crossfade >= 0 && crossfade != std::numeric_limits<qint64>::max())
+            state.crossfadeDuration = std::chrono::microseconds(crossfade);
+    });
+    if (savedIndex >= 0)
+        state.position = savedPosition(json);
     return state;
 }
 

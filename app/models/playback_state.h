@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <chrono>
+#include <optional>
 
 // The part of the player state that is saved when the application closes and
 // restored on the next start.
@@ -26,9 +27,12 @@ struct PlaybackState
     ReplayGain replayGain = ReplayGain::off;
     double replayGainPreamp = 0.0;
     std::chrono::microseconds crossfadeDuration{0};
+    // Where the current item was; restored with the queue, paused.
+    std::chrono::microseconds position{0};
 
     // {"index", "playables", "rate", "pitch", "volume", "shuffle", "loop",
-    //  "replay_gain", "replay_gain_preamp", "crossfade_duration" (µs)}.
+    //  "replay_gain", "replay_gain_preamp", "crossfade_duration" (µs)}, then
+    //  "position" (µs) when it is not zero.
     QJsonObject toJson() const;
     // The same object as compact JSON text, keys in that order, doubles with
     // a decimal point (1.0); the stored form of the setting.
@@ -42,7 +46,16 @@ struct PlaybackState
     // queue is clamped into it, the volume into 0 to 200; a rate or pitch that
     // is not positive and a negative or unrepresentable crossfade take their
     // defaults (with a warning).
+    // "position" alone may be missing (0); a negative or unreadable one
+    // reads as 0.
     static PlaybackState fromJson(const QJsonObject &json);
+
+    // What can be saved of a stored text fromJson refuses (a damaged row):
+    // the queue items that read, the index when it reads (and its item was
+    // kept), every other field that reads; the rest takes its default.
+    // Works on text that is not JSON at all as long as its "playables" array
+    // is. None when no queue item is left.
+    static std::optional<PlaybackState> salvage(const QString &text, qsizetype *savedItems = nullptr);
 
     QString toString() const;
 

@@ -310,13 +310,13 @@ QCoro::Task<std::optional<Track>> FileSystemMediaLibrary::add(QString file, bool
         try {
             track = co_await parse(file, coverFile, timeout);
         } catch (const platform::TimeoutError &error) {
-            logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+            platform::printWarning(lcMediaLibrary(), QStringLiteral("MediaLibrary: parse: ") + file, error);
             timedOut = true;
         } catch (const platform::InconclusiveError &error) {
             // The read says nothing about the file (its reader died, the
             // file could not be opened for now): nothing is stored, and the
             // next scan reads it again.
-            logError(QStringLiteral("MediaLibrary: parse: ") + file, error);
+            platform::printWarning(lcMediaLibrary(), QStringLiteral("MediaLibrary: parse: ") + file, error);
             co_return std::nullopt;
         } catch (const std::exception &error) {
             logError(QStringLiteral("MediaLibrary: parse: ") + file, error);

@@ -173,6 +173,46 @@ private slots:
         QCOMPARE(MPRISMetadata::uriFromTrackId(trackId), decoded);
     }
 
+    // Addresses up to the byte cap are written out in their ids and come
+    // back; longer ones get a short digest id of their own, which names no
+    // address by itself.
+    void longAddressTrackIds()
+    {
+        const QString head = QStringLiteral("https://radio.example.org/");
+        const QUrl atCap(head + QString(MPRISMetadata::kMaximumEncodedBytes - head.size(), u'a'));
+        const QString encoded = MPRISMetadata::trackId(atCap).path();
+        QVERIFY(encoded.startsWith(kPrefix));
+        QVERIFY(encoded.size() - kPrefix.size() <= MPRISMetadata::kMaximumEncodedLength);
+        QCOMPARE(MPRISMetadata::uriFromTrackId(encoded), atCap);
+
+        for (qsizetype length : {MPRISMetadata::kMaximumEncodedBytes + 1, qsizetype(1024 * 1024)}) {
+            const QUrl longUrl(head + QString(length - head.size(), u'b'));
+            const QString id = MPRISMetadata::trackId(longUrl).path();
+            QVERIFY2(id.startsWith(QStringLiteral("/com/brackenfold/busbeacon/MPRISMetadata/sha256/")), qPrintable(id.left(100)));
+            QCOMPARE(id.size(), kPrefix.size() + 7 + 64);
+            QCOMPARE(MPRISMetadata::trackId(longUrl).path(), id); // stable
+            QVERIFY(MPRISMetadata::trackId(QUrl(longUrl.toString() + u'c')).path() != id);
+            QVERIFY(MPRISMetadata::uriFromTrackId(id).isEmpty());
+        }
+    }
+
+    // SetPosition with the digest id of the current item seeks that item.
+    void setPositionWithDigestId()
+    {
+        m_service->setEventHandler(m_recorder.handler());
+        const QUrl longUrl(QStringLiteral("https://radio.example.org/") + QString(20000, u'x'));
+        m_service->metadata(MPRISMetadata{longUrl});
+        const QString id = MPRISMetadata::trackId(longUrl).path();
+        QTRY_VERIFY([&] {
+            mpris::Dictionary dictionary;
+            getProperty(kPlayer, QStringLiteral("Metadata")).value<QDBusArgument>() >> dictionary;
+            return dictionary.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == id;
+        }());
+        const Output output = gdbusCall(kPlayer + QStringLiteral(".SetPosition"), {id, QStringLiteral("7000000")});
+        QVERIFY2(output.exitCode == 0, qPrintable(output.err));
+        QCOMPARE(m_recorder.calls, QStringList{QStringLiteral("setPosition %1 7000000").arg(longUrl.toString())});
+    }
+
     void foreignTrackIds_data()
     {
         QTest::addColumn<QString>("trackId");
@@ -302,6 +342,10 @@ private slots:
                                             << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
         QTest::newRow("OpenUri no host") << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("http:a.mp3")}
                                          << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+        QTest::newRow("OpenUri too long")
+            << kPlayer + QStringLiteral(".OpenUri")
+            << QStringList{QStringLiteral("https://radio.example.org/") + QString(9000, u'a')}
+            << QStringLiteral("The address is longer than 8192 characters.");
     }
 
     // Bad requests get the standard errors (gdbus prints the error name) and

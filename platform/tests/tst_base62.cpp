@@ -15,6 +15,8 @@ private slots:
     void roundTrips();
     void rejectsForeignCharacters_data();
     void rejectsForeignCharacters();
+    void matchesPlainConversion_data();
+    void matchesPlainConversion();
 };
 
 void Base62Test::knownValues_data()
@@ -105,6 +107,63 @@ void Base62Test::rejectsForeignCharacters()
     bool ok = true;
     QCOMPARE(platform::base62Decode(text, &ok), QByteArray());
     QVERIFY(!ok);
+}
+
+namespace {
+
+// The textbook conversion, one byte and one digit at a time.
+QString plainEncode(const QByteArray &bytes)
+{
+    static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    qsizetype zeros = 0;
+    while (zeros < bytes.size() && bytes[zeros] == '\0')
+        ++zeros;
+    QByteArray number = bytes.mid(zeros);
+    QString digits;
+    while (!number.isEmpty()) {
+        unsigned remainder = 0;
+        QByteArray quotient;
+        for (char byte : std::as_const(number)) {
+            const unsigned value = (remainder << 8) | static_cast<unsigned char>(byte);
+            remainder = value % 62;
+            if (!quotient.isEmpty() || value / 62 != 0)
+                quotient.append(char(value / 62));
+        }
+        digits.prepend(QLatin1Char(alphabet[remainder]));
+        number = quotient;
+    }
+    return QString(zeros, u'0') + digits;
+}
+
+} // namespace
+
+void Base62Test::matchesPlainConversion_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QRandomGenerator generator(6262); // fixed seed: the same table every run
+    for (int size : {3, 4, 5, 8, 9, 31, 64, 65, 1000, 4099}) {
+        for (int zeros : {0, 2}) {
+            QByteArray bytes(zeros, '\0');
+            for (int i = 0; i < size; ++i)
+                bytes.append(char(generator.bounded(256)));
+            QTest::addRow("random %d bytes after %d zeros", size, zeros) << bytes;
+        }
+    }
+    // Numbers whose top limb or top digits are small.
+    QTest::newRow("1 then zeros") << QByteArray("\x01", 1) + QByteArray(12, '\0');
+    QTest::newRow("ff then zeros") << QByteArray("\xff", 1) + QByteArray(21, '\0');
+    QTest::newRow("long address") << QByteArray("https://example.org/").append(QByteArray(3000, 'a'));
+}
+
+// The same text as the textbook conversion, both ways, long inputs included.
+void Base62Test::matchesPlainConversion()
+{
+    QFETCH(QByteArray, bytes);
+    const QString expected = plainEncode(bytes);
+    QCOMPARE(platform::base62Encode(bytes), expected);
+    bool ok = false;
+    QCOMPARE(platform::base62Decode(expected, &ok), bytes);
+    QVERIFY(ok);
 }
 
 QTEST_GUILESS_MAIN(Base62Test)

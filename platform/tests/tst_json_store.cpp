@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,10 +107,20 @@ void JsonStoreTest::damagedMainFileIsReadFromBackup()
     QCOMPARE(testsupport::waitFor(store.read(doc(-1))), doc(1));
     QCOMPARE(versionOf(store.readNow()), 1);
 
-    // The next write replaces the damaged file but never the good backup.
+    // The next write replaces the damaged file but never the good backup; the
+    // damaged text is kept aside, as it was.
+    if (!mainContent.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is damaged; it is kept as")));
     testsupport::waitFor(store.write(doc(5)));
     QCOMPARE(store.readNow(), doc(5));
     QCOMPARE(QJsonDocument::fromJson(readRaw(store.backupPath())), doc(1));
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("state.json.damaged-*")}, QDir::Files);
+    if (mainContent.isEmpty()) {
+        QCOMPARE(aside, QStringList());
+    } else {
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readRaw(dir.filePath(aside.first())), mainContent);
+    }
 }
 
 void JsonStoreTest::crashBetweenWriteAndRenameLeavesTheOldDocument()

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -186,6 +187,13 @@ private slots:
         file.close();
         const QString coverFile = m_dir.filePath(name + QStringLiteral(".JPG"));
 
+        // One warning line for each read, no stack trace.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Stack trace")));
+        const QRegularExpression line(QStringLiteral("^TagWriter2TagReader\\.metadata: ")
+                                      + QRegularExpression::escape(path)
+                                      + QStringLiteral(": (\\w+::)*InvalidFileException: .*cannot be read by TagLib$"));
+        QTest::ignoreMessage(QtWarningMsg, line);
+        QTest::ignoreMessage(QtWarningMsg, line);
         QCOMPARE(testsupport::waitFor(m_reader->metadata(path, coverFile)), TagMap());
         const Tags tags = testsupport::waitFor(m_reader->parse(path, coverFile, 5s));
         Tags expected;

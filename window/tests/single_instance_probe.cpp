@@ -1,7 +1,7 @@
 // A launch of the application reduced to its single-instance claim, for the
 // tests: the running instance prints "primary <arguments>" and every handed
-// over list as "received <arguments>" (JSON), and ends on "quit" or the end
-// of its input; a later launch ends at once with the claim's exit status.
+// over list as "received <arguments>" (JSON), blocks its event loop for 7 s on
+// "busy", and ends on "quit" or the end of its input; a later launch ends at once with the claim's exit status.
 
 #include "window/launch_arguments.h"
 #include "window/single_instance.h"
@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -48,8 +49,15 @@ int main(int argc, char **argv)
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[64];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0 || QByteArray(buffer, int(count)).contains("quit"))
+        const QByteArray command(buffer, int(count > 0 ? count : 0));
+        if (count <= 0 || command.contains("quit")) {
             app.quit();
+        } else if (command.contains("busy")) {
+            // A window that does not come back to its event loop for a while.
+            std::printf("busy\n");
+            std::fflush(stdout);
+            QThread::sleep(7);
+        }
     });
     return app.exec();
 }

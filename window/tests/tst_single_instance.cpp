@@ -16,8 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -190,6 +192,30 @@ private slots:
                  QStringList{dir.filePath(QStringLiteral("a:b.mp3"))});
     }
 
+    // A file name that is not UTF-8 is kept by its bytes: as a "file:"
+    // address whose escapes are those bytes.
+    void argumentsThatAreNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray name = folder + "/caf\xe9 \xff.mp3"; // Latin-1, not UTF-8
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString expected = QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(
+                                     QString::fromLatin1(folder), "/")) + QStringLiteral("/caf%E9%20%FF.mp3");
+        QCOMPARE(launchArgumentsFromBytes({name}, "/elsewhere"), QStringList{expected});
+        QCOMPARE(launchArgumentsFromBytes({"caf\xe9 \xff.mp3"}, folder), QStringList{expected});
+        QVERIFY(isRawFileAddress(expected));
+        QCOMPARE(rawFileAddressPath(expected), name);
+        // UTF-8 stays text; a name that is not there is decoded as it is.
+        QCOMPARE(launchArgumentsFromBytes({"/m/\xc3\xa9.mp3"}, folder), QStringList{QStringLiteral("/m/\u00e9.mp3")});
+        QCOMPARE(launchArgumentsFromBytes({"/no/such/\xff.mp3"}, folder), QStringList{QStringLiteral("/no/such/\ufffd.mp3")});
+        QVERIFY(!isRawFileAddress(QStringLiteral("file:///m/caf%C3%A9.mp3")));
+        QVERIFY(!isRawFileAddress(QStringLiteral("https://example.org/%FF")));
+        ::unlink(name.constData()); // the folder cannot list it
+    }
+
     void laterLaunchHandsOverAndEnds()
     {
         QTemporaryDir runtime;
@@ -268,20 +294,57 @@ private slots:
         QCOMPARE(first.waitFor(QStringLiteral("received")), QStringList{"/music/b.mp3"});
     }
 
+    // The socket is served on a thread of its own: even a claim from the
+    // instance's own thread, which cannot return to its event loop while it
+    // waits, is answered; the arguments arrive once the loop runs.
     void secondClaimInOneProcessFindsTheFirst()
     {
         QTemporaryDir runtime;
-        SingleInstance::Options options;
-        options.answerTimeout = 300ms;
-        auto instance = listenIn(runtime, options);
+        auto instance = listenIn(runtime, SingleInstance::Options{});
         QVERIFY(instance);
         QCOMPARE(instance->socketPath(), socketIn(runtime));
-        // This thread cannot answer while it waits, so the claim reports that
-        // the running instance did not take the arguments.
-        const SingleInstance::Claim second = SingleInstance::claimAt(socketIn(runtime), {"/x.mp3"}, options);
-        QCOMPARE(second.outcome, SingleInstance::Outcome::Failed);
+        QSignalSpy received(instance.get(), &SingleInstance::argumentsReceived);
+        const SingleInstance::Claim second = SingleInstance::claimAt(socketIn(runtime), {"/x.mp3"});
+        QCOMPARE(second.outcome, SingleInstance::Outcome::HandedOver);
         QVERIFY(!second.instance);
-        QVERIFY2(second.message.contains(QLatin1String("did not answer")), qPrintable(second.message));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toStringList(), QStringList{"/x.mp3"});
+    }
+
+    // Peers that connect and say nothing, more of them than the instance
+    // serves at once, do not keep a real launch from handing over.
+    void silentPeersDoNotBlockALaunch()
+    {
+        QTemporaryDir runtime;
+        Launch first(runtime.path(), {QStringLiteral("/music/first.mp3")});
+        QVERIFY(first.waitFor(QStringLiteral("primary")));
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (int i = 0; i < 100; ++i) {
+            auto peer = std::make_unique<QLocalSocket>();
+            peer->connectToServer(socketIn(runtime));
+            QVERIFY(peer->waitForConnected(1000));
+            peers.push_back(std::move(peer));
+        }
+        Launch second(runtime.path(), {QStringLiteral("/music/second.mp3")});
+        QVERIFY(second.process().waitForFinished(20000));
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(first.waitFor(QStringLiteral("received")), QStringList{"/music/second.mp3"});
+    }
+
+    // A running instance whose window is busy for longer than a launch
+    // waits still takes the launch, and plays it once it is free.
+    void busyInstanceTakesALaunch()
+    {
+        QTemporaryDir runtime;
+        Launch first(runtime.path(), {});
+        QVERIFY(first.waitFor(QStringLiteral("primary")));
+        first.process().write("busy\n");
+        QTRY_VERIFY(first.lines().contains(QStringLiteral("busy")));
+        Launch second(runtime.path(), {QStringLiteral("/music/late.mp3")});
+        QVERIFY(second.process().waitForFinished(20000));
+        QCOMPARE(second.process().exitCode(), 0);
+        QCOMPARE(first.waitFor(QStringLiteral("received"), 20000), QStringList{"/music/late.mp3"});
     }
 
     void badPeersAreCutOff_data()

@@ -471,7 +471,8 @@ private slots:
     void argumentsOfALaterLaunch()
     {
         Run run(statePath());
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("no handler yet; dropping .*/music/a.mp3"));
+        // Arguments that come before the handler wait for it.
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("no handler yet; keeping .*/music/a.mp3"));
         run.object->deliverArguments({QStringLiteral("/music/a.mp3")});
 
         QList<QStringList> received;
@@ -479,11 +480,13 @@ private slots:
             received.append(arguments);
             co_return;
         });
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0], QStringList{"/music/a.mp3"});
         run.object->deliverArguments({QStringLiteral("/music/b.mp3"), QStringLiteral("--x")});
         run.object->deliverArguments({});
-        QTRY_COMPARE(received.size(), 2);
-        QCOMPARE(received[0], (QStringList{"/music/b.mp3", "--x"}));
-        QCOMPARE(received[1], QStringList{});
+        QTRY_COMPARE(received.size(), 3);
+        QCOMPARE(received[1], (QStringList{"/music/b.mp3", "--x"}));
+        QCOMPARE(received[2], QStringList{});
     }
 
     // Last: the process-wide component can be made once only.

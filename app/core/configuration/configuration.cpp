@@ -4,10 +4,13 @@
 #include "platform/async.h"
 #include "platform/private_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
@@ -409,6 +412,35 @@ QCoro::Task<StoredValue> Configuration::fetch(QString key, qint64 type)
     }
 }
 
+QString Configuration::unreadableCopyPath(const QString &key) const
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz"));
+    return QDir(m_directory).filePath(QStringLiteral("%1.unreadable-%2.JSON").arg(key, stamp));
+}
+
+QCoro::Task<QString> Configuration::keepUnreadable(QString key)
+{
+    try {
+        const std::optional<Entry> entry = co_await m_database->getEntry(key);
+        if (!entry)
+            co_return QString();
+        QString path = unreadableCopyPath(key);
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = unreadableCopyPath(key) + QStringLiteral(".%1").arg(n);
+        // The row may hold keys: only its owner may read the copy.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw std::runtime_error("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
+        const QByteArray text = QJsonDocument(entry->toJson()).toJson(QJsonDocument::Indented);
+        if (file.write(text) != text.size() || !file.flush())
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+        co_return path;
+    } catch (...) {
+        platform::printError(QStringLiteral("Configuration: %1 cannot be copied aside").arg(key), std::current_exception());
+    }
+    co_return QString();
+}
+
 template<typename T>
 QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &defaults)
 {
@@ -418,6 +450,27 @@ QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &def
         co_return Codec<T>::decode(stored);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // The row stays, and a copy of it is kept before anything replaces it.
+    const QString copy = co_await keepUnreadable(key);
+    if (!copy.isEmpty())
+        qCWarning(lcConfiguration).noquote() << QStringLiteral("Configuration: the stored %1 is kept in %2").arg(key, copy);
+    if constexpr (std::is_same_v<T, PlaybackState>) {
+        // The queue items that still read are kept.
+        std::optional<Entry> entry;
+        try {
+            entry = co_await m_database->getEntry(key);
+        } catch (...) {
+        }
+        qsizetype saved = 0;
+        const std::optional<PlaybackState> salvaged =
+            entry && entry->jsonValue ? PlaybackState::salvage(*entry->jsonValue, &saved) : std::nullopt;
+        if (salvaged) {
+            platform::printError(
+                QStringLiteral("Configuration: %1 cannot be read whole; %2 queue items are kept").arg(key).arg(saved),
+                failure);
+            co_return *salvaged;
+        }
     }
     platform::printError(QStringLiteral("Configuration: %1 cannot be read, its default is used").arg(key), failure);
     try {

@@ -82,7 +82,10 @@ public:
 
     // Seeds a row for every setting that has none, then reads every setting
     // into its field. A value that cannot be read is printed and replaced by
-    // its default for this run; its row is kept as it is.
+    // its default for this run (the saved queue by what can be salvaged of
+    // it); its row is kept as it is, and a copy of it goes to a file beside
+    // the database (unreadableCopyPath), so that a later write of the setting
+    // loses nothing.
     QCoro::Task<> refresh();
 
     // Assigns every given field and writes its row, one after the other in
@@ -146,6 +149,17 @@ private:
     template<typename T>
     QCoro::Task<T> read(QString key, const ConfigurationDefaults &defaults);
     QCoro::Task<configuration::StoredValue> fetch(QString key, qint64 type);
+    // Writes the stored row of key, as it is, to a new file beside the
+    // database; answers its path, or an empty text when there is no row or
+    // it cannot be written.
+    QCoro::Task<QString> keepUnreadable(QString key);
+
+public:
+    // Where keepUnreadable puts a copy of the row of key: "<KEY>.unreadable-
+    // <time>.JSON" in the configuration directory.
+    QString unreadableCopyPath(const QString &key) const;
+
+private:
     QCoro::Task<> writeRow(QString key, configuration::StoredValue value);
 
     QString m_directory;

@@ -11,10 +11,15 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -153,27 +158,105 @@ QCoro::Task<> Intent::play(QString request)
     m_cancel = true;
     auto guard = co_await m_playLock.lock();
     m_cancel = false;
+    stopWatching();
 
+    using Kind = actions::IntentFailure::Kind;
+    if (request.size() > platform::kMaximumAddressLength) {
+        report(Kind::TooLong, request.left(200) + QStringLiteral("…"),
+               QStringLiteral("longer than %1 characters").arg(platform::kMaximumAddressLength));
+        co_return;
+    }
     Request target = classify(request);
     switch (target.kind) {
-    case Request::Kind::File:
-        co_await playFile(std::move(target.path));
+    case Request::Kind::File: {
+        if (target.rawAddress) {
+            co_await playRawFile(std::move(target.path), request);
+            break;
+        }
+        // Nothing is opened for a file that is not there: the user learns
+        // why, and no queue or mix starts in its place.
+        const QFileInfo info(target.path);
+        if (!info.exists())
+            report(Kind::NotFound, request, QStringLiteral("no such file"));
+        else if (!info.isFile())
+            report(Kind::NotPlayable, request, QStringLiteral("not a regular file"));
+        else
+            co_await playFile(std::move(target.path), request);
         break;
-    case Request::Kind::Folder:
-        co_await playFolder(std::move(target.path));
+    }
+    case Request::Kind::Folder: {
+        const QFileInfo info(target.path);
+        if (!info.exists())
+            report(Kind::NotFound, request, QStringLiteral("no such file or folder"));
+        else if (!info.isDir())
+            report(Kind::NotPlayable, request, QStringLiteral("neither a regular file nor a folder"));
+        else
+            co_await playFolder(std::move(target.path), request);
         break;
+    }
     case Request::Kind::Network:
-        co_await playNetwork(std::move(target.url));
+        co_await playNetwork(std::move(target.url), request);
         break;
     case Request::Kind::Refused:
         qCWarning(lcIntent).noquote() << "Intent: play: Refused: " + request + QStringLiteral(": ") + target.reason;
+        report(Kind::NotPlayable, request, target.reason, false);
         break;
     }
+}
+
+void Intent::report(actions::IntentFailure::Kind kind, const QString &request, const QString &detail, bool print)
+{
+    if (print)
+        qCWarning(lcIntent).noquote() << "Intent: play: Failed: " + request + QStringLiteral(": ") + detail;
+    if (actions::intentPlayOnFailure)
+        actions::intentPlayOnFailure(actions::IntentFailure{kind, request, detail});
+}
+
+void Intent::watchOpen(const QString &uri, const QString &request)
+{
+    stopWatching();
+    m_watchedUri = uri;
+    m_watchedRequest = request;
+    m_watching << connect(&m_mediaPlayer, &MediaPlayer::playbackFailed, this,
+                          [this](const QString &failedUri, const QString &error) {
+                              if (failedUri != m_watchedUri)
+                                  return;
+                              const QString failed = m_watchedRequest;
+                              stopWatching();
+                              report(actions::IntentFailure::Kind::OpenFailed, failed, error);
+                          });
+    // Once it plays, later errors are the player's business.
+    m_watching << connect(&m_mediaPlayer, &MediaPlayer::positionChanged, this, [this] {
+        const MediaPlayerState &state = m_mediaPlayer.state();
+        if (state.position > std::chrono::microseconds(0) && state.index >= 0 && state.index < state.playables.size()
+            && state.playables.at(state.index).uri == m_watchedUri)
+            stopWatching();
+    });
+}
+
+void Intent::stopWatching()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_watching))
+        disconnect(connection);
+    m_watching.clear();
+    m_watchedUri.clear();
+    m_watchedRequest.clear();
 }
 
 Intent::Request Intent::classify(const QString &text)
 {
     Request request;
+    // A name in another encoding than UTF-8, as a launch hands it over.
+    if (const QString address = unquoted(text); isRawFileAddress(address)) {
+        struct stat info {};
+        if (::stat(rawFileAddressPath(address).constData(), &info) == 0) {
+            request.kind = S_ISDIR(info.st_mode) ? Request::Kind::Folder : Request::Kind::File;
+            request.path = address;
+            request.rawAddress = request.kind == Request::Kind::File;
+            if (request.rawAddress)
+                return request;
+        }
+    }
     // As given first: "AC\DC.mp3" is a file name, not a path of two parts.
     const QString given = unquoted(text);
     if (given.startsWith(u'/')) {
@@ -211,11 +294,58 @@ Intent::Request Intent::classify(const QString &text)
     return request;
 }
 
+// "track 2" before "track 10": runs of digits compare by their value, the
+// rest without regard to case; equal texts of another case or other leading
+// zeros are ordered plainly last, so the order is total.
+int Intent::naturalCompare(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros aside, the longer run is the larger number;
+            // runs of one length compare digit by digit.
+            qsizetype startA = i;
+            while (startA + 1 < endA && a[startA].digitValue() == 0)
+                ++startA;
+            qsizetype startB = j;
+            while (startB + 1 < endB && b[startB].digitValue() == 0)
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB ? -1 : 1;
+            for (qsizetype k = 0; k < endA - startA; ++k) {
+                const int da = a[startA + k].digitValue();
+                const int db = b[startB + k].digitValue();
+                if (da != db)
+                    return da < db ? -1 : 1;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const int order = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive);
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    const int plain = a.compare(b);
+    return plain < 0 ? -1 : (plain > 0 ? 1 : 0);
+}
+
 QStringList Intent::folderFiles(const QString &folder)
 {
     QStringList files;
-    // Unsorted: the file system's own order. Regular files only (links
-    // followed; a dangling link, a pipe or a device is no audio file).
+    // Regular files only (links followed; a dangling link, a pipe or a
+    // device is no audio file).
     QDirIterator entries(folder, QDir::Files | QDir::Hidden);
     while (entries.hasNext()) {
         entries.next();
@@ -226,24 +356,52 @@ QStringList Intent::folderFiles(const QString &folder)
         if (folderExtensions().contains(extension))
             files.append(info.filePath());
     }
+    // The order of the names, numbers by their value, as an album's tracks
+    // run; not the file system's listing order.
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) { return naturalCompare(a, b) < 0; });
     return files;
 }
 
-QCoro::Task<> Intent::playFile(QString path)
+QCoro::Task<> Intent::playFile(QString path, QString request)
 {
     try {
         // Named first: GCC 12 mishandles temporaries inside co_await.
         QList<Playable> playables{playableOf(path)};
+        watchOpen(playables.first().uri, request);
         MediaPlayer::OpenOptions options = openOptions();
         co_await m_mediaPlayer.open(std::move(playables), std::move(options));
     } catch (...) {
+        stopWatching();
         platform::printError(lcIntent(), QStringLiteral("Intent.play"), std::current_exception());
+        report(actions::IntentFailure::Kind::OpenFailed, request, platform::describeError(std::current_exception()),
+               false);
     }
 }
 
-QCoro::Task<> Intent::playFolder(QString path)
+QCoro::Task<> Intent::playRawFile(QString address, QString request)
+{
+    Playable playable;
+    playable.uri = address;
+    const QByteArray path = rawFileAddressPath(address);
+    playable.title = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
+    try {
+        QList<Playable> playables{playable};
+        watchOpen(address, request);
+        MediaPlayer::OpenOptions options = openOptions();
+        co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    } catch (...) {
+        stopWatching();
+        platform::printError(lcIntent(), QStringLiteral("Intent.play"), std::current_exception());
+        report(actions::IntentFailure::Kind::OpenFailed, request, platform::describeError(std::current_exception()),
+               false);
+    }
+}
+
+QCoro::Task<> Intent::playFolder(QString path, QString request)
 {
     const QStringList files = folderFiles(path);
+    if (files.isEmpty())
+        report(actions::IntentFailure::Kind::NoAudio, request, QStringLiteral("no audio files in the folder"));
     bool opened = false;
     for (const QString &file : files) {
         if (m_cancel) {
@@ -273,7 +431,7 @@ QCoro::Task<> Intent::playFolder(QString path)
     co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
 }
 
-QCoro::Task<> Intent::playNetwork(QUrl url)
+QCoro::Task<> Intent::playNetwork(QUrl url, QString request)
 {
     const QString address = url.toString();
     Playable playable;
@@ -281,7 +439,15 @@ QCoro::Task<> Intent::playNetwork(QUrl url)
     playable.title = address.mid(address.lastIndexOf(u'/') + 1);
     QList<Playable> playables{playable};
     MediaPlayer::OpenOptions options = openOptions();
-    co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    watchOpen(address, request);
+    try {
+        co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    } catch (...) {
+        stopWatching();
+        report(actions::IntentFailure::Kind::OpenFailed, request, platform::describeError(std::current_exception()),
+               false);
+        throw;
+    }
 }
 
 IntentQml *IntentQml::create(QQmlEngine *, QJSEngine *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/intent/intent_actions.h"
 #include "app/models/playback_state.h"
 #include "platform/async_mutex.h"
 
@@ -35,6 +36,9 @@ public:
         QString path;   // File, Folder: the local path
         QUrl url;       // Network
         QString reason; // Refused: why
+        // File: path is a "file:" address that names the file by bytes that
+        // are not UTF-8; it goes to the player as it is.
+        bool rawAddress = false;
     };
 
     // Extensions (upper case) of the files taken from a folder: those of the
@@ -77,18 +81,33 @@ public:
     // play; anything else is refused with a reason.
     static Request classify(const QString &text);
     // The folder's own files (not its subfolders; links followed) with a
-    // folder extension, in the file system's listing order. A folder that
-    // cannot be listed gives none.
+    // folder extension, in the natural order of their paths (numbers by
+    // value, case aside). A folder that cannot be listed gives none.
     static QStringList folderFiles(const QString &folder);
+    // Negative, zero or positive as a sorts before, with or after b: runs of
+    // digits by their value, letters without regard to case.
+    static int naturalCompare(const QString &a, const QString &b);
 
     // How long the first file of a folder plays before the playlist updates
     // go off (tests shorten it).
     void setFolderSettleDelay(std::chrono::milliseconds delay) { m_folderSettleDelay = delay; }
 
 private:
-    QCoro::Task<> playFile(QString path);
-    QCoro::Task<> playFolder(QString path);
-    QCoro::Task<> playNetwork(QUrl url);
+    QCoro::Task<> playFile(QString path, QString request);
+    QCoro::Task<> playRawFile(QString address, QString request);
+    QCoro::Task<> playFolder(QString path, QString request);
+    QCoro::Task<> playNetwork(QUrl url, QString request);
+    // Tells the user why request plays nothing (actions::intentPlayOnFailure),
+    // and prints it unless it was printed already.
+    void report(actions::IntentFailure::Kind kind, const QString &request, const QString &detail, bool print = true);
+    // Until the item at uri plays, a failure the player reports for it is
+    // reported as the request's.
+    void watchOpen(const QString &uri, const QString &request);
+    void stopWatching();
+
+    QString m_watchedUri;
+    QString m_watchedRequest;
+    QList<QMetaObject::Connection> m_watching;
 
     MediaPlayer &m_mediaPlayer;
     std::optional<QString> m_pending;

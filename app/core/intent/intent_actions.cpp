@@ -8,4 +8,8 @@ std::function<void()> intentPlayOnMediaPlayerOpen = [] { printHookLine("intentPl
 
 std::function<void()> intentNotifyOnPlaybackStateRestore = [] { printHookLine("intentNotifyOnPlaybackStateRestore"); };
 
+std::function<void(const IntentFailure &)> intentPlayOnFailure = [](const IntentFailure &failure) {
+    printHookLine("intentPlayOnFailure", failure.request);
+};
+
 } // namespace actions

@@ -491,8 +491,13 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     }));
     m_subscriptions << stream.audioParams.listen(
         this, field([](MediaPlayerState &s, const player::AudioParams &v) { s.audioParams = v; }));
-    m_subscriptions << stream.error.listen(this, [](const QString &error) {
+    m_subscriptions << stream.error.listen(this, [this](const QString &error) {
         qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
+        const std::optional<QString> uri = uriAt(m_state, m_state.index);
+        if (m_state.mixOffset && m_state.index < *m_state.mixOffset)
+            m_userItemFailed = true;
+        if (uri)
+            emit playbackFailed(*uri, error);
     });
 }
 
@@ -645,6 +650,18 @@ void MediaPlayer::setState(MediaPlayerState state)
         }
     }
     emit stateChanged();
+
+    // A mix follows what the user opened only once some of it has played: a
+    // queue whose items all failed to open stops before the mix instead of
+    // going on with random library tracks.
+    if (now.mixOffset && now.index < *now.mixOffset && now.position > microseconds(0))
+        m_userItemPlayed = true;
+    if (now.mixOffset && old.mixOffset == now.mixOffset && old.index < *now.mixOffset
+        && now.index >= *now.mixOffset && !m_userItemPlayed && m_userItemFailed) {
+        m_userItemFailed = false;
+        qCWarning(lcMediaPlayer) << "MediaPlayer: nothing that was opened could be played; the mix is not started";
+        detach(pause(), "pause before the mix");
+    }
 
     // Tags are read only when the current address is new.
     const std::optional<QString> uri = uriAt(now, now.index);

@@ -291,6 +291,10 @@ public:
 signals:
     // The change notification: the state or the current item changed.
     void stateChanged();
+    // The engine reported an error while the item at uri was current (an
+    // address that does not answer, a file it cannot play). Repeats for
+    // further lines of the same failure.
+    void playbackFailed(const QString &uri, const QString &error);
     void currentChanged();
 
     void indexChanged();
@@ -403,6 +407,11 @@ private:
     QPointer<medialibrary::MediaLibrary> m_mixLibrary;
     bool m_mixLibrarySet = false;
     bool m_disposed = false;
+    // Since the last open: one of the user's own items (those before the
+    // mix) has played, or failed to. A mix starts only after a queue of
+    // which something played.
+    bool m_userItemPlayed = false;
+    bool m_userItemFailed = false;
 
     platform::AsyncMutex m_playlistLock;
     platform::AsyncMutex m_updateCurrentLock;

@@ -112,6 +112,10 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     MediaPlayerState next = m_state;
     next.shuffle = false;
     next.mixOffset = mixOffset;
+    if (!keepMixOffset) {
+        m_userItemPlayed = false;
+        m_userItemFailed = false;
+    }
     setState(std::move(next));
 
     // (Named first: GCC 12 destroys a braced temporary inside co_await twice.)

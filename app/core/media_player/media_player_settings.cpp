@@ -263,6 +263,15 @@ QCoro::Task<> MediaPlayer::setPlaybackState(PlaybackState saved, std::optional<O
         options.onOpen = *onOpen;
         options.play = false;
         co_await openOn(engine, saved.playables, std::move(options));
+        // Back where it was, still paused, once the item has loaded.
+        if (saved.position > microseconds(0) && !saved.playables.isEmpty()) {
+            const auto deadline = steady_clock::now() + kResumeLoadTimeout;
+            while (engine->state().duration <= microseconds(0) && steady_clock::now() < deadline)
+                co_await QCoro::sleepFor(milliseconds(10));
+            const microseconds duration = engine->state().duration;
+            if (duration > microseconds(0) && saved.position < duration)
+                co_await engine->seek(saved.position);
+        }
     }
 
     co_await engine->setShuffle(saved.shuffle);

@@ -8,6 +8,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
+#include "app/core/media_player/playback_state_autosave.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
@@ -29,6 +30,7 @@
 #include "app/utils/navigation_history.h"
 #include "app/utils/router_navigator.h"
 #include "app/utils/window_lifecycle.h"
+#include "platform/address.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
 #include "tags/running_saves.h"
@@ -97,6 +99,14 @@ bool &coordinatorStarted()
     return started;
 }
 
+// Stores the queue a while after it changes; started once the saved state
+// has been restored, stopped by the close, which stores the last state.
+QPointer<PlaybackStateAutosave> &playbackAutosave()
+{
+    static QPointer<PlaybackStateAutosave> autosave;
+    return autosave;
+}
+
 // A refused crossfade or exclusive-audio change: the error message.
 std::function<void()> refusedHook(const char *name)
 {
@@ -133,6 +143,36 @@ void installHooks()
             if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
                 Router::instance().push(QStringLiteral("/now-playing"));
         });
+    };
+    // Why a file, folder or address from outside plays nothing.
+    actions::intentPlayOnFailure = [](const actions::IntentFailure &failure) {
+        actions::printHookLine("intentPlayOnFailure", failure.request);
+        const Localization &texts = Localization::instance();
+        using Kind = actions::IntentFailure::Kind;
+        QString text;
+        switch (failure.kind) {
+        case Kind::NotFound:
+            text = StringExtensions::fillPlaceholders(texts.NOT_FOUND_X, {{QStringLiteral("X"), failure.request}});
+            break;
+        case Kind::NoAudio:
+            text = StringExtensions::fillPlaceholders(texts.FOLDER_WITHOUT_AUDIO_X,
+                                                      {{QStringLiteral("X"), failure.request}});
+            break;
+        case Kind::NotPlayable:
+            text = StringExtensions::fillPlaceholders(texts.NOT_PLAYABLE_X, {{QStringLiteral("X"), failure.request}});
+            break;
+        case Kind::TooLong:
+            text = StringExtensions::fillPlaceholders(
+                texts.ADDRESS_TOO_LONG_N, {{QStringLiteral("N"), QString::number(platform::kMaximumAddressLength)}});
+            break;
+        case Kind::OpenFailed:
+            text = StringExtensions::fillPlaceholders(
+                texts.CANNOT_PLAY_X_REASON,
+                {{QStringLiteral("X"), failure.request}, {QStringLiteral("REASON"), failure.detail}});
+            break;
+        }
+        platform::runDetached(AppView::instance().showMessage(texts.ERROR, text, StringExtensions::uppercase(texts.OK)),
+                              QStringLiteral("intentPlayOnFailure"));
     };
     // The restored queue stays in the background on the desktop.
     actions::intentNotifyOnPlaybackStateRestore = [] { actions::printHookLine("intentNotifyOnPlaybackStateRestore"); };
@@ -236,6 +276,9 @@ void Application::addDefaultSteps()
         };
         d.closeRefreshingDialog = [] { AppView::instance().closeMessage(); };
         d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
+            // The close's own store is the last one.
+            if (playbackAutosave())
+                playbackAutosave()->stop();
             ConfigurationChanges changes;
             changes.mediaPlayerPlaybackState = std::move(state);
             co_await Configuration::instance().set(std::move(changes));
@@ -307,6 +350,16 @@ void Application::addDefaultSteps()
         installHooks();
         coordinatorStarted() = true;
         co_await MediaPlayer::ensureInitialized();
+        if (!playbackAutosave()) {
+            playbackAutosave() = new PlaybackStateAutosave(
+                MediaPlayer::instance(),
+                [](PlaybackState state) -> QCoro::Task<> {
+                    ConfigurationChanges changes;
+                    changes.mediaPlayerPlaybackState = std::move(state);
+                    co_await Configuration::instance().set(std::move(changes));
+                },
+                PlaybackStateAutosave::defaultDelay, qApp);
+        }
     });
     m_sequence.add(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
         co_await Intent::ensureInitialized(m_arguments);
@@ -472,12 +525,16 @@ QCoro::Task<> Application::runRootStart()
     {
         const PlaybackState saved = Configuration::instance().mediaPlayerPlaybackState();
         QCoro::Task<> restore = [](PlaybackState saved, RestoreFunction restore) -> QCoro::Task<> {
+            const PlaybackState stored = saved;
             try {
                 co_await restore(std::move(saved));
             } catch (...) {
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
             }
             StartupState::instance().markRestored();
+            // From here on a changed queue is stored as it changes.
+            if (playbackAutosave())
+                playbackAutosave()->start(stored);
         }(saved, m_restore);
         try {
             co_await platform::withTimeout(std::move(restore), m_restoreBound);
@@ -558,14 +615,30 @@ int runApplication(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    const QStringList arguments = absoluteLaunchArguments(app.arguments().mid(1), QDir::currentPath());
+    // Taken as bytes: a file name that is not UTF-8 still names its file.
+    QList<QByteArray> rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments.append(QByteArray(argv[i]));
+    const QStringList arguments = absoluteLaunchArguments(
+        launchArgumentsFromBytes(rawArguments, QFile::encodeName(QDir::currentPath())), QDir::currentPath());
+    // What no path or stream address comes near is refused before anything
+    // starts or is handed over.
+    for (const QString &argument : arguments) {
+        if (argument.size() > platform::kMaximumAddressLength) {
+            std::fprintf(stderr, "sonarell: an argument is longer than %lld characters; nothing is opened.\n",
+                         static_cast<long long>(platform::kMaximumAddressLength));
+            return 2;
+        }
+    }
     // The claim comes first: a later launch opens no database, library or
     // bus name; it hands its arguments over and ends.
-    switch (SingleInstance::claim(arguments)) {
+    QString claimMessage;
+    switch (SingleInstance::claim(arguments, &claimMessage)) {
     case SingleInstance::Outcome::HandedOver:
         return 0;
     case SingleInstance::Outcome::Failed:
-        qCCritical(lcApplication) << "Another instance is running but did not take the arguments.";
+        std::fprintf(stderr, "sonarell: another instance is running but did not take the arguments: %s\n",
+                     qPrintable(claimMessage));
         return 1;
     case SingleInstance::Outcome::Primary:
         break;

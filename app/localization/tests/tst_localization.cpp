@@ -53,6 +53,11 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"FOLLOW_ON_X", {"X"}},
         {"MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_SUBTITLE", {"OPERATING_SYSTEM"}},
         {"REINDEX_WARNING", {"REFRESH"}},
+        {"ADDRESS_TOO_LONG_N", {"N"}},
+        {"CANNOT_PLAY_X_REASON", {"X", "REASON"}},
+        {"FOLDER_WITHOUT_AUDIO_X", {"X"}},
+        {"NOT_FOUND_X", {"X"}},
+        {"NOT_PLAYABLE_X", {"X"}},
     };
     return table;
 }
@@ -206,7 +211,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 318);
+        QCOMPARE(allKeys().size(), 323);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

@@ -83,6 +83,7 @@ private slots:
         QCOMPARE(saved.playables, state.playables);
         QCOMPARE(saved.crossfadeDuration, 6s);
         QCOMPARE(saved.loop, Loop::one);
+        QCOMPARE(saved.position, 3s);
 
         const MediaPlayerState restored = PlaybackStateMappers::toMediaPlayerState(saved);
         MediaPlayerState expected = state;

@@ -506,6 +506,73 @@ private slots:
         }
     }
 
+    // A damaged saved queue: a copy of the row goes beside the database
+    // before anything can replace it, and the items that still read are
+    // kept (none of text that is not JSON at all).
+    void damagedSavedQueueIsKeptAndSalvaged_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<qint64>("index");
+        QTest::addColumn<double>("volume");
+        const QString items = QString::fromLatin1(
+            "[{\"uri\":\"/m/a.mp3\",\"title\":\"a\",\"subtitle\":[],\"description\":[]},"
+            "{\"uri\":5,\"title\":\"b\",\"subtitle\":[],\"description\":[]},"
+            "{\"uri\":\"/m/c.mp3\",\"title\":\"c [live]\",\"subtitle\":[\"X\"],\"description\":[]}]");
+        const QString rest = QString::fromLatin1(
+            "\"rate\":1.0,\"pitch\":1.0,\"volume\":%1,\"shuffle\":false,\"loop\":\"all\","
+            "\"replay_gain\":\"off\",\"replay_gain_preamp\":0.0,\"crossfade_duration\":0}");
+        QTest::newRow("an item's address a number")
+            << QStringLiteral("{\"index\":2,\"playables\":") + items + u',' + rest.arg(QStringLiteral("40.0"))
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(1) << 40.0;
+        QTest::newRow("a volume of 1e999 (not JSON)")
+            << QStringLiteral("{\"index\":0,\"playables\":") + items + u',' + rest.arg(QStringLiteral("1e999"))
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(0) << 100.0;
+        QTest::newRow("cut off") << QStringLiteral("{\"index\":0,\"playables\":[{\"uri\":\"/m/a.mp3\",\"ti")
+                                 << QStringList{}
+                                 << qint64(0) << 100.0;
+    }
+    void damagedSavedQueueIsKeptAndSalvaged()
+    {
+        QFETCH(QString, json);
+        QFETCH(QStringList, kept);
+        QFETCH(qint64, index);
+        QFETCH(double, volume);
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        {
+            auto seeded = start();
+            testsupport::waitFor(seeded->database().close());
+        }
+        QString literal = json;
+        literal.replace(QStringLiteral("'"), QStringLiteral("''"));
+        execRaw(file, QStringLiteral("UPDATE entries SET json = '%1' WHERE key = 'MEDIA_PLAYER_PLAYBACK_STATE'")
+                          .arg(literal).toUtf8());
+
+        auto store = start();
+        QStringList uris;
+        for (const Playable &playable : store->mediaPlayerPlaybackState().playables)
+            uris << playable.uri;
+        QCOMPARE(uris, kept);
+        QCOMPARE(store->mediaPlayerPlaybackState().index, index);
+        QCOMPARE(store->mediaPlayerPlaybackState().volume, volume);
+        // Fields of a row that is JSON still read.
+        QCOMPARE(store->mediaPlayerPlaybackState().loop, volume == 40.0 ? Loop::all : Loop::off);
+
+        // The close stores another state over the row; the copy stays.
+        ConfigurationChanges changes;
+        changes.mediaPlayerPlaybackState = PlaybackState{};
+        testsupport::waitFor(store->set(std::move(changes)));
+        const QStringList copies =
+            QDir(m_config).entryList({QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE.unreadable-*.JSON")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QFile copy(QDir(m_config).filePath(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        const QJsonObject row = QJsonDocument::fromJson(copy.readAll()).object();
+        QCOMPARE(row.value("key").toString(), QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE"));
+        QCOMPARE(row.value("jsonValue").toString(), json);
+    }
+
     // A value of another storage class than its column's: the default is
     // used with a message, and the row is kept as it is.
     void wrongStorageClassFallsBack_data()

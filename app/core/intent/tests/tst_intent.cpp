@@ -5,6 +5,7 @@
 #include "app/core/intent/intent.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "window/launch_arguments.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -14,12 +15,15 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace mediaplayertest;
 using namespace std::chrono;
 
 Q_IMPORT_QML_PLUGIN(Sonarell_IntentPlugin)
+
+Q_DECLARE_METATYPE(actions::IntentFailure::Kind)
 
 namespace {
 
@@ -37,22 +41,6 @@ QStringList titleList(const QList<Playable> &playables)
     for (const Playable &playable : playables)
         list.append(playable.title);
     return list;
-}
-
-// The names in a folder in the order the file system lists them.
-QStringList listingOrder(const QString &folder)
-{
-    QStringList names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 bool copy(const QString &from, const QString &to)
@@ -154,12 +142,16 @@ private slots:
             QVERIFY(!request.reason.isEmpty());
     }
 
-    void folderFilesKeepTheListingOrder()
+    // A folder's audio files in the natural order of their names (numbers by
+    // value, case aside), whatever order the file system lists them in.
+    void folderFilesInNaturalOrder()
     {
         QTemporaryDir folder;
-        const QStringList names{QStringLiteral("b.MP3"), QStringLiteral("a.opus"), QStringLiteral("c.txt"),
-                                QStringLiteral("mp3"), QStringLiteral("cover.jpg"), QStringLiteral("z.Flac"),
-                                QStringLiteral(".hidden.ogg"), QStringLiteral("noext")};
+        const QStringList names{QStringLiteral("05.mp3"), QStringLiteral("b.MP3"), QStringLiteral("01.mp3"),
+                                QStringLiteral("track 10.flac"), QStringLiteral("09.mp3"), QStringLiteral("c.txt"),
+                                QStringLiteral("10.mp3"), QStringLiteral("Track 3.flac"), QStringLiteral("mp3"),
+                                QStringLiteral("cover.jpg"), QStringLiteral("03.mp3"), QStringLiteral("track 2.flac"),
+                                QStringLiteral(".hidden.ogg"), QStringLiteral("noext"), QStringLiteral("a.opus")};
         for (const QString &name : names) {
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -169,15 +161,33 @@ private slots:
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone.mp3")), folder.filePath(QStringLiteral("dangling.mp3"))));
 
         QStringList expected;
-        const QStringList audio{QStringLiteral("b.MP3"), QStringLiteral("a.opus"), QStringLiteral("mp3"),
-                                QStringLiteral("z.Flac"), QStringLiteral(".hidden.ogg"), QStringLiteral("link.flac")};
-        for (const QString &name : listingOrder(folder.path())) {
-            if (audio.contains(name))
-                expected.append(folder.filePath(name));
-        }
-        QCOMPARE(expected.size(), audio.size());
+        for (const char *name : {".hidden.ogg", "01.mp3", "03.mp3", "05.mp3", "09.mp3", "10.mp3", "a.opus", "b.MP3",
+                                    "link.flac", "mp3", "track 2.flac", "Track 3.flac", "track 10.flac"})
+            expected.append(folder.filePath(QString::fromLatin1(name)));
         QCOMPARE(Intent::folderFiles(folder.path()), expected);
         QCOMPARE(Intent::folderFiles(QStringLiteral("/no/such/folder")), QStringList());
+    }
+
+    void naturalCompare_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("2 before 10") << "t2.mp3" << "t10.mp3" << -1;
+        QTest::newRow("leading zeros") << "007" << "7" << -1; // equal value: plain order decides
+        QTest::newRow("case aside") << "b.mp3" << "A.mp3" << 1;
+        QTest::newRow("prefix first") << "a" << "a1" << -1;
+        QTest::newRow("same") << "x 1.mp3" << "x 1.mp3" << 0;
+        QTest::newRow("long numbers") << "99999999999999999999" << "100000000000000000000" << -1;
+    }
+
+    void naturalCompare()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(Intent::naturalCompare(a, b), order);
+        QCOMPARE(Intent::naturalCompare(b, a), -order);
     }
 
     void play_data()
@@ -187,17 +197,14 @@ private slots:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QString>("printed");
 
-        QStringList folderQueue;
-        for (const QString &name : listingOrder(m_mixedFolder)) {
-            if (name == QLatin1String("song.mp3") || name == QLatin1String("x.flac"))
-                folderQueue.append(m_mixedFolder + u'/' + name);
-        }
+        const QStringList folderQueue{m_mixedFolder + QStringLiteral("/song.mp3"),
+                                      m_mixedFolder + QStringLiteral("/x.flac")};
         QStringList folderTitles;
         for (const QString &uri : folderQueue)
             folderTitles.append(QFileInfo(uri).fileName());
         const QString file = m_env.files.value(QLatin1Char('C'));
 
-        QTest::newRow("folder: audio in listing order, text skipped") << m_mixedFolder << folderQueue << folderTitles
+        QTest::newRow("folder: audio in name order, text skipped") << m_mixedFolder << folderQueue << folderTitles
                                                                        << QString();
         QTest::newRow("file") << file << QStringList{file} << QStringList{"c.m4a"} << QString();
         QTest::newRow("file address") << QUrl::fromLocalFile(file).toString() << QStringList{file}
@@ -277,6 +284,122 @@ private slots:
         testsupport::waitFor(fixture.player->add({m_env.playable(QLatin1Char('E'))}));
         QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables),
                                   (QStringList{file, m_env.files.value(QLatin1Char('E'))}), kTimeout);
+    }
+
+    // A request that plays nothing says why, once, and opens nothing in
+    // its place.
+    void failuresAreReported_data()
+    {
+        using Kind = actions::IntentFailure::Kind;
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("missing file") << path(QStringLiteral("gone.mp3")) << Kind::NotFound;
+        QTest::newRow("missing folder") << QStringLiteral("/no/such/thing") << Kind::NotFound;
+        QTest::newRow("folder without audio") << path(QStringLiteral("mixed/sub/empty")) << Kind::NoAudio;
+        QTest::newRow("a device") << QStringLiteral("/dev/zero") << Kind::NotPlayable;
+        QTest::newRow("relative path") << QStringLiteral("b.mp3") << Kind::NotPlayable;
+        QTest::newRow("100,000 characters") << QStringLiteral("/") + QString(100000, u'a') << Kind::TooLong;
+        QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << Kind::OpenFailed;
+        QTest::newRow("not audio") << path(QStringLiteral("text.mp3")) << Kind::OpenFailed;
+    }
+
+    void failuresAreReported()
+    {
+        QFETCH(QString, request);
+        QFETCH(actions::IntentFailure::Kind, kind);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("mixed/sub/empty"))));
+        QFile text(path(QStringLiteral("text.mp3")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("plain text, no audio\n").repeated(200));
+        text.close();
+
+        HookCounter hooks;
+        QList<actions::IntentFailure> failures;
+        actions::intentPlayOnFailure = [&failures](const actions::IntentFailure &failure) { failures << failure; };
+        Fixture fixture;
+        fixture.restoreNothing();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Intent: play: (Refused|Failed): ")));
+        testsupport::waitFor(fixture.intent.play(request));
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kTimeout);
+        QCOMPARE(failures.first().kind, kind);
+        QVERIFY(!failures.first().detail.isEmpty());
+        if (kind == actions::IntentFailure::Kind::TooLong)
+            QVERIFY(failures.first().request.size() < 300);
+        else
+            QCOMPARE(failures.first().request, request);
+        QTest::qWait(500);
+        QCOMPARE(failures.size(), 1);
+        if (kind != actions::IntentFailure::Kind::OpenFailed)
+            QCOMPARE(fixture.player->state().playables.size(), 0);
+        actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+    }
+
+    // A file whose name is not UTF-8, as a launch hands it over, plays.
+    void fileNamedInAnotherEncodingPlays()
+    {
+        HookCounter hooks;
+        QList<actions::IntentFailure> failures;
+        actions::intentPlayOnFailure = [&failures](const actions::IntentFailure &failure) { failures << failure; };
+        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.flac";
+        QFile source(testsupport::fixture(QStringLiteral("tone.flac")));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray audio = source.readAll();
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, audio.constData(), size_t(audio.size())), ssize_t(audio.size()));
+        ::close(fd);
+        const QString request = launchArgumentsFromBytes({name}, "/").value(0);
+        QVERIFY2(request.startsWith(QLatin1String("file://")), qPrintable(request));
+
+        Fixture fixture;
+        fixture.restoreNothing();
+        testsupport::waitFor(fixture.intent.play(request));
+        QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables), QStringList{request}, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().position > microseconds(0), kTimeout);
+        QCOMPARE(fixture.player->state().playables.first().title, QStringLiteral("caf\ufffd.flac"));
+        QCOMPARE(failures.size(), 0);
+        actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+        ::unlink(name.constData()); // the folder cannot list it
+    }
+
+    // With the mix on, a request that fails to open does not go on with
+    // random library tracks; one that played does.
+    void mixOnlyAfterSomethingPlayed_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("mixPlays");
+        QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << false;
+        QTest::newRow("a file that plays") << QString() << true;
+    }
+
+    void mixOnlyAfterSomethingPlayed()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, mixPlays);
+        if (request.isEmpty())
+            request = m_env.files.value(QLatin1Char('A')); // 1 s
+        HookCounter hooks;
+        actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+        ConfigurationChanges mixOn;
+        mixOn.nowPlayingStartMixAfterEnding = true;
+        testsupport::waitFor(Configuration::instance().set(std::move(mixOn)));
+        Fixture fixture;
+        fixture.restoreNothing();
+        testsupport::waitFor(fixture.intent.play(request));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().mixOffset.has_value(), kTimeout);
+        QCOMPARE(*fixture.player->state().mixOffset, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().index >= 1, kTimeout);
+        if (mixPlays) {
+            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().playing, kTimeout);
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(!fixture.player->state().playing);
+            QCOMPARE(fixture.player->state().index, 1);
+        }
+        ConfigurationChanges mixOff;
+        mixOff.nowPlayingStartMixAfterEnding = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(mixOff)));
+        actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
     }
 
     void notifyWithoutRequestRestoresPaused()

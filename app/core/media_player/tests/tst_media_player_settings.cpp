@@ -480,6 +480,35 @@ private slots:
         player->dispose();
     }
 
+    // The saved position comes back with the queue, paused; one past the
+    // item's end is not applied.
+    void restorePosition_data()
+    {
+        QTest::addColumn<qint64>("savedMs");
+        QTest::addColumn<qint64>("expectedMs");
+        QTest::newRow("within the item") << qint64(2500) << qint64(2500);
+        QTest::newRow("past the end") << qint64(60000) << qint64(0);
+    }
+    void restorePosition()
+    {
+        QFETCH(qint64, savedMs);
+        QFETCH(qint64, expectedMs);
+        auto *player = new MediaPlayer(nullptr);
+        PlaybackState saved;
+        saved.playables = m_env.playables(QStringLiteral("BDE"));
+        saved.index = 1; // D, 4 s
+        saved.position = milliseconds(savedMs);
+        testsupport::waitFor(player->setPlaybackState(saved, MediaPlayer::OnOpen([] {})));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().index, 1, kTimeout);
+        // The null output reports positions a little early: a wide margin,
+        // still far from the other row's value.
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(player->positionMs() - expectedMs) < 500, kTimeout);
+        QTest::qWait(300);
+        QVERIFY(!player->state().playing);
+        QVERIFY2(std::abs(player->positionMs() - expectedMs) < 500, qPrintable(QString::number(player->positionMs())));
+        player->dispose();
+    }
+
     // Without a callback the saved settings apply and the engine queue stays
     // empty.
     void restoreWithoutCallback()

@@ -4,6 +4,7 @@
 // Started over a library, its first page loads without QML warnings.
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/configuration/database.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 
@@ -145,6 +146,62 @@ private slots:
         const PlaybackState stored = reader.mediaPlayerPlaybackState();
         QCOMPARE(stored.playables.size(), 1);
         QCOMPARE(stored.playables.first().uri, file);
+    }
+
+    // The queue is stored as it changes: a kill -9 (or a crash, or a power
+    // cut) keeps it for the next start.
+    void killedProgramKeepsItsQueue()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(dir));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+
+        // Read only: the program has the database open.
+        auto storedQueue = [&] {
+            configuration::Database database(config);
+            QStringList uris;
+            try {
+                const std::optional<QJsonValue> json = testsupport::waitFor(database.getJson(QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE")));
+                if (json) {
+                    for (const Playable &playable : PlaybackState::fromJson(json->toObject()).playables)
+                        uris << playable.uri;
+                }
+            } catch (const std::exception &) {
+            }
+            testsupport::waitFor(database.close());
+            return uris;
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return storedQueue() == QStringList{file}; }, 30000),
+                 output.right(4000).constData());
+        process.kill();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(storedQueue(), QStringList{file});
+    }
+
+    // An argument no path or address comes near is refused at once with a
+    // clear message; nothing starts.
+    void overlongArgumentIsRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess process;
+        process.setProcessEnvironment(programEnvironment(dir));
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {QStringLiteral("/") + QString(100000, u'a')});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY2(process.readAllStandardError().contains("longer than 8192 characters"), "no message on stderr");
     }
 
     void firstPageLoadsWithoutQmlWarnings()
