@@ -306,8 +306,10 @@ private slots:
     void playNextAfterTheCurrentItem()
     {
         const Playlist playlist = makePlaylist(QStringLiteral("Next"), QStringLiteral("ABC"));
+        // Paused, so that the current item stays at index 4.
         MediaPlayer::OpenOptions options;
         options.index = 4;
+        options.play = false;
         testsupport::waitFor(player().open(m_env.playables(QStringLiteral("ABCDE")), options));
         QTRY_COMPARE_WITH_TIMEOUT(player().state().index, qint64(4), kWait);
         PlaylistScreenModel model;
