@@ -27,6 +27,7 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "platform/sql/database.h"
+#include "player/vivaplay.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("SONARELL_MPV_AO", "null");
+    player::Vivaplay::ensureInitialized();
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("config"));
     const QString music = dir.filePath(QStringLiteral("music"));
@@ -158,7 +160,7 @@ int main(int argc, char **argv)
 
     // 199 playlists of 5 entries and one of all the tracks, written in one
     // transaction.
-    for (int i = 1; i < kPlaylists - 1; ++i)
+    for (int i = 1; i < kPlaylists - 2; ++i)
         testsupport::waitFor(store.create(QStringLiteral("Playlist %1").arg(i, 3, 10, QLatin1Char('0'))));
     testsupport::waitFor(store.create(QStringLiteral("Everything")));
     {
@@ -188,6 +190,15 @@ int main(int argc, char **argv)
         testsupport::waitFor(db->close());
     }
     testsupport::waitFor(store.refresh());
+    {
+        QElapsedTimer read;
+        read.start();
+        const qsizetype entries = testsupport::waitFor(store.playlistEntries(store.playlists().constLast())).size();
+        std::printf("the large playlist's entries read: %lld in %lld ms\n", qlonglong(entries), read.elapsed());
+        read.restart();
+        const qsizetype summaries = testsupport::waitFor(store.summaries(3)).size();
+        std::printf("summaries of every playlist: %lld in %lld ms\n", qlonglong(summaries), read.elapsed());
+    }
     std::printf("library: %lld tracks; %lld playlists, the last with %d entries\n",
                 qlonglong(library.tracks().size()), qlonglong(store.playlists().size()), kTracks);
 
@@ -257,6 +268,18 @@ int main(int argc, char **argv)
         QQuickItem *page = nullptr;
         stall.start();
         clock.start();
+        int notLoaded = 0, firstNotLoaded = -1;
+        for (int r = 0; r < model->count(); ++r) {
+            if (!model->data(model->index(r), PlaylistsModel::LoadedRole).toBool()) {
+                ++notLoaded;
+                if (firstNotLoaded < 0)
+                    firstNotLoaded = r;
+            }
+        }
+        std::printf("  (rows %d, not loaded %d from %d, store %lld)\n", model->count(), notLoaded, firstNotLoaded,
+                    qlonglong(store.playlists().size()));
+        std::printf("  (row %d loaded %d opening %d)\n", model->count() - 1,
+                    model->data(model->index(model->count() - 1), PlaylistsModel::LoadedRole).toBool(), model->opening());
         model->open(model->count() - 1);
         spinUntil([&] { return opened.count() == 1; });
         page = qobject_cast<QQuickItem *>(pageComponent.create());
@@ -265,10 +288,12 @@ int main(int argc, char **argv)
         page->setProperty("page", QVariant::fromValue(Router::instance().homePagesList().constLast().value<QObject *>()));
         auto *pageModel = page->property("playlist").value<PlaylistScreenModel *>();
         const double shown = untilFrame(window, clock, [pageModel] { return pageModel && pageModel->count() == kTracks; });
+        std::printf("  (opened %lld, page rows %d, location %s)\n", qlonglong(opened.count()),
+                    pageModel ? pageModel->count() : -1, qPrintable(Router::instance().location()));
         qint64 longest2 = stall.stop();
         std::printf("open the %d-entry playlist: page's first frame %7.1f ms (target <= 300: %s), longest stall %lld ms "
                     "(target <= 16: %s)\n",
-                    kTracks, shown, verdict(shown <= 300), longest2, verdict(longest2 <= 16));
+                    kTracks, shown, verdict(shown >= 0 && shown <= 300), longest2, verdict(longest2 <= 16));
 
         // PLAY_NOW.
         const QString firstUri = tracks.constLast().uri(); // the newest entry
