@@ -46,6 +46,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_PlaylistScreenPlugin)
@@ -84,15 +85,26 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
 // clock started, or -1.
 double untilFrame(QQuickWindow &window, const QElapsedTimer &clock, const std::function<bool()> &ready)
 {
-    double at = -1;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (at < 0 && ready())
-            at = clock.nsecsElapsed() / 1e6;
+    // frameSwapped comes from the render thread: the call is queued and may
+    // arrive after this function has returned, so its state lives on the
+    // heap and a late call does nothing.
+    struct State
+    {
+        bool active = true;
+        double at = -1;
+    };
+    auto state = std::make_shared<State>();
+    const QElapsedTimer *started = &clock;
+    std::function<bool()> check = ready;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state, started, check] {
+        if (state->active && state->at < 0 && check())
+            state->at = started->nsecsElapsed() / 1e6;
     });
     window.update();
-    spinUntil([&] { return at >= 0; });
+    spinUntil([&] { return state->at >= 0; });
+    state->active = false;
     QObject::disconnect(connection);
-    return at;
+    return state->at;
 }
 
 bool playingFrom(const QString &uri)
