@@ -230,9 +230,10 @@ QCoro::Task<std::optional<int>> Dialogs::showSelection(QString title, QStringLis
 QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
 {
     const Localization &texts = Localization::instance();
-    // A name of blanks would make a playlist nobody can see.
+    // A name of blanks would make a playlist nobody can see, and a built-in
+    // playlist's name would be taken for that playlist.
     Validator refuseBlank = [](const QString &text) -> std::optional<QString> {
-        if (text.trimmed().isEmpty())
+        if (!medialibrary::Playlists::acceptableName(text))
             return QString();
         return std::nullopt;
     };
@@ -240,7 +241,7 @@ QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
                                              texts.CREATE, std::move(refuseBlank), QStringLiteral("name"),
                                              QStringLiteral("words")))
                              .trimmed();
-    if (name.isEmpty())
+    if (!medialibrary::Playlists::acceptableName(name))
         co_return std::nullopt;
     medialibrary::Playlists *store = playlists();
     if (!store)

@@ -65,19 +65,24 @@ QCoro::Task<> shuffle(MediaPlayer &player, QList<Track> tracks)
 
 QCoro::Task<> playNext(MediaPlayer &player, QList<Track> tracks)
 {
-    if (tracks.isEmpty())
+    QList<Playable> items = playables(tracks);
+    co_await playNextPlayables(player, std::move(items));
+}
+
+QCoro::Task<> playNextPlayables(MediaPlayer &player, QList<Playable> items)
+{
+    if (items.isEmpty())
         co_return;
-    // Nothing to play after: the tracks become the queue and play.
+    // Nothing to play after: the items become the queue and play.
     if (player.state().playables.isEmpty()) {
-        QList<Playable> items = playables(tracks);
         co_await player.open(std::move(items));
         co_return;
     }
     co_await player.disablePlayerPlaylistUpdates();
     std::exception_ptr failure;
     try {
-        for (qsizetype i = tracks.size() - 1; i >= 0; --i) {
-            Playable item = TrackMappers::toPlayable(tracks.at(i));
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            Playable item = items.at(i);
             co_await player.insert(player.state().index, std::move(item));
         }
     } catch (...) {
@@ -90,10 +95,22 @@ QCoro::Task<> playNext(MediaPlayer &player, QList<Track> tracks)
 
 QCoro::Task<> addToNowPlaying(MediaPlayer &player, QList<Track> tracks)
 {
+    QList<Playable> items = playables(tracks);
+    co_await addPlayablesToNowPlaying(player, std::move(items));
+}
+
+QCoro::Task<> addPlayablesToNowPlaying(MediaPlayer &player, QList<Playable> items)
+{
+    if (items.isEmpty())
+        co_return;
+    // Nothing to append to: the items become the queue, as with playNext.
+    if (player.state().playables.isEmpty()) {
+        co_await player.open(std::move(items));
+        co_return;
+    }
     co_await player.disablePlayerPlaylistUpdates();
     std::exception_ptr failure;
     try {
-        QList<Playable> items = playables(tracks);
         co_await player.add(std::move(items));
     } catch (...) {
         failure = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/playable.h"
 #include "medialibrary/src/models/track.h"
 
 #include <QCoroTask>
@@ -31,8 +32,12 @@ QCoro::Task<> shuffle(MediaPlayer &player, QList<medialibrary::Track> tracks);
 // Inserts the tracks right after the current item, in their order, with
 // the queue published once; on an empty queue the tracks are opened.
 QCoro::Task<> playNext(MediaPlayer &player, QList<medialibrary::Track> tracks);
-// Appends the tracks (before the mix when one runs), published once.
+// Appends the tracks (before the mix when one runs), published once; on an
+// empty queue the tracks are opened.
 QCoro::Task<> addToNowPlaying(MediaPlayer &player, QList<medialibrary::Track> tracks);
+// The same two for items that are not (all) library tracks.
+QCoro::Task<> playNextPlayables(MediaPlayer &player, QList<Playable> playables);
+QCoro::Task<> addPlayablesToNowPlaying(MediaPlayer &player, QList<Playable> playables);
 // Asks for a playlist and adds the tracks to it (Dialogs'
 // add-to-playlist dialog), without waiting for the dialog: a failure is
 // printed.

@@ -592,6 +592,31 @@ QCoro::Task<std::optional<QUrl>> FileSystemMediaLibrary::cover(const MediaLibrar
     co_return result;
 }
 
+namespace {
+// The tracks of many hashes: their addresses in one read of the database,
+// the tracks from the installed lists (a track stored since the last reload
+// is read from the database).
+QCoro::Task<QHash<QString, Track>> tracksOfHashes(FileSystemMediaLibrary *library, QStringList hashes)
+{
+    const QHash<QString, QString> uris = co_await library->database().selectUrisByHashes(hashes);
+    const std::shared_ptr<const LibrarySnapshot> lists = library->snapshot();
+    QHash<QString, Track> tracks;
+    tracks.reserve(uris.size());
+    for (auto it = uris.cbegin(); it != uris.cend(); ++it) {
+        const TrackLookupKey key{it.value()};
+        const auto known = lists->trackLookup.constFind(key);
+        if (known != lists->trackLookup.cend()) {
+            tracks.insert(it.key(), *known);
+            continue;
+        }
+        const std::optional<Track> stored = co_await library->database().selectTrackByHash(it.key());
+        if (stored)
+            tracks.insert(it.key(), *stored);
+    }
+    co_return tracks;
+}
+} // namespace
+
 Playlists &FileSystemMediaLibrary::playlists()
 {
     if (!m_playlists) {
@@ -600,6 +625,7 @@ Playlists &FileSystemMediaLibrary::playlists()
             m_cache, [this]() { return notify(); },
             [database](QString uri) { return database->selectHashByUri(uri); },
             [database](QString hash) { return database->selectTrackByHash(hash); });
+        m_playlists->setTracksByHashes([this](QStringList hashes) { return tracksOfHashes(this, std::move(hashes)); });
     }
     return *m_playlists;
 }

@@ -17,9 +17,6 @@ Playlist placeholder(const QString &name)
     return Playlist{-1, name, QDateTime::currentDateTime()};
 }
 
-const QString likedName = QStringLiteral("Liked");
-const QString historyName = QStringLiteral("History");
-
 } // namespace
 
 Playlists::Playlists(const QString &directory, NotifyCallback notify, HashByUri hashByUri, TrackByHash trackByHash,
@@ -41,6 +38,90 @@ Playlist Playlists::likedPlaylist() const
 Playlist Playlists::historyPlaylist() const
 {
     return m_playlists.size() < 2 ? placeholder(historyName) : m_playlists.at(1);
+}
+
+bool Playlists::acceptableName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && trimmed != likedName && trimmed != historyName;
+}
+
+bool Playlists::isLiked(const Playlist &playlist) const
+{
+    return playlist.id == likedPlaylist().id;
+}
+
+bool Playlists::isHistory(const Playlist &playlist) const
+{
+    return playlist.id == historyPlaylist().id;
+}
+
+bool Playlists::isBuiltIn(const Playlist &playlist) const
+{
+    return isLiked(playlist) || isHistory(playlist);
+}
+
+std::optional<Playlist> Playlists::playlistById(qint64 id) const
+{
+    for (const Playlist &playlist : m_playlists) {
+        if (playlist.id == id)
+            return playlist;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QHash<QString, Track>> Playlists::tracksByHashes(QStringList hashes)
+{
+    if (m_tracksByHashes) {
+        QHash<QString, Track> found = co_await m_tracksByHashes(std::move(hashes));
+        co_return found;
+    }
+    // Start every look-up at once, then collect them.
+    std::vector<QCoro::Task<std::optional<Track>>> lookups;
+    lookups.reserve(hashes.size());
+    for (const QString &hash : std::as_const(hashes))
+        lookups.push_back(m_trackByHash(hash));
+    QHash<QString, Track> found;
+    for (qsizetype i = 0; i < hashes.size(); ++i) {
+        std::optional<Track> track = co_await std::move(lookups[i]);
+        if (track)
+            found.insert(hashes.at(i), std::move(*track));
+    }
+    co_return found;
+}
+
+QCoro::Task<QHash<qint64, Playlists::Summary>> Playlists::summaries(int newest)
+{
+    const QList<PlaylistEntry> rows = co_await m_database.selectAllPlaylistEntries();
+    QSet<QString> seen;
+    QStringList hashes;
+    for (const PlaylistEntry &row : rows) {
+        if (row.hash && !seen.contains(*row.hash)) {
+            seen.insert(*row.hash);
+            hashes << *row.hash;
+        }
+    }
+    const QHash<QString, Track> tracks = co_await tracksByHashes(hashes);
+    QHash<qint64, Summary> result;
+    for (const PlaylistEntry &row : rows) {
+        if (!row.isValid())
+            continue;
+        Summary &summary = result[row.id];
+        if (row.hash) {
+            const auto track = tracks.constFind(*row.hash);
+            if (track == tracks.constEnd())
+                continue; // its track left the library
+            ++summary.count;
+            if (summary.newest.size() < newest)
+                summary.newest.append(PlaylistEntry{row.id, std::nullopt, row.hash, playlistEntryTitle(*track),
+                                                    row.timestamp});
+            continue;
+        }
+        ++summary.count;
+        if (summary.newest.size() < newest)
+            summary.newest.append(row);
+    }
+    co_return result;
 }
 
 QCoro::Task<> Playlists::ensureBuiltIns()
@@ -86,6 +167,7 @@ QCoro::Task<> Playlists::populate()
         m_readApplied = generation;
         m_playlists = std::move(list);
         m_likedUris = std::move(likedUris);
+        ++m_revision;
     }
     if (m_notify)
         co_await m_notify();
@@ -93,33 +175,36 @@ QCoro::Task<> Playlists::populate()
 
 QCoro::Task<QList<Playlists::Resolved>> Playlists::resolve(Playlist playlist)
 {
-    const QList<PlaylistEntry> rows = co_await m_database.selectPlaylistEntries(playlist);
-    for (const PlaylistEntry &row : rows) {
+    QList<PlaylistEntry> rows = co_await m_database.selectPlaylistEntries(playlist);
+    QList<Resolved> resolved = co_await resolveRows(std::move(rows));
+    co_return resolved;
+}
+
+QCoro::Task<QList<Playlists::Resolved>> Playlists::resolveRows(QList<PlaylistEntry> rows)
+{
+    QStringList hashes;
+    QSet<QString> seen;
+    for (const PlaylistEntry &row : std::as_const(rows)) {
         if (!row.isValid())
             throw std::logic_error("Invalid playlist entry.");
+        if (row.hash && !seen.contains(*row.hash)) {
+            seen.insert(*row.hash);
+            hashes << *row.hash;
+        }
     }
-    // Start every look-up at once, then collect them in row order.
-    std::vector<std::optional<QCoro::Task<std::optional<Track>>>> lookups;
-    lookups.reserve(rows.size());
-    for (const PlaylistEntry &row : rows) {
-        if (row.hash)
-            lookups.emplace_back(m_trackByHash(*row.hash));
-        else
-            lookups.emplace_back(std::nullopt);
-    }
+    const QHash<QString, Track> tracks = co_await tracksByHashes(hashes);
     QList<Resolved> resolved;
     resolved.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const PlaylistEntry &row = rows.at(i);
-        if (!lookups[i]) {
+    for (const PlaylistEntry &row : std::as_const(rows)) {
+        if (!row.hash) {
             resolved.append(Resolved{row, std::nullopt});
             continue;
         }
-        std::optional<Track> track = co_await std::move(*lookups[i]);
-        if (!track)
+        const auto track = tracks.constFind(*row.hash);
+        if (track == tracks.constEnd())
             continue; // its track left the library; the row stays stored
         PlaylistEntry entry{row.id, std::nullopt, row.hash, playlistEntryTitle(*track), row.timestamp};
-        resolved.append(Resolved{std::move(entry), std::move(track)});
+        resolved.append(Resolved{std::move(entry), *track});
     }
     co_return resolved;
 }
@@ -136,12 +221,18 @@ QCoro::Task<QList<PlaylistEntry>> Playlists::playlistEntries(Playlist playlist)
 
 QCoro::Task<> Playlists::create(QString name)
 {
+    if (!acceptableName(name))
+        throw std::invalid_argument("a playlist needs a name that is not blank and not a built-in playlist's");
     co_await m_database.createPlaylist(name);
     co_await populate();
 }
 
 QCoro::Task<> Playlists::rename(Playlist playlist, QString name)
 {
+    if (!acceptableName(name))
+        throw std::invalid_argument("a playlist needs a name that is not blank and not a built-in playlist's");
+    if (isBuiltIn(playlist))
+        throw std::invalid_argument("the built-in playlists keep their names");
     co_await m_database.renamePlaylist(playlist, name);
     co_await populate();
 }

@@ -6,6 +6,7 @@
 #include "platform/async_mutex.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,8 +28,27 @@ public:
     using NotifyCallback = std::function<QCoro::Task<>()>;
     using HashByUri = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     using TrackByHash = std::function<QCoro::Task<std::optional<Track>>(QString)>;
+    // The library tracks of many hashes at once (hash → track); hashes the
+    // library does not hold are absent.
+    using TracksByHashes = std::function<QCoro::Task<QHash<QString, Track>>(QStringList)>;
 
     static constexpr int historyLimit = playlists::Database::historyLimit;
+    static inline const QString likedName = QStringLiteral("Liked");
+    static inline const QString historyName = QStringLiteral("History");
+
+    // Whether a user playlist may carry the name: not blank, and not the name
+    // of a built-in playlist. create() and rename() refuse other names.
+    static bool acceptableName(const QString &name);
+
+    // What the playlists tab shows of a playlist without reading all of its
+    // tracks: how many entries still name something (address entries, and
+    // hash entries whose track the library holds) and the newest of them,
+    // newest first, titled from their tracks.
+    struct Summary
+    {
+        int count = 0;
+        QList<PlaylistEntry> newest;
+    };
 
     // What an entry is made of: a library track, or an address with a title.
     struct EntrySource
@@ -43,6 +63,21 @@ public:
     ~Playlists();
 
     const QList<Playlist> &playlists() const { return m_playlists; }
+    // Goes up each time a re-read installs a new list (after every change).
+    quint64 revision() const { return m_revision; }
+    // Whether the playlist is the built-in liked or history playlist (by its
+    // stored identity, not by its name).
+    bool isBuiltIn(const Playlist &playlist) const;
+    bool isLiked(const Playlist &playlist) const;
+    bool isHistory(const Playlist &playlist) const;
+    // The stored playlist of that id, as the last re-read found it.
+    std::optional<Playlist> playlistById(qint64 id) const;
+
+    // Used instead of one look-up per hash where many are resolved at once.
+    void setTracksByHashes(TracksByHashes lookup) { m_tracksByHashes = std::move(lookup); }
+    QCoro::Task<QHash<QString, Track>> tracksByHashes(QStringList hashes);
+    // Every playlist's summary by playlist id, with up to `newest` entries.
+    QCoro::Task<QHash<qint64, Summary>> summaries(int newest = 3);
     // Position 0 of playlists(); an unstored placeholder while it is empty.
     Playlist likedPlaylist() const;
     // Position 1 of playlists(); an unstored placeholder while it is empty.
@@ -82,6 +117,7 @@ private:
         std::optional<Track> track;
     };
     QCoro::Task<QList<Resolved>> resolve(Playlist playlist);
+    QCoro::Task<QList<Resolved>> resolveRows(QList<PlaylistEntry> rows);
     QCoro::Task<> ensureBuiltIns();
     QCoro::Task<> trimHistory(Playlist history);
 
@@ -89,6 +125,8 @@ private:
     NotifyCallback m_notify;
     HashByUri m_hashByUri;
     TrackByHash m_trackByHash;
+    TracksByHashes m_tracksByHashes;
+    quint64 m_revision = 0;
 
     QList<Playlist> m_playlists;
     QSet<QString> m_likedUris;

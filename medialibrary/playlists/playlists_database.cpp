@@ -210,6 +210,18 @@ QCoro::Task<QList<PlaylistEntry>> Database::selectPlaylistEntries(Playlist playl
     co_return co_await db->write(std::move(job));
 }
 
+QCoro::Task<QList<PlaylistEntry>> Database::selectAllPlaylistEntries()
+{
+    auto db = co_await connection();
+    auto job = [](Session &session) {
+        return session.select<PlaylistEntry>(
+            QStringLiteral("SELECT id, uri, hash, title, timestamp FROM playlist_entries "
+                           "ORDER BY id, timestamp DESC, rowid DESC"),
+            {}, readEntry);
+    };
+    co_return co_await db->write(std::move(job));
+}
+
 QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QString> uri,
                                             std::optional<QString> hash, QString title)
 {

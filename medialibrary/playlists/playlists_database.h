@@ -50,6 +50,8 @@ public:
     QCoro::Task<> deletePlaylist(Playlist playlist);
     // Newest first; entries added within the same second, last added first.
     QCoro::Task<QList<PlaylistEntry>> selectPlaylistEntries(Playlist playlist);
+    // The entries of every playlist, by playlist id, each newest first.
+    QCoro::Task<QList<PlaylistEntry>> selectAllPlaylistEntries();
     // Inserts or replaces the row (playlist id, uri, hash). A row with
     // neither uri nor hash is refused with std::invalid_argument.
     QCoro::Task<> createPlaylistEntry(Playlist playlist, std::optional<QString> uri, std::optional<QString> hash,

@@ -32,6 +32,8 @@ Item {
     readonly property var screenUrls: ({
         "AlbumsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/albums/AlbumsScreen.qml",
         "AlbumScreen": "qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml",
+        "PlaylistsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/playlists/PlaylistsScreen.qml",
+        "PlaylistScreen": "qrc:/qt-project.org/imports/Sonarell/PlaylistScreen/PlaylistScreen.qml",
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",

@@ -10,10 +10,12 @@
 #include "platform/sql/database.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPromise>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -89,6 +91,9 @@ public:
     // --- look-ups -------------------------------------------------------
     QCoro::Task<std::optional<Track>> selectTrackByHash(QString hash);
     QCoro::Task<std::optional<QString>> selectHashByUri(QString uri);
+    // The address of each track hash the library holds (hash → uri); hashes
+    // it does not hold are absent. One read, whatever the number of hashes.
+    QCoro::Task<QHash<QString, QString>> selectUrisByHashes(QStringList hashes);
     QCoro::Task<bool> contains(QString uri);
     QCoro::Task<std::optional<QString>> selectFirstUriFromAlbum(Album album, AlbumGroupingParameters groupingParameters);
     QCoro::Task<std::optional<QString>> selectFirstUriFromArtist(Artist artist);

@@ -1,6 +1,8 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <sqlite3.h>
 
@@ -477,6 +479,28 @@ QCoro::Task<std::optional<QString>> Database::selectHashByUri(QString uri)
             first = false;
         });
         return hash;
+    };
+    auto task = database->read(std::move(job));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QHash<QString, QString>> Database::selectUrisByHashes(QStringList hashes)
+{
+    if (hashes.isEmpty())
+        co_return QHash<QString, QString>();
+    // One statement for any number of hashes: they travel as one JSON array.
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hashes)).toJson(QJsonDocument::Compact));
+    auto database = co_await connection();
+    auto job = [list](Session &s) {
+        QHash<QString, QString> uris;
+        s.query(QStringLiteral("SELECT hash, uri FROM tracks WHERE hash IN (SELECT value FROM json_each(?1))"), {list},
+                [&](const Row &row) {
+                    // Tracks of equal tags share a hash: the first row
+                    // answers, as a single look-up's would.
+                    if (!row.isNull(0) && !uris.contains(row.toText(0)))
+                        uris.insert(row.toText(0), row.toText(1));
+                });
+        return uris;
     };
     auto task = database->read(std::move(job));
     co_return co_await std::move(task);

@@ -1,0 +1,43 @@
+#include "app/ui/media_library/playlists/playlist_palette.h"
+
+#include "app/mappers/playlist_entry_mappers.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/palette_generator.h"
+#include "app/utils/rendering.h"
+#include "platform/async.h"
+
+#include <stdexcept>
+
+namespace PlaylistPalette {
+
+namespace {
+QCoro::Task<std::optional<QList<QColor>>> coverColours(medialibrary::PlaylistEntry entry)
+{
+    CoverResolver &covers = CoverResolver::instance();
+    covers.cover(nullptr, &entry);
+    const QString file = co_await covers.resolveFile(PlaylistEntryMappers::toImageKey(entry));
+    const PaletteGenerator palette = co_await PaletteGenerator::fromFile(file, kTimeout);
+    QList<QColor> colors = palette.colors();
+    if (colors.isEmpty())
+        co_return std::nullopt;
+    co_return colors;
+}
+} // namespace
+
+QCoro::Task<std::optional<QList<QColor>>> colours(QList<medialibrary::PlaylistEntry> entries)
+{
+    if (!rendering::isMaterial2())
+        co_return std::nullopt;
+    try {
+        if (entries.isEmpty())
+            throw std::runtime_error("the playlist has no entries to take colours from");
+        auto task = coverColours(entries.first());
+        std::optional<QList<QColor>> colors = co_await platform::withTimeout(std::move(task), kTimeout);
+        co_return colors;
+    } catch (...) {
+        platform::printError(QStringLiteral("PlaylistItem: palette"), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace PlaylistPalette
