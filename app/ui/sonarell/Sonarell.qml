@@ -24,6 +24,10 @@ Item {
     readonly property var screenUrls: ({
         "AlbumsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/albums/AlbumsScreen.qml",
         "AlbumScreen": "qrc:/qt-project.org/imports/Sonarell/AlbumScreen/AlbumScreen.qml",
+        "ArtistsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/artists/ArtistsScreen.qml",
+        "ArtistScreen": "qrc:/qt-project.org/imports/Sonarell/ArtistScreen/ArtistScreen.qml",
+        "GenresScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/genres/GenresScreen.qml",
+        "GenreScreen": "qrc:/qt-project.org/imports/Sonarell/GenreScreen/GenreScreen.qml",
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml"
