@@ -80,20 +80,49 @@ Page {
             clip: true
             model: screen.items
             ScrollBar.vertical: ScrollBar {}
-            delegate: NameTile {
-                required property var model
-                title: model.title
-                subtitle: model.subtitle
-                width: grid.tileWidth
-                height: grid.tileHeight
-                onClicked: {
-                    if (screen.kind === 0)
-                        LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
-                    else if (screen.kind === 1)
-                        LibraryNavigation.navigateToArtist(model.name)
-                    else if (screen.kind === 2)
-                        LibraryNavigation.navigateToGenre(model.name)
-                }
+            delegate: screen.kind === 1 ? artistTile : screen.kind === 2 ? genreTile : nameTile
+        }
+    }
+
+    // Artist and genre results in their own tiles.
+    Component {
+        id: artistTile
+        ArtistItem {
+            required property var model
+            name: model.name
+            title: model.title
+            cover: model.cover
+            itemWidth: 142
+            itemHeight: 178
+        }
+    }
+    Component {
+        id: genreTile
+        GenreItem {
+            required property var model
+            name: model.name
+            title: model.title
+            color: model.color
+            textColor: model.textColor
+            itemWidth: 142
+            itemHeight: 142
+        }
+    }
+    Component {
+        id: nameTile
+        NameTile {
+            required property var model
+            title: model.title
+            subtitle: model.subtitle
+            width: GridView.view.tileWidth
+            height: GridView.view.tileHeight
+            onClicked: {
+                if (screen.kind === 0)
+                    LibraryNavigation.navigateToAlbum(model.name, model.albumArtist, model.year)
+                else if (screen.kind === 1)
+                    LibraryNavigation.navigateToArtist(model.name)
+                else if (screen.kind === 2)
+                    LibraryNavigation.navigateToGenre(model.name)
             }
         }
     }

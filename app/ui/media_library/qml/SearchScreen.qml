@@ -98,6 +98,58 @@ Page {
         }
     }
 
+    // The tiles of artist and genre results.
+    Component {
+        id: artistTile
+        ArtistItem {
+            required property var model
+            name: model.name
+            title: model.title
+            cover: model.cover
+            itemWidth: 142
+            itemHeight: 178
+        }
+    }
+    Component {
+        id: genreTile
+        GenreItem {
+            required property var model
+            name: model.name
+            title: model.title
+            color: model.color
+            textColor: model.textColor
+            itemWidth: 142
+            itemHeight: 142
+        }
+    }
+
+    // A section of artist or genre tiles.
+    component NameTileSection: Column {
+        id: nameSection
+        property string text
+        property bool more
+        property int kind
+        property var model
+        property real tileHeight
+        property Component tile
+        width: parent ? parent.width : 0
+        visible: model && model.count > 0
+        SectionHeader { text: nameSection.text; more: nameSection.more; kind: nameSection.kind }
+        ListView {
+            objectName: "searchSectionList"
+            width: nameSection.width
+            height: nameSection.tileHeight + Rendering.margin
+            orientation: ListView.Horizontal
+            reuseItems: true
+            clip: true
+            spacing: Rendering.margin
+            leftMargin: Rendering.margin
+            rightMargin: Rendering.margin
+            model: nameSection.model
+            delegate: nameSection.tile
+        }
+    }
+
     Flickable {
         id: flickable
         objectName: "searchList"
@@ -117,15 +169,15 @@ Page {
                 text: Localization.ALBUMS; more: results.hasMoreAlbums; kind: 0; model: results.albums
                 tileWidth: Rendering.albumTileWidth; tileHeight: Rendering.albumTileHeight
             }
-            TileSection {
+            NameTileSection {
                 objectName: "artistsSection"
                 text: Localization.ARTISTS; more: results.hasMoreArtists; kind: 1; model: results.artists
-                tileWidth: 142; tileHeight: 178
+                tileHeight: 178; tile: artistTile
             }
-            TileSection {
+            NameTileSection {
                 objectName: "genresSection"
                 text: Localization.GENRES; more: results.hasMoreGenres; kind: 2; model: results.genres
-                tileWidth: 142; tileHeight: 142
+                tileHeight: 142; tile: genreTile
             }
             Column {
                 objectName: "tracksSection"

@@ -8,9 +8,12 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // Albums, artists or genres as a list model for tiles: one compact row per
 // item, in the given order. Each row keeps what a tile shows and what a tap
-// navigates with (the album's key fields, the name).
+// navigates with (the album's key fields, the name). Names are shown as
+// they are ("Unknown Artist" or "Unknown Genre" for an empty one).
 class LibraryItemsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -31,6 +34,11 @@ public:
         NameRole,
         AlbumArtistRole,
         YearRole,
+        // Artists: the picture's address (CoverResolver).
+        CoverRole,
+        // Genres: the colour standing in for a picture, and its text colour.
+        ColorRole,
+        TextColorRole,
     };
     Q_ENUM(Role)
 
@@ -59,6 +67,8 @@ private:
         QString name;
         QString albumArtist;
         qint64 year = 0;
+        // The artist of an artist row (its picture's key).
+        std::optional<medialibrary::Artist> artist;
     };
     void replace(QList<Row> rows);
 
