@@ -37,6 +37,7 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -149,26 +150,34 @@ void sort(bool ascending, bool timestamp)
     testsupport::waitFor(ApplicationMediaLibrary::instance().populate(changes));
 }
 
-// Makes a view and waits for the first frame that holds it; its time.
+// Makes a view and waits for the first frame that holds it; its time. The
+// window reports swapped frames from its render thread, queued: a report may
+// still arrive after the wait, so what it writes lives on the heap.
 double firstFrame(QQuickWindow &window, const std::function<QQuickItem *()> &make, QQuickItem *&made)
 {
-    QElapsedTimer clock;
-    bool swapped = false;
-    double elapsed = 0;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (!swapped && made) {
-            swapped = true;
-            elapsed = clock.nsecsElapsed() / 1e6;
+    struct State
+    {
+        QElapsedTimer clock;
+        bool armed = false;
+        bool swapped = false;
+        double elapsed = 0;
+    };
+    auto state = std::make_shared<State>();
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state] {
+        if (state->armed && !state->swapped) {
+            state->swapped = true;
+            state->elapsed = state->clock.nsecsElapsed() / 1e6;
         }
     });
-    clock.start();
+    state->clock.start();
     made = make();
+    state->armed = made != nullptr;
     window.update();
     QDeadlineTimer deadline(20000);
-    while (!swapped && !deadline.hasExpired())
+    while (!state->swapped && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QObject::disconnect(connection);
-    return elapsed;
+    return state->elapsed;
 }
 
 int run(const QTemporaryDir &dir)
@@ -200,7 +209,10 @@ int run(const QTemporaryDir &dir)
     server.handler = [&picture](const QString &) { return testsupport::PictureServer::Answer{200, picture}; };
     ArtistImageNotifier::Options pictureOptions;
     pictureOptions.folder = QDir(config).filePath(QStringLiteral("ArtistImages"));
-    pictureOptions.enabled = [] { return true; };
+    // Off until the pictures part: the tiles show the default picture and
+    // nothing is asked meanwhile.
+    bool picturesOn = false;
+    pictureOptions.enabled = [&picturesOn] { return picturesOn; };
     const QString hostPort = server.hostPort();
     pictureOptions.client = [hostPort] {
         return api::WebServiceClient::Options{hostPort, QStringLiteral("key"), QStringLiteral("http"), 15s};
@@ -297,6 +309,8 @@ int run(const QTemporaryDir &dir)
         QQuickItem *screen = nullptr;
         for (int round = 0; round < 6; ++round) {
             if (screen) {
+                // The pictures asked for settle before the tab goes.
+                QTest::qWait(1500);
                 delete screen;
                 screen = nullptr;
                 QTest::qWait(200);
@@ -308,6 +322,7 @@ int run(const QTemporaryDir &dir)
                     "   (target <= 300 ms: %s)\n",
                     name, switches.front(), percentile(std::vector<double>(switches.begin() + 1, switches.end()), 0.5),
                     percentile(switches, 1.0), verdict(percentile(switches, 1.0) <= 300));
+        QTest::qWait(1500);
         delete screen;
         QTest::qWait(200);
     }
@@ -320,35 +335,43 @@ int run(const QTemporaryDir &dir)
     QQuickItem *view = screen->property("view").value<QQuickItem *>();
     QTest::qWait(500);
     auto scroll = [&](double step, int maxFrames) {
-        std::vector<double> intervals;
-        std::vector<double> work;
-        QElapsedTimer clock;
-        double last = 0;
-        double asked = 0;
-        bool done = false;
+        // Written by the queued frame reports: kept on the heap (see firstFrame).
+        struct State
+        {
+            std::vector<double> intervals;
+            std::vector<double> work;
+            QElapsedTimer clock;
+            double last = 0;
+            double asked = 0;
+            bool done = false;
+        };
+        auto state = std::make_shared<State>();
         const double maxY = view->property("contentHeight").toDouble() - view->height();
         view->setProperty("contentY", 0.0);
         QTest::qWait(100);
-        auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-            const double now = clock.nsecsElapsed() / 1e6;
-            if (asked > 0)
-                intervals.push_back(now - last);
-            last = now;
-            const double y = view->property("contentY").toDouble();
-            if (y >= maxY || int(intervals.size()) >= maxFrames) {
-                done = true;
+        QPointer<QQuickItem> scrolled(view);
+        auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state, scrolled, maxY, step, maxFrames] {
+            if (state->done || !scrolled)
+                return;
+            const double now = state->clock.nsecsElapsed() / 1e6;
+            if (state->asked > 0)
+                state->intervals.push_back(now - state->last);
+            state->last = now;
+            const double y = scrolled->property("contentY").toDouble();
+            if (y >= maxY || int(state->intervals.size()) >= maxFrames) {
+                state->done = true;
                 return;
             }
-            asked = clock.nsecsElapsed() / 1e6;
-            view->setProperty("contentY", std::min(maxY, y + step));
-            work.push_back(clock.nsecsElapsed() / 1e6 - asked);
+            state->asked = state->clock.nsecsElapsed() / 1e6;
+            scrolled->setProperty("contentY", std::min(maxY, y + step));
+            state->work.push_back(state->clock.nsecsElapsed() / 1e6 - state->asked);
         });
-        clock.start();
+        state->clock.start();
         window.update();
-        while (!done)
+        while (!state->done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(connection);
-        return std::pair{intervals, work};
+        return std::pair{state->intervals, state->work};
     };
     for (const auto &[step, frames, name] : {std::tuple{194.0, 600, "one row (194 px) per frame"},
                                              std::tuple{1200.0, 100000, "1200 px per frame to the end"}}) {
@@ -367,6 +390,7 @@ int run(const QTemporaryDir &dir)
     // 200 artist pictures arrive while the tab shows the first artists.
     {
         servicePaused = false;
+        picturesOn = true;
         const int before = pictures.notifications();
         benchsupport::StallMeter stall;
         QElapsedTimer clock;
@@ -387,11 +411,13 @@ int run(const QTemporaryDir &dir)
         QTest::qWait(1000);
         const qint64 longest = stall.stop();
         std::printf("200 artist pictures (%lld KB JPEG, 50 ms answers): all in %.0f ms; longest GUI stall %lld ms"
-                    "   (target <= 16 ms: %s); requests %d, at most %d in flight (limit 10); notifications %d\n",
+                    "   (target <= 16 ms: %s); requests sent %d (seen by the server %d), at most %d in flight (limit 10);"
+                    " notifications %d\n",
                     static_cast<long long>(picture.size() / 1024), elapsed, static_cast<long long>(longest),
-                    verdict(longest <= 16), int(server.queries.size()),
+                    verdict(longest <= 16), pictures.requests(), int(server.queries.size()),
                     pictures.maximumActive(), pictures.notifications() - before);
     }
+    QTest::qWait(1500);
     delete screen;
     QTest::qWait(200);
 
@@ -407,6 +433,9 @@ int run(const QTemporaryDir &dir)
             made->setProperty("page", QVariant::fromValue(Router::instance().homePagesList().constLast().value<QObject *>()));
             return made;
         }, page));
+        std::printf("  artist page round %d: %.1f ms\n", round, opens.back());
+        QTest::qWait(1500);
+        std::printf("  artist page round %d: deleting\n", round);
         delete page;
         QTest::qWait(200);
     }
@@ -423,6 +452,7 @@ int run(const QTemporaryDir &dir)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     return run(dir);
