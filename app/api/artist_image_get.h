@@ -19,12 +19,13 @@ public:
     enum class Result {
         // The file now holds the picture.
         found,
-        // The service has no picture of the artist (a status outside 2xx);
-        // the file is untouched.
+        // The service has no picture of the artist (404); the file is
+        // untouched.
         notFound,
-        // The look-up failed (the client off, no connection, a time-out, a
-        // broken-off or undecodable body, a failed write); the file is
-        // untouched, and asking again later may succeed.
+        // The look-up failed (the client off, no connection, a time-out, any
+        // other status such as 401, 429 or 5xx, a broken-off or undecodable
+        // body, a failed write); the file is untouched, and asking again
+        // later may succeed.
         tryLater,
     };
 
@@ -32,7 +33,8 @@ public:
 
     // GET path?query=... with the key. Only a complete 2xx body that decodes
     // as an image replaces the file, written to a temporary sibling and
-    // renamed over it. Never throws; failures are printed.
+    // renamed over it; the decoding and the writing run on a worker thread.
+    // Never throws; failures are printed.
     QCoro::Task<Result> call(QString query, QString file);
 
 private:

@@ -117,8 +117,20 @@ CoverSubject CoverResolver::subjectOf(const MediaLibraryItem *item, const medial
         if (item->kind() == MediaLibraryItemKind::track)
             subject.uri = static_cast<const medialibrary::Track *>(item)->uri();
         if (item->kind() == MediaLibraryItemKind::artist) {
-            // Artist pictures are not looked up: an artist shows the default.
-            subject.getFile = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            // The artist picture cache; its default picture while there is
+            // none.
+            const auto artist = std::make_shared<medialibrary::Artist>(static_cast<const medialibrary::Artist &>(*item));
+            const auto artistFile = m_environment.artistFile;
+            subject.getFile = [artistFile, artist]() -> QCoro::Task<std::optional<QString>> {
+                if (!artistFile)
+                    co_return std::nullopt;
+                co_return co_await artistFile(*artist);
+            };
+            if (const auto defaultArtist = m_environment.defaultArtistFile) {
+                subject.getFallbackFile = [defaultArtist]() -> QCoro::Task<QString> {
+                    co_return co_await defaultArtist();
+                };
+            }
         } else {
             std::shared_ptr<const MediaLibraryItem> copy = copyItem(*item);
             subject.getFile = [library, copy, fallbackSetting]() -> QCoro::Task<std::optional<QString>> {

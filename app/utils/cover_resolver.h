@@ -17,6 +17,7 @@ class QJSEngine;
 class QQmlEngine;
 
 namespace medialibrary {
+class Artist;
 class FileSystemMediaLibrary;
 class MediaLibraryItem;
 struct PlaylistEntry;
@@ -72,6 +73,10 @@ public:
         medialibrary::FileSystemMediaLibrary *library = nullptr;
         // The default album picture.
         std::function<QCoro::Task<QString>()> defaultCoverFile;
+        // An artist's picture (none while there is none) and the default
+        // artist picture; unset: artists show the default album picture.
+        std::function<QCoro::Task<std::optional<QString>>(const medialibrary::Artist &artist)> artistFile;
+        std::function<QCoro::Task<QString>()> defaultArtistFile;
         // The setting that lets the library look beside the track.
         std::function<bool()> coverFallback;
         // The address of the current queue item; none with an empty queue.

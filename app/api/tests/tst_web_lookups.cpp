@@ -233,6 +233,13 @@ private slots:
         QTest::addColumn<bool>("replaced");
         QTest::newRow("picture") << 200 << png() << api::ArtistImageGet::Result::found << true;
         QTest::newRow("404") << 404 << png() << api::ArtistImageGet::Result::notFound << false;
+        // A refused key, a rate limit or an outage says nothing about the
+        // artist: asked again later.
+        QTest::newRow("401") << 401 << png() << api::ArtistImageGet::Result::tryLater << false;
+        QTest::newRow("403") << 403 << png() << api::ArtistImageGet::Result::tryLater << false;
+        QTest::newRow("429") << 429 << png() << api::ArtistImageGet::Result::tryLater << false;
+        QTest::newRow("500") << 500 << png() << api::ArtistImageGet::Result::tryLater << false;
+        QTest::newRow("503") << 503 << png() << api::ArtistImageGet::Result::tryLater << false;
         QTest::newRow("not a picture") << 200 << QByteArray("<html>") << api::ArtistImageGet::Result::tryLater << false;
         QTest::newRow("empty body") << 200 << QByteArray() << api::ArtistImageGet::Result::tryLater << false;
     }

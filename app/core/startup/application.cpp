@@ -10,6 +10,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
 #include "app/mappers/media_player_state_mappers.h"
+#include "app/state/artist_image_notifier.h"
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
 #include "app/state/now_playing_color_palette_notifier.h"
@@ -385,6 +386,8 @@ void Application::addDefaultSteps()
         // The now-playing background pictures; the cover colours follow the
         // coordinator's current item.
         NowPlayingVisualsNotifier::ensureInitialized(Configuration::instance().directory());
+        // The artist pictures' cache and downloads.
+        ArtistImageNotifier::ensureInitialized(ArtistImageNotifier::applicationOptions(network));
         NowPlayingColorPaletteNotifier::ensureInitialized(MediaPlayer::instance(),
             [](Playable item) -> QCoro::Task<std::optional<QString>> {
                 // The picture the views show for the address, the fallback

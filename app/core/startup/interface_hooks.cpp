@@ -6,6 +6,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/mpris_integration.h"
 #include "app/localization/localization.h"
+#include "app/state/artist_image_notifier.h"
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/ui/router/router.h"
 #include "app/utils/action_hooks.h"
@@ -59,6 +60,16 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
         co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
     };
     environment.coverFallback = [] { return Configuration::instance().mediaLibraryCoverFallback(); };
+    environment.artistFile = [](const medialibrary::Artist &artist) -> QCoro::Task<std::optional<QString>> {
+        if (!ArtistImageNotifier::isInitialized())
+            co_return std::nullopt;
+        co_return co_await ArtistImageNotifier::instance().getFile(artist);
+    };
+    environment.defaultArtistFile = []() -> QCoro::Task<QString> {
+        if (!ArtistImageNotifier::isInitialized())
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        co_return co_await ArtistImageNotifier::instance().getDefaultFile();
+    };
     environment.currentUri = []() -> std::optional<QString> {
         const std::optional<Playable> current = MediaPlayer::instance().current();
         if (!current)

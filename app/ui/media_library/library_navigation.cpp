@@ -1,6 +1,7 @@
 #include "app/ui/media_library/library_navigation.h"
 
 #include "app/core/media_library/application_media_library.h"
+#include "app/ui/media_library/genres/genre_colors.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
@@ -132,6 +133,8 @@ QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary:
     auto extra = QSharedPointer<GenrePathExtra>::create();
     extra->genre = *genre;
     extra->tracks = std::move(tracks);
+    // A genre has no picture: every genre page carries the same two colours.
+    extra->palette = genre_colors::palette();
     sanitize();
     Router::instance().push(QStringLiteral("/media-library/genre"), extra);
 }

@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<QString>("key"); // empty: a key of its own per push
 
         QTest::newRow("tab") << "/media-library/tracks" << false << Router::Navigator::Library << "TracksScreen" << "/media-library/tracks";
-        QTest::newRow("tab, trailing slash") << "/media-library/genres/" << false << Router::Navigator::Library << "PlaceholderPage" << "/media-library/genres";
+        QTest::newRow("tab, trailing slash") << "/media-library/genres/" << false << Router::Navigator::Library << "GenresScreen" << "/media-library/genres";
         QTest::newRow("search keyed by query") << "/media-library/search?query=a%20b" << false << Router::Navigator::Library << "SearchScreen" << "/media-library/search?query=a%20b";
         QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "AlbumScreen" << "";
         QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "PlaceholderPage" << "";

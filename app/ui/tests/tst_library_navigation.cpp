@@ -123,6 +123,11 @@ private slots:
         if (!genre.isEmpty()) {
             testsupport::waitFor(LibraryNavigation::navigateToGenre(library, {genre}));
             QCOMPARE(locations(), QStringList({"/media-library/albums", "/media-library/artist", "/media-library/genre"}));
+            // Whatever the design, a genre page carries the two genre colours.
+            auto *genreExtra = qobject_cast<GenrePathExtra *>(router.snapshot().extra.data());
+            QVERIFY(genreExtra);
+            QVERIFY(genreExtra->palette.has_value());
+            QCOMPARE(*genreExtra->palette, QList<QColor>({QColor(Qt::white), QColor(117, 117, 117)}));
         }
     }
 

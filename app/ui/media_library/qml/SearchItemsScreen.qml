@@ -80,7 +80,7 @@ Page {
             clip: true
             model: screen.items
             ScrollBar.vertical: ScrollBar {}
-            delegate: screen.kind === 0 ? albumTile : nameTile
+            delegate: screen.kind === 0 ? albumTile : screen.kind === 1 ? artistTile : screen.kind === 2 ? genreTile : nameTile
         }
     }
 
@@ -98,6 +98,31 @@ Page {
             year: model.year
             cover: model.cover
             outlined: false
+        }
+    }
+
+    // Artist and genre results in their own tiles.
+    Component {
+        id: artistTile
+        ArtistItem {
+            required property var model
+            name: model.name
+            title: model.title
+            cover: model.cover
+            itemWidth: 142
+            itemHeight: 178
+        }
+    }
+    Component {
+        id: genreTile
+        GenreItem {
+            required property var model
+            name: model.name
+            title: model.title
+            color: model.color
+            textColor: model.textColor
+            itemWidth: 142
+            itemHeight: 142
         }
     }
     Component {

@@ -122,6 +122,31 @@ Page {
         }
     }
 
+    // The tiles of artist and genre results.
+    Component {
+        id: artistTile
+        ArtistItem {
+            required property var model
+            name: model.name
+            title: model.title
+            cover: model.cover
+            itemWidth: 142
+            itemHeight: 178
+        }
+    }
+    Component {
+        id: genreTile
+        GenreItem {
+            required property var model
+            name: model.name
+            title: model.title
+            color: model.color
+            textColor: model.textColor
+            itemWidth: 142
+            itemHeight: 142
+        }
+    }
+
     DefaultFlickable {
         id: flickable
         objectName: "searchList"
@@ -145,12 +170,12 @@ Page {
             TileSection {
                 objectName: "artistsSection"
                 text: Localization.ARTISTS; more: results.hasMoreArtists; kind: 1; model: results.artists
-                tileWidth: 142; tileHeight: 178
+                tileWidth: 142; tileHeight: 178; tile: artistTile
             }
             TileSection {
                 objectName: "genresSection"
                 text: Localization.GENRES; more: results.hasMoreGenres; kind: 2; model: results.genres
-                tileWidth: 142; tileHeight: 142
+                tileWidth: 142; tileHeight: 142; tile: genreTile
             }
             Column {
                 objectName: "tracksSection"

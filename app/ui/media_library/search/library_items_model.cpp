@@ -2,12 +2,21 @@
 
 #include "app/extensions/library_item_extensions.h"
 #include "app/mappers/display_mappers.h"
+#include "app/ui/media_library/genres/genre_colors.h"
+#include "app/ui/media_library/library_names_model.h"
 #include "app/utils/cover_resolver.h"
 
 LibraryItemsModel::LibraryItemsModel(Kind kind, QObject *parent)
     : QAbstractListModel(parent)
     , m_kind(kind)
 {
+    if (m_kind != Kind::Artist)
+        return;
+    // An artist picture found later, edited or removed changes its address.
+    connect(&CoverResolver::instance(), &CoverResolver::revisionChanged, this, [this] {
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CoverRole});
+    });
 }
 
 int LibraryItemsModel::rowCount(const QModelIndex &parent) const
@@ -32,10 +41,14 @@ QVariant LibraryItemsModel::data(const QModelIndex &index, int role) const
         return row.name;
     case AlbumArtistRole:
         return row.albumArtist;
-    case CoverRole:
-        return row.cover;
     case YearRole:
         return row.year;
+    case CoverRole:
+        return row.artist ? CoverResolver::instance().cover(&*row.artist) : row.cover;
+    case ColorRole:
+        return m_kind == Kind::Genre ? QVariant(genre_colors::color(row.name)) : QVariant();
+    case TextColorRole:
+        return m_kind == Kind::Genre ? QVariant(genre_colors::textColor(genre_colors::color(row.name))) : QVariant();
     default:
         return {};
     }
@@ -45,7 +58,7 @@ QHash<int, QByteArray> LibraryItemsModel::roleNames() const
 {
     return {{TitleRole, "title"}, {SubtitleRole, "subtitle"},       {CoverIdRole, "coverId"},
             {NameRole, "name"},   {AlbumArtistRole, "albumArtist"}, {YearRole, "year"},
-            {CoverRole, "cover"}};
+            {CoverRole, "cover"}, {ColorRole, "color"},             {TextColorRole, "textColor"}};
 }
 
 void LibraryItemsModel::setAlbums(const QList<medialibrary::Album> &albums)
@@ -55,7 +68,7 @@ void LibraryItemsModel::setAlbums(const QList<medialibrary::Album> &albums)
     for (const auto &album : albums)
         rows.append({AlbumExtensions::displayTitle(album), AlbumExtensions::displaySubtitle(album),
                      MediaLibraryItemMappers::toImageKey(album), album.album(), album.albumArtist(), album.year(),
-                     CoverResolver::instance().cover(&album)});
+                     std::nullopt, CoverResolver::instance().cover(&album)});
     replace(std::move(rows));
 }
 
@@ -64,7 +77,8 @@ void LibraryItemsModel::setArtists(const QList<medialibrary::Artist> &artists)
     QList<Row> rows;
     rows.reserve(artists.size());
     for (const auto &artist : artists)
-        rows.append({artist.artist(), {}, MediaLibraryItemMappers::toImageKey(artist), artist.artist(), {}, 0});
+        rows.append({LibraryNamesModel::displayName(LibraryNamesModel::Kind::Artists, artist.artist()), {},
+                     MediaLibraryItemMappers::toImageKey(artist), artist.artist(), {}, 0, artist, {}});
     replace(std::move(rows));
 }
 
@@ -73,7 +87,8 @@ void LibraryItemsModel::setGenres(const QList<medialibrary::Genre> &genres)
     QList<Row> rows;
     rows.reserve(genres.size());
     for (const auto &genre : genres)
-        rows.append({genre.genre(), {}, MediaLibraryItemMappers::toImageKey(genre), genre.genre(), {}, 0});
+        rows.append({LibraryNamesModel::displayName(LibraryNamesModel::Kind::Genres, genre.genre()), {},
+                     MediaLibraryItemMappers::toImageKey(genre), genre.genre(), {}, 0, std::nullopt, {}});
     replace(std::move(rows));
 }
 

@@ -8,9 +8,12 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // Albums, artists or genres as a list model for tiles: one compact row per
 // item, in the given order. Each row keeps what a tile shows and what a tap
-// navigates with (the album's key fields, the name).
+// navigates with (the album's key fields, the name). Names are shown as
+// they are ("Unknown Artist" or "Unknown Genre" for an empty one).
 class LibraryItemsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -31,8 +34,12 @@ public:
         NameRole,
         AlbumArtistRole,
         YearRole,
-        // The cover's image address (albums; empty for the others).
+        // The picture's address: an album's cover, an artist's picture
+        // (CoverResolver); empty for genres.
         CoverRole,
+        // Genres: the colour standing in for a picture, and its text colour.
+        ColorRole,
+        TextColorRole,
     };
     Q_ENUM(Role)
 
@@ -61,6 +68,9 @@ private:
         QString name;
         QString albumArtist;
         qint64 year = 0;
+        // The artist of an artist row (its picture's key).
+        std::optional<medialibrary::Artist> artist;
+        // The cover of an album row, resolved when the row is made.
         QString cover;
     };
     void replace(QList<Row> rows);

@@ -133,6 +133,31 @@ Item {
             Router.go("/media-library/tracks")
         }
 
+        // Artist results are artist tiles (picture and name), genre results
+        // genre cards in the genre's colour, on the search page and on the
+        // items page.
+        function test_artistAndGenreTiles() {
+            let screen = search("singer")
+            tryCompare(screen.results.artists, "count", 1)
+            waitForRendering(screen)
+            const artists = findAll(find(screen, "artistsSection"), "artistItem", [])
+            compare(artists.length, 1)
+            compare(artists[0].title, "Singer")
+            compare(artists[0].width, 142)
+            compare(artists[0].height, 178)
+            verify(artists[0].cover.indexOf("image://cover/") === 0)
+            screen = search("rock")
+            tryCompare(screen.results.genres, "count", 1)
+            waitForRendering(screen)
+            const genres = findAll(find(screen, "genresSection"), "genreItem", [])
+            compare(genres.length, 1)
+            compare(genres[0].title, "Rock")
+            compare(genres[0].height, 142)
+            // Rock is lime, with black text.
+            verify(Qt.colorEqual(genres[0].color, "#cddc39"))
+            verify(Qt.colorEqual(genres[0].textColor, "black"))
+        }
+
         function test_twentyAlbumsNoShowAll() {
             const screen = search("yak")
             tryCompare(screen.results.albums, "count", 20)
