@@ -15,10 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
 #include <stdexcept>
+
+#include <malloc.h>
 
 namespace medialibrary {
 
@@ -31,6 +34,11 @@ namespace {
 // How many files the insert pass has in hand at once. The tag-reader pool of
 // the subclass bounds the reads themselves; this only bounds the waiting.
 constexpr int addConcurrency = 64;
+
+// The insert pass writes read tracks as soon as this many wait and no write
+// runs; what arrives during a write goes into the next one, so that writing
+// keeps pace with reading in transactions of a few hundred rows.
+constexpr qsizetype writeBatchSize = 256;
 
 bool sameSettings(const SortSettings &a, const SortSettings &b)
 {
@@ -49,8 +57,9 @@ struct InsertPassState
     qsizetype next = 0;
     qint64 handled = 0;
     QList<Track> batch;
-    QElapsedTimer sinceWrite;
-    platform::AsyncMutex lock;
+    // Whether a worker is writing batches now.
+    bool writing = false;
+    QElapsedTimer sincePublish;
     std::exception_ptr failure;
 };
 
@@ -162,6 +171,9 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         progress(n, n, false);
     }
     m_scanning = false;
+    // The scan's rows, lists and replies were freed, but the allocator keeps
+    // such memory for the process unless asked to give it back.
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
 }
 
 QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
@@ -190,7 +202,7 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
 
     InsertPassState state;
     state.files = std::move(listing.files);
-    state.sinceWrite.start();
+    state.sincePublish.start();
     const qint64 taken = state.files.size();
 
     std::vector<QCoro::Task<>> workers;
@@ -227,24 +239,30 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
         ++state.handled;
         if (!track)
             continue;
+        state.batch.append(*track);
+        if (state.writing || state.batch.size() < writeBatchSize)
+            continue;
+        // This worker writes what has gathered, again and again while more
+        // gathers meanwhile; the others go on reading. The lists the views
+        // see are reloaded at most once per interval (and once at the end of
+        // the pass).
+        state.writing = true;
         try {
-            // Appending does not wait: the other workers go on reading while
-            // a batch is written and the lists reloaded. The write and its
-            // reload run under the pass's lock, so batches never overlap.
-            state.batch.append(*track);
-            if (state.sinceWrite.elapsed() > batchInterval.count() && !m_closing) {
-                state.sinceWrite.restart();
+            while (!m_closing && !state.failure && state.batch.size() >= writeBatchSize) {
                 QList<Track> batch = std::move(state.batch);
-                state.batch.clear();
-                auto guard = co_await state.lock.lock();
+                state.batch = QList<Track>();
                 co_await m_database->insertTracks(std::move(batch));
-                progress(state.handled, taken, true);
-                co_await populate();
+                if (state.sincePublish.elapsed() > batchInterval.count() && !m_closing) {
+                    progress(state.handled, taken, true);
+                    co_await populate();
+                    state.sincePublish.restart();
+                }
             }
         } catch (...) {
             if (!state.failure)
                 state.failure = std::current_exception();
         }
+        state.writing = false;
     }
 }
 
