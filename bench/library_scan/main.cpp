@@ -12,6 +12,7 @@
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "tags/helper/pictures.h"
+#include "platform/local_time.h"
 
 #include <QCoreApplication>
 #include "testing/wait_for.h"
@@ -207,6 +208,8 @@ int readers()
 
 int main(int argc, char **argv)
 {
+    // As the program does.
+    platform::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QList<int> fileCounts{10000, 50000};
@@ -338,7 +341,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(200);
-        ::malloc_trim(0);
+        // What the library holds, as the program would: not trimmed here.
         const double rssLoaded = rssMiB();
         std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, %.1f MiB more than before the library was made "
                     "(target under 150 MB: %s)\n",

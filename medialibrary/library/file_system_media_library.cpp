@@ -40,12 +40,25 @@ constexpr int addConcurrency = 64;
 // keeps pace with reading in transactions of a few hundred rows.
 constexpr qsizetype writeBatchSize = 256;
 
+// How often a scan's written count is announced at most. The count alone is
+// announced (the lists stay as they are): the progress ring then shows how
+// far the scan is instead of spinning, and is drawn again only this often.
+constexpr qint64 progressIntervalMs = 250;
+
 bool sameSettings(const SortSettings &a, const SortSettings &b)
 {
     return a.albumSortType == b.albumSortType && a.albumSortAscending == b.albumSortAscending
         && a.artistSortType == b.artistSortType && a.artistSortAscending == b.artistSortAscending
         && a.genreSortType == b.genreSortType && a.genreSortAscending == b.genreSortAscending
         && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
+}
+
+// The rows, lists and replies of a scan or a reload are freed when it ends,
+// but the allocator keeps such memory for the process unless asked to give
+// it back. Asked on a worker, after the frees queued before it.
+void releaseFreedMemory()
+{
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
 }
 
 } // namespace
@@ -60,6 +73,8 @@ struct InsertPassState
     // Whether a worker is writing batches now.
     bool writing = false;
     QElapsedTimer sincePublish;
+    // Invalid until the first count is announced.
+    QElapsedTimer sinceProgress;
     std::exception_ptr failure;
 };
 
@@ -171,9 +186,7 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         progress(n, n, false);
     }
     m_scanning = false;
-    // The scan's rows, lists and replies were freed, but the allocator keeps
-    // such memory for the process unless asked to give it back.
-    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+    releaseFreedMemory();
 }
 
 QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
@@ -252,10 +265,17 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
                 QList<Track> batch = std::move(state.batch);
                 state.batch = QList<Track>();
                 co_await m_database->insertTracks(std::move(batch));
-                if (state.sincePublish.elapsed() > batchInterval.count() && !m_closing) {
+                if (m_closing)
+                    break;
+                if (state.sincePublish.elapsed() > batchInterval.count()) {
                     progress(state.handled, taken, true);
                     co_await populate();
                     state.sincePublish.restart();
+                    state.sinceProgress.restart();
+                } else if (!state.sinceProgress.isValid() || state.sinceProgress.elapsed() >= progressIntervalMs) {
+                    progress(state.handled, taken, true);
+                    state.sinceProgress.restart();
+                    co_await notify();
                 }
             }
         } catch (...) {
@@ -521,6 +541,8 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
     if (installSnapshot(built, generation))
         m_loaded = LoadedLists{std::move(built), writeCount, sort, grouping};
+    built.reset();
+    releaseFreedMemory();
     co_await notify();
 }
 

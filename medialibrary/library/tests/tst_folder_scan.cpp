@@ -283,6 +283,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stored() >= 256, 30000);
         QVERIFY(library.scanning());
         QVERIFY(stored() <= 400);
+        // The count is announced (the ring shows it instead of spinning);
+        // the lists the views show are not reloaded for it.
+        QTRY_VERIFY(library.done().has_value());
+        QVERIFY(*library.done() >= 256 && *library.done() <= 401);
+        QCOMPARE(library.total(), qint64(files.size()));
+        QVERIFY(library.refreshing());
         library.release();
         QVERIFY(library.waitForScan());
         QCOMPARE(stored(), qint64(files.size()));
