@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
@@ -58,7 +59,7 @@ bool sameSettings(const SortSettings &a, const SortSettings &b)
 // it back. Asked on a worker, after the frees queued before it.
 void releaseFreedMemory()
 {
-    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+    QTimer::singleShot(1000, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
 }
 
 } // namespace
