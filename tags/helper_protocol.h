@@ -49,13 +49,14 @@ enum class CoverResult : std::uint8_t {
 enum class Status : std::uint8_t {
     Ok = 0,
     InvalidFile,      // the file could not be opened or is not a valid audio file
-    SaveFailed,       // TagLib failed to write the file
+    SaveFailed,       // message: why the file could not be saved (it is unchanged)
     CoverRefused,     // the picture cannot be stored in this file
     PropertyRefused,  // message: the key that the tag did not take
     CoverNotRemoved,  // pictures remained after removal
     IoError,          // message: what failed (writing the cover file)
     BadRequest,       // message: malformed request or unknown handle
     Unreadable,       // message: why the system could not open the file (Read only)
+    ReadOnly,         // message: the file or its folder cannot be written (it is unchanged)
 };
 
 struct Picture {

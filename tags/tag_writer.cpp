@@ -1,6 +1,7 @@
 #include "tags/tag_writer.h"
 
 #include "tags/helper_protocol.h"
+#include "tags/running_saves.h"
 #include "tags/tag_helper.h"
 
 #include <QDir>
@@ -35,7 +36,9 @@ std::string checked(const TagHelper::Reply &reply)
     case Status::Unreadable: // not sent to a writer; an open failure all the same
         throw InvalidFileException();
     case Status::SaveFailed:
-        throw SaveException();
+        throw SaveException(text(Decoder(reply.payload).bytes()));
+    case Status::ReadOnly:
+        throw ReadOnlyFileException(text(Decoder(reply.payload).bytes()));
     case Status::CoverRefused:
         throw SetCoverException();
     case Status::CoverNotRemoved:
@@ -83,6 +86,12 @@ TagWriter::~TagWriter()
 
 QCoro::Task<std::string> TagWriter::call(Encoder request, bool checkDisposed)
 {
+    co_return co_await call(std::move(request), checkDisposed, m_timeout);
+}
+
+QCoro::Task<std::string> TagWriter::call(Encoder request, bool checkDisposed,
+                                         std::optional<std::chrono::milliseconds> timeout)
+{
     if (checkDisposed && m_disposed)
         throw DisposedException();
     if (m_startError) {
@@ -95,7 +104,7 @@ QCoro::Task<std::string> TagWriter::call(Encoder request, bool checkDisposed)
     auto helper = m_helper;
     TagHelper::Reply reply;
     try {
-        reply = co_await helper->request(request.finish(), m_generation, m_timeout);
+        reply = co_await helper->request(request.finish(), m_generation, timeout);
     } catch (const TagHelperError &e) {
         throw TagWriterIoException(e.what());
     }
@@ -169,7 +178,9 @@ QCoro::Task<> TagWriter::removeCover()
 
 QCoro::Task<> TagWriter::save()
 {
-    co_await call(request(Op::Save, m_handle));
+    const RunningSaves::Scope running;
+    // Never cut short by a time-out: a big file takes its time to copy.
+    co_await call(request(Op::Save, m_handle), true, std::nullopt);
 }
 
 QCoro::Task<> TagWriter::dispose()

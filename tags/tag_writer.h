@@ -34,8 +34,8 @@ using PropertyMap = QMap<QString, QStringList>;
 // written to the audio file until save().
 //
 // A writer made with a time-out gives the helper that long for each
-// operation once the helper reaches it; an operation that takes longer kills
-// the helper and fails with platform::TimeoutError.
+// operation but save() once the helper reaches it; an operation that takes
+// longer kills the helper and fails with platform::TimeoutError.
 //
 // When the helper process stops (crash, or killed after a time-out), every
 // later operation of the writer fails with TagWriterIoException: the open
@@ -75,13 +75,24 @@ public:
     QCoro::Task<bool> saveCover(QString path);
     // Removes every embedded picture; RemoveCoverException when some remain.
     QCoro::Task<> removeCover();
-    // Writes the changes to the file; SaveException when TagLib cannot.
+    // Writes the changes to the file so that it is never left half written:
+    // into a copy beside it (same mode and owner), which is closed, read back
+    // (tags, picture, audio length), flushed to the disk and renamed over
+    // the file; completes only then. A helper killed meanwhile (the program
+    // ending) leaves the file as it was. Never timed out; counted in
+    // RunningSaves while it runs. Fails with ReadOnlyFileException when the
+    // file or its folder cannot be written, else SaveException, the file
+    // unchanged either way; a save that failed once TagLib had begun
+    // writing drops the writer's unsaved changes (it holds the file as it is
+    // on disk).
     QCoro::Task<> save();
     // Closes the file. A second dispose fails with DisposedException.
     QCoro::Task<> dispose();
 
 private:
     QCoro::Task<std::string> call(helper::Encoder request, bool checkDisposed = true);
+    QCoro::Task<std::string> call(helper::Encoder request, bool checkDisposed,
+                                  std::optional<std::chrono::milliseconds> timeout);
 
     QString m_path;
     std::shared_ptr<TagHelper> m_helper;

@@ -21,11 +21,26 @@ public:
     const char *what() const noexcept override { return "[TagWriter] the file cannot be read by TagLib"; }
 };
 
-// TagLib failed to save the file.
+// The file could not be saved; it is as it was before the save.
 class SaveException : public TagWriterException
 {
 public:
-    const char *what() const noexcept override { return "[TagWriter] the file could not be saved"; }
+    explicit SaveException(const QString &reason = {})
+        : m_what("[TagWriter] the file could not be saved"
+                 + (reason.isEmpty() ? std::string() : ": " + reason.toStdString()))
+    {
+    }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    std::string m_what;
+};
+
+// The file, or its folder, does not let us write; it is unchanged.
+class ReadOnlyFileException : public SaveException
+{
+public:
+    using SaveException::SaveException;
 };
 
 // The picture cannot be stored in the file (format, type or file type).

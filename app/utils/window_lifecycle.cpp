@@ -58,6 +58,8 @@ QCoro::Task<bool> WindowLifecycle::runCloseFlow(bool force)
                 co_await d.showRefreshingDialog();
             co_return false;
         }
+        // A tag save cut short loses the user's edit: let it end first.
+        co_await waitForSaves(force);
         if (d.restored && d.restored()) {
             if (d.playbackState && d.storePlaybackState) {
                 PlaybackState state = d.playbackState();
@@ -78,6 +80,20 @@ QCoro::Task<bool> WindowLifecycle::runCloseFlow(bool force)
     if (m_settleDelay.count() > 0)
         co_await QCoro::sleepFor(m_settleDelay);
     co_return true;
+}
+
+QCoro::Task<> WindowLifecycle::waitForSaves(bool force)
+{
+    if (!m_dependencies.waitForSaves)
+        co_return;
+    try {
+        if (force)
+            co_await platform::withTimeout(m_dependencies.waitForSaves(), m_disposeTimeout);
+        else
+            co_await m_dependencies.waitForSaves();
+    } catch (...) {
+        platform::printError(lcWindowLifecycle(), QStringLiteral("windowCloseHandler: saves"), std::current_exception());
+    }
 }
 
 QCoro::Task<> WindowLifecycle::singleInstanceArgumentsHandler(QStringList arguments)

@@ -42,6 +42,8 @@ public:
         std::function<bool()> restored;
         // Plays a request of a later launch.
         std::function<QCoro::Task<>(QString)> play;
+        // Completes when no tag save runs any more.
+        std::function<QCoro::Task<>()> waitForSaves;
     };
 
     static constexpr std::chrono::milliseconds disposeTimeout{2000};
@@ -57,7 +59,9 @@ public:
 
     // Answers whether the window may close. While the library scans and force
     // is false: shows the warning, answers false once it is closed. Otherwise
-    // stores the playback state (only once it has been restored), disposes
+    // lets a running tag save end (a forced close waits at most
+    // disposeTimeout), stores the playback state (only once it has been
+    // restored), disposes
     // the player (waiting at most disposeTimeout), waits settleDelay and
     // answers true. An error is printed and the answer is true.
     QCoro::Task<bool> windowCloseHandler(bool force = false);
@@ -75,6 +79,7 @@ signals:
 
 private:
     QCoro::Task<bool> runCloseFlow(bool force);
+    QCoro::Task<> waitForSaves(bool force);
 
     Dependencies m_dependencies;
     std::chrono::milliseconds m_disposeTimeout = disposeTimeout;

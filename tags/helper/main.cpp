@@ -6,6 +6,7 @@
 // when its input ends; dies with its parent.
 
 #include "tags/helper/pictures.h"
+#include "tags/helper/safe_save.h"
 #include "tags/helper_protocol.h"
 
 #include <taglib/fileref.h>
@@ -55,11 +56,11 @@ public:
             const auto path = in.bytes();
             if (!in.ok() || !in.atEnd())
                 return reply(Status::BadRequest, "malformed open request");
-            auto ref = open(path);
-            const bool valid = ref != nullptr;
+            auto file = OpenFile::open(path);
+            const bool valid = file != nullptr;
             // A file that does not open stays known, so that every later
             // request for it answers InvalidFile.
-            m_files[handle] = std::move(ref);
+            m_files[handle] = std::move(file);
             return reply(valid ? Status::Ok : Status::InvalidFile);
         }
         if (op == Op::Read)
@@ -69,11 +70,11 @@ public:
         if (it == m_files.end())
             return reply(Status::BadRequest, "unknown file handle");
         if (op == Op::Close) {
-            const bool valid = it->second != nullptr;
+            const bool valid = it->second != nullptr && it->second->valid();
             m_files.erase(it);
             return reply(valid ? Status::Ok : Status::InvalidFile);
         }
-        if (!it->second)
+        if (!it->second || !it->second->valid())
             return reply(Status::InvalidFile);
         TagLib::File *file = it->second->file();
 
@@ -144,8 +145,12 @@ public:
         }
         case Op::RemoveCover:
             return reply(removePictures(file) ? Status::Ok : Status::CoverNotRemoved);
-        case Op::Save:
-            return reply(file->save() ? Status::Ok : Status::SaveFailed);
+        case Op::Save: {
+            // Answered only once the new content is on the disk in place of
+            // the old; a process killed before that leaves the file as it was.
+            const auto saved = it->second->save();
+            return saved.status == Status::Ok ? reply(Status::Ok) : reply(saved.status, saved.message);
+        }
         default:
             return reply(Status::BadRequest, "unknown request");
         }
@@ -212,7 +217,7 @@ private:
         return out.u8(std::uint8_t(CoverResult::Written)).finish();
     }
 
-    std::map<std::uint32_t, std::unique_ptr<TagLib::FileRef>> m_files;
+    std::map<std::uint32_t, std::unique_ptr<OpenFile>> m_files;
 };
 
 bool writeAll(int fd, const std::string &data)

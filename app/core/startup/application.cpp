@@ -32,6 +32,7 @@
 #include "platform/async.h"
 #include "platform/local_time.h"
 #include "player/vivaplay.h"
+#include "tags/running_saves.h"
 #include "window/framewright.h"
 #include "window/launch_arguments.h"
 #include "window/single_instance.h"
@@ -291,6 +292,7 @@ void Application::addDefaultSteps()
         };
         d.restored = [] { return StartupState::instance().restored(); };
         d.play = [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
+        d.waitForSaves = []() -> QCoro::Task<> { co_await tags::RunningSaves::instance().idle(); };
         lifecycle.setDependencies(std::move(d));
         if (PlatformWindow *window = Framewright::instance()) {
             window->setSingleInstanceArgumentsHandler([](QStringList arguments) {

@@ -66,8 +66,11 @@ void resetPaletteProvider()
 void sanitize()
 {
     Router &router = Router::instance();
-    while (!router.location().startsWith(QStringLiteral("/media-library")) && router.canPop())
-        router.pop();
+    // A page whose guard holds its removal stops the walk.
+    while (!router.location().startsWith(QStringLiteral("/media-library")) && router.canPop()) {
+        if (!router.pop())
+            break;
+    }
 }
 
 void recursivelyPopNavigator()
@@ -80,7 +83,9 @@ void recursivelyPopNavigator()
     while (router.canPop()) {
         if (stops.contains(LibraryFrame::lastSegment(router.location())))
             break;
-        router.pop();
+        // A page whose guard holds its removal stops the walk.
+        if (!router.pop())
+            break;
     }
 }
 

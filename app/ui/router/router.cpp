@@ -69,6 +69,83 @@ RoutePage::RoutePage(RouteSnapshot snapshot, QString key, QString view, QString 
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
 
+RoutePopGuard *RoutePage::popGuard() const
+{
+    return m_guard;
+}
+
+RoutePopGuard::RoutePopGuard(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RoutePopGuard::~RoutePopGuard()
+{
+    if (m_page && m_page->m_guard == this)
+        m_page->m_guard = nullptr;
+}
+
+void RoutePopGuard::setPage(RoutePage *page)
+{
+    if (m_page == page)
+        return;
+    if (m_page && m_page->m_guard == this)
+        m_page->m_guard = nullptr;
+    m_page = page;
+    if (m_page)
+        m_page->m_guard = this;
+    m_retry = {};
+    setPending(false);
+    emit pageChanged();
+}
+
+void RoutePopGuard::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    emit enabledChanged();
+}
+
+void RoutePopGuard::setPending(bool pending)
+{
+    if (m_pending == pending)
+        return;
+    m_pending = pending;
+    emit pendingChanged();
+}
+
+void RoutePopGuard::hold(std::function<void()> retry)
+{
+    m_retry = std::move(retry);
+    if (m_pending)
+        return;
+    setPending(true);
+    emit requested();
+}
+
+void RoutePopGuard::leave()
+{
+    const QPointer<RoutePage> page = m_page;
+    if (!page)
+        return;
+    std::function<void()> retry = std::exchange(m_retry, {});
+    setPending(false);
+    // The user let it go: from now on it leaves without asking, also when
+    // the attempt still waits on the guard of a page under it.
+    page->m_released = true;
+    if (retry)
+        retry();
+    else
+        Router::instance().removePage(page);
+}
+
+void RoutePopGuard::stay()
+{
+    m_retry = {};
+    setPending(false);
+}
+
 QVariantMap RoutePage::query() const
 {
     QVariantMap map;
@@ -181,9 +258,16 @@ bool Router::go(const QString &location)
 
 bool Router::goWithExtra(const QString &location, QObject *extra)
 {
+    return go(location, routeextras::adopt(extra));
+}
+
+bool Router::go(const QString &location, QSharedPointer<QObject> extra)
+{
     bool refused = false;
-    std::optional<Entry> entry = match(location, routeextras::adopt(extra), refused);
+    std::optional<Entry> entry = match(location, extra, refused);
     if (!entry)
+        return false;
+    if (!guardsAllow(0, [this, location, extra] { go(location, extra); }))
         return false;
     m_stack = {*entry};
     rebuild();
@@ -198,7 +282,7 @@ bool Router::push(const QString &location, QObject *extra)
 bool Router::push(const QString &location, QSharedPointer<QObject> extra)
 {
     bool refused = false;
-    std::optional<Entry> entry = match(location, std::move(extra), refused);
+    std::optional<Entry> entry = match(location, extra, refused);
     if (!entry)
         return false;
     if (m_stack.isEmpty()) {
@@ -211,8 +295,12 @@ bool Router::push(const QString &location, QSharedPointer<QObject> extra)
             return navigator == Navigator::Root ? 2 : navigator == Navigator::Home ? 1 : 0;
         };
         const int target = level(navigatorOf(*entry));
-        while (m_stack.size() > 1 && level(navigatorOf(m_stack.last())) > target)
-            m_stack.removeLast();
+        qsizetype keep = m_stack.size();
+        while (keep > 1 && level(navigatorOf(m_stack.at(keep - 1))) > target)
+            --keep;
+        if (keep < m_stack.size() && !guardsAllow(keep, [this, location, extra] { push(location, extra); }))
+            return false;
+        m_stack.resize(keep);
         m_stack.append(*entry);
     }
     rebuild();
@@ -229,10 +317,46 @@ bool Router::pop()
     // An open dialog is the top-most route: it closes first.
     if (m_popInterceptor && m_popInterceptor())
         return true;
+    return popTop();
+}
+
+bool Router::popTop()
+{
     if (!canPop())
+        return false;
+    const QPointer<RoutePage> page = m_stack.last().page.data();
+    if (!guardsAllow(m_stack.size() - 1, [this, page] { removePage(page); }))
         return false;
     m_stack.removeLast();
     rebuild();
+    return true;
+}
+
+bool Router::removePage(RoutePage *page)
+{
+    if (!page || m_stack.size() < 2)
+        return false;
+    for (qsizetype i = m_stack.size() - 1; i >= 0; --i) {
+        if (m_stack.at(i).page.data() == page) {
+            m_stack.removeAt(i);
+            rebuild();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Router::guardsAllow(qsizetype keep, std::function<void()> retry)
+{
+    for (qsizetype i = m_stack.size() - 1; i >= keep; --i) {
+        RoutePage *page = m_stack.at(i).page.data();
+        RoutePopGuard *guard = page->m_guard;
+        if (!guard || !guard->enabled() || page->m_released)
+            continue;
+        if (retry)
+            guard->hold(std::move(retry));
+        return false;
+    }
     return true;
 }
 

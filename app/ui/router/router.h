@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+class RoutePopGuard;
 
 // One page the router asks a navigator to show. The same object stands for
 // the same page for as long as the route holding it stays on the stack.
@@ -52,12 +54,75 @@ public:
     bool sharedAxis() const { return m_sharedAxis; }
     const RouteSnapshot &snapshot() const { return m_snapshot; }
 
+    // The guard that decides whether the page may leave the stack; null
+    // while none is attached (or after it was destroyed with its view).
+    RoutePopGuard *popGuard() const;
+
 private:
+    friend class RoutePopGuard;
+    friend class Router;
+
     RouteSnapshot m_snapshot;
     QString m_key;
     QString m_view;
     QString m_title;
     bool m_sharedAxis;
+    QPointer<RoutePopGuard> m_guard;
+    // Set while the guard has let the page go: the removal it allowed runs
+    // without asking again.
+    bool m_released = false;
+};
+
+// Lets a page refuse or delay its own removal from the router's stack. While
+// a guard is attached to a page and enabled, every attempt to take the page
+// off the stack (Router::pop from the back button, the mouse back button or
+// Escape, and go or push that would replace it) is held, and requested() is
+// emitted. The view answers, at once or later (after a question), with
+// leave(), which carries out the held attempt, or stay(), which drops it.
+// Further attempts while one is held replace it without a second request.
+// A guard lasts as long as its object: destroyed with its view, the page is
+// free to go.
+class RoutePopGuard : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(RoutePage *page READ page WRITE setPage NOTIFY pageChanged FINAL)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged FINAL)
+    // An attempt is held, waiting for leave() or stay().
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged FINAL)
+
+public:
+    explicit RoutePopGuard(QObject *parent = nullptr);
+    ~RoutePopGuard() override;
+
+    RoutePage *page() const { return m_page; }
+    void setPage(RoutePage *page);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool pending() const { return m_pending; }
+
+    // Lets the page go: runs the held attempt, or, when none is held, takes
+    // this page (and only it) off the stack.
+    Q_INVOKABLE void leave();
+    // Keeps the page and drops the held attempt.
+    Q_INVOKABLE void stay();
+
+    // Holds an attempt to remove the page; the router calls this.
+    void hold(std::function<void()> retry);
+
+signals:
+    void requested();
+    void pageChanged();
+    void enabledChanged();
+    void pendingChanged();
+
+private:
+    void setPending(bool pending);
+
+    QPointer<RoutePage> m_page;
+    bool m_enabled = true;
+    bool m_pending = false;
+    std::function<void()> m_retry;
 };
 
 // The application's navigation: a stack of visited locations, each matched
@@ -113,18 +178,25 @@ public:
 
     // Replaces the stack with the location. A detail location without its
     // extra or required query parameter is refused (false, printed); a
-    // location the table does not know shows the not-found page.
+    // location the table does not know shows the not-found page. A guarded
+    // page on the stack holds it (false) until its guard lets the page go.
     Q_INVOKABLE bool go(const QString &location);
     Q_INVOKABLE bool goWithExtra(const QString &location, QObject *extra);
+    bool go(const QString &location, QSharedPointer<QObject> extra);
     // Puts the location on top of the stack, with an optional extra (which
-    // the router owns from then on); refused like go().
+    // the router owns from then on); refused like go(). Pages it would take
+    // off (root pages under a home page) are guarded as by go().
     Q_INVOKABLE bool push(const QString &location, QObject *extra = nullptr);
     bool push(const QString &location, QSharedPointer<QObject> extra);
     // Asked first by pop(): true when it closed something itself (an open
     // dialog), and the stack stays as it is.
     void setPopInterceptor(std::function<bool()> interceptor);
-    // Removes the topmost location; false when only one is left.
+    // Removes the topmost location; false when only one is left, or when
+    // the page's guard holds the attempt (see RoutePopGuard).
     Q_INVOKABLE bool pop();
+    // Takes this page, and only it, off the stack, without asking its guard;
+    // false when it is not on the stack or is the only page.
+    Q_INVOKABLE bool removePage(RoutePage *page);
     bool canPop() const;
 
     // The topmost location (path and encoded query) and its snapshot.
@@ -159,6 +231,11 @@ private:
     QString redirect(const QString &path) const;
     void rebuild();
     static Navigator navigatorOf(const Entry &entry);
+    // The entries from index keep up would leave the stack: true when none
+    // of their guards objects. Else the topmost guarded page's guard holds
+    // retry, which runs again once the guard lets its page go.
+    bool guardsAllow(qsizetype keep, std::function<void()> retry);
+    bool popTop();
 
     std::function<TabSettings()> m_tabSettings;
     std::function<bool()> m_popInterceptor;

@@ -1,7 +1,28 @@
-// Back with a dialog open closes the dialog and keeps the page.
+// Back with a dialog open closes the dialog and keeps the page; a page's
+// guard holds, carries out or drops attempts to take it off the stack.
 #include "app/ui/router/router.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+
+namespace {
+
+RoutePage *topRootPage(Router &router)
+{
+    return qobject_cast<RoutePage *>(router.rootPages().last());
+}
+
+QStringList paths(const Router &router)
+{
+    QStringList list;
+    for (const RouteSnapshot &snapshot : router.stack())
+        list << snapshot.path;
+    return list;
+}
+
+} // namespace
 
 class RouterPopTest : public QObject
 {
@@ -26,6 +47,127 @@ private slots:
         QCOMPARE(router.location(), page);
         QVERIFY(router.pop());
         QVERIFY(router.location() != page);
+    }
+
+    // The guard is asked once per held attempt; leave() carries out the
+    // attempt that was held, stay() drops it.
+    void guardHoldsAPopUntilItAnswers()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        QVERIFY(router.push(QStringLiteral("/settings")));
+        RoutePopGuard guard;
+        guard.setPage(topRootPage(router));
+        QSignalSpy requested(&guard, &RoutePopGuard::requested);
+
+        QVERIFY(!router.pop());
+        QVERIFY(!router.pop()); // a second back while the question is open
+        QCOMPARE(requested.size(), 1);
+        QVERIFY(guard.pending());
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
+
+        guard.stay();
+        QVERIFY(!guard.pending());
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
+
+        QVERIFY(!router.pop());
+        QCOMPARE(requested.size(), 2);
+        guard.leave();
+        QVERIFY(!guard.pending());
+        QCOMPARE(paths(router), QStringList{"/media-library/albums"});
+    }
+
+    // Replacing the stack, and a push that takes covered pages off, are held
+    // like a pop and carried out as asked.
+    void goAndPushAreHeldToo()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        QVERIFY(router.push(QStringLiteral("/tag-editor?resource=%2Fa.flac")));
+        RoutePopGuard guard;
+        guard.setPage(topRootPage(router));
+        QSignalSpy requested(&guard, &RoutePopGuard::requested);
+
+        QVERIFY(!router.go(QStringLiteral("/media-library/tracks")));
+        QCOMPARE(router.snapshot().path, QStringLiteral("/tag-editor"));
+        guard.leave();
+        QCOMPARE(paths(router), QStringList{"/media-library/tracks"});
+
+        QVERIFY(router.push(QStringLiteral("/tag-editor?resource=%2Fa.flac")));
+        guard.setPage(topRootPage(router));
+        QVERIFY(!router.push(QStringLiteral("/media-library/search?query=x")));
+        QCOMPARE(requested.size(), 2);
+        guard.leave();
+        QCOMPARE(paths(router), (QStringList{"/media-library/tracks", "/media-library/search"}));
+    }
+
+    // No guard, a disabled guard, or a guard gone with its view: the page goes.
+    void unguardedPagesGo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("disabled") << "disabled";
+        QTest::newRow("destroyed") << "destroyed";
+        QTest::newRow("moved to another page") << "moved";
+    }
+    void unguardedPagesGo()
+    {
+        QFETCH(QString, how);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        QVERIFY(router.push(QStringLiteral("/settings")));
+        auto guard = std::make_unique<RoutePopGuard>();
+        guard->setPage(topRootPage(router));
+        QVERIFY(router.push(QStringLiteral("/about")));
+        QVERIFY(router.pop());
+        QCOMPARE(router.snapshot().path, QStringLiteral("/settings"));
+        if (how == QLatin1String("disabled"))
+            guard->setEnabled(false);
+        else if (how == QLatin1String("destroyed"))
+            guard.reset();
+        else
+            guard->setPage(nullptr);
+        QVERIFY(router.pop());
+        QCOMPARE(paths(router), QStringList{"/media-library/albums"});
+    }
+
+    // Asked to leave without a held attempt, a page removes itself and
+    // nothing else, wherever it stands.
+    void leaveRemovesOnlyItsPage()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        QVERIFY(router.push(QStringLiteral("/settings")));
+        RoutePopGuard guard;
+        guard.setPage(topRootPage(router));
+        QVERIFY(router.push(QStringLiteral("/about")));
+        guard.leave();
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/about"}));
+        guard.leave();
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/about"}));
+    }
+
+    // With two guarded pages, the topmost is asked first, then the next.
+    void guardsAreAskedTopFirst()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        QVERIFY(router.push(QStringLiteral("/settings")));
+        RoutePopGuard lower;
+        lower.setPage(topRootPage(router));
+        QVERIFY(router.push(QStringLiteral("/about")));
+        RoutePopGuard upper;
+        upper.setPage(topRootPage(router));
+        QSignalSpy lowerAsked(&lower, &RoutePopGuard::requested);
+        QSignalSpy upperAsked(&upper, &RoutePopGuard::requested);
+
+        QVERIFY(!router.go(QStringLiteral("/media-library/tracks")));
+        QCOMPARE(upperAsked.size(), 1);
+        QCOMPARE(lowerAsked.size(), 0);
+        upper.leave();
+        QCOMPARE(lowerAsked.size(), 1);
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings", "/about"}));
+        lower.leave();
+        QCOMPARE(paths(router), QStringList{"/media-library/tracks"});
     }
 };
 

@@ -514,6 +514,27 @@ private slots:
         LibraryNavigation::recursivelyPopNavigator();
         QCOMPARE(locations(), QStringList({"/media-library/tracks", tab}));
     }
+
+    // A page that holds its removal stops the walk (no endless asking), and
+    // once let go the walk goes on past it.
+    void popStopsAtAGuardedPage()
+    {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        const QString artist = library.artists().first().artist();
+        testsupport::waitFor(LibraryNavigation::navigateToArtist(library, {artist}));
+        QVERIFY(router.push(QStringLiteral("/tag-editor?resource=%2Fa.flac")));
+        RoutePopGuard guard;
+        guard.setPage(qobject_cast<RoutePage *>(router.rootPages().last()));
+        QSignalSpy requested(&guard, &RoutePopGuard::requested);
+        LibraryNavigation::recursivelyPopNavigator();
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(router.stack().size(), 3);
+        guard.leave();
+        LibraryNavigation::recursivelyPopNavigator();
+        QCOMPARE(locations(), QStringList({"/media-library/tracks"}));
+    }
 };
 
 QTEST_MAIN(TestLibraryNavigation)

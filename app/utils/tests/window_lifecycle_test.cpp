@@ -5,6 +5,9 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/utils/window_lifecycle.h"
+#include "tags/running_saves.h"
+#include "tags/tag_writer.h"
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTimer>
@@ -180,6 +183,53 @@ private slots:
         m_refreshing = false;
         QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler()), true);
         QCOMPARE(m_stores, 1);
+    }
+
+    // A close asked for while a tag save runs stores and disposes only once
+    // the save has ended; the save completes.
+    void closeWaitsForARunningSave()
+    {
+        QTemporaryDir music;
+        const QString path = testsupport::copyFixtures(music.path(), {QStringLiteral("tone.flac")}).value(0);
+        QVERIFY(!path.isEmpty());
+        QStringList events;
+        WindowLifecycle::Dependencies d;
+        d.restored = [] { return true; };
+        d.playbackState = [] { return sampleState(); };
+        d.storePlaybackState = [&events](PlaybackState) -> QCoro::Task<> {
+            events << QStringLiteral("stored");
+            co_return;
+        };
+        d.disposePlayer = [&events]() -> QCoro::Task<> {
+            events << QStringLiteral("disposed");
+            co_return;
+        };
+        d.waitForSaves = []() -> QCoro::Task<> { co_await tags::RunningSaves::instance().idle(); };
+        m_lifecycle->setDependencies(std::move(d));
+
+        tags::TagWriter writer(path);
+        testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Edited")}));
+        QCoro::Task<> save = [](tags::TagWriter &writer, QStringList &events) -> QCoro::Task<> {
+            co_await writer.save();
+            events << QStringLiteral("saved");
+        }(writer, events);
+        QCOMPARE(tags::RunningSaves::instance().count(), 1);
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler()), true);
+        testsupport::waitFor(std::move(save));
+        QCOMPARE(events, (QStringList{"saved", "stored", "disposed"}));
+        QCOMPARE(tags::RunningSaves::instance().count(), 0);
+        tags::TagWriter reader(path);
+        QCOMPARE(testsupport::waitFor(reader.getProperties()).value(QStringLiteral("TITLE")), QStringList{"Edited"});
+    }
+
+    // A forced close waits for a save only as long as for the disposal.
+    void forcedCloseWaitsBoundedForSaves()
+    {
+        WindowLifecycle::Dependencies d;
+        d.restored = [] { return false; };
+        d.waitForSaves = []() -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::hours(1)); };
+        m_lifecycle->setDependencies(std::move(d));
+        QCOMPARE(testsupport::waitFor(m_lifecycle->windowCloseHandler(true)), true);
     }
 
     // A disposal that never ends does not keep the window open.

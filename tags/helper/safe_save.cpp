@@ -1,0 +1,336 @@
+#include "tags/helper/safe_save.h"
+
+#include "tags/helper/pictures.h"
+
+#include <taglib/audioproperties.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfile.h>
+#include <taglib/tpropertymap.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tags::helper {
+namespace {
+
+std::string errorText(int error) { return std::strerror(error); }
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes it; false (errno set) when the close reported an error.
+    bool reset()
+    {
+        if (m_fd < 0)
+            return true;
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Copies every byte of from into to.
+bool copyContent(int from, int to)
+{
+    for (;;) {
+        const auto n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0)
+            continue;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            break;
+        return false;
+    }
+    // Filesystems without copy_file_range: plain reads and writes from where
+    // it stopped.
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const auto n = ::read(from, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        std::size_t done = 0;
+        while (done < std::size_t(n)) {
+            const auto w = ::write(to, buffer.data() + done, std::size_t(n) - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                if (w == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += std::size_t(w);
+        }
+    }
+}
+
+// The copies a save leaves when its process dies are hidden siblings named
+// after the file; the next save of that file removes them.
+std::string copyPrefix(const std::string &base) { return "." + base + ".sonarell-save-"; }
+
+void removeLeftCopies(const std::string &folder, const std::string &base)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = copyPrefix(base);
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // The prefix and the six characters mkostemp puts in.
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+struct AudioShape {
+    int lengthMs = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    bool operator==(const AudioShape &) const = default;
+};
+
+std::optional<AudioShape> audioShape(TagLib::File *file)
+{
+    const TagLib::AudioProperties *properties = file->audioProperties();
+    if (!properties)
+        return std::nullopt;
+    return AudioShape{properties->lengthInMilliseconds(), properties->sampleRate(), properties->channels()};
+}
+
+// The same audio, allowing the estimate of formats that compute their
+// length from the size of the stream a little room.
+bool sameAudio(const AudioShape &a, const AudioShape &b)
+{
+    const int tolerance = std::max(50, std::abs(a.lengthMs) / 200);
+    return a.sampleRate == b.sampleRate && a.channels == b.channels && std::abs(a.lengthMs - b.lengthMs) <= tolerance;
+}
+
+// TagLib's view of path read through a stream named name (so that the type
+// is known by the original name), with its audio properties.
+struct Reading {
+    std::unique_ptr<SwitchableStream> stream;
+    std::unique_ptr<TagLib::FileRef> ref; // goes first, before its stream
+};
+
+Reading readBack(const std::string &name, const std::string &path)
+{
+    Reading reading;
+    auto target = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+    if (!target->isOpen())
+        return reading;
+    reading.stream = std::make_unique<SwitchableStream>(name, std::move(target));
+    reading.ref = std::make_unique<TagLib::FileRef>(reading.stream.get(), true);
+    if (reading.ref->isNull())
+        reading.ref.reset();
+    return reading;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+SwitchableStream::SwitchableStream(std::string name, std::unique_ptr<TagLib::FileStream> target)
+    : m_name(std::move(name)), m_target(std::move(target))
+{
+}
+
+std::unique_ptr<TagLib::FileStream> SwitchableStream::swap(std::unique_ptr<TagLib::FileStream> target)
+{
+    const long position = m_target ? m_target->tell() : 0;
+    std::swap(m_target, target);
+    if (m_target)
+        m_target->seek(position);
+    return target;
+}
+
+TagLib::FileName SwitchableStream::name() const { return m_name.c_str(); }
+TagLib::ByteVector SwitchableStream::readBlock(unsigned long length) { return m_target->readBlock(length); }
+void SwitchableStream::writeBlock(const TagLib::ByteVector &data) { m_target->writeBlock(data); }
+void SwitchableStream::insert(const TagLib::ByteVector &data, unsigned long start, unsigned long replace)
+{
+    m_target->insert(data, start, replace);
+}
+void SwitchableStream::removeBlock(unsigned long start, unsigned long length) { m_target->removeBlock(start, length); }
+bool SwitchableStream::readOnly() const { return m_target->readOnly(); }
+bool SwitchableStream::isOpen() const { return m_target && m_target->isOpen(); }
+void SwitchableStream::seek(long offset, Position p) { m_target->seek(offset, p); }
+void SwitchableStream::clear() { m_target->clear(); }
+long SwitchableStream::tell() const { return m_target->tell(); }
+long SwitchableStream::length() { return m_target->length(); }
+void SwitchableStream::truncate(long length) { m_target->truncate(length); }
+
+std::unique_ptr<OpenFile> OpenFile::open(const std::string &path)
+{
+    std::unique_ptr<OpenFile> file(new OpenFile);
+    file->m_path = path;
+    if (!file->reopen())
+        return nullptr;
+    return file;
+}
+
+OpenFile::~OpenFile()
+{
+    m_ref.reset();
+}
+
+bool OpenFile::reopen()
+{
+    m_ref.reset();
+    m_stream.reset();
+    auto target = std::make_unique<TagLib::FileStream>(m_path.c_str(), false);
+    if (!target->isOpen())
+        return false;
+    m_stream = std::make_unique<SwitchableStream>(m_path, std::move(target));
+    m_ref = std::make_unique<TagLib::FileRef>(m_stream.get(), false);
+    if (m_ref->isNull()) {
+        m_ref.reset();
+        return false;
+    }
+    // TagLib takes any file named .mp3 as MPEG; one without a single MPEG
+    // frame is not audio.
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_ref->file()); mpeg && mpeg->firstFrameOffset() < 0) {
+        m_ref.reset();
+        return false;
+    }
+    return true;
+}
+
+OpenFile::Saved OpenFile::save()
+{
+    // The rename replaces the file the path leads to, not a link to it.
+    char resolved[PATH_MAX];
+    if (!::realpath(m_path.c_str(), resolved))
+        return {Status::SaveFailed, "cannot find " + m_path + ": " + errorText(errno)};
+    const std::string target = resolved;
+    const std::string folder = folderOf(target);
+    const std::string base = baseOf(target);
+
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0)
+        return {Status::SaveFailed, "cannot examine " + target + ": " + errorText(errno)};
+    // A copy renamed over the file would get round its permissions.
+    if (m_stream->readOnly() || ::access(target.c_str(), W_OK) != 0)
+        return {Status::ReadOnly, target + " is read-only"};
+
+    removeLeftCopies(folder, base);
+    std::string copy = folder + "/" + copyPrefix(base) + "XXXXXX";
+    Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
+    if (!out.valid()) {
+        const int error = errno;
+        return {error == EACCES || error == EPERM || error == EROFS ? Status::ReadOnly : Status::SaveFailed,
+                "cannot create a file beside " + target + ": " + errorText(error)};
+    }
+
+    bool touched = false;
+    const auto fail = [&](Status status, const std::string &message) {
+        ::unlink(copy.c_str());
+        // TagLib has written (its offsets may follow the copy): hold the file
+        // as it is on disk.
+        if (touched)
+            reopen();
+        return Saved{status, message};
+    };
+    {
+        Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!in.valid() || !copyContent(in.get(), out.get()))
+            return fail(Status::SaveFailed, "cannot copy " + target + ": " + errorText(errno));
+    }
+    // The copy takes the file's place: same permissions and, as far as the
+    // system lets us, the same owner.
+    ::fchmod(out.get(), info.st_mode & 07777);
+    if (::fchown(out.get(), info.st_uid, info.st_gid) != 0) {
+        // Only the owner's own files are taken over as they are.
+    }
+    if (!out.reset())
+        return fail(Status::SaveFailed, "cannot write " + copy + ": " + errorText(errno));
+
+    std::optional<AudioShape> before;
+    {
+        const Reading original = readBack(m_path, target);
+        if (original.ref)
+            before = audioShape(original.ref->file());
+    }
+
+    auto copyStream = std::make_unique<TagLib::FileStream>(copy.c_str(), false);
+    if (!copyStream->isOpen() || copyStream->readOnly())
+        return fail(Status::SaveFailed, "cannot open " + copy + " for writing");
+    touched = true;
+    std::unique_ptr<TagLib::FileStream> original = m_stream->swap(std::move(copyStream));
+    const bool saved = m_ref->file()->save();
+    const TagLib::PropertyMap expected = m_ref->file()->properties();
+    const std::optional<Picture> expectedPicture = firstPicture(m_ref->file());
+    // Closing the copy hands TagLib's buffered writes to the system.
+    m_ref.reset();
+    m_stream.reset();
+    original.reset();
+    if (!saved)
+        return fail(Status::SaveFailed, "TagLib could not save " + target);
+
+    {
+        Descriptor written(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!written.valid() || ::fsync(written.get()) != 0)
+            return fail(Status::SaveFailed, "cannot write " + copy + ": " + errorText(errno));
+    }
+    {
+        const Reading check = readBack(m_path, copy);
+        if (!check.ref)
+            return fail(Status::SaveFailed, "the saved copy of " + target + " does not read back");
+        if (check.ref->file()->properties() != expected)
+            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other tags");
+        const std::optional<Picture> picture = firstPicture(check.ref->file());
+        if (picture.has_value() != expectedPicture.has_value() || (picture && picture->data != expectedPicture->data))
+            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back another picture");
+        const std::optional<AudioShape> after = audioShape(check.ref->file());
+        if (before && (!after || !sameAudio(*before, *after)))
+            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
+    }
+    if (::rename(copy.c_str(), target.c_str()) != 0)
+        return fail(Status::SaveFailed, "cannot replace " + target + ": " + errorText(errno));
+    {
+        Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid())
+            ::fsync(dir.get());
+    }
+    // Should TagLib no longer read it, later requests answer InvalidFile.
+    reopen();
+    return {Status::Ok, {}};
+}
+
+} // namespace tags::helper
