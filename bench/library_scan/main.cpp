@@ -12,6 +12,7 @@
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "tags/helper/pictures.h"
+#include "platform/local_time.h"
 
 #include <QCoreApplication>
 #include "testing/wait_for.h"
@@ -98,6 +99,14 @@ double threadCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -207,6 +216,8 @@ int readers()
 
 int main(int argc, char **argv)
 {
+    // As the program does.
+    platform::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QList<int> fileCounts{10000, 50000};
@@ -322,28 +333,38 @@ int main(int argc, char **argv)
         testsupport::waitFor(library.dispose());
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What storing them left behind is not the load's.
+        ::malloc_trim(0);
+        const double rssBeforeLoad = rssMiB();
         TagReadingLibrary loaded(options, 1);
         StallMeter stall;
         stall.start();
+        const double cpuBeforeLoad = processCpuSeconds();
         clock.restart();
         testsupport::waitFor(loaded.populate());
         const double loadSeconds = clock.elapsed() / 1000.0;
+        const double loadCpu = processCpuSeconds() - cpuBeforeLoad;
         const double loadStall = stall.stopMs();
         std::printf("load of %d stored tracks: %.3f s (target under 0.4 s: %s); longest stall %.1f ms (target under 16 ms: %s); "
                     "%d albums, %d artists, %d genres\n",
                     int(loaded.tracks().size()), loadSeconds, verdict(loadSeconds < 0.4), loadStall,
                     verdict(loadStall < 16), int(loaded.albums().size()), int(loaded.artists().size()),
                     int(loaded.genres().size()));
+        std::printf("  processor time of the load, all threads: %.3f s\n", loadCpu);
         // Idle: freed memory of the load's workers settles first.
-        for (int i = 0; i < 50; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(200);
-        ::malloc_trim(0);
+        {
+            QEventLoop idle;
+            QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+            idle.exec();
+        }
+        // What the library holds, as the program would: not trimmed here.
         const double rssLoaded = rssMiB();
         std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, %.1f MiB more than before the library was made "
-                    "(target under 150 MB: %s)\n",
+                    "(target under 150 MB: %s); %.1f MiB more than before the load\n",
                     int(loaded.tracks().size()), rssLoaded, rssLoaded - rssEmpty,
-                    verdict((rssLoaded - rssEmpty) * 1024 * 1024 < 150e6));
+                    verdict((rssLoaded - rssEmpty) * 1024 * 1024 < 150e6), rssLoaded - rssBeforeLoad);
+        ::malloc_trim(0);
+        std::printf("  after one more trim by the benchmark: %.1f MiB (what the library left unreturned)\n", rssMiB());
 
         const QStringList queries{"l", "lo", "lov", "love", "night 7", "zzz", "ARTIST 9"};
         for (const std::optional<qsizetype> limit : {std::optional<qsizetype>(20), std::optional<qsizetype>()}) {

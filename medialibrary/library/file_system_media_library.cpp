@@ -15,10 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
 #include <stdexcept>
+
+#include <malloc.h>
 
 namespace medialibrary {
 
@@ -32,12 +36,30 @@ namespace {
 // the subclass bounds the reads themselves; this only bounds the waiting.
 constexpr int addConcurrency = 64;
 
+// The insert pass writes read tracks as soon as this many wait and no write
+// runs; what arrives during a write goes into the next one, so that writing
+// keeps pace with reading in transactions of a few hundred rows.
+constexpr qsizetype writeBatchSize = 256;
+
+// How often a scan's written count is announced at most. The count alone is
+// announced (the lists stay as they are): the progress ring then shows how
+// far the scan is instead of spinning, and is drawn again only this often.
+constexpr qint64 progressIntervalMs = 250;
+
 bool sameSettings(const SortSettings &a, const SortSettings &b)
 {
     return a.albumSortType == b.albumSortType && a.albumSortAscending == b.albumSortAscending
         && a.artistSortType == b.artistSortType && a.artistSortAscending == b.artistSortAscending
         && a.genreSortType == b.genreSortType && a.genreSortAscending == b.genreSortAscending
         && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
+}
+
+// The rows, lists and replies of a scan or a reload are freed when it ends,
+// but the allocator keeps such memory for the process unless asked to give
+// it back. Asked on a worker, after the frees queued before it.
+void releaseFreedMemory()
+{
+    QTimer::singleShot(1000, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
 }
 
 } // namespace
@@ -49,8 +71,11 @@ struct InsertPassState
     qsizetype next = 0;
     qint64 handled = 0;
     QList<Track> batch;
-    QElapsedTimer sinceWrite;
-    platform::AsyncMutex lock;
+    // Whether a worker is writing batches now.
+    bool writing = false;
+    QElapsedTimer sincePublish;
+    // Invalid until the first count is announced.
+    QElapsedTimer sinceProgress;
     std::exception_ptr failure;
 };
 
@@ -162,6 +187,7 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         progress(n, n, false);
     }
     m_scanning = false;
+    releaseFreedMemory();
 }
 
 QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
@@ -190,7 +216,7 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
 
     InsertPassState state;
     state.files = std::move(listing.files);
-    state.sinceWrite.start();
+    state.sincePublish.start();
     const qint64 taken = state.files.size();
 
     std::vector<QCoro::Task<>> workers;
@@ -227,24 +253,37 @@ QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint6
         ++state.handled;
         if (!track)
             continue;
+        state.batch.append(*track);
+        if (state.writing || state.batch.size() < writeBatchSize)
+            continue;
+        // This worker writes what has gathered, again and again while more
+        // gathers meanwhile; the others go on reading. The lists the views
+        // see are reloaded at most once per interval (and once at the end of
+        // the pass).
+        state.writing = true;
         try {
-            // Appending does not wait: the other workers go on reading while
-            // a batch is written and the lists reloaded. The write and its
-            // reload run under the pass's lock, so batches never overlap.
-            state.batch.append(*track);
-            if (state.sinceWrite.elapsed() > batchInterval.count() && !m_closing) {
-                state.sinceWrite.restart();
+            while (!m_closing && !state.failure && state.batch.size() >= writeBatchSize) {
                 QList<Track> batch = std::move(state.batch);
-                state.batch.clear();
-                auto guard = co_await state.lock.lock();
+                state.batch = QList<Track>();
                 co_await m_database->insertTracks(std::move(batch));
-                progress(state.handled, taken, true);
-                co_await populate();
+                if (m_closing)
+                    break;
+                if (state.sincePublish.elapsed() > batchInterval.count()) {
+                    progress(state.handled, taken, true);
+                    co_await populate();
+                    state.sincePublish.restart();
+                    state.sinceProgress.restart();
+                } else if (!state.sinceProgress.isValid() || state.sinceProgress.elapsed() >= progressIntervalMs) {
+                    progress(state.handled, taken, true);
+                    state.sinceProgress.restart();
+                    co_await notify();
+                }
             }
         } catch (...) {
             if (!state.failure)
                 state.failure = std::current_exception();
         }
+        state.writing = false;
     }
 }
 
@@ -511,6 +550,8 @@ QCoro::Task<> FileSystemMediaLibrary::populate(SortChanges changes)
     std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
     if (installSnapshot(built, generation))
         m_loaded = LoadedLists{std::move(built), writeCount, sort, grouping};
+    built.reset();
+    releaseFreedMemory();
     co_await notify();
 }
 

@@ -50,8 +50,8 @@ public:
     // A file whose first read ran out of time is read once more with this
     // limit; when that runs out too, its fallback track is stored.
     static constexpr std::chrono::milliseconds retryParseTimeout{10000};
-    // A batch of new tracks is written when this much time has passed since
-    // the last write.
+    // During a scan, new tracks are written as they are read; the lists the
+    // views see are reloaded at most once per this interval, and at the end.
     static constexpr std::chrono::milliseconds batchInterval{5000};
     static inline const QString refreshingError = QStringLiteral("MediaLibrary is in refreshing state.");
 

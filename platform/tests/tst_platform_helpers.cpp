@@ -1,12 +1,15 @@
 #include "platform/enum_index.h"
+#include "platform/local_time.h"
 #include "platform/private_files.h"
 #include "platform/wait_queue.h"
 
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +132,36 @@ private slots:
         testsupport::waitFor(std::move(a));
         testsupport::waitFor(std::move(b));
         testsupport::waitFor(std::move(c));
+    }
+
+    // Pinning the zone keeps every local time as it was and a zone the user
+    // chose.
+    void localTimeZonePinned()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "XYZ-3");
+        QVERIFY(!platform::pinLocalTimeZone());
+        QCOMPARE(qgetenv("TZ"), QByteArray("XYZ-3"));
+
+        qunsetenv("TZ");
+        QStringList before;
+        const QList<qint64> instants{0, 1'500'000'000'000, 1'600'000'000'000, 1'690'000'000'000, 4'000'000'000'000};
+        for (qint64 ms : instants)
+            before << QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODate);
+        const bool pinned = platform::pinLocalTimeZone();
+        QCOMPARE(pinned, QFileInfo::exists(QStringLiteral("/etc/localtime")));
+        if (pinned)
+            QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+        QStringList after;
+        for (qint64 ms : instants)
+            after << QDateTime::fromMSecsSinceEpoch(ms).toString(Qt::ISODate);
+        QCOMPARE(after, before);
+
+        if (hadZone)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
     }
 };
 

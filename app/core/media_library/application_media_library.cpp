@@ -26,7 +26,9 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcLibrary, "sonarell.medialibrary")
+// Per-file lines only when asked for (QT_LOGGING_RULES="sonarell.medialibrary.debug=true"):
+// a scan would print three for every file.
+Q_LOGGING_CATEGORY(lcLibrary, "sonarell.medialibrary", QtInfoMsg)
 
 const QString kDefaultCoverAsset = QStringLiteral(":/assets/images/default_album.jpg");
 const QString kDefaultCoverName = QStringLiteral("Album.JPG");

@@ -33,6 +33,7 @@
 #include "app/utils/window_lifecycle.h"
 #include "platform/address.h"
 #include "platform/async.h"
+#include "platform/local_time.h"
 #include "player/vivaplay.h"
 #include "tags/running_saves.h"
 #include "window/framewright.h"
@@ -188,6 +189,41 @@ void installHooks()
 
 } // namespace
 
+// Milliseconds since the process started (the kernel's start time, in clock
+// ticks), or -1 when it cannot be read.
+static qint64 millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray statText = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold
+    // blanks; the start time is field 22 of the whole line.
+    const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double startTicks = fields.at(19).toDouble();
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return -1;
+    return qint64((upSeconds - startTicks / double(ticksPerSecond)) * 1000.0);
+}
+
+// The resident memory of the process in KiB, or -1.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.simplified().split(' ').value(1).toLongLong();
+    }
+    return -1;
+}
+
 Application::Application(QStringList arguments, QObject *parent)
     : QObject(parent)
     , m_arguments(std::move(arguments))
@@ -316,6 +352,13 @@ void Application::addDefaultSteps()
     m_sequence.add(QStringLiteral("splash"), [this]() -> QCoro::Task<> {
         AppView::instance().showSplash();
         showWindow();
+        if (m_window && qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(m_window, &QQuickWindow::frameSwapped, this, [this, connection] {
+                disconnect(*connection);
+                m_splashFrameMs = millisecondsSinceProcessStart();
+            }, Qt::QueuedConnection);
+        }
         co_return;
     });
     m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
@@ -470,51 +513,19 @@ QCoro::Task<bool> Application::start()
     co_return false;
 }
 
-// Milliseconds since the process started (the kernel's start time, in clock
-// ticks), or -1 when it cannot be read.
-static qint64 millisecondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    QFile uptime(QStringLiteral("/proc/uptime"));
-    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray statText = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold
-    // blanks; the start time is field 22 of the whole line.
-    const QList<QByteArray> fields = statText.mid(statText.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 20)
-        return -1;
-    const double startTicks = fields.at(19).toDouble();
-    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
-    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    if (ticksPerSecond <= 0)
-        return -1;
-    return qint64((upSeconds - startTicks / double(ticksPerSecond)) * 1000.0);
-}
-
-// The resident memory of the process in KiB, or -1.
-static qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.simplified().split(' ').value(1).toLongLong();
-    }
-    return -1;
-}
-
 void Application::onRootFirstFrame()
 {
     if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
-        // For measurements: the time to the root view's first frame and the
-        // memory then, on standard output; then the process ends.
-        std::printf("first frame: %lld ms since process start, VmRSS: %lld kB\n",
-                    millisecondsSinceProcessStart(), residentKiB());
+        // For measurements: the time to the root view's first frame (and to
+        // the splash's) and the memory then, on standard output; then the
+        // process ends, or goes on when the value is "keep-running".
+        std::printf("first frame: %lld ms since process start (splash at %lld ms), VmRSS: %lld kB\n",
+                    millisecondsSinceProcessStart(), m_splashFrameMs, residentKiB());
         std::fflush(stdout);
-        QCoreApplication::exit(0);
-        return;
+        if (qgetenv("SONARELL_REPORT_FIRST_FRAME") != "keep-running") {
+            QCoreApplication::exit(0);
+            return;
+        }
     }
     platform::runDetached(runRootStart(), QStringLiteral("root view start"));
 }
@@ -612,6 +623,9 @@ void Application::installSignalHandlers()
 
 int runApplication(int argc, char **argv)
 {
+    // Before any thread starts: the library's time stamps convert to local
+    // time by the thousand.
+    platform::pinLocalTimeZone();
     QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
     QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brackenfold.sonarell"));

@@ -88,6 +88,9 @@ private:
     bool m_errorWindowShown = false;
     bool m_rootStarted = false;
     bool m_shuttingDown = false;
+    // When the splash's first frame was drawn (ms since process start), for
+    // measurements only; -1 until then.
+    qint64 m_splashFrameMs = -1;
     QSocketNotifier *m_signalNotifier = nullptr;
     RestoreFunction m_restore;
     std::chrono::milliseconds m_restoreBound = restoreBound;

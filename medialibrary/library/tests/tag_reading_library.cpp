@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QCoreApplication>
+#include <QCoroFuture>
 
 namespace medialibrary::testing {
 
@@ -38,9 +39,19 @@ TagReadingLibrary::TagReadingLibrary(const FileSystemMediaLibraryOptions &option
     : FileSystemMediaLibrary(options)
     , m_pool((useTagLibReader(), readers))
 {
+    m_hold.start();
 }
 
-TagReadingLibrary::~TagReadingLibrary() = default;
+TagReadingLibrary::~TagReadingLibrary()
+{
+    release();
+}
+
+void TagReadingLibrary::release()
+{
+    if (!m_hold.future().isFinished())
+        m_hold.finish();
+}
 
 QCoro::Task<> TagReadingLibrary::notify()
 {
@@ -59,6 +70,10 @@ QCoro::Task<Track> TagReadingLibrary::parse(QString uri, QString coverFile, std:
         if (timeOutOnce)
             timeOutFor.remove(uri);
         throw platform::TimeoutError();
+    }
+    if (readsBeforeHold >= 0 && parsed.size() > readsBeforeHold) {
+        QFuture<void> held = m_hold.future();
+        co_await held;
     }
     const std::optional<QString> cover = coverFile;
     const tags::Tags tags = co_await m_pool.parse(uri, cover, timeout);
@@ -80,6 +95,7 @@ bool TagReadingLibrary::waitForScan(int timeoutMs)
 
 QCoro::Task<> TagReadingLibrary::dispose()
 {
+    release();
     co_await close();
     co_await m_pool.dispose();
 }

@@ -4,6 +4,7 @@
 #include "tags/pooled_tag_reader.h"
 
 #include <QList>
+#include <QPromise>
 #include <QSet>
 
 #include <optional>
@@ -36,6 +37,10 @@ public:
     // (with timeOutOnce, only their first read).
     QSet<QString> timeOutFor;
     bool timeOutOnce = false;
+    // Reads after the first readsBeforeHold wait until release() (a negative
+    // count holds nothing).
+    qsizetype readsBeforeHold = -1;
+    void release();
     // Every file handed to parse(), in order, and the time-out it was given.
     QStringList parsed;
     QList<std::chrono::milliseconds> timeouts;
@@ -50,6 +55,7 @@ protected:
 
 private:
     tags::PooledTagReader m_pool;
+    QPromise<void> m_hold;
 };
 
 // Makes every TagReader of the process read through TagLib.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,6 +243,56 @@ private slots:
         QVERIFY(!again.scanning());
         QCOMPARE(uris(again.tracks()), files);
         QVERIFY(again.parsed.isEmpty());
+    }
+
+    // Read tracks reach the database while the other files are still being
+    // read: the write does not wait for the end of reading.
+    void tracksAreStoredWhileReadingGoesOn()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList names = testsupport::audioFixtureNames();
+        QStringList files;
+        for (int i = 0; i < 600; ++i) {
+            const QString target = QStringLiteral("%1/%2/%3 %4").arg(music).arg(i / 100).arg(i).arg(names.at(i % names.size()));
+            makeFolder(QFileInfo(target).absolutePath());
+            if (::link(QFile::encodeName(testsupport::fixture(names.at(i % names.size()))).constData(),
+                       QFile::encodeName(target).constData()) != 0)
+                put(names.at(i % names.size()), target);
+            files << target;
+        }
+        files.sort();
+        TagReadingLibrary &library = open({music});
+        library.readsBeforeHold = 400;
+        auto releaseOnExit = qScopeGuard([&library] { library.release(); });
+        testsupport::waitFor(library.refresh());
+        const QString database = QDir(cache()).filePath(Database::fileName());
+        auto stored = [&database] {
+            sqlite3 *db = nullptr;
+            qint64 count = -1;
+            if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_stmt *statement = nullptr;
+                sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM tracks", -1, &statement, nullptr);
+                if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                    count = sqlite3_column_int64(statement, 0);
+                sqlite3_finalize(statement);
+            }
+            sqlite3_close(db);
+            return count;
+        };
+        // 400 files read, the rest held: most of them are stored already.
+        QTRY_VERIFY_WITH_TIMEOUT(stored() >= 256, 30000);
+        QVERIFY(library.scanning());
+        QVERIFY(stored() <= 400);
+        // The count is announced (the ring shows it instead of spinning);
+        // the lists the views show are not reloaded for it.
+        QTRY_VERIFY(library.done().has_value());
+        QVERIFY(*library.done() >= 256 && *library.done() <= 401);
+        QCOMPARE(library.total(), qint64(files.size()));
+        QVERIFY(library.refreshing());
+        library.release();
+        QVERIFY(library.waitForScan());
+        QCOMPARE(stored(), qint64(files.size()));
+        QCOMPARE(uris(library.tracks()), files);
     }
 
     void reloadReadsAgainAfterAnyWriteOrNewSettings()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -131,6 +132,45 @@ private slots:
         QCOMPARE(library.tracks().size(), m_files.size());
         testsupport::waitFor(library.close());
         testsupport::waitFor(library.tagReader().dispose());
+    }
+
+    // A scan prints no line per file unless such lines are asked for.
+    void perFileLinesOnlyWhenAskedFor_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("by default") << QString() << false;
+        QTest::newRow("asked for") << QStringLiteral("sonarell.medialibrary.debug=true") << true;
+    }
+    void perFileLinesOnlyWhenAskedFor()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, printed);
+        static QStringList lines;
+        lines.clear();
+        QLoggingCategory::setFilterRules(rules);
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(QStringLiteral("MediaLibrary: parse:")))
+                lines << text;
+        });
+        auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        QTemporaryDir cache;
+        ApplicationMediaLibrary::Options options;
+        options.cache = cache.path();
+        options.directories = {m_music};
+        tags::platformTagReaderFactory = &tags::platformTagReaderFactoryImpl;
+        ApplicationMediaLibrary library(options, 1);
+        testsupport::waitFor(library.refresh());
+        QVERIFY(waitUntilIdle(library));
+        QCOMPARE(library.tracks().size(), m_files.size());
+        testsupport::waitFor(library.close());
+        testsupport::waitFor(library.tagReader().dispose());
+        QCOMPARE(lines.isEmpty(), !printed);
+        if (printed)
+            QCOMPARE(lines.size(), 3 * m_files.size());
     }
 
     // The time-out the file-system library asks for reaches the tag reader

@@ -211,7 +211,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(dir));
+        QProcessEnvironment environment = programEnvironment(dir);
+        // The library's per-file lines, printed only when asked for, tell
+        // when the scan has read the track.
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sonarell.medialibrary.debug=true"));
+        process.setProcessEnvironment(environment);
         QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")),
                             dir.filePath(QStringLiteral("music/tone.mp3"))));
         process.setProcessChannelMode(QProcess::MergedChannels);
