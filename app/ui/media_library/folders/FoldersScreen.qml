@@ -30,8 +30,15 @@ Page {
     // The listing shown last.
     property var listing: ({ files: [], directories: [] })
     readonly property string countText: folders.countText(listing.directories.length, listing.files.length)
-    // The data-column widths, read when the tab is made.
+    // The data-column widths: the stored ones when usable, else shares of
+    // the window's width, read once the tab has a size.
     property var columnWidths: []
+    function readColumnWidths() {
+        const reference = Window.window ? Window.window.width : width
+        if (columnWidths.length === 0 && reference > 0)
+            columnWidths = saver.initialWidths(reference)
+    }
+    onWidthChanged: readColumnWidths()
 
     background: Rectangle { color: Layouts.theme.scaffoldBackgroundColor }
 
@@ -46,7 +53,7 @@ Page {
         id: saver
         table: TracksColumnWidthsSaver.Folders
     }
-    Component.onCompleted: columnWidths = saver.initialWidths(Window.window ? Window.window.width : width)
+    Component.onCompleted: readColumnWidths()
     Component.onDestruction: saver.dispose()
 
     // Back on the tab goes up a folder first.
