@@ -56,16 +56,6 @@ Page {
     Component.onCompleted: readColumnWidths()
     Component.onDestruction: saver.dispose()
 
-    // Back on the tab goes up a folder first.
-    RoutePopGuard {
-        page: screen.page
-        enabled: explorer.model.segmentCount >= 2
-        onRequested: {
-            stay()
-            explorer.model.navigateUp(1)
-        }
-    }
-
     // Opens the page of a tapped artist, album or genre.
     function openLink(link) {
         if (!link)
@@ -113,6 +103,8 @@ Page {
             screen.columnWidths = widths
             saver.report(widths)
         }
+        // The back arrow at the virtual root: the tab is the bottom page of
+        // its stack, so this leaves it only when something lies beneath.
         onBackRequested: Router.pop()
         onOrdered: (files, directories) => screen.listing = { files: files, directories: directories }
         onLinkActivated: (link) => screen.openLink(link)

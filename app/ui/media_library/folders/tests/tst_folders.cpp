@@ -15,6 +15,7 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
+#include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
 
@@ -414,7 +415,23 @@ private slots:
         QVERIFY(back);
         QVERIFY(!back->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        // The grid's sections: folders only at the root, files only in a
+        // folder without sub-folders, 300 x 96 tiles.
+        const auto headers = [screen] {
+            QStringList labels;
+            for (QQuickItem *header : visibleItems(screen, "fileExplorerGridHeader"))
+                labels << header->property("label").toString();
+            return labels;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(headers(), QStringList{AdaptiveLayoutsLocalizations::instance().folders()}, kWait);
         enter(*model, m_env.music);
+        enter(*model, m_sub);
+        QTRY_COMPARE_WITH_TIMEOUT(headers(), QStringList{AdaptiveLayoutsLocalizations::instance().files()}, kWait);
+        const QList<QQuickItem *> tiles = visibleItems(screen, "fileExplorerGridItem");
+        QCOMPARE(tiles.size(), 3);
+        QCOMPARE(tiles.first()->size(), QSizeF(300, 96));
+        model->navigateUp(1);
+        QTRY_COMPARE_WITH_TIMEOUT(headers().size(), 2, kWait);
         enter(*model, m_markup);
         QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "fileExplorerChip").size(), 3, kWait);
         QVERIFY(back->isEnabled());
