@@ -441,6 +441,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "fileExplorerChip").size(), 1, kWait);
         QCOMPARE(model->directory(), QString());
         QVERIFY(model->reverse());
+        // A folder that cannot be read says so, not that the library is empty.
+        model->navigateToPath(m_env.music + QStringLiteral("/gone"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "foldersUnreadableBanner").size(), 1, kWait);
+        QCOMPARE(visibleItems(screen, "foldersNoItemsBanner").size(), 0);
+        QCOMPARE(visibleItems(screen, "foldersUnreadableBanner").first()->findChild<QQuickItem *>(QStringLiteral("foldersBannerTitle"))
+                     ->property("text").toString(),
+                 Localization::instance().FOLDERS_UNREADABLE_TITLE);
     }
 
     // Pictures of the list and the grid, light and dark, inside the folder
