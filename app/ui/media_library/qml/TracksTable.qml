@@ -129,7 +129,8 @@ ListItemTable {
             sourceSize.width: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
             sourceSize.height: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
             // The mobile rows give the row alone.
-            source: value ? value : row >= 0 ? table.tableModel.roleValueAt(row, "cover") : ""
+            // (The footer row after the last one has no cover.)
+            source: value ? value : row >= 0 ? (table.tableModel.roleValueAt(row, "cover") || "") : ""
         }
     }
 
