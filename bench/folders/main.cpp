@@ -213,10 +213,11 @@ int main(int argc, char **argv)
                                                                    : QStringLiteral("fileExplorerGridTitle");
 
         for (int round = 0; round < 3; ++round) {
+            // Back in the music folder, with no listing of the big one kept.
+            if (model->directory() == big)
+                model->navigateUp(1);
+            spinUntil([&] { return model->directory() == music && !model->loading(); });
             model->refresh();
-            model->navigateUp(1);
-            spinUntil([&] { return model->directory().isEmpty(); });
-            model->navigateToPath(music);
             spinUntil([&] { return !model->loading(); });
             QTest::qWait(200);
             stall.start();
@@ -256,9 +257,11 @@ int main(int argc, char **argv)
                 QThread::sleep(2);
             return file_explorer::listDirectory(directory);
         });
-        model->navigateUp(1);
-        spinUntil([&] { return !model->loading(); });
+        if (model->directory() == big)
+            model->navigateUp(1);
+        spinUntil([&] { return model->directory() == music && !model->loading(); });
         model->refresh();
+        spinUntil([&] { return !model->loading(); });
         int frames = 0;
         auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
         stall.start();
