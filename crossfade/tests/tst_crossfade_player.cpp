@@ -471,8 +471,10 @@ private slots:
         Player *const current = player->playerAt(CrossfadePlayer::currentRole);
         QCOMPARE(heldUri(current), uri(1));
         QTRY_VERIFY(current->state().playing);
-        QTRY_COMPARE(current->state().volume, testVolume);
+        // Read as soon as it plays: the item starts from its beginning. (After
+        // the volume has settled on a loaded machine it may be past a second.)
         QVERIFY(current->state().position < 1s);
+        QTRY_COMPARE(current->state().volume, testVolume);
         for (CrossfadePlayer::Role role : {CrossfadePlayer::previousRole, CrossfadePlayer::nextRole})
             QTRY_VERIFY(!player->playerAt(role)->state().playing);
         QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
