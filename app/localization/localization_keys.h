@@ -106,6 +106,7 @@
     KEY(FOLDERS_NO_ITEMS_SUBTITLE) \
     KEY(FOLDERS_NO_ITEMS_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
+    KEY(FOLDER_OVERLAPS_X_Y) \
     KEY(FOLDER_WITHOUT_AUDIO_X) \
     KEY(FOLLOW_ON_X) \
     KEY(FULLSCREEN) \
@@ -124,6 +125,7 @@
     KEY(LASTFM) \
     KEY(LAST_DIRECTORY_REMOVED) \
     KEY(LESS) \
+    KEY(LIBRARY_NOT_CHANGED) \
     KEY(LICENSE) \
     KEY(LIKED_SONGS) \
     KEY(LINKED_AS_X) \
@@ -256,6 +258,7 @@
     KEY(SEE_ALL) \
     KEY(SELECT) \
     KEY(SETTINGS) \
+    KEY(SETTINGS_NOT_SAVED) \
     KEY(SETTINGS_SECTION_DISPLAY_SUBTITLE) \
     KEY(SETTINGS_SECTION_DISPLAY_TITLE) \
     KEY(SETTINGS_SECTION_EXPERIMENTAL_SUBTITLE) \
@@ -352,7 +355,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 323, "the string table has 323 keys");
+static_assert(kCount == 326, "the string table has 326 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");
