@@ -56,6 +56,7 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"ADDRESS_TOO_LONG_N", {"N"}},
         {"CANNOT_PLAY_X_REASON", {"X", "REASON"}},
         {"FOLDER_WITHOUT_AUDIO_X", {"X"}},
+        {"FOLDER_OVERLAPS_X_Y", {"X", "Y"}},
         {"NOT_FOUND_X", {"X"}},
         {"NOT_PLAYABLE_X", {"X"}},
     };

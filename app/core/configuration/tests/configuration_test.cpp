@@ -708,6 +708,7 @@ private slots:
         QCOMPARE(store->themeSystemColorScheme(), false);
         testsupport::waitFor(store->database().close());
         QCOMPARE(queryRaw(file, "SELECT \"integer\" FROM entries WHERE \"key\" = 'THEME_MATERIAL_STANDARD'"), "2");
+        execRaw(file, "DROP TRIGGER refuse;");
         {
             Configuration fresh(m_config);
             testsupport::waitFor(fresh.refresh());
@@ -717,7 +718,6 @@ private slots:
         }
 
         // Without the refusal both are stored together.
-        execRaw(file, "DROP TRIGGER refuse;");
         testsupport::waitFor(store->set({.themeMaterialStandard = 3, .themeSystemColorScheme = true}));
         QCOMPARE(store->themeMaterialStandard(), 3);
         QCOMPARE(store->themeSystemColorScheme(), true);

@@ -41,7 +41,8 @@ public:
     QCoro::Task<std::optional<QString>> pickDirectory() override
     {
         ++asked;
-        co_return folder;
+        co_return QString(folder); // a copy: co_return would move the member out
+
     }
 };
 
@@ -57,16 +58,21 @@ class SettingsRunTest : public QObject
 
     QQuickWindow *window() const { return m_application->window(); }
 
-    // The visible item of that name, if any.
-    QQuickItem *item(const QString &name) const
+    // The visible item of that name, if any, along the visual tree (the
+    // delegates of views have no object parent).
+    static QQuickItem *find(QQuickItem *from, const QString &name)
     {
-        const QList<QQuickItem *> items = window()->findChildren<QQuickItem *>(name);
-        for (QQuickItem *candidate : items) {
-            if (candidate->isVisible())
-                return candidate;
+        if (!from || !from->isVisible())
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
         }
         return nullptr;
     }
+    QQuickItem *item(const QString &name) const { return find(window()->contentItem(), name); }
 
     void click(QQuickItem *target)
     {
@@ -118,6 +124,8 @@ private slots:
         click(item(QStringLiteral("settingsButton")));
         QTRY_VERIFY(item(QStringLiteral("settingsScreen")));
         QTRY_VERIFY(item(QStringLiteral("noFoldersText")));
+        // The page has finished coming in.
+        QTRY_VERIFY(!item(QStringLiteral("rootStack"))->property("busy").toBool());
         click(item(QStringLiteral("addFolderButton")));
         QTRY_COMPARE(m_picker.asked, 1);
 

@@ -128,6 +128,19 @@ class TestInaccessible : public QObject
         return m_view->rootObject();
     }
 
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        if (!from || !from->isVisible())
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems()) {
+            if (QQuickItem *found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     InaccessibleDirectoriesModel *model()
     {
         return qobject_cast<InaccessibleDirectoriesModel *>(
@@ -180,6 +193,13 @@ private slots:
         const QString subtitle = page->property("hero").value<QObject *>()->property("subtitle").toString();
         QVERIFY2(subtitle.contains(QStringLiteral("GNU/Linux")) && !subtitle.contains(QStringLiteral("OPERATING_SYSTEM")),
                  qPrintable(subtitle));
+
+        // The long subtitle ends before the refresh and settings buttons.
+        QQuickItem *subtitleView = find(page, QStringLiteral("heroSubtitle"));
+        QQuickItem *buttons = find(page, QStringLiteral("headerActions"));
+        QVERIFY(subtitleView && buttons);
+        QTRY_VERIFY(buttons->width() > 0);
+        QVERIFY(subtitleView->mapToScene(QPointF(subtitleView->width(), 0)).x() <= buttons->mapToScene(QPointF(0, 0)).x());
 
         QVERIFY(!Router::instance().pop());
         QTRY_VERIFY(!model()->refreshing());
