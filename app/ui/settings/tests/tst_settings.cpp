@@ -662,6 +662,54 @@ private slots:
         m_view.reset();
     }
 
+    // The album grouping and visible tabs dialogs of the page: OK stores
+    // what they show, CANCEL nothing.
+    void dialogs()
+    {
+        QQuickItem *screen = showScreen();
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QObject *albums = screen->findChild<QObject *>(QStringLiteral("albumParametersDialog"));
+        QObject *tabs = screen->findChild<QObject *>(QStringLiteral("visibleTabsDialog"));
+        QVERIFY(albums && tabs);
+
+        testsupport::waitFor(MediaLibrarySettings::instance().applyAlbumParameters({0, 1}));
+        // Unticked and cancelled: the grouping stays.
+        QMetaObject::invokeMethod(albums, "open");
+        QTRY_VERIFY(albums->property("opened").toBool());
+        QCOMPARE(albums->property("working").toList().size(), 2);
+        QMetaObject::invokeMethod(albums, "toggle", Q_ARG(QVariant, 0));
+        QMetaObject::invokeMethod(albums, "toggle", Q_ARG(QVariant, 1));
+        QCOMPARE(albums->property("working").toList().size(), 0);
+        auto *cancel = qobject_cast<QQuickItem *>(albums->findChild<QObject *>(QStringLiteral("cancelButton")));
+        click(cancel);
+        QTRY_VERIFY(!albums->property("visible").toBool());
+        QCOMPARE(library().albumGroupingParameters().size(), 2);
+        // Unticked and confirmed: all three.
+        QMetaObject::invokeMethod(albums, "open");
+        QTRY_VERIFY(albums->property("opened").toBool());
+        QMetaObject::invokeMethod(albums, "toggle", Q_ARG(QVariant, 0));
+        QMetaObject::invokeMethod(albums, "toggle", Q_ARG(QVariant, 1));
+        click(qobject_cast<QQuickItem *>(albums->findChild<QObject *>(QStringLiteral("okButton"))));
+        QTRY_COMPARE(library().albumGroupingParameters().size(), 3);
+        QTRY_VERIFY(!albums->property("visible").toBool());
+
+        // Tabs: the stored order, folders dragged to the top, genres unticked.
+        ConfigurationChanges reset;
+        reset.mediaLibraryVisibleTabs = MediaLibraryTabs{};
+        testsupport::waitFor(configuration().set(std::move(reset)));
+        QMetaObject::invokeMethod(tabs, "open");
+        QTRY_VERIFY(tabs->property("opened").toBool());
+        QMetaObject::invokeMethod(tabs, "dropped", Q_ARG(QVariant, 4), Q_ARG(QVariant, 0));
+        QMetaObject::invokeMethod(tabs, "toggle", Q_ARG(QVariant, 4));
+        click(qobject_cast<QQuickItem *>(tabs->findChild<QObject *>(QStringLiteral("okButton"))));
+        const MediaLibraryTabs expected{MediaLibraryTab::folders, MediaLibraryTab::albums, MediaLibraryTab::tracks,
+                                        MediaLibraryTab::artists, MediaLibraryTab::playlists};
+        QTRY_COMPARE(configuration().mediaLibraryVisibleTabs(), expected);
+        QTRY_VERIFY(!tabs->property("visible").toBool());
+        m_view.reset();
+    }
+
     // Dragging the speed slider over 20 steps shows each step and stores one
     // row, on release.
     void speedSliderStoresOnRelease()
