@@ -105,6 +105,8 @@
     KEY(FOLDERS) \
     KEY(FOLDERS_NO_ITEMS_SUBTITLE) \
     KEY(FOLDERS_NO_ITEMS_TITLE) \
+    KEY(FOLDERS_UNREADABLE_SUBTITLE) \
+    KEY(FOLDERS_UNREADABLE_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
     KEY(FOLDER_OVERLAPS_X_Y) \
     KEY(FOLDER_WITHOUT_AUDIO_X) \
@@ -355,7 +357,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 326, "the string table has 326 keys");
+static_assert(kCount == 328, "the string table has 328 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");
