@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_SettingsPlugin)
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     testsupport::waitFor(library.database().insertTracks(generatedTracks(music)));
     testsupport::waitFor(library.populate());
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("settings: %lld tracks, %lld albums, %lld artists, %lld genres; 1280 x 800\n",
                 static_cast<long long>(library.tracks().size()), static_cast<long long>(library.albums().size()),
                 static_cast<long long>(library.artists().size()), static_cast<long long>(library.genres().size()));
@@ -163,7 +165,8 @@ int main(int argc, char **argv)
     const double later = median(std::vector<double>(times.begin() + 1, times.end()));
     std::printf("  settings page to 1st frame  first %7.1f ms, median of the next 5 %7.1f ms   (target <= 300 ms: %s)\n",
                 times.front(), later, *std::max_element(times.begin(), times.end()) <= 300 ? "met" : "MISSED");
-    delete screen;
-    library.dispose();
-    return 0;
+    // The figures are out; the process ends here without tearing the
+    // library down under its running work.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
