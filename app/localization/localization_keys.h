@@ -108,6 +108,7 @@
     KEY(FOLDERS_UNREADABLE_SUBTITLE) \
     KEY(FOLDERS_UNREADABLE_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
+    KEY(FOLDER_OVERLAPS_X_Y) \
     KEY(FOLDER_WITHOUT_AUDIO_X) \
     KEY(FOLLOW_ON_X) \
     KEY(FULLSCREEN) \
@@ -126,6 +127,7 @@
     KEY(LASTFM) \
     KEY(LAST_DIRECTORY_REMOVED) \
     KEY(LESS) \
+    KEY(LIBRARY_NOT_CHANGED) \
     KEY(LICENSE) \
     KEY(LIKED_SONGS) \
     KEY(LINKED_AS_X) \
@@ -258,6 +260,7 @@
     KEY(SEE_ALL) \
     KEY(SELECT) \
     KEY(SETTINGS) \
+    KEY(SETTINGS_NOT_SAVED) \
     KEY(SETTINGS_SECTION_DISPLAY_SUBTITLE) \
     KEY(SETTINGS_SECTION_DISPLAY_TITLE) \
     KEY(SETTINGS_SECTION_EXPERIMENTAL_SUBTITLE) \
@@ -354,7 +357,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 325, "the string table has 325 keys");
+static_assert(kCount == 328, "the string table has 328 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -56,6 +56,7 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"ADDRESS_TOO_LONG_N", {"N"}},
         {"CANNOT_PLAY_X_REASON", {"X", "REASON"}},
         {"FOLDER_WITHOUT_AUDIO_X", {"X"}},
+        {"FOLDER_OVERLAPS_X_Y", {"X", "Y"}},
         {"NOT_FOUND_X", {"X"}},
         {"NOT_PLAYABLE_X", {"X"}},
     };
@@ -211,7 +212,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 325);
+        QCOMPARE(allKeys().size(), 328);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

@@ -43,7 +43,9 @@ Item {
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",
         "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
-        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml"
+        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
+        "SettingsScreen": "qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml",
+        "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml"
     })
     property var screenComponents: ({})
 

@@ -676,7 +676,7 @@ private slots:
                  std::optional<QJsonValue>(QJsonArray{"/music", "/new"}));
     }
 
-    void failedWriteStopsSet()
+    void failedWriteChangesNothing()
     {
         auto store = start();
         testsupport::waitFor(store->database().close());
@@ -686,8 +686,45 @@ private slots:
         QVERIFY(QDir().mkdir(file));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  testsupport::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
-        QCOMPARE(store->discordRpc(), false);         // its field changed before the write
-        QCOMPARE(store->themeMode(), ThemeMode::light); // later ones untouched
+        // Memory follows the store: nothing was written, nothing changed.
+        QCOMPARE(store->discordRpc(), true);
+        QCOMPARE(store->themeMode(), ThemeMode::light);
+    }
+
+    // The Material standard and the system colours are changed together: when
+    // the second row cannot be written, neither is, in the file or in memory,
+    // and a fresh store reads both as they were.
+    void setWritesAllRowsOrNone()
+    {
+        auto store = start();
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        testsupport::waitFor(store->database().close());
+        execRaw(file, "CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.\"key\" = 'THEME_SYSTEM_COLOR_SCHEME' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 testsupport::waitFor(store->set({.themeMaterialStandard = 3,
+                                                                  .themeSystemColorScheme = true})));
+        QCOMPARE(store->themeMaterialStandard(), 2);
+        QCOMPARE(store->themeSystemColorScheme(), false);
+        testsupport::waitFor(store->database().close());
+        QCOMPARE(queryRaw(file, "SELECT \"integer\" FROM entries WHERE \"key\" = 'THEME_MATERIAL_STANDARD'"), "2");
+        execRaw(file, "DROP TRIGGER refuse;");
+        {
+            Configuration fresh(m_config);
+            testsupport::waitFor(fresh.refresh());
+            QCOMPARE(fresh.themeMaterialStandard(), 2);
+            QCOMPARE(fresh.themeSystemColorScheme(), false);
+            testsupport::waitFor(fresh.database().close());
+        }
+
+        // Without the refusal both are stored together.
+        testsupport::waitFor(store->set({.themeMaterialStandard = 3, .themeSystemColorScheme = true}));
+        QCOMPARE(store->themeMaterialStandard(), 3);
+        QCOMPARE(store->themeSystemColorScheme(), true);
+        Configuration fresh(m_config);
+        testsupport::waitFor(fresh.refresh());
+        QCOMPARE(fresh.themeMaterialStandard(), 3);
+        QCOMPARE(fresh.themeSystemColorScheme(), true);
     }
 
     void directoryRules_data()
