@@ -42,7 +42,8 @@ Item {
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",
         "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
-        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml"
+        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
+        "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml"
     })
     property var screenComponents: ({})
 
@@ -61,6 +62,9 @@ Item {
         }
         return placeholderComponent
     }
+
+    // The update check's dialog, over every page.
+    UpdateDialog {}
 
     HomeShell {
         id: home
