@@ -17,7 +17,6 @@ SettingsSection {
     subtitle: Localization.SETTINGS_SECTION_LANGUAGE_SUBTITLE
     desktopPadding: 48
 
-    readonly property real rowWidth: width - 2 * (Rendering.isMobile ? 0 : desktopPadding)
 
     ListItem {
         objectName: "languageRow"

@@ -17,7 +17,6 @@ SettingsSection {
     subtitle: Localization.SETTINGS_SECTION_LASTFM_SUBTITLE
     desktopPadding: 48
 
-    readonly property real rowWidth: width - 2 * (Rendering.isMobile ? 0 : desktopPadding)
     readonly property alias progressDialog: progress
 
     ListItem {

@@ -18,7 +18,6 @@ SettingsSection {
     desktopPadding: 48
 
     readonly property bool desktop: !Rendering.isMobile
-    readonly property real rowWidth: width - 2 * (desktop ? desktopPadding : 0)
 
     // A row with a switch: the switch sets its value, a tap on the row the
     // opposite of the current one.

@@ -20,7 +20,6 @@ SettingsSection {
     desktopPadding: 48
 
     readonly property bool desktop: !Rendering.isMobile
-    readonly property real rowWidth: width - 2 * (desktop ? desktopPadding : 0)
     // The crossfade while its slider is held; null otherwise.
     property var crossfadePreview: null
     readonly property int crossfadeSeconds: Math.round(MediaPlayer.crossfadeDuration / 1000)
