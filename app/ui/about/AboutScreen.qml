@@ -27,10 +27,10 @@ Item {
     // mobile layout.
     readonly property real groupEnds: Rendering.isDesktop || (Rendering.isMobile && Rendering.isMaterial2) ? 8 : 0
 
-    // The developer's two profile rows: FOLLOW_ON_X with its quoted X
-    // replaced by the place's name.
-    function follow(place) {
-        return Localization.fillPlaceholders(Localization.FOLLOW_ON_X, { X: place })
+    // The developer's two profile rows: the text (FOLLOW_ON_X) with its
+    // quoted X replaced by the place's name.
+    function follow(text, place) {
+        return Localization.fillPlaceholders(text, { X: place })
     }
 
     // One row of a group: an icon (a Material icon name, or a component), a
@@ -39,8 +39,9 @@ Item {
         property string address
         property string iconName
         property Component mark: null
+        readonly property bool shown: address.length > 0
         width: screen.band
-        visible: address.length > 0
+        visible: shown
         height: visible ? implicitHeight : 0
         leading: mark !== null ? mark : iconComponent
         onClicked: LinkOpener.openExternal(address)
@@ -181,7 +182,7 @@ Item {
             Group {
                 id: linksGroup
                 objectName: "linksGroup"
-                hasRows: githubRow.visible || licenseRow.visible || privacyRow.visible || updateRow.visible
+                hasRows: githubRow.shown || licenseRow.shown || privacyRow.shown || UpdateNotifier.enabled
                 Item { width: 1; height: screen.groupEnds }
                 LinkRow {
                     id: githubRow
@@ -238,7 +239,7 @@ Item {
             Group {
                 id: developerGroup
                 objectName: "developerGroup"
-                hasRows: nameRow.visible || developerGithubRow.visible || developerXRow.visible
+                hasRows: ProjectDetails.developerName.length > 0 || developerGithubRow.shown || developerXRow.shown
                 SubHeader {
                     width: screen.band
                     text: Localization.DEVELOPER
@@ -258,14 +259,14 @@ Item {
                 LinkRow {
                     id: developerGithubRow
                     objectName: "developerGithubRow"
-                    title: screen.follow(Localization.GITHUB)
+                    title: screen.follow(Localization.FOLLOW_ON_X, Localization.GITHUB)
                     address: ProjectDetails.developerGithubUrl
                     mark: Component { CodeMark {} }
                 }
                 LinkRow {
                     id: developerXRow
                     objectName: "developerXRow"
-                    title: screen.follow(Localization.X)
+                    title: screen.follow(Localization.FOLLOW_ON_X, Localization.X)
                     address: ProjectDetails.developerXUrl
                     mark: Component { XMark {} }
                 }

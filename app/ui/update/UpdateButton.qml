@@ -2,6 +2,7 @@ import QtQuick
 
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.Ui
 import Sonarell.Utils
 
 // The library bar's update button: shown while a newer release is known;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.Ui
 import Sonarell.Utils
 
 // The update dialog: the latest release's name and its notes, OK to open
@@ -37,13 +38,18 @@ Dialog {
         }
     }
 
+    background: Rectangle {
+        color: Rendering.colorOr(Layouts.theme.dialog.color, Layouts.theme.colorScheme.surface)
+        radius: Layouts.theme.dialog.radius
+    }
+
     header: Row {
         padding: 24
         bottomPadding: 16
         spacing: 4
         Label {
+            id: updateTitle
             objectName: "updateTitle"
-            anchors.baseline: releaseName.baseline
             text: Localization.UPDATE_AVAILABLE
             textFormat: Text.PlainText
             font: Layouts.theme.textTheme.titleLarge.font
@@ -52,6 +58,8 @@ Dialog {
         Label {
             id: releaseName
             objectName: "releaseName"
+            // On the title's base line.
+            y: updateTitle.baselineOffset - baselineOffset
             width: Math.min(implicitWidth, root.width - 48 - x)
             text: UpdateNotifier.releaseName
             textFormat: Text.PlainText
