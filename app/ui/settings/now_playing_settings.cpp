@@ -42,6 +42,7 @@ NowPlayingSettings &NowPlayingSettings::instance()
 NowPlayingSettings *NowPlayingSettings::create(QQmlEngine *, QJSEngine *)
 {
     NowPlayingSettings *settings = &instance();
+    settings->watchPlayer();
     QJSEngine::setObjectOwnership(settings, QJSEngine::CppOwnership);
     return settings;
 }
@@ -63,7 +64,21 @@ void NowPlayingSettings::setParts(Configuration *configuration, MediaPlayer *pla
     m_player = player;
     m_pendingSizes.reset();
     m_sizesTimer.stop();
+    watchPlayer();
     emit changed();
+}
+
+void NowPlayingSettings::watchPlayer()
+{
+    disconnect(m_crossfadeWatch);
+    m_crossfadeWatch = connect(player(), &MediaPlayer::crossfadeDurationChanged, this,
+                               &NowPlayingSettings::crossfadeDurationChanged);
+    emit crossfadeDurationChanged();
+}
+
+qint64 NowPlayingSettings::crossfadeDuration() const
+{
+    return player()->crossfadeDurationMs();
 }
 
 Configuration *NowPlayingSettings::configuration() const

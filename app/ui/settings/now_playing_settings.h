@@ -43,6 +43,8 @@ class NowPlayingSettings : public QObject
     Q_PROPERTY(bool audioFormat READ audioFormat NOTIFY changed FINAL)
     Q_PROPERTY(bool startMixAfterEnding READ startMixAfterEnding NOTIFY changed FINAL)
     Q_PROPERTY(bool addPlaylistToNowPlaying READ addPlaylistToNowPlaying NOTIFY changed FINAL)
+    // The media player's crossfade duration in milliseconds (0: off).
+    Q_PROPERTY(qint64 crossfadeDuration READ crossfadeDuration NOTIFY crossfadeDurationChanged FINAL)
 
 public:
     // The range of the lyrics sizes and of a running crossfade, in seconds.
@@ -77,6 +79,7 @@ public:
     bool audioFormat() const;
     bool startMixAfterEnding() const;
     bool addPlaylistToNowPlaying() const;
+    qint64 crossfadeDuration() const;
 
     // The crossfade, in whole seconds, after the wheel turned by steps
     // notches (up positive) over the slider while it is currentMs: none
@@ -118,6 +121,7 @@ public:
 
 signals:
     void changed();
+    void crossfadeDurationChanged();
     void failed(const QString &message);
 
 private:
@@ -126,6 +130,10 @@ private:
     QCoro::Task<> chooseTextAlignTask();
     QCoro::Task<> chooseFontFamilyTask();
     void run(QCoro::Task<> task, const QString &context);
+    // Follows the crossfade of player().
+    void watchPlayer();
+
+    QMetaObject::Connection m_crossfadeWatch;
 
     Configuration *m_configuration = nullptr;
     MediaPlayer *m_player = nullptr;
