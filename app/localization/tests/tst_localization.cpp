@@ -51,6 +51,8 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"TAG_EDITOR_KEY", {"KEY"}},
         {"LINKED_AS_X", {"X"}},
         {"FOLLOW_ON_X", {"X"}},
+        {"LASTFM_LINK_FAILED_X", {"X"}},
+        {"UPDATE_CHECK_UP_TO_DATE_X", {"X"}},
         {"MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_SUBTITLE", {"OPERATING_SYSTEM"}},
         {"REINDEX_WARNING", {"REFRESH"}},
         {"ADDRESS_TOO_LONG_N", {"N"}},

@@ -14,6 +14,7 @@ Item {
     objectName: "aboutScreen"
 
     property var page: null
+    readonly property string title: Localization.ABOUT
     readonly property alias content: sliver
 
     readonly property var scheme: Layouts.theme.colorScheme
