@@ -14,7 +14,8 @@ Item {
     objectName: "aboutScreen"
 
     property var page: null
-    readonly property string title: Localization.ABOUT
+    // The page's name: the route's title.
+    readonly property string title: page && page.title ? page.title : Localization.ABOUT
     readonly property alias content: sliver
 
     readonly property var scheme: Layouts.theme.colorScheme
