@@ -45,6 +45,8 @@
     KEY(CANCEL) \
     KEY(CANNOT_PLAY_X_REASON) \
     KEY(CENTER) \
+    KEY(CHECK_FOR_UPDATES) \
+    KEY(CHECK_FOR_UPDATES_AUTOMATICALLY) \
     KEY(CLEAR_LRC_FILE) \
     KEY(CLEAR_SELECTION) \
     KEY(COMING_UP) \
@@ -125,6 +127,11 @@
     KEY(IMPORT) \
     KEY(IMPROVE_METADATA_COMPATIBILITY) \
     KEY(LASTFM) \
+    KEY(LASTFM_LINK_FAILED_X) \
+    KEY(LASTFM_LINK_TIMED_OUT) \
+    KEY(LASTFM_LINK_WAITING) \
+    KEY(LASTFM_NOT_CONFIGURED) \
+    KEY(LASTFM_PAGE_NOT_OPENED) \
     KEY(LAST_DIRECTORY_REMOVED) \
     KEY(LESS) \
     KEY(LIBRARY_NOT_CHANGED) \
@@ -332,6 +339,8 @@
     KEY(UNMUTE) \
     KEY(UNSELECT) \
     KEY(UPDATE_AVAILABLE) \
+    KEY(UPDATE_CHECK_FAILED) \
+    KEY(UPDATE_CHECK_UP_TO_DATE_X) \
     KEY(URL) \
     KEY(USE_COLOR_PALETTE) \
     KEY(USE_SYSTEM_COLOR_SCHEME) \
@@ -357,7 +366,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 328, "the string table has 328 keys");
+static_assert(kCount == 337, "the string table has 337 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

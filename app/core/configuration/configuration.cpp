@@ -1,6 +1,7 @@
 #include "app/core/configuration/configuration.h"
 
 #include "app/localization/localization.h"
+#include "app/project_info.h"
 #include "platform/async.h"
 #include "platform/private_files.h"
 
@@ -164,7 +165,8 @@ ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directorie
         {QStringLiteral("THEME_MATERIAL_STANDARD"), qint64(2)},
         {QStringLiteral("THEME_MODE"), Codec<ThemeMode>::encode(ThemeMode::light)},
         {QStringLiteral("THEME_SYSTEM_COLOR_SCHEME"), false},
-        {QStringLiteral("UPDATE_CHECK_VERSION"), QStringLiteral("v0.3.22")},
+        {QStringLiteral("UPDATE_CHECK_AUTOMATIC"), true},
+        {QStringLiteral("UPDATE_CHECK_VERSION"), QString::fromUtf8(project_info::kVersion)},
         {QStringLiteral("WINDOWS_TASKBAR_PROGRESS"), false},
     };
     if (directories)

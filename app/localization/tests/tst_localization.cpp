@@ -51,6 +51,8 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"TAG_EDITOR_KEY", {"KEY"}},
         {"LINKED_AS_X", {"X"}},
         {"FOLLOW_ON_X", {"X"}},
+        {"LASTFM_LINK_FAILED_X", {"X"}},
+        {"UPDATE_CHECK_UP_TO_DATE_X", {"X"}},
         {"MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_SUBTITLE", {"OPERATING_SYSTEM"}},
         {"REINDEX_WARNING", {"REFRESH"}},
         {"ADDRESS_TOO_LONG_N", {"N"}},
@@ -212,7 +214,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 328);
+        QCOMPARE(allKeys().size(), 337);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

@@ -47,7 +47,7 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/media-library/playlist"), Navigator::Home, false, QStringLiteral("PlaylistScreen"), QStringLiteral("Playlist"), "PlaylistPathExtra", {}},
         {QStringLiteral("/inaccessible-directories"), Navigator::Root, false, QStringLiteral("InaccessibleDirectoriesScreen"), QStringLiteral("Missing folders"), "InaccessibleDirectoriesPathExtra", {}},
         {QStringLiteral("/settings"), Navigator::Root, false, QStringLiteral("SettingsScreen"), QStringLiteral("Settings"), nullptr, {}},
-        {QStringLiteral("/about"), Navigator::Root, false, kPlaceholderView, QStringLiteral("About"), nullptr, {}},
+        {QStringLiteral("/about"), Navigator::Root, false, QStringLiteral("AboutScreen"), QStringLiteral("About"), nullptr, {}},
         {QStringLiteral("/now-playing"), Navigator::Root, true, kPlaceholderView, QStringLiteral("Now playing"), nullptr, {}},
         {QStringLiteral("/file-info"), Navigator::Root, false, QStringLiteral("FileInfoScreen"), QStringLiteral("File information"), nullptr, QStringLiteral("resource")},
         {QStringLiteral("/tag-editor"), Navigator::Root, false, QStringLiteral("TagEditorScreen"), QStringLiteral("Tag editor"), nullptr, QStringLiteral("resource")},

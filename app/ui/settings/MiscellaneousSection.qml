@@ -1,9 +1,71 @@
 import QtQuick
-import Sonarell.Localization
+import QtQuick.Controls
 
-// Not built yet: the section's title and subtitle only.
-SettingsPlaceholderSection {
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.Ui
+import Sonarell.Utils
+
+// The switches that fit nowhere else: lyric files beside the tracks and the
+// Discord presence on the desktop, lyrics in the notification on mobile,
+// and the automatic update check when this build has a release service.
+SettingsSection {
+    id: section
     objectName: "miscellaneousSection"
+
     title: Localization.SETTINGS_SECTION_MISCELLANEOUS_TITLE
     subtitle: Localization.SETTINGS_SECTION_MISCELLANEOUS_SUBTITLE
+    desktopPadding: 48
+
+    readonly property bool desktop: !Rendering.isMobile
+
+    // A row with a switch: the switch sets its value, a tap on the row the
+    // opposite of the current one.
+    component SwitchRow: ListItem {
+        id: row
+        property bool checked: false
+        signal toggled(bool value)
+        width: section.rowWidth
+        height: visible ? implicitHeight : 0
+        onClicked: row.toggled(!row.checked)
+        trailing: Component {
+            Switch {
+                checked: row.checked
+                focusPolicy: Qt.NoFocus
+                onToggled: row.toggled(checked)
+            }
+        }
+    }
+
+    SwitchRow {
+        objectName: "notificationLyricsRow"
+        visible: !section.desktop
+        title: Localization.ENABLE_NOTIFICATION_LYRICS
+        checked: GeneralSettings.notificationLyrics
+        onToggled: (value) => GeneralSettings.setNotificationLyrics(value)
+    }
+
+    SwitchRow {
+        objectName: "lrcFromDirectoryRow"
+        visible: section.desktop
+        title: Localization.LOOKUP_FOR_LRC_IN_DIRECTORY
+        checked: GeneralSettings.lrcFromDirectory
+        onToggled: (value) => GeneralSettings.setLrcFromDirectory(value)
+    }
+
+    SwitchRow {
+        objectName: "discordRpcRow"
+        visible: section.desktop
+        title: Localization.ENABLE_DISCORD_RPC
+        checked: GeneralSettings.discordRpc
+        onToggled: (value) => GeneralSettings.setDiscordRpc(value)
+    }
+
+    SwitchRow {
+        objectName: "updateCheckRow"
+        visible: UpdateNotifier.enabled
+        title: Localization.CHECK_FOR_UPDATES_AUTOMATICALLY
+        checked: UpdateNotifier.automatic
+        onToggled: (value) => UpdateNotifier.setAutomatic(value)
+    }
 }

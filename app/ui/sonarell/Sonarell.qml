@@ -45,7 +45,8 @@ Item {
         "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
         "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
         "SettingsScreen": "qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml",
-        "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml"
+        "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml",
+        "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml"
     })
     property var screenComponents: ({})
 
@@ -64,6 +65,9 @@ Item {
         }
         return placeholderComponent
     }
+
+    // The update check's dialog, over every page.
+    UpdateDialog {}
 
     HomeShell {
         id: home

@@ -177,7 +177,7 @@ private slots:
 
         // The rows themselves are checked against the table in seededRows.
         const ConfigurationDefaults defaults = testsupport::waitFor(Configuration::getDefaults());
-        QCOMPARE(defaults.keys().size(), 61);
+        QCOMPARE(defaults.keys().size(), 62);
         QCOMPARE(defaults.keys().first(), "API_BASE_URL");
         QCOMPARE(defaults.keys().last(), "WINDOWS_TASKBAR_PROGRESS");
 
@@ -453,6 +453,7 @@ private slots:
         row("THEME_MATERIAL_STANDARD", 1, "2");
         row("THEME_MODE", 1, "1");
         row("THEME_SYSTEM_COLOR_SCHEME", 0, "false");
+        row("UPDATE_CHECK_AUTOMATIC", 0, "true");
         row("UPDATE_CHECK_VERSION", 3, R"("v0.3.22")");
         row("WINDOWS_TASKBAR_PROGRESS", 0, "false");
     }
@@ -465,7 +466,7 @@ private slots:
         const QString file = QDir(m_config).filePath("Configuration.DB");
         testsupport::waitFor(store->database().close());
         // One row per key of the table, nothing else.
-        QCOMPARE(queryRaw(file, "SELECT count(*) FROM entries"), QStringLiteral("61"));
+        QCOMPARE(queryRaw(file, "SELECT count(*) FROM entries"), QStringLiteral("62"));
 
         // The type code and, in the column it names, the value; the other
         // value columns are NULL.
