@@ -42,7 +42,9 @@ Item {
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",
         "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
-        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml"
+        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
+        "NowPlayingScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingScreen.qml",
+        "NowPlayingLyricsScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingLyricsScreen.qml"
     })
     property var screenComponents: ({})
 
