@@ -248,10 +248,10 @@ private slots:
         QVERIFY(timer.elapsed() >= 300);
         QVERIFY(timer.elapsed() < 5000);
 
-        const auto after = tagtest::helperPids();
-        QVERIFY(after.size() == before.size() - 1);
+        // The killed helper is gone once it has been reaped.
+        QTRY_COMPARE_WITH_TIMEOUT(tagtest::helperPids().size(), before.size() - 1, 10000);
         QCOMPARE(testsupport::waitFor(reader.parse(good, std::nullopt, 5s)).title, QStringLiteral("Tone opus"));
-        QCOMPARE(tagtest::helperPids().size(), before.size());
+        QTRY_COMPARE_WITH_TIMEOUT(tagtest::helperPids().size(), before.size(), 10000);
         testsupport::waitFor(reader.dispose());
         QFile::remove(fifo);
     }

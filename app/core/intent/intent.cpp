@@ -225,10 +225,13 @@ void Intent::watchOpen(const QString &uri, const QString &request)
                               stopWatching();
                               report(actions::IntentFailure::Kind::OpenFailed, failed, error);
                           });
-    // Once it plays, later errors are the player's business.
+    // Once a second of it has played, later errors are the player's
+    // business. (A file that is not audio may decode a few frames of noise
+    // before its first error, so the first position past zero proves
+    // nothing.)
     m_watching << connect(&m_mediaPlayer, &MediaPlayer::positionChanged, this, [this] {
         const MediaPlayerState &state = m_mediaPlayer.state();
-        if (state.position > std::chrono::microseconds(0) && state.index >= 0 && state.index < state.playables.size()
+        if (state.position >= std::chrono::seconds(1) && state.index >= 0 && state.index < state.playables.size()
             && state.playables.at(state.index).uri == m_watchedUri)
             stopWatching();
     });

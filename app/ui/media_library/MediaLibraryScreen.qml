@@ -156,8 +156,10 @@ Item {
                             readonly property string text: Localization.uppercase(Localization[modelData.label])
                             objectName: "libraryTab-" + modelData.path
                             height: 44
-                            // Wide enough for either weight, so the label never resizes.
-                            width: 12 + Math.max(heavy.implicitWidth, light.implicitWidth)
+                            // Wide enough for either weight, so the label never
+                            // resizes, with 10 on each side: the heavy label of
+                            // the current tab keeps its distance from the next.
+                            width: 20 + Math.max(heavy.implicitWidth, light.implicitWidth)
 
                             Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
                             Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
@@ -168,7 +170,7 @@ Item {
                                 Label {
                                     required property int modelData
                                     objectName: modelData === 600 ? "tabLabel" : "tabLabelLight"
-                                    x: 12
+                                    x: 10
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: tab.text
                                     textFormat: Text.PlainText

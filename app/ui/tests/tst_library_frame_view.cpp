@@ -173,6 +173,28 @@ private slots:
         QVERIFY(!find("libraryTab-genres"));
     }
 
+    // Whichever tab is current, its heavy label keeps at least 20 px from
+    // the next tab's label.
+    void currentTabKeepsItsDistance()
+    {
+        const QStringList paths{"albums", "tracks", "artists", "folders", "playlists"};
+        auto restore = qScopeGuard([] { (void)LibraryFrame::instance().selectTab(QStringLiteral("albums")); });
+        for (int i = 0; i + 1 < paths.size(); ++i) {
+            (void)LibraryFrame::instance().selectTab(paths.at(i));
+            QTRY_COMPARE(LibraryFrame::instance().path(), paths.at(i));
+            auto *tab = find(qPrintable(QStringLiteral("libraryTab-") + paths.at(i)));
+            auto *next = find(qPrintable(QStringLiteral("libraryTab-") + paths.at(i + 1)));
+            QVERIFY(tab && next);
+            QQuickItem *heavy = findItem(tab, QStringLiteral("tabLabel"));
+            QQuickItem *following = findItem(next, QStringLiteral("tabLabelLight"));
+            QVERIFY(heavy && following);
+            QTRY_COMPARE(heavy->opacity(), 1.0);
+            const qreal end = heavy->mapToScene(QPointF(heavy->implicitWidth(), 0)).x();
+            const qreal start = following->mapToScene(QPointF(0, 0)).x();
+            QVERIFY2(start - end >= 20, qPrintable(QStringLiteral("%1: %2 px").arg(paths.at(i)).arg(start - end)));
+        }
+    }
+
     // Submitting the empty field opens the search page with an empty query;
     // the field has the focus again once the medium duration has passed.
     void emptySearchRefocusesAfterMedium()

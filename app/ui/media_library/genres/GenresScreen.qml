@@ -91,7 +91,9 @@ Page {
             itemHeight: helper.itemHeight
             labelFont: Layouts.theme.textTheme[helper.labelStyle] ? Layouts.theme.textTheme[helper.labelStyle].font
                                                                  : Layouts.theme.textTheme.bodyLarge.font
-            alignment: SectionedLayout.Center
+            // On the desktop the tiles start under the header's buttons,
+            // whatever the width; the room left goes to the right.
+            alignment: Rendering.isDesktop ? SectionedLayout.Start : SectionedLayout.Center
             headers: true
             headerExtent: Rendering.isMobile ? 56 : 52
             headerPadding: ({ left: 0, top: 0, right: 0, bottom: 0 })

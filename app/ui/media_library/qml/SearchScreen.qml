@@ -153,6 +153,9 @@ Page {
         anchors.fill: parent
         visible: screen.query.length > 0 && !results.empty
         contentHeight: column.height
+        // Room under the last row, so that its menu button can scroll clear
+        // of the library's floating button.
+        bottomMargin: 72
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

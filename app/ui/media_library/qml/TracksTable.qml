@@ -40,7 +40,9 @@ ListItemTable {
     leadingComponent: coverComponent
     headerIcon: albumIcon
     dividers: true
-    footerComponent: isMobile ? mobileFooter : null
+    // On the desktop a scrolling table ends in an empty row, so that its last
+    // row's menu button can scroll clear of the refresh button.
+    footerComponent: isMobile ? mobileFooter : scrollable ? desktopFooter : null
     headerHeight: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : undefined
     labelStyle: {
         const style = Layouts.theme.textTheme[ScrollViewBuilderHelper.track().labelStyle]
@@ -62,7 +64,14 @@ ListItemTable {
     Component.onCompleted: {
         columnWidths = initialColumnWidths && initialColumnWidths.length === 5
             ? initialColumnWidths
-            : widthsStore.initialWidths(Window.window ? Window.window.width : parent ? parent.width : width)
+            : widthsStore.initialWidths(Window.window ? Window.window.width : parent ? parent.width : width,
+                                        yearMetrics.advanceWidth + 16 + 8)
+    }
+    // The year column's longest text, with the cell's padding and some room.
+    TextMetrics {
+        id: yearMetrics
+        font: Layouts.theme.textTheme.bodyMedium.font
+        text: "Unknown Year"
     }
 
     QtObject {
@@ -120,7 +129,8 @@ ListItemTable {
             sourceSize.width: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
             sourceSize.height: Math.floor(Rendering.linearTileHeight) * Screen.devicePixelRatio
             // The mobile rows give the row alone.
-            source: value ? value : row >= 0 ? table.tableModel.roleValueAt(row, "cover") : ""
+            // (The footer row after the last one has no cover.)
+            source: value ? value : row >= 0 ? (table.tableModel.roleValueAt(row, "cover") || "") : ""
         }
     }
 
@@ -133,6 +143,11 @@ ListItemTable {
             color: Layouts.theme.textTheme.bodyMedium.color
             textFormat: Text.PlainText
         }
+    }
+
+    Component {
+        id: desktopFooter
+        Item { objectName: "tracksTableFooter" }
     }
 
     Component {

@@ -409,6 +409,32 @@ private slots:
         QCOMPARE(row.first().value<QQuickItem *>()->height(), 212.0);
     }
 
+    // The grid starts at the header's margin whatever the width: the room a
+    // wide window leaves goes to the right, so the tiles line up with the
+    // header's buttons above them.
+    void gridStartsUnderTheHeader()
+    {
+        Shown shown = show(1000, 600);
+        QVERIFY(shown.screen);
+        QQuickItem *grid = shown.view();
+        QVERIFY(grid);
+        auto firstTileX = [&] {
+            QVariant cells;
+            QMetaObject::invokeMethod(grid, "delegatesOfRow", Q_RETURN_ARG(QVariant, cells), Q_ARG(QVariant, 1));
+            const QVariantList row = cells.canConvert<QJSValue>() ? cells.value<QJSValue>().toVariant().toList()
+                                                                   : cells.toList();
+            auto *tile = row.isEmpty() ? nullptr : row.first().value<QQuickItem *>();
+            return tile ? tile->mapToScene(QPointF(0, 0)).x() : -1.0;
+        };
+        QTRY_VERIFY(firstTileX() >= 0);
+        const qreal left = firstTileX();
+        QVERIFY2(left <= 32, qPrintable(QString::number(left)));
+        for (int width : {1100, 1600, 1950}) {
+            resize(shown, width, 600);
+            QTRY_COMPARE(firstTileX(), left);
+        }
+    }
+
     // A new sort direction builds a new grid that starts where the last one was.
     void sortChangeKeepsTheOffset()
     {

@@ -622,7 +622,7 @@ Item {
         QCOMPARE(hero->property("tabCount").toInt(), 2);
         QStringList icons;
         for (QQuickItem *button : visibleItems(shown.root, "headerAction"))
-            icons << button->property("text").toString();
+            icons << button->property("iconName").toString();
         for (QQuickItem *button : visibleItems(shown.root, "bandAction"))
             icons << button->property("iconName").toString();
         QCOMPARE(icons, QStringList({"play_arrow", "shuffle", "playlist_play", "playlist_add_check"}));

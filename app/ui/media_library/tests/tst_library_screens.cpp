@@ -125,6 +125,7 @@ void TstLibraryScreens::columnWidths_data()
     QTest::addColumn<QList<double>>("stored");
     QTest::addColumn<double>("window");
     QTest::addColumn<QList<double>>("expected");
+    QTest::addColumn<double>("minimumYear");
 
     const double w = 920;
     const QList<double> computed{w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17};
@@ -133,20 +134,31 @@ void TstLibraryScreens::columnWidths_data()
     const double m = 240;
     const QList<double> narrow{m * 5 / 17, m * 4 / 17, m * 3 / 17, m * 3 / 17, m * 2 / 17};
 
-    QTest::newRow("empty") << QList<double>{} << 1024.0 << computed;
-    QTest::newRow("four") << QList<double>{100, 100, 100, 100} << 1024.0 << computed;
-    QTest::newRow("six") << QList<double>{100, 100, 100, 100, 100, 100} << 1024.0 << computed;
-    QTest::newRow("nan") << QList<double>{100, nan, 100, 100, 100} << 1024.0 << computed;
-    QTest::newRow("infinite") << QList<double>{100, 100, inf, 100, 100} << 1024.0 << computed;
-    QTest::newRow("negative") << QList<double>{100, 100, 100, -5, 100} << 1024.0 << computed;
-    QTest::newRow("zero") << QList<double>{100, 100, 100, 100, 0} << 1024.0 << computed;
-    QTest::newRow("below 48") << QList<double>{100, 47.9, 100, 100, 100} << 1024.0 << computed;
+    QTest::newRow("empty") << QList<double>{} << 1024.0 << computed << 0.0;
+    QTest::newRow("four") << QList<double>{100, 100, 100, 100} << 1024.0 << computed << 0.0;
+    QTest::newRow("six") << QList<double>{100, 100, 100, 100, 100, 100} << 1024.0 << computed << 0.0;
+    QTest::newRow("nan") << QList<double>{100, nan, 100, 100, 100} << 1024.0 << computed << 0.0;
+    QTest::newRow("infinite") << QList<double>{100, 100, inf, 100, 100} << 1024.0 << computed << 0.0;
+    QTest::newRow("negative") << QList<double>{100, 100, 100, -5, 100} << 1024.0 << computed << 0.0;
+    QTest::newRow("zero") << QList<double>{100, 100, 100, 100, 0} << 1024.0 << computed << 0.0;
+    QTest::newRow("below 48") << QList<double>{100, 47.9, 100, 100, 100} << 1024.0 << computed << 0.0;
     QTest::newRow("valid as stored") << QList<double>{300, 200, 48, 150, 60} << 1024.0
-                                     << QList<double>{300, 200, 48, 150, 60};
+                                     << QList<double>{300, 200, 48, 150, 60} << 0.0;
     QTest::newRow("valid, any window") << QList<double>{300, 200, 48, 150, 60} << 200.0
-                                       << QList<double>{300, 200, 48, 150, 60};
-    QTest::newRow("tiny window") << QList<double>{} << 100.0 << narrow;
-    QTest::newRow("window nan") << QList<double>{} << nan << narrow;
+                                       << QList<double>{300, 200, 48, 150, 60} << 0.0;
+    QTest::newRow("tiny window") << QList<double>{} << 100.0 << narrow << 0.0;
+    QTest::newRow("window nan") << QList<double>{} << nan << narrow << 0.0;
+    // The year column's text needs more than its share: the others give way.
+    const double y = 130;
+    const double r = w - y;
+    QTest::newRow("year widened") << QList<double>{} << 1024.0
+                                  << QList<double>{r * 5 / 15, r * 4 / 15, r * 3 / 15, r * 3 / 15, y} << y;
+    QTest::newRow("year fits its share") << QList<double>{} << 1024.0 << computed << 100.0;
+    QTest::newRow("year at most half") << QList<double>{} << 100.0
+                                       << QList<double>{m / 2 * 5 / 15, m / 2 * 4 / 15, m / 2 * 3 / 15, m / 2 * 3 / 15, m / 2}
+                                       << 500.0;
+    QTest::newRow("year stored") << QList<double>{300, 200, 48, 150, 60} << 1024.0
+                                 << QList<double>{300, 200, 48, 150, 60} << 130.0;
 }
 
 void TstLibraryScreens::columnWidths()
@@ -154,7 +166,8 @@ void TstLibraryScreens::columnWidths()
     QFETCH(QList<double>, stored);
     QFETCH(double, window);
     QFETCH(QList<double>, expected);
-    const QList<double> widths = tracks_table::columnWidths(stored, window);
+    QFETCH(double, minimumYear);
+    const QList<double> widths = tracks_table::columnWidths(stored, window, minimumYear);
     QCOMPARE(widths.size(), 5);
     for (int i = 0; i < 5; ++i)
         QVERIFY2(std::abs(widths[i] - expected[i]) < 1e-9, qPrintable(QString::number(widths[i])));

@@ -13,7 +13,7 @@
 
 namespace tracks_table {
 
-QList<double> columnWidths(const QList<double> &stored, double windowWidth)
+QList<double> columnWidths(const QList<double> &stored, double windowWidth, double minimumYear)
 {
     const bool usable = stored.size() == 5 && std::all_of(stored.cbegin(), stored.cend(), [](double width) {
                             return std::isfinite(width) && width >= kMinimumStoredColumnWidth;
@@ -22,7 +22,9 @@ QList<double> columnWidths(const QList<double> &stored, double windowWidth)
         return stored;
     const double base = std::isfinite(windowWidth) ? windowWidth - kFixedColumnsWidth : 0;
     const double w = std::max(base, kMinimumComputedWidth);
-    return {w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17};
+    const double year = std::isfinite(minimumYear) ? std::min(std::max(w * 2 / 17, minimumYear), w / 2) : w * 2 / 17;
+    const double rest = w - year;
+    return {rest * 5 / 15, rest * 4 / 15, rest * 3 / 15, rest * 3 / 15, year};
 }
 
 QCoro::Task<QList<Playable>> toPlayables(QList<medialibrary::Track> tracks)
@@ -97,12 +99,12 @@ void TracksColumnWidthsSaver::dispose()
     m_debouncer->dispose();
 }
 
-QVariantList TracksColumnWidthsSaver::initialWidths(double windowWidth) const
+QVariantList TracksColumnWidthsSaver::initialWidths(double windowWidth, double minimumYear) const
 {
     Configuration *store = configuration();
     const QList<double> stored = store ? store->desktopMediaLibraryTracksScreenColumnWidths() : QList<double>{};
     QVariantList result;
-    for (double width : tracks_table::columnWidths(stored, windowWidth))
+    for (double width : tracks_table::columnWidths(stored, windowWidth, minimumYear))
         result.append(width);
     return result;
 }

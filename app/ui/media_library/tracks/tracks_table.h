@@ -24,8 +24,10 @@ inline constexpr double kMinimumComputedWidth = 240;
 // The widths of the five data columns (title, artists, album, genres, year).
 // A stored list is used as it stands only when it holds exactly five finite
 // widths of at least 48 each; otherwise W = max(windowWidth - 104, 240) is
-// shared 5:4:3:3:2.
-QList<double> columnWidths(const QList<double> &stored, double windowWidth);
+// shared 5:4:3:3:2, except that the year column gets at least minimumYear
+// (the width its longest text needs) while that leaves the other four half
+// of W; they then share the rest 5:4:3:3.
+QList<double> columnWidths(const QList<double> &stored, double windowWidth, double minimumYear = 0);
 
 // Every track mapped to its queue item, in order; runs on a worker thread.
 QCoro::Task<QList<Playable>> toPlayables(QList<medialibrary::Track> tracks);
@@ -66,7 +68,7 @@ public:
 
     // The widths the tab's table starts with: the stored list when usable,
     // else computed from the window width.
-    Q_INVOKABLE QVariantList initialWidths(double windowWidth) const;
+    Q_INVOKABLE QVariantList initialWidths(double windowWidth, double minimumYear = 0) const;
 
 signals:
     void pendingChanged();

@@ -71,10 +71,14 @@ Item {
             TestHost.setStoredWidths([])
             const screen = makeScreen()
             // Without stored widths: shares of the window width less the
-            // cover and menu columns.
+            // cover and menu columns; the year column at least as wide as
+            // "Unknown Year" needs, the other four sharing the rest 5:4:3:3.
             const w = Math.max(screen.Window.window.width - 104, 240)
             const widths = screen.table.columnWidths
-            verify(sameWidths(widths, [w * 5 / 17, w * 4 / 17, w * 3 / 17, w * 3 / 17, w * 2 / 17]))
+            const year = widths[4]
+            verify(year >= w * 2 / 17 - 0.001 && year <= w / 2 + 0.001, String(year))
+            const r = w - year
+            verify(sameWidths(widths, [r * 5 / 15, r * 4 / 15, r * 3 / 15, r * 3 / 15, year]), String(widths))
             const view = screen.table.view
             compare(view.headerRow.height, 52)
             const rows = liveCells(view.dataView)

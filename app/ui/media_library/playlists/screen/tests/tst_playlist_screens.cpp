@@ -311,7 +311,8 @@ private slots:
         options.index = 4;
         options.play = false;
         testsupport::waitFor(player().open(m_env.playables(QStringLiteral("ABCDE")), options));
-        QTRY_COMPARE_WITH_TIMEOUT(player().state().index, qint64(4), kWait);
+        // Once the engine has loaded the item at 4 (it reads its length).
+        QTRY_VERIFY_WITH_TIMEOUT(player().state().index == 4 && player().state().duration.count() > 0, kWait);
         PlaylistScreenModel model;
         model.setPlaylist(playlist, testsupport::waitFor(store().playlistEntries(playlist)), std::nullopt);
         testsupport::waitFor(model.run(int(PlaylistScreenModel::Action::playNext)));
