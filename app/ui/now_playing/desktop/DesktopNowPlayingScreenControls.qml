@@ -72,6 +72,14 @@ Item {
             height: root.stripHeight
             index: Math.max(0, MediaPlayer.index)
             itemCount: MediaPlayer.playables.count
+            // A new queue resets the pages: show the current item's page
+            // again (the index may have arrived before the queue).
+            onCountChanged: {
+                if (count <= 0)
+                    return
+                shownIndex = Math.max(0, Math.min(count - 1, index))
+                positionViewAtIndex(shownIndex, ListView.Beginning)
+            }
             itemBuilder: Component {
                 Item {
                     id: page

@@ -104,6 +104,22 @@ Item {
             tryVerify(() => TestHost.storedScreenSettings()[0] === 3)
         }
 
+        // A queue that arrives after the screen opened: the page strip shows
+        // the current item's page.
+        function test_stripFollowsAQueueThatArrivesLater() {
+            TestHost.clear()
+            const screen = makeScreen()
+            const strip = screen.controls.strip
+            compare(strip.count, 0)
+            TestHost.open("ABC", false, false, 2)
+            tryCompare(strip, "count", 3)
+            tryCompare(MediaPlayer, "index", 2)
+            tryVerify(() => Math.abs(strip.contentX - strip.originX - 2 * strip.width) < 1, 5000,
+                      String(strip.contentX) + " " + strip.width)
+            const title = findChild(strip, "pageTitle")
+            verify(title)
+        }
+
         // Without a palette the colour page is black, and so is the gradient.
         function test_colourPageWithoutPalette() {
             TestHost.setScreenSettings(1, true)
