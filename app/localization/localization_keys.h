@@ -105,6 +105,8 @@
     KEY(FOLDERS) \
     KEY(FOLDERS_NO_ITEMS_SUBTITLE) \
     KEY(FOLDERS_NO_ITEMS_TITLE) \
+    KEY(FOLDERS_UNREADABLE_SUBTITLE) \
+    KEY(FOLDERS_UNREADABLE_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
     KEY(FOLDER_WITHOUT_AUDIO_X) \
     KEY(FOLLOW_ON_X) \
@@ -352,7 +354,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 323, "the string table has 323 keys");
+static_assert(kCount == 325, "the string table has 325 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -1,5 +1,7 @@
 #include "app/utils/library_chrome.h"
 
+#include "app/state/file_explorer_notifier.h"
+
 #include "app/core/configuration/configuration.h"
 #include "medialibrary/library/media_library.h"
 #include "platform/async.h"
@@ -70,6 +72,16 @@ LibraryChrome::LibraryChrome(QObject *parent)
 void LibraryChrome::setDependencies(Dependencies dependencies)
 {
     m_dependencies = std::move(dependencies);
+    // The folders tab's sort belongs to its notifier: this only passes the
+    // choice on, and follows its changes.
+    FileExplorerNotifier &folders = FileExplorerNotifier::instance();
+    if (m_dependencies.configuration)
+        folders.setConfiguration(m_dependencies.configuration);
+    if (!m_followsFolders) {
+        m_followsFolders = true;
+        connect(&folders, &FileExplorerNotifier::sortTypeChanged, this, &LibraryChrome::bump);
+        connect(&folders, &FileExplorerNotifier::sortAscendingChanged, this, &LibraryChrome::bump);
+    }
     bump();
 }
 
@@ -98,7 +110,7 @@ int LibraryChrome::sortIndex(const QString &tab) const
 {
     const auto *library = m_dependencies.library;
     if (tab == kFolders)
-        return m_dependencies.configuration ? int(m_dependencies.configuration->mediaLibraryFolderFileExplorerSortType()) : 0;
+        return FileExplorerNotifier::instance().sortTypeIndex();
     if (!library)
         return sortLabels(tab).isEmpty() ? -1 : 0;
     if (tab == kAlbums)
@@ -116,7 +128,7 @@ bool LibraryChrome::sortAscending(const QString &tab) const
 {
     const auto *library = m_dependencies.library;
     if (tab == kFolders)
-        return m_dependencies.configuration && m_dependencies.configuration->mediaLibraryFolderFileExplorerSortAscending();
+        return FileExplorerNotifier::instance().sortAscending();
     if (!library)
         return false;
     if (tab == kAlbums)
@@ -159,11 +171,12 @@ QCoro::Task<> LibraryChrome::setSortType(QString tab, int index)
             sort.genreSortType = GenreSortType(index);
             setting.mediaLibraryGenreSortType = GenreSortType(index);
         } else {
-            setting.mediaLibraryFolderFileExplorerSortType = FileExplorerSortType(index);
+            co_await FileExplorerNotifier::instance().setSortType(FileExplorerSortType(index));
         }
-        if (tab != kFolders)
+        if (tab != kFolders) {
             co_await dependencies.library->populate(sort);
-        co_await dependencies.configuration->set(setting);
+            co_await dependencies.configuration->set(setting);
+        }
     } catch (...) {
         if (self)
             self->report(QStringLiteral("Changing the sort of %1").arg(tab), std::current_exception());
@@ -195,11 +208,12 @@ QCoro::Task<> LibraryChrome::setSortAscending(QString tab, bool ascending)
             sort.genreSortAscending = ascending;
             setting.mediaLibraryGenreSortAscending = ascending;
         } else {
-            setting.mediaLibraryFolderFileExplorerSortAscending = ascending;
+            co_await FileExplorerNotifier::instance().setSortAscending(ascending);
         }
-        if (tab != kFolders)
+        if (tab != kFolders) {
             co_await dependencies.library->populate(sort);
-        co_await dependencies.configuration->set(setting);
+            co_await dependencies.configuration->set(setting);
+        }
     } catch (...) {
         if (self)
             self->report(QStringLiteral("Changing the sort direction of %1").arg(tab), std::current_exception());

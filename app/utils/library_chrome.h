@@ -116,4 +116,5 @@ private:
     Dependencies m_dependencies;
     int m_revision = 0;
     bool m_refreshRequested = false;
+    bool m_followsFolders = false;
 };

@@ -18,6 +18,7 @@
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
+#include "layouts/src/widgets/file_explorer/file_explorer_hooks.h"
 #include "app/core/network/network_access.h"
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
@@ -457,6 +458,10 @@ void Application::addDefaultSteps()
         // locations, from the first one on.
         auto *history = new NavigationHistory(routernavigator::over(router), this);
         routernavigator::connectTo(router, *history);
+        // The folder browser shown on the folders tab steps through its own
+        // history first.
+        history->setFolderActions([] { return FileExplorerHooks::instance().historyBack(); },
+                                  [] { return FileExplorerHooks::instance().historyForward(); });
         if (m_window)
             new MouseNavigationFilter(m_window, history, this);
         // The library frame's header and buttons.

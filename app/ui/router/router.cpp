@@ -37,7 +37,7 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/media-library/tracks"), Navigator::Library, true, QStringLiteral("TracksScreen"), QStringLiteral("Tracks"), nullptr, {}},
         {QStringLiteral("/media-library/artists"), Navigator::Library, true, QStringLiteral("ArtistsScreen"), QStringLiteral("Artists"), nullptr, {}},
         {QStringLiteral("/media-library/genres"), Navigator::Library, true, QStringLiteral("GenresScreen"), QStringLiteral("Genres"), nullptr, {}},
-        {QStringLiteral("/media-library/folders"), Navigator::Library, true, kPlaceholderView, QStringLiteral("Folders"), nullptr, {}},
+        {QStringLiteral("/media-library/folders"), Navigator::Library, true, QStringLiteral("FoldersScreen"), QStringLiteral("Folders"), nullptr, {}},
         {QStringLiteral("/media-library/playlists"), Navigator::Library, true, QStringLiteral("PlaylistsScreen"), QStringLiteral("Playlists"), nullptr, {}},
         {QStringLiteral("/media-library/search"), Navigator::Library, true, QStringLiteral("SearchScreen"), QStringLiteral("Search"), nullptr, {}},
         {QStringLiteral("/media-library/search-items"), Navigator::Home, false, QStringLiteral("SearchItemsScreen"), QStringLiteral("Search results"), "SearchItemsPathExtra", {}},

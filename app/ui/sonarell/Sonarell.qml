@@ -38,6 +38,7 @@ Item {
         "ArtistScreen": "qrc:/qt-project.org/imports/Sonarell/ArtistScreen/ArtistScreen.qml",
         "GenresScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/genres/GenresScreen.qml",
         "GenreScreen": "qrc:/qt-project.org/imports/Sonarell/GenreScreen/GenreScreen.qml",
+        "FoldersScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/folders/FoldersScreen.qml",
         "TracksScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/TracksScreen.qml",
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",

@@ -61,6 +61,14 @@ TracksColumnWidthsSaver::TracksColumnWidthsSaver(QObject *parent)
     connect(m_debouncer, &Debouncer::pendingChanged, this, &TracksColumnWidthsSaver::pendingChanged);
 }
 
+void TracksColumnWidthsSaver::setTable(Table table)
+{
+    if (m_table == table)
+        return;
+    m_table = table;
+    emit tableChanged();
+}
+
 bool TracksColumnWidthsSaver::pending() const
 {
     return m_debouncer->pending();
@@ -80,8 +88,11 @@ void TracksColumnWidthsSaver::report(QList<double> widths)
         if (!store)
             return;
         ConfigurationChanges changes;
-        changes.desktopMediaLibraryTracksScreenColumnWidths = widths;
-        platform::runDetached(store->set(std::move(changes)), QStringLiteral("saving the tracks table's column widths"));
+        if (m_table == Table::Folders)
+            changes.desktopMediaLibraryFoldersScreenColumnWidths = widths;
+        else
+            changes.desktopMediaLibraryTracksScreenColumnWidths = widths;
+        platform::runDetached(store->set(std::move(changes)), QStringLiteral("saving a table's column widths"));
     });
 }
 
@@ -102,7 +113,11 @@ void TracksColumnWidthsSaver::dispose()
 QVariantList TracksColumnWidthsSaver::initialWidths(double windowWidth, double minimumYear) const
 {
     Configuration *store = configuration();
-    const QList<double> stored = store ? store->desktopMediaLibraryTracksScreenColumnWidths() : QList<double>{};
+    QList<double> stored;
+    if (store) {
+        stored = m_table == Table::Folders ? store->desktopMediaLibraryFoldersScreenColumnWidths()
+                                           : store->desktopMediaLibraryTracksScreenColumnWidths();
+    }
     QVariantList result;
     for (double width : tracks_table::columnWidths(stored, windowWidth, minimumYear))
         result.append(width);

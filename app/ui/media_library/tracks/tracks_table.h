@@ -53,14 +53,22 @@ class TracksColumnWidthsSaver : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged FINAL)
+    // Whose widths: the tracks tab's (the default) or the folders tab's
+    // (DESKTOP_MEDIA_LIBRARY_FOLDERS_SCREEN_COLUMN_WIDTHS).
+    Q_PROPERTY(Table table READ table WRITE setTable NOTIFY tableChanged FINAL)
 
 public:
+    enum class Table { Tracks, Folders };
+    Q_ENUM(Table)
+
     static constexpr std::chrono::milliseconds kDelay{1000};
 
     explicit TracksColumnWidthsSaver(QObject *parent = nullptr);
     // Saves into this store instead of the application's.
     void setConfiguration(Configuration *configuration) { m_configuration = configuration; }
 
+    Table table() const { return m_table; }
+    void setTable(Table table);
     bool pending() const;
     void report(QList<double> widths);
     Q_INVOKABLE void report(const QVariantList &widths);
@@ -72,10 +80,12 @@ public:
 
 signals:
     void pendingChanged();
+    void tableChanged();
 
 private:
     Configuration *configuration() const;
 
     Configuration *m_configuration = nullptr;
     Debouncer *m_debouncer;
+    Table m_table = Table::Tracks;
 };

@@ -1,0 +1,500 @@
+// The folders tab over a real library scanned from the fixtures (plus nested
+// folders of copies) and real settings: which files count as tracks, what a
+// tap opens, where the view settings and column widths are kept, a rescan
+// that renames a file, and the tab in a real window (pictures under Xvfb).
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/state/file_explorer_notifier.h"
+#include "app/ui/media_library/folders/folders_model.h"
+#include "app/ui/media_library/tracks/tracks_table.h"
+#include "app/ui/router/router.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/library_chrome.h"
+#include "medialibrary/src/impl/filesystem/database.h"
+#include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/theme.h"
+#include "layouts/src/localizations.h"
+#include "layouts/src/utils/layouts.h"
+#include "layouts/src/widgets/file_explorer/file_explorer_model.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+#include <limits>
+
+Q_IMPORT_QML_PLUGIN(Sonarell_LibraryScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
+
+using medialibrary::Track;
+using namespace mediaplayertest;
+
+namespace {
+constexpr int kWait = 20000;
+
+std::unique_ptr<Theme> themeOf(ThemeMode mode)
+{
+    ThemeBuildContext context;
+    AnimationDuration durations;
+    durations.fast = std::chrono::milliseconds(0);
+    durations.medium = std::chrono::milliseconds(0);
+    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, mode, durations);
+    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
+    data.extensions.materialStandard = MaterialStandard{2};
+    return std::make_unique<Theme>(std::move(data));
+}
+
+void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+{
+    if (item->objectName() == name && item->isVisible())
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        collect(child, name, out);
+}
+QList<QQuickItem *> visibleItems(QQuickItem *root, const char *name)
+{
+    QList<QQuickItem *> found;
+    collect(root, QLatin1String(name), found);
+    return found;
+}
+
+QStringList baseNames(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths)
+        out << QFileInfo(path).fileName();
+    return out;
+}
+
+Track trackAt(const QString &uri)
+{
+    Track::Fields fields;
+    fields.uri = uri;
+    fields.title = QFileInfo(uri).fileName();
+    return Track(fields);
+}
+
+} // namespace
+
+class FoldersTest : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    std::vector<std::unique_ptr<Theme>> m_themes;
+    std::unique_ptr<QQmlEngine> m_engine;
+    // Music/sub: X.FLAC, y.flac, a file named "flac", notes.txt, empty.mp3;
+    // Music/<b>x&amp;y (a name that is markup): one copy.
+    QString m_sub, m_markup;
+
+    ApplicationMediaLibrary &library() { return ApplicationMediaLibrary::instance(); }
+
+    void useTheme(ThemeMode mode)
+    {
+        auto theme = themeOf(mode);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+
+    void rescan()
+    {
+        testsupport::waitFor(library().refresh());
+        QDeadlineTimer deadline(60000);
+        while ((library().scanning() || library().refreshing()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    static void enter(FileExplorerModel &model, const QString &path)
+    {
+        model.navigateToPath(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.loading(), kWait);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_env.setUp();
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        CoverResolver::Environment covers;
+        covers.library = &library();
+        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        covers.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(covers));
+        useTheme(ThemeMode::light);
+
+        const QDir music(m_env.music);
+        m_sub = music.filePath(QStringLiteral("sub"));
+        m_markup = music.filePath(QStringLiteral("<b>x&amp;y"));
+        QVERIFY(QDir().mkpath(m_sub));
+        QVERIFY(QDir().mkpath(m_markup));
+        const QString tone = testsupport::fixture(QStringLiteral("tone.flac"));
+        QVERIFY(QFile::copy(tone, m_sub + QStringLiteral("/X.FLAC")));
+        QVERIFY(QFile::copy(tone, m_sub + QStringLiteral("/y.flac")));
+        QVERIFY(QFile::copy(tone, m_sub + QStringLiteral("/flac")));
+        QVERIFY(QFile::copy(tone, m_markup + QStringLiteral("/tone.flac")));
+        QFile empty(m_sub + QStringLiteral("/empty.mp3"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QFile text(m_sub + QStringLiteral("/notes.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not music\n");
+        text.close();
+        rescan();
+        QCOMPARE(library().tracks().size(), qsizetype(9));
+
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    }
+
+    // A file is a track only with a scanned extension (the whole name when it
+    // has no point) and only when the library holds its path.
+    void getTrack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("inLibrary");
+        QTest::addColumn<bool>("track");
+        QTest::newRow("upper-case extension") << "/m/a.FLAC" << true << true;
+        QTest::newRow("lower-case extension") << "/m/a.flac" << true << true;
+        QTest::newRow("no point, a scanned name") << "/m/flac" << true << true;
+        QTest::newRow("no point, not in the library") << "/m/mp3" << false << false;
+        QTest::newRow("text file held by the library") << "/m/x.txt" << true << false;
+        QTest::newRow("audio not in the library") << "/m/small.mp3" << false << false;
+        QTest::newRow("path normalised") << "/m/./sub/../b.ogg" << true << true;
+    }
+    void getTrack()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, inLibrary);
+        QFETCH(bool, track);
+        medialibrary::LibrarySnapshot snapshot;
+        if (inLibrary) {
+            const QString clean = QDir::cleanPath(path);
+            snapshot.trackLookup.insert(medialibrary::TrackLookupKey{clean}, trackAt(clean));
+        }
+        const std::optional<Track> found = FoldersModel::getTrack(snapshot, path);
+        QCOMPARE(found.has_value(), track);
+        if (found)
+            QCOMPARE(found->uri(), QDir::cleanPath(path));
+    }
+
+    void countText_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("text");
+        const Localization &t = Localization::instance();
+        QTest::newRow("0 0") << 0 << 0 << QString();
+        QTest::newRow("0 1") << 0 << 1 << t.ONE_FILE;
+        QTest::newRow("1 0") << 1 << 0 << t.ONE_FOLDER;
+        QTest::newRow("1 1") << 1 << 1 << t.ONE_FOLDER_AND_ONE_FILE;
+        QTest::newRow("2 0") << 2 << 0 << QString(t.N_FOLDERS).replace(QStringLiteral("\"N\""), QStringLiteral("2"));
+        QTest::newRow("0 3") << 0 << 3 << QString(t.N_FILES).replace(QStringLiteral("\"N\""), QStringLiteral("3"));
+        QTest::newRow("1 3") << 1 << 3 << QString(t.ONE_FOLDER_AND_N_FILES).replace(QStringLiteral("\"N\""), QStringLiteral("3"));
+        QTest::newRow("4 1") << 4 << 1 << QString(t.N_FOLDERS_AND_ONE_FILE).replace(QStringLiteral("\"N\""), QStringLiteral("4"));
+        QTest::newRow("4 5") << 4 << 5
+                             << QString(t.M_FOLDERS_AND_N_FILES)
+                                    .replace(QStringLiteral("\"M\""), QStringLiteral("4"))
+                                    .replace(QStringLiteral("\"N\""), QStringLiteral("5"));
+    }
+    void countText()
+    {
+        QFETCH(int, folders);
+        QFETCH(int, files);
+        QFETCH(QString, text);
+        QCOMPARE(FoldersModel::countText(folders, files), text);
+        QVERIFY(!text.contains(QLatin1Char('"')));
+    }
+
+    // Only folders and library tracks are listed, in title order.
+    void listsFoldersAndTracks()
+    {
+        FoldersModel folders;
+        folders.followApplicationLibrary();
+        QCOMPARE(folders.rootDirectories(), QStringList{m_env.music});
+        FileExplorerModel explorer;
+        explorer.setSource(&folders);
+        explorer.setRootDirectories(folders.rootDirectories());
+        enter(explorer, m_env.music);
+        QCOMPARE(baseNames(explorer.directories()), (QStringList{"<b>x&amp;y", "sub"}));
+        QCOMPARE(explorer.fileCount(), 5);
+        enter(explorer, m_sub);
+        QCOMPARE(baseNames(explorer.files()).size(), 3);
+        QVERIFY(!explorer.files().contains(m_sub + QStringLiteral("/notes.txt")));
+        QVERIFY(!explorer.files().contains(m_sub + QStringLiteral("/empty.mp3")));
+        const QVariantList cells = explorer.cellsAt(0);
+        QCOMPARE(cells.size(), 3); // grid: title and two subtitle lines
+        explorer.setViewType(0);
+        QCOMPARE(explorer.cellsAt(0).size(), 5);
+    }
+
+    // A tap opens every listed file at its index when the setting is on,
+    // else the tapped one alone.
+    void tapOpens_data()
+    {
+        QTest::addColumn<bool>("addAll");
+        QTest::newRow("setting on") << true;
+        QTest::newRow("setting off") << false;
+    }
+    void tapOpens()
+    {
+        QFETCH(bool, addAll);
+        FoldersModel folders;
+        folders.followApplicationLibrary();
+        QList<Playable> opened;
+        qint64 openedAt = -1;
+        folders.setOpen([&](QList<Playable> playables, qint64 index) -> QCoro::Task<> {
+            opened = playables;
+            openedAt = index;
+            co_return;
+        });
+        folders.setAddAllProvider([addAll] { return addAll; });
+        FileExplorerModel explorer;
+        explorer.setSource(&folders);
+        explorer.setRootDirectories(folders.rootDirectories());
+        enter(explorer, m_env.music);
+        const QStringList files = explorer.files();
+        QCOMPARE(files.size(), 5);
+        folders.fileTapped(files, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(openedAt >= 0, kWait);
+        QStringList uris;
+        for (const Playable &playable : opened)
+            uris << playable.uri;
+        QCOMPARE(uris, addAll ? files : QStringList{files.at(1)});
+        QCOMPARE(openedAt, addAll ? qint64(1) : qint64(0));
+        // The library's playable: the track's title, not the file name.
+        QCOMPARE(opened.first().title, library().lookupTrack({uris.first()})->title());
+    }
+
+    // The view settings have one writer, and read back from a fresh store;
+    // the sort chosen in the header is the notifier's.
+    void viewSettingsAreStored()
+    {
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        notifier.setConfiguration(&Configuration::instance());
+        LibraryChrome::Dependencies chrome;
+        chrome.library = &library();
+        chrome.configuration = &Configuration::instance();
+        LibraryChrome::instance().setDependencies(chrome);
+
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::list));
+        testsupport::waitFor(notifier.setShowHiddenFiles(true));
+        testsupport::waitFor(LibraryChrome::instance().setSortType(QStringLiteral("folders"), 1));
+        testsupport::waitFor(LibraryChrome::instance().setSortAscending(QStringLiteral("folders"), false));
+        QCOMPARE(notifier.sortTypeIndex(), 1);
+        QVERIFY(!notifier.sortAscending());
+        QCOMPARE(LibraryChrome::instance().sortIndex(QStringLiteral("folders")), 1);
+        Configuration reread(Configuration::instance().directory());
+        testsupport::waitFor(reread.refresh());
+        QCOMPARE(reread.mediaLibraryFolderFileExplorerViewType(), FileExplorerViewType::list);
+        QCOMPARE(reread.mediaLibraryFolderFileExplorerSortType(), FileExplorerSortType::timestamp);
+        QCOMPARE(reread.mediaLibraryFolderFileExplorerSortAscending(), false);
+        QCOMPARE(reread.mediaLibraryFolderFileExplorerShowHiddenFiles(), true);
+
+        // Back to the defaults for the other tests.
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
+        testsupport::waitFor(notifier.setShowHiddenFiles(false));
+        testsupport::waitFor(notifier.setSortType(FileExplorerSortType::name));
+        testsupport::waitFor(notifier.setSortAscending(true));
+        QCOMPARE(LibraryChrome::instance().sortIndex(QStringLiteral("folders")), 0);
+    }
+
+    // Stored widths are used only as five finite widths of at least 48;
+    // reports are stored under the folders tab's own key.
+    void columnWidths_data()
+    {
+        QTest::addColumn<QList<double>>("stored");
+        QTest::addColumn<bool>("used");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("usable") << QList<double>{200, 150, 120, 120, 80} << true;
+        QTest::newRow("zero, negative, NaN, huge") << QList<double>{0, -5, nan, 1e9, 50} << false;
+        QTest::newRow("one too narrow") << QList<double>{200, 150, 120, 120, 47} << false;
+        QTest::newRow("four") << QList<double>{200, 150, 120, 120} << false;
+    }
+    void columnWidths()
+    {
+        QFETCH(QList<double>, stored);
+        QFETCH(bool, used);
+        ConfigurationChanges changes;
+        changes.desktopMediaLibraryFoldersScreenColumnWidths = stored;
+        testsupport::waitFor(Configuration::instance().set(changes));
+        TracksColumnWidthsSaver saver;
+        saver.setTable(TracksColumnWidthsSaver::Table::Folders);
+        const QVariantList widths = saver.initialWidths(1280);
+        QCOMPARE(widths.size(), 5);
+        const double w = 1280 - 104;
+        const QList<double> computed{5 * w / 17, 4 * w / 17, 3 * w / 17, 3 * w / 17, 2 * w / 17};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(widths.at(i).toDouble(), used ? stored.at(i) : computed.at(i));
+    }
+    void widthsAreSavedUnderTheFoldersKey()
+    {
+        const QList<double> tracksBefore = Configuration::instance().desktopMediaLibraryTracksScreenColumnWidths();
+        TracksColumnWidthsSaver saver;
+        saver.setTable(TracksColumnWidthsSaver::Table::Folders);
+        saver.report(QList<double>{300, 200, 150, 150, 100});
+        QTRY_COMPARE_WITH_TIMEOUT(Configuration::instance().desktopMediaLibraryFoldersScreenColumnWidths(),
+                                  (QList<double>{300, 200, 150, 150, 100}), kWait);
+        QCOMPARE(Configuration::instance().desktopMediaLibraryTracksScreenColumnWidths(), tracksBefore);
+    }
+
+    // A rescan that renames a file keeps the track count: the library
+    // publishes one new snapshot with as many tracks as before (the renamed
+    // file's track under its new path). The shown folder is listed again.
+    void rescanThatRenamesRelists()
+    {
+        FoldersModel folders;
+        folders.followApplicationLibrary();
+        FileExplorerModel explorer;
+        explorer.setSource(&folders);
+        explorer.setRootDirectories(folders.rootDirectories());
+        QObject::connect(&folders, &FoldersModel::reloadTokenChanged, &explorer,
+                         [&] { explorer.setReloadToken(folders.reloadToken()); });
+        enter(explorer, m_env.music);
+        enter(explorer, m_sub);
+        const QString before = m_sub + QStringLiteral("/y.flac");
+        const QString after = m_sub + QStringLiteral("/z.flac");
+        QVERIFY(explorer.files().contains(before));
+        const qsizetype count = library().tracks().size();
+        // Any new snapshot is a reload, whatever its count.
+        const double token = folders.reloadToken();
+        testsupport::waitFor(library().populate());
+        QCOMPARE(library().tracks().size(), count);
+        QVERIFY(folders.reloadToken() != token);
+        const Track old = *library().lookupTrack({before});
+        Track::Fields fields = old.fields();
+        fields.uri = after;
+        QVERIFY(QFile::rename(before, after));
+        testsupport::waitFor(library().database().insertTrack(Track(fields)));
+        testsupport::waitFor(library().database().deleteTrack(old));
+        testsupport::waitFor(library().populate());
+        QCOMPARE(library().tracks().size(), count);
+        QTRY_VERIFY_WITH_TIMEOUT(explorer.files().contains(after), kWait);
+        QVERIFY(!explorer.files().contains(before));
+        QVERIFY(QFile::rename(after, before));
+        rescan();
+        QCOMPARE(library().tracks().size(), count);
+    }
+
+    // The tab in a window: the address bar's back button, chips for each
+    // folder entered, the first chip back to the root; a folder named as
+    // markup is shown literally.
+    void tabInAWindow()
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(1000, 640);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(1000, 640));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *explorer = screen->property("explorer").value<QQuickItem *>();
+        QVERIFY(explorer);
+        auto *model = explorer->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        auto *back = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerBack"));
+        QVERIFY(back);
+        QVERIFY(!back->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        // The grid's sections: folders only at the root, files only in a
+        // folder without sub-folders, 300 x 96 tiles.
+        const auto headers = [screen] {
+            QStringList labels;
+            for (QQuickItem *header : visibleItems(screen, "fileExplorerGridHeader"))
+                labels << header->property("label").toString();
+            return labels;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(headers(), QStringList{AdaptiveLayoutsLocalizations::instance().folders()}, kWait);
+        enter(*model, m_env.music);
+        enter(*model, m_sub);
+        QTRY_COMPARE_WITH_TIMEOUT(headers(), QStringList{AdaptiveLayoutsLocalizations::instance().files()}, kWait);
+        const QList<QQuickItem *> tiles = visibleItems(screen, "fileExplorerGridItem");
+        QCOMPARE(tiles.size(), 3);
+        QCOMPARE(tiles.first()->size(), QSizeF(300, 96));
+        model->navigateUp(1);
+        QTRY_COMPARE_WITH_TIMEOUT(headers().size(), 2, kWait);
+        enter(*model, m_markup);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "fileExplorerChip").size(), 3, kWait);
+        QVERIFY(back->isEnabled());
+        const QList<QQuickItem *> chips = visibleItems(screen, "fileExplorerChip");
+        QCOMPARE(chips.last()->property("label").toString(), QStringLiteral("<b>x&amp;y"));
+        QMetaObject::invokeMethod(model, "navigateUp", Q_ARG(int, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "fileExplorerChip").size(), 1, kWait);
+        QCOMPARE(model->directory(), QString());
+        QVERIFY(model->reverse());
+        // A folder that cannot be read says so, not that the library is empty.
+        model->navigateToPath(m_env.music + QStringLiteral("/gone"));
+        QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "foldersUnreadableBanner").size(), 1, kWait);
+        QCOMPARE(visibleItems(screen, "foldersNoItemsBanner").size(), 0);
+        QCOMPARE(visibleItems(screen, "foldersUnreadableBanner").first()->findChild<QQuickItem *>(QStringLiteral("foldersBannerTitle"))
+                     ->property("text").toString(),
+                 Localization::instance().FOLDERS_UNREADABLE_TITLE);
+    }
+
+    // Pictures of the list and the grid, light and dark, inside the folder
+    // that is named as markup and in the music folder.
+    void screenshots()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("pictures are taken under Xvfb (tst_folders_screenshots)");
+        const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + "/screenshots";
+        QDir().mkpath(folder);
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        for (const auto &[mode, name] : {std::pair{ThemeMode::light, "light"}, std::pair{ThemeMode::dark, "dark"}}) {
+            useTheme(mode);
+            for (const auto &[viewType, view] : {std::pair{FileExplorerViewType::list, "list"}, std::pair{FileExplorerViewType::grid, "grid"}}) {
+                testsupport::waitFor(notifier.setViewType(viewType));
+                QQmlComponent component(m_engine.get());
+                const QByteArray source = QByteArray("import QtQuick\nimport QtQuick.Controls.Material\nimport Sonarell.LibraryScreens\n")
+                    + "Item { Material.theme: " + (mode == ThemeMode::dark ? "Material.Dark" : "Material.Light")
+                    + "\nFoldersScreen { objectName: \"shown\"; anchors.fill: parent } }";
+                component.setData(source, QUrl());
+                std::unique_ptr<QObject> object(component.create());
+                QVERIFY2(object, qPrintable(component.errorString()));
+                auto *root = qobject_cast<QQuickItem *>(object.get());
+                QQuickWindow window;
+                window.resize(1100, 640);
+                window.setColor(Layouts::instance().theme()->scaffoldBackgroundColor());
+                root->setParentItem(window.contentItem());
+                root->setSize(QSizeF(1100, 640));
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                auto *shown = root->findChild<QQuickItem *>(QStringLiteral("shown"));
+                auto *model = shown->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+                QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+                enter(*model, m_env.music);
+                QTest::qWait(1500);
+                QVERIFY(window.grabWindow().save(folder + QStringLiteral("/folders_%1_%2.png").arg(view, name)));
+            }
+        }
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        MediaPlayer::instance().dispose();
+    }
+};
+
+QTEST_MAIN(FoldersTest)
+#include "tst_folders.moc"
