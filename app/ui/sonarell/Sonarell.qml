@@ -46,7 +46,9 @@ Item {
         "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
         "SettingsScreen": "qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml",
         "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml",
-        "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml"
+        "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml",
+        "NowPlayingScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingScreen.qml",
+        "NowPlayingLyricsScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingLyricsScreen.qml"
     })
     property var screenComponents: ({})
 
