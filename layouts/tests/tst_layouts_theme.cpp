@@ -82,6 +82,8 @@ private slots:
         QTest::newRow("beyond 64 bits") << QByteArray(R"({"fast":1e300,"medium":300,"slow":450})") << false;
         QTest::newRow("missing slow") << QByteArray(R"({"fast":150,"medium":300})") << false;
         QTest::newRow("fraction") << QByteArray(R"({"fast":150.5,"medium":300,"slow":450})") << false;
+        QTest::newRow("whole real") << QByteArray(R"({"fast":150.0,"medium":300,"slow":450})") << false;
+        QTest::newRow("exponent") << QByteArray(R"({"fast":150,"medium":3e2,"slow":450})") << false;
         QTest::newRow("text") << QByteArray(R"({"fast":"150","medium":300,"slow":450})") << false;
         QTest::newRow("null") << QByteArray(R"({"fast":null,"medium":300,"slow":450})") << false;
     }

@@ -3,6 +3,7 @@
 #include "platform/json.h"
 
 #include <QHashFunctions>
+#include <QVariant>
 
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,10 @@ AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
 {
     const auto read = [&](QStringView key) {
         const qint64 ms = platform::json::requireInteger(json, key);
+        // Durations are written as integers; a number written with a fraction
+        // or an exponent ("150.0", "1.5e2") is not one, even when it is whole.
+        if (json.value(key).toVariant().typeId() != QMetaType::LongLong)
+            throw platform::JsonReadError(QStringLiteral("\"%1\" must be an integer").arg(key.toString()).toStdString());
         // Negative lengths and lengths beyond 10 seconds are not durations a
         // view can run; the settings store then uses the default.
         if (ms < 0 || ms > maximum.count())
