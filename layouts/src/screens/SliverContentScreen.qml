@@ -140,6 +140,9 @@ Item {
         contentHeight: column.height
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
+        boundsMovement: Flickable.StopAtBounds
+        flickDeceleration: ScrollPhysics.deceleration
+        maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
         clip: true
         onContentYChanged: root.updateBar()
         ScrollBar.vertical: ThemedScrollBar {}

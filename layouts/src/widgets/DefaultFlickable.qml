@@ -1,5 +1,5 @@
 import QtQuick
-import Sonarell.Ui
+import Sonarell.Layouts
 
 // The application's scrolling: a quick fling that stops hard at the ends of
 // the content instead of bouncing.

@@ -271,6 +271,9 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth
@@ -319,6 +322,9 @@ Item {
             model: root.table.tableModel
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: (column) => columns.widthOf(column + 1)
@@ -392,6 +398,9 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            boundsMovement: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth
