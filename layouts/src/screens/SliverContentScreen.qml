@@ -140,7 +140,6 @@ Item {
         contentHeight: column.height
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        boundsMovement: Flickable.StopAtBounds
         flickDeceleration: ScrollPhysics.deceleration
         maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
         clip: true

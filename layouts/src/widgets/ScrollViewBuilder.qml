@@ -75,7 +75,6 @@ Flickable {
     implicitHeight: shrinkWrap ? contentHeight : 0
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.StopAtBounds
-    boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration
     maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
     clip: true

@@ -271,7 +271,6 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
-            boundsMovement: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
@@ -322,7 +321,6 @@ Item {
             model: root.table.tableModel
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
-            boundsMovement: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
@@ -398,7 +396,6 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
-            boundsMovement: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true

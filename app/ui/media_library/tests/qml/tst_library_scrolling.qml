@@ -66,7 +66,6 @@ Item {
                 compare(view.flickDeceleration, ScrollPhysics.deceleration, name)
                 compare(view.maximumFlickVelocity, ScrollPhysics.maximumFlingVelocity, name)
                 compare(view.boundsBehavior, Flickable.StopAtBounds, name)
-                compare(view.boundsMovement, Flickable.StopAtBounds, name)
             }
             compare(ScrollPhysics.deceleration, 1400)
             compare(ScrollPhysics.maximumFlingVelocity, 64000)

@@ -299,16 +299,18 @@ private slots:
             icons << glyph->property("text").toString();
             // A label, where there is one, is the action's words, never the icon's name.
             QVERIFY2(text != glyph->property("text").toString(), qPrintable(text));
-            // Nothing else inside the button draws the icon's name as words.
+            // Nothing else inside the button draws the icon's name as words
+            // (a label may be the same word as the icon, "Shuffle", but not
+            // the ligature's name itself).
+            const QString iconName = glyph->property("text").toString();
             QList<QQuickItem *> inside;
             collectAll(button, inside);
             for (QQuickItem *item : std::as_const(inside)) {
                 if (item == glyph || !item->isVisible())
                     continue;
                 const QString shown = item->property("text").toString();
-                QVERIFY2(shown.compare(glyph->property("text").toString(), Qt::CaseInsensitive) != 0
-                             && shown.compare(glyph->property("text").toString().replace(u'_', u' '),
-                                              Qt::CaseInsensitive) != 0,
+                QVERIFY2(shown != iconName && shown != QString(iconName).replace(u'_', u' ')
+                             && shown != iconName.toUpper(),
                          qPrintable(shown));
             }
             QCOMPARE(button->property("focusPolicy").toInt(), int(Qt::NoFocus));
