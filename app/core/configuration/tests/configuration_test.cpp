@@ -333,6 +333,11 @@ private slots:
             << EntryValues{.jsonValue = [] { auto o = PlaybackState{}.toJson(); o["loop"] = "twice"; return QJsonValue(o); }()};
         QTest::newRow("animation real") << "THEME_ANIMATION_DURATION" << EntryType::json
                                         << EntryValues{.jsonValue = QJsonObject{{"fast", 1.5}, {"medium", 1}, {"slow", 1}}};
+        // Whole, but written as reals: only integers are lengths.
+        QTest::newRow("animation whole real") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                              << EntryValues{.jsonText = R"({"fast":100.0,"medium":200,"slow":400})"};
+        QTest::newRow("animation exponent") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                            << EntryValues{.jsonText = R"({"fast":100,"medium":2e2,"slow":400})"};
         QTest::newRow("animation negative") << "THEME_ANIMATION_DURATION" << EntryType::json
                                             << EntryValues{.jsonValue = QJsonObject{{"fast", -150}, {"medium", 300}, {"slow", 450}}};
         QTest::newRow("animation beyond ten seconds") << "THEME_ANIMATION_DURATION" << EntryType::json
