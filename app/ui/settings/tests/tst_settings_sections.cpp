@@ -26,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
