@@ -1,4 +1,5 @@
 #include "platform/json.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 
@@ -192,6 +193,51 @@ QJsonValue pieceValue(const QString &piece)
 }
 
 } // namespace
+
+namespace {
+
+// Calls visit(key, value as written) for each member of a valid JSON object
+// text, in the text's order.
+template<typename Visit>
+void visitMembers(const QString &text, Visit visit)
+{
+    qsizetype i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && isJsonSpace(text.at(i)))
+            ++i;
+    };
+    skipSpace();
+    ++i; // '{'
+    while (true) {
+        skipSpace();
+        if (i >= text.size() || text.at(i) == u'}')
+            break;
+        if (text.at(i) == u',') {
+            ++i;
+            continue;
+        }
+        const qsizetype keyEnd = endOfString(text, i);
+        const QString key = pieceValue(text.mid(i, keyEnd - i)).toString();
+        i = keyEnd;
+        skipSpace();
+        ++i; // ':'
+        skipSpace();
+        const qsizetype valueEnd = endOfValue(text, i);
+        visit(key, QStringView(text).mid(i, valueEnd - i));
+        i = valueEnd;
+    }
+}
+
+} // namespace
+
+QHash<QString, QString> parseObjectMemberTexts(QByteArrayView bytes, QStringView what)
+{
+    parseObject(bytes, what); // validates the whole text
+    const QString text = QString::fromUtf8(bytes);
+    QHash<QString, QString> members;
+    visitMembers(text, [&](const QString &key, QStringView value) { members.insert(key, value.toString()); });
+    return members;
+}
 
 QList<std::pair<QString, QJsonValue>> parseObjectMembers(QByteArrayView bytes, QStringView what)
 {

@@ -45,6 +45,8 @@
     KEY(CANCEL) \
     KEY(CANNOT_PLAY_X_REASON) \
     KEY(CENTER) \
+    KEY(CHECK_FOR_UPDATES) \
+    KEY(CHECK_FOR_UPDATES_AUTOMATICALLY) \
     KEY(CLEAR_LRC_FILE) \
     KEY(CLEAR_SELECTION) \
     KEY(COMING_UP) \
@@ -108,6 +110,7 @@
     KEY(FOLDERS_UNREADABLE_SUBTITLE) \
     KEY(FOLDERS_UNREADABLE_TITLE) \
     KEY(FOLDER_NOT_FOUND) \
+    KEY(FOLDER_OVERLAPS_X_Y) \
     KEY(FOLDER_WITHOUT_AUDIO_X) \
     KEY(FOLLOW_ON_X) \
     KEY(FULLSCREEN) \
@@ -124,8 +127,14 @@
     KEY(IMPORT) \
     KEY(IMPROVE_METADATA_COMPATIBILITY) \
     KEY(LASTFM) \
+    KEY(LASTFM_LINK_FAILED_X) \
+    KEY(LASTFM_LINK_TIMED_OUT) \
+    KEY(LASTFM_LINK_WAITING) \
+    KEY(LASTFM_NOT_CONFIGURED) \
+    KEY(LASTFM_PAGE_NOT_OPENED) \
     KEY(LAST_DIRECTORY_REMOVED) \
     KEY(LESS) \
+    KEY(LIBRARY_NOT_CHANGED) \
     KEY(LICENSE) \
     KEY(LIKED_SONGS) \
     KEY(LINKED_AS_X) \
@@ -258,6 +267,7 @@
     KEY(SEE_ALL) \
     KEY(SELECT) \
     KEY(SETTINGS) \
+    KEY(SETTINGS_NOT_SAVED) \
     KEY(SETTINGS_SECTION_DISPLAY_SUBTITLE) \
     KEY(SETTINGS_SECTION_DISPLAY_TITLE) \
     KEY(SETTINGS_SECTION_EXPERIMENTAL_SUBTITLE) \
@@ -329,6 +339,8 @@
     KEY(UNMUTE) \
     KEY(UNSELECT) \
     KEY(UPDATE_AVAILABLE) \
+    KEY(UPDATE_CHECK_FAILED) \
+    KEY(UPDATE_CHECK_UP_TO_DATE_X) \
     KEY(URL) \
     KEY(USE_COLOR_PALETTE) \
     KEY(USE_SYSTEM_COLOR_SCHEME) \
@@ -354,7 +366,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 325, "the string table has 325 keys");
+static_assert(kCount == 337, "the string table has 337 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

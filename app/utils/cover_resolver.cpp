@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <stdexcept>
 
 using medialibrary::MediaLibraryItem;
@@ -29,12 +30,13 @@ QString fileOf(const std::optional<QUrl> &url)
     return url->isLocalFile() ? url->toLocalFile() : url->toString();
 }
 
-// Copies the concrete item so that a look-up can outlive the caller's value.
+// Copies the concrete item so that a look-up can outlive the caller's value
+// (tracks are looked up by their address alone and are not copied).
 std::shared_ptr<const MediaLibraryItem> copyItem(const MediaLibraryItem &item)
 {
     switch (item.kind()) {
     case MediaLibraryItemKind::track:
-        return std::make_shared<medialibrary::Track>(static_cast<const medialibrary::Track &>(item));
+        return {};
     case MediaLibraryItemKind::album:
         return std::make_shared<medialibrary::Album>(static_cast<const medialibrary::Album &>(item));
     case MediaLibraryItemKind::artist:
@@ -76,6 +78,28 @@ void CoverResolver::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
+void CoverResolver::setCapacity(int capacity)
+{
+    m_capacity = std::max(1, capacity);
+    trim();
+}
+
+void CoverResolver::touch(Registered &registered)
+{
+    m_uses.splice(m_uses.begin(), m_uses, registered.use);
+}
+
+void CoverResolver::trim()
+{
+    while (m_subjects.size() > m_capacity && !m_uses.empty()) {
+        const QString key = m_uses.back();
+        m_uses.pop_back();
+        m_subjects.remove(key);
+        forget(key);
+        m_attemptCounts.remove(key);
+    }
+}
+
 std::chrono::steady_clock::time_point CoverResolver::now() const
 {
     return m_clock ? m_clock() : std::chrono::steady_clock::now();
@@ -114,9 +138,20 @@ CoverSubject CoverResolver::subjectOf(const MediaLibraryItem *item, const medial
 
     if (item) {
         subject.key = itemKey(*item);
-        if (item->kind() == MediaLibraryItemKind::track)
-            subject.uri = static_cast<const medialibrary::Track *>(item)->uri();
-        if (item->kind() == MediaLibraryItemKind::artist) {
+        if (item->kind() == MediaLibraryItemKind::track) {
+            // A track's picture is found by its address: only the address is
+            // kept, not the track with its tags and lyrics.
+            const QString address = static_cast<const medialibrary::Track *>(item)->uri();
+            subject.uri = address;
+            subject.getFile = [library, address, fallbackSetting]() -> QCoro::Task<std::optional<QString>> {
+                if (!library)
+                    co_return std::nullopt;
+                const std::optional<QUrl> url = co_await library->coverForUri(address, fallbackSetting());
+                if (!url)
+                    co_return std::nullopt;
+                co_return fileOf(url);
+            };
+        } else if (item->kind() == MediaLibraryItemKind::artist) {
             // The artist picture cache; its default picture while there is
             // none.
             const auto artist = std::make_shared<medialibrary::Artist>(static_cast<const medialibrary::Artist &>(*item));
@@ -227,6 +262,7 @@ QString CoverResolver::cover(const MediaLibraryItem *item, const medialibrary::P
             attemptToResolveIfFallback(key, registered->subject.getFile, onResolvedFor(registered->subject.uri)),
             QStringLiteral("cover: %1").arg(key));
     }
+    touch(*registered);
     // The address is made once per generation of the key: the calls for
     // every visible row stay cheap.
     if (registered->address.isNull())
@@ -241,9 +277,17 @@ QString CoverResolver::cover(CoverSubject subject)
         platform::runDetached(attemptToResolveIfFallback(key, subject.getFile, onResolvedFor(subject.uri)),
                               QStringLiteral("cover: %1").arg(key));
     }
-    Registered registered{std::move(subject), makeAddress(key)};
-    const QString made = registered.address;
-    m_subjects.emplace(key, std::move(registered));
+    const QString made = makeAddress(key);
+    const auto known = m_subjects.find(key);
+    if (known != m_subjects.end()) {
+        known->subject = std::move(subject);
+        known->address = made;
+        touch(*known);
+        return made;
+    }
+    m_uses.push_front(key);
+    m_subjects.insert(key, Registered{std::move(subject), made, m_uses.begin()});
+    trim();
     return made;
 }
 
@@ -342,16 +386,15 @@ QCoro::Task<CoverResolver::Resolution> CoverResolver::resolve(QString key)
             found.reset();
         }
         if (found && !found->isEmpty()) {
-            if (!m_fallbacks.contains(key))
-                m_fallbacks.insert(key, false);
-            if (!m_fileImages.contains(key))
-                m_fileImages.insert(key, *found);
             file = *found;
         } else {
             file = co_await subject.getFallbackFile();
             fallback = true;
+        }
+        // A key forgotten meanwhile (beyond the capacity) keeps nothing.
+        if (m_subjects.contains(key)) {
             if (!m_fallbacks.contains(key))
-                m_fallbacks.insert(key, true);
+                m_fallbacks.insert(key, fallback);
             if (!m_fileImages.contains(key))
                 m_fileImages.insert(key, file);
         }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,12 @@ struct CoverSubject
 // change the generation of the keys they forget, and revision announces it so
 // that visible images ask again.
 //
+// The keys are kept in the order they were last asked for, at most
+// capacity() of them: the least recently asked-for key beyond it is forgotten
+// with everything found for it, except its generation (asked for again, it
+// is looked up afresh under the same address unless it was reset). A key
+// keeps only what its look-up needs (a track's address, not the track).
+//
 // Published to QML as the singleton `CoverResolver` of Sonarell.Utils.
 class CoverResolver : public QObject
 {
@@ -88,6 +95,8 @@ public:
     };
 
     static constexpr int maxAttempts = 4;
+    // Keys kept by default: many screens of rows and tiles.
+    static constexpr int defaultCapacity = 4096;
     static constexpr std::chrono::seconds attemptInterval{1};
     static inline const QString providerName = QStringLiteral("cover");
 
@@ -102,6 +111,10 @@ public:
 
     void setEnvironment(Environment environment);
     void setClock(Clock clock);
+    // At most this many keys are kept (at least one); fewer than now forgets
+    // the least recently asked-for keys at once.
+    void setCapacity(int capacity);
+    int capacity() const { return m_capacity; }
 
     // The image key of a library item: its type name and value hash.
     static QString itemKey(const medialibrary::MediaLibraryItem &item);
@@ -146,6 +159,8 @@ public:
     void clear();
 
     int revision() const { return m_revision; }
+    // How many image keys are kept now.
+    int registeredCount() const { return int(m_subjects.size()); }
 
 signals:
     void revisionChanged();
@@ -167,17 +182,26 @@ private:
 
     Environment m_environment;
     Clock m_clock;
-    // A registered key: its look-ups and, once asked for, the address that
-    // shows it now (emptied when the key's generation changes).
+    // A registered key: its look-ups, once asked for the address that shows
+    // it now (emptied when the key's generation changes), and its place in
+    // the order of use.
     struct Registered
     {
         CoverSubject subject;
         QString address;
+        std::list<QString>::iterator use;
     };
     QString makeAddress(const QString &key) const;
     void dropAddress(const QString &key);
+    // Marks the key as asked for now.
+    void touch(Registered &registered);
+    // Forgets the least recently asked-for keys beyond the capacity.
+    void trim();
 
     QHash<QString, Registered> m_subjects;
+    // The registered keys, the most recently asked-for first.
+    std::list<QString> m_uses;
+    int m_capacity = defaultCapacity;
     QHash<QString, QString> m_fileImages;
     QHash<QString, bool> m_fallbacks;
     QHash<QString, std::shared_ptr<platform::AsyncMutex>> m_fileLocks;

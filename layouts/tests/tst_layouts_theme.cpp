@@ -74,21 +74,40 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("zero") << QByteArray(R"({"fast":0,"medium":0,"slow":0})") << true;
-        QTest::newRow("ten seconds") << QByteArray(R"({"fast":10000,"medium":10000,"slow":10000})") << true;
-        QTest::newRow("negative") << QByteArray(R"({"fast":-1,"medium":300,"slow":450})") << false;
-        QTest::newRow("above ten seconds") << QByteArray(R"({"fast":150,"medium":10001,"slow":450})") << false;
-        QTest::newRow("huge") << QByteArray(R"({"fast":150,"medium":300,"slow":9223372036854775807})") << false;
-        QTest::newRow("beyond 64 bits") << QByteArray(R"({"fast":1e300,"medium":300,"slow":450})") << false;
-        QTest::newRow("missing slow") << QByteArray(R"({"fast":150,"medium":300})") << false;
-        QTest::newRow("fraction") << QByteArray(R"({"fast":150.5,"medium":300,"slow":450})") << false;
-        QTest::newRow("text") << QByteArray(R"({"fast":"150","medium":300,"slow":450})") << false;
-        QTest::newRow("null") << QByteArray(R"({"fast":null,"medium":300,"slow":450})") << false;
+        // Whether a parsed object still shows the fault (a real that equals
+        // an integer is held as that integer once parsed: only the text
+        // tells).
+        QTest::addColumn<bool>("parsedTells");
+        QTest::newRow("zero") << QByteArray(R"({"fast":0,"medium":0,"slow":0})") << true << true;
+        QTest::newRow("ten seconds") << QByteArray(R"({"fast":10000,"medium":10000,"slow":10000})") << true << true;
+        QTest::newRow("negative") << QByteArray(R"({"fast":-1,"medium":300,"slow":450})") << false << true;
+        QTest::newRow("above ten seconds") << QByteArray(R"({"fast":150,"medium":10001,"slow":450})") << false << true;
+        QTest::newRow("huge") << QByteArray(R"({"fast":150,"medium":300,"slow":9223372036854775807})") << false << true;
+        QTest::newRow("beyond 64 bits") << QByteArray(R"({"fast":1e300,"medium":300,"slow":450})") << false << true;
+        QTest::newRow("missing slow") << QByteArray(R"({"fast":150,"medium":300})") << false << true;
+        QTest::newRow("fraction") << QByteArray(R"({"fast":150.5,"medium":300,"slow":450})") << false << true;
+        QTest::newRow("text") << QByteArray(R"({"fast":"150","medium":300,"slow":450})") << false << true;
+        QTest::newRow("null") << QByteArray(R"({"fast":null,"medium":300,"slow":450})") << false << true;
+        QTest::newRow("whole real") << QByteArray(R"({"fast":150.0,"medium":300,"slow":450})") << false << false;
+        QTest::newRow("exponent") << QByteArray(R"({"fast":150,"medium":3e2,"slow":450})") << false << false;
+        QTest::newRow("escaped key, whole real")
+            << QByteArray(R"({"fast":150,"medium":300,"\u0073low":450.0})") << false << false;
+        QTest::newRow("other members may be reals")
+            << QByteArray(R"({"fast":150,"x":1.0,"medium":300,"slow":450,"y":{"fast":2.0}})") << true << true;
+        QTest::newRow("spaces") << QByteArray(" {\n \"fast\" : 150 ,\"medium\":300,\"slow\":450 } ") << true << true;
     }
     void animationDurationRange()
     {
         QFETCH(QByteArray, json);
         QFETCH(bool, accepted);
+        QFETCH(bool, parsedTells);
+        // The stored text, as the settings read it.
+        if (accepted)
+            AnimationDuration::fromJsonText(json);
+        else
+            QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AnimationDuration::fromJsonText(json));
+        if (!parsedTells)
+            return;
         if (accepted)
             AnimationDuration::fromJson(parse(json.constData()));
         else

@@ -1,6 +1,7 @@
 #include "app/core/configuration/configuration.h"
 
 #include "app/localization/localization.h"
+#include "app/project_info.h"
 #include "platform/async.h"
 #include "platform/private_files.h"
 
@@ -164,7 +165,8 @@ ConfigurationDefaults buildDefaults(const std::optional<QStringList> &directorie
         {QStringLiteral("THEME_MATERIAL_STANDARD"), qint64(2)},
         {QStringLiteral("THEME_MODE"), Codec<ThemeMode>::encode(ThemeMode::light)},
         {QStringLiteral("THEME_SYSTEM_COLOR_SCHEME"), false},
-        {QStringLiteral("UPDATE_CHECK_VERSION"), QStringLiteral("v0.3.22")},
+        {QStringLiteral("UPDATE_CHECK_AUTOMATIC"), true},
+        {QStringLiteral("UPDATE_CHECK_VERSION"), QString::fromUtf8(project_info::kVersion)},
         {QStringLiteral("WINDOWS_TASKBAR_PROGRESS"), false},
     };
     if (directories)
@@ -482,11 +484,6 @@ QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &def
     co_return T{};
 }
 
-QCoro::Task<> Configuration::writeRow(QString key, StoredValue value)
-{
-    co_await m_database->setValue(std::move(key), typeOf(value), toEntryValues(value));
-}
-
 QCoro::Task<> Configuration::refresh()
 {
     const ConfigurationDefaults defaults = co_await getDefaults();
@@ -521,21 +518,35 @@ QCoro::Task<> Configuration::refresh()
 
 QCoro::Task<> Configuration::set(ConfigurationChanges changes)
 {
-#define SONARELL_CONFIGURATION_SET_FIELD(KEY, name, Type) \
-    if (changes.name) { \
-        m_##name = *changes.name; \
-        co_await writeRow(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name)); \
-    }
-#define SONARELL_CONFIGURATION_SET_ROW(KEY, name, Type) \
+    // Every row is encoded first and all are written in one transaction; the
+    // fields change only once it has been committed, so a failure leaves both
+    // the store and memory as they were.
+    QList<EntryWrite> writes;
+    const auto append = [&writes](const QString &key, const StoredValue &value) {
+        writes.append(EntryWrite{key, typeOf(value), toEntryValues(value)});
+    };
+#define SONARELL_CONFIGURATION_SET_WRITE(KEY, name, Type) \
     if (changes.name) \
-        co_await writeRow(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name));
+        append(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name));
 #define SONARELL_CONFIGURATION_SET_NOTHING(KEY, name, Type)
-#define SONARELL_CONFIGURATION_SET_FIELD_SETTABLE SONARELL_CONFIGURATION_SET_FIELD
-#define SONARELL_CONFIGURATION_SET_FIELD_ROW SONARELL_CONFIGURATION_SET_ROW
+#define SONARELL_CONFIGURATION_SET_FIELD_SETTABLE SONARELL_CONFIGURATION_SET_WRITE
+#define SONARELL_CONFIGURATION_SET_FIELD_ROW SONARELL_CONFIGURATION_SET_WRITE
 #define SONARELL_CONFIGURATION_SET_FIELD_FIELD SONARELL_CONFIGURATION_SET_NOTHING
 #define SONARELL_CONFIGURATION_SET_FIELD_NONE SONARELL_CONFIGURATION_SET_NOTHING
 #define SONARELL_CONFIGURATION_SET(KEY, name, Type, kind) SONARELL_CONFIGURATION_SET_FIELD_##kind(KEY, name, Type)
     SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_SET)
+    co_await m_database->setValues(std::move(writes));
+
+#define SONARELL_CONFIGURATION_ASSIGN_FIELD(KEY, name, Type) \
+    if (changes.name) \
+        m_##name = std::move(*changes.name);
+#define SONARELL_CONFIGURATION_ASSIGN_NOTHING(KEY, name, Type)
+#define SONARELL_CONFIGURATION_ASSIGN_FIELD_SETTABLE SONARELL_CONFIGURATION_ASSIGN_FIELD
+#define SONARELL_CONFIGURATION_ASSIGN_FIELD_ROW SONARELL_CONFIGURATION_ASSIGN_NOTHING
+#define SONARELL_CONFIGURATION_ASSIGN_FIELD_FIELD SONARELL_CONFIGURATION_ASSIGN_NOTHING
+#define SONARELL_CONFIGURATION_ASSIGN_FIELD_NONE SONARELL_CONFIGURATION_ASSIGN_NOTHING
+#define SONARELL_CONFIGURATION_ASSIGN(KEY, name, Type, kind) SONARELL_CONFIGURATION_ASSIGN_FIELD_##kind(KEY, name, Type)
+    SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_ASSIGN)
 }
 
 static QStringList withoutRepeats(const QStringList &paths)

@@ -88,9 +88,9 @@ public:
     // loses nothing.
     QCoro::Task<> refresh();
 
-    // Assigns every given field and writes its row, one after the other in
-    // seeding order. A failed write throws; the settings after it are left
-    // untouched.
+    // Writes the row of every given field in one transaction, then assigns
+    // the fields. A failed write throws and changes neither the store nor
+    // any field.
     QCoro::Task<> set(ConfigurationChanges changes);
 
     // The folders with the given one appended (paths normalised, repeats
@@ -160,8 +160,6 @@ public:
     QString unreadableCopyPath(const QString &key) const;
 
 private:
-    QCoro::Task<> writeRow(QString key, configuration::StoredValue value);
-
     QString m_directory;
     std::unique_ptr<configuration::Database> m_database;
 

@@ -89,5 +89,6 @@ using MediaLibraryTabs = QList<MediaLibraryTab>;
     X(THEME_MATERIAL_STANDARD, themeMaterialStandard, int, SETTABLE) \
     X(THEME_MODE, themeMode, ThemeMode, SETTABLE) \
     X(THEME_SYSTEM_COLOR_SCHEME, themeSystemColorScheme, bool, SETTABLE) \
+    X(UPDATE_CHECK_AUTOMATIC, updateCheckAutomatic, bool, SETTABLE) \
     X(UPDATE_CHECK_VERSION, updateCheckVersion, QString, SETTABLE) \
     X(WINDOWS_TASKBAR_PROGRESS, windowsTaskbarProgress, bool, NONE)

@@ -262,13 +262,25 @@ QCoro::Task<> Database::setValueIfAbsent(QString key, qint64 type, EntryValues v
 
 QCoro::Task<> Database::setValuesIfAbsent(QList<EntryWrite> rows)
 {
+    // One transaction: a first start seeds every row with a single commit.
+    co_await insertAll(std::move(rows), false);
+}
+
+QCoro::Task<> Database::setValues(QList<EntryWrite> rows)
+{
+    co_await insertAll(std::move(rows), true);
+}
+
+QCoro::Task<> Database::insertAll(QList<EntryWrite> rows, bool replace)
+{
     QList<Statement> statements;
     statements.reserve(rows.size());
     for (const EntryWrite &row : rows) {
         validate(row.type, row.values);
-        statements.append(insertStatement(row.key, row.type, row.values, false));
+        statements.append(insertStatement(row.key, row.type, row.values, replace));
     }
-    // One transaction: a first start seeds every row with a single commit.
+    if (statements.isEmpty())
+        co_return;
     auto job = [statements](Session &session) {
         platform::sql::Transaction transaction(session);
         for (const Statement &statement : statements)

@@ -70,6 +70,10 @@ public:
     // setValueIfAbsent for many rows at once: every row is validated before
     // anything is written, then all are inserted in one transaction.
     QCoro::Task<> setValuesIfAbsent(QList<EntryWrite> rows);
+    // setValue for many rows at once: every row is validated before anything
+    // is written, then all are written in one transaction; a failure writes
+    // none of them.
+    QCoro::Task<> setValues(QList<EntryWrite> rows);
 
     // The column's value, or none when there is no row or the column is NULL.
     // Throws std::runtime_error when the column holds a value of another
@@ -106,6 +110,7 @@ private:
     template<typename Fn>
     QCoro::Task<std::invoke_result_t<Fn, platform::sql::Session &>> run(Fn job);
     QCoro::Task<> insert(QString key, qint64 type, EntryValues values, bool replace);
+    QCoro::Task<> insertAll(QList<EntryWrite> rows, bool replace);
     QCoro::Task<std::optional<StoredRow>> getStoredRow(QString key);
 
     QString m_directory;

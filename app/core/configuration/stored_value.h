@@ -292,6 +292,11 @@ struct Codec<T>
     static StoredValue encode(const T &value) { return QJsonValue(value.toJson()); }
     static T decode(const StoredValue &value)
     {
+        // A record that reads its own text sees the numbers as written.
+        if constexpr (requires(QByteArrayView text) { T::fromJsonText(text); }) {
+            if (const JsonText *text = std::get_if<JsonText>(&value))
+                return T::fromJsonText(text->text.toUtf8());
+        }
         const QJsonValue json = storedJson(value);
         if (!json.isObject())
             throw ConversionError("the stored value is not an object");

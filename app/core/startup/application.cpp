@@ -23,6 +23,7 @@
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
+#include "app/ui/media_library/inaccessible/inaccessible_directories_model.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "app/utils/cover_resolver.h"
@@ -563,9 +564,18 @@ QCoro::Task<> Application::runRootStart()
     }
     if (!self)
         co_return;
-    // 2. Missing library folders would be shown here; the screen for them
-    // does not exist yet, so the check answers that none is missing.
-    const bool foldersShown = false;
+    // 2. Library folders that cannot be read (checked on workers, with a
+    // bound) are shown on their own page, and no scan starts; the page starts
+    // the scan once they are back.
+    bool foldersShown = false;
+    try {
+        foldersShown = co_await InaccessibleDirectoriesModel::showIfRequired(
+            Configuration::instance().mediaLibraryRefreshUponStart());
+    } catch (...) {
+        platform::printError(lcApplication(), QStringLiteral("checking the library folders"), std::current_exception());
+    }
+    if (!self)
+        co_return;
     // 3. A scan at start when the settings ask for one, unless one runs
     // already (an empty library starts its own).
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()

@@ -51,11 +51,14 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"TAG_EDITOR_KEY", {"KEY"}},
         {"LINKED_AS_X", {"X"}},
         {"FOLLOW_ON_X", {"X"}},
+        {"LASTFM_LINK_FAILED_X", {"X"}},
+        {"UPDATE_CHECK_UP_TO_DATE_X", {"X"}},
         {"MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_SUBTITLE", {"OPERATING_SYSTEM"}},
         {"REINDEX_WARNING", {"REFRESH"}},
         {"ADDRESS_TOO_LONG_N", {"N"}},
         {"CANNOT_PLAY_X_REASON", {"X", "REASON"}},
         {"FOLDER_WITHOUT_AUDIO_X", {"X"}},
+        {"FOLDER_OVERLAPS_X_Y", {"X", "Y"}},
         {"NOT_FOUND_X", {"X"}},
         {"NOT_PLAYABLE_X", {"X"}},
     };
@@ -211,7 +214,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 325);
+        QCOMPARE(allKeys().size(), 337);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

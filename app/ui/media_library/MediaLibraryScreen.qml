@@ -243,6 +243,7 @@ Item {
                 id: actions
                 anchors.verticalCenter: parent.verticalCenter
 
+                UpdateButton { anchors.verticalCenter: parent.verticalCenter }
                 PlayFileOrURLButton { anchors.verticalCenter: parent.verticalCenter }
                 EditTagsButton { anchors.verticalCenter: parent.verticalCenter }
                 IconButton {

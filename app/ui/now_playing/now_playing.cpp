@@ -1,12 +1,54 @@
 #include "app/ui/now_playing/now_playing.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/models/playable.h"
+#include "app/state/theme_notifier.h"
 #include "app/ui/now_playing/now_playing_rules.h"
+#include "app/utils/dialogs.h"
 #include "app/utils/rendering.h"
 #include "layouts/src/theme/theme.h"
+#include "platform/async.h"
 
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QtDebug>
+
+namespace {
+
+std::optional<nowplaying::PanelField> panelField(const QString &field)
+{
+    if (field == QLatin1String("speed"))
+        return nowplaying::PanelField::speed();
+    if (field == QLatin1String("pitch"))
+        return nowplaying::PanelField::pitch();
+    if (field == QLatin1String("volume"))
+        return nowplaying::PanelField::volumeBoost();
+    if (field == QLatin1String("preamp"))
+        return nowplaying::PanelField::preamp();
+    return std::nullopt;
+}
+
+int textAlignment(LyricsTextAlign align)
+{
+    switch (align) {
+    case LyricsTextAlign::right:
+    case LyricsTextAlign::end:
+        return Qt::AlignRight;
+    case LyricsTextAlign::center:
+        return Qt::AlignHCenter;
+    case LyricsTextAlign::justify:
+        return Qt::AlignJustify;
+    case LyricsTextAlign::left:
+    case LyricsTextAlign::start:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
 
 NowPlaying::NowPlaying()
 {
@@ -15,6 +57,191 @@ NowPlaying::NowPlaying()
         m_colorPalette = configuration.desktopNowPlayingBarColorPalette();
         m_audioFormat = configuration.nowPlayingAudioFormat();
     }
+    if (ThemeNotifier *themes = ThemeNotifier::instance()) {
+        m_darkTheme = themes->darkTheme();
+        connect(themes, &ThemeNotifier::darkThemeChanged, this, [this, themes] { setDarkTheme(themes->darkTheme()); });
+    }
+}
+
+void NowPlaying::setDarkTheme(Theme *theme)
+{
+    if (m_darkTheme == theme)
+        return;
+    m_darkTheme = theme;
+    emit darkThemeChanged();
+}
+
+int NowPlaying::storedCarousel() const
+{
+    return Configuration::hasInstance() ? Configuration::instance().desktopNowPlayingCarousel() : m_carousel;
+}
+
+void NowPlaying::storeCarousel(int index)
+{
+    m_carousel = index;
+    if (!Configuration::hasInstance())
+        return;
+    ConfigurationChanges changes;
+    changes.desktopNowPlayingCarousel = index;
+    platform::runDetached(Configuration::instance().set(std::move(changes)),
+                          QStringLiteral("storing DESKTOP_NOW_PLAYING_CAROUSEL"));
+}
+
+bool NowPlaying::storedLyrics() const
+{
+    return Configuration::hasInstance() ? Configuration::instance().desktopNowPlayingLyrics() : m_lyrics;
+}
+
+void NowPlaying::storeLyrics(bool lyrics)
+{
+    m_lyrics = lyrics;
+    if (!Configuration::hasInstance())
+        return;
+    ConfigurationChanges changes;
+    changes.desktopNowPlayingLyrics = lyrics;
+    platform::runDetached(Configuration::instance().set(std::move(changes)),
+                          QStringLiteral("storing DESKTOP_NOW_PLAYING_LYRICS"));
+}
+
+QVariantMap NowPlaying::lyricsViewSettings() const
+{
+    QString family;
+    double focusedSize = 64.0, focusedHeight = 1.2, unfocusedSize = 28.0, unfocusedHeight = 1.2;
+    LyricsTextAlign align = LyricsTextAlign::start;
+    if (Configuration::hasInstance()) {
+        const Configuration &configuration = Configuration::instance();
+        family = configuration.lyricsViewFontFamily();
+        focusedSize = configuration.lyricsViewFocusedFontSize();
+        focusedHeight = configuration.lyricsViewFocusedLineHeight();
+        unfocusedSize = configuration.lyricsViewUnfocusedFontSize();
+        unfocusedHeight = configuration.lyricsViewUnfocusedLineHeight();
+        align = configuration.lyricsViewTextAlign();
+    }
+    return {{QStringLiteral("fontFamily"), family},
+            {QStringLiteral("focusedFontSize"), focusedSize},
+            {QStringLiteral("focusedLineHeight"), focusedHeight},
+            {QStringLiteral("unfocusedFontSize"), unfocusedSize},
+            {QStringLiteral("unfocusedLineHeight"), unfocusedHeight},
+            {QStringLiteral("textAlign"), textAlignment(align)}};
+}
+
+QString NowPlaying::loadFontFamily(const QString &name) const
+{
+    if (name.trimmed().isEmpty())
+        return {};
+    const QStringList families = QFontDatabase::families();
+    for (const QString &family : families) {
+        if (family.compare(name, Qt::CaseInsensitive) == 0)
+            return family;
+    }
+    return {};
+}
+
+QVariantList NowPlaying::backgroundColors(const QVariantList &palette) const
+{
+    QList<QColor> colors;
+    for (const QVariant &value : palette)
+        colors << value.value<QColor>();
+    QVariantList out;
+    for (const QColor &color : nowplaying::backgroundColors(colors))
+        out << color;
+    return out;
+}
+
+int NowPlaying::carouselItemCount(int assets, int files) const
+{
+    return nowplaying::carouselItemCount(assets, files);
+}
+
+int NowPlaying::carouselPage(double index, int count) const
+{
+    if (!std::isfinite(index))
+        return 0;
+    return nowplaying::carouselPage(qint64(index), count);
+}
+
+QVariantMap NowPlaying::carouselPageOf(int page, int assets, int files) const
+{
+    static const char *const kinds[] = {"gradient", "colour", "asset", "file", "empty"};
+    const nowplaying::CarouselPage shown = nowplaying::carouselPageOf(page, assets, files);
+    return {{QStringLiteral("kind"), QString::fromLatin1(kinds[shown.kind])},
+            {QStringLiteral("position"), shown.position}};
+}
+
+QUrl NowPlaying::visualUrl(const QString &path, bool asset) const
+{
+    if (path.isEmpty())
+        return {};
+    return asset ? QUrl(QStringLiteral("qrc:/") + path) : QUrl::fromLocalFile(path);
+}
+
+QString NowPlaying::decimalField(double value) const
+{
+    return nowplaying::decimalField(value);
+}
+
+QString NowPlaying::volumeField(double value) const
+{
+    return nowplaying::volumeField(value);
+}
+
+QString NowPlaying::filterField(const QString &field, const QString &text) const
+{
+    const std::optional<nowplaying::PanelField> spec = panelField(field);
+    return spec ? spec->filter(text) : QString();
+}
+
+QVariant NowPlaying::commitField(const QString &field, const QString &text) const
+{
+    const std::optional<nowplaying::PanelField> spec = panelField(field);
+    if (!spec)
+        return {};
+    const std::optional<double> value = spec->commit(text);
+    return value ? QVariant(*value) : QVariant();
+}
+
+double NowPlaying::crossfadeAfterWheel(double milliseconds, bool up) const
+{
+    return double(nowplaying::crossfadeAfterWheel(std::isfinite(milliseconds) ? qint64(milliseconds) : 0, up));
+}
+
+QString NowPlaying::crossfadeLabel(const QString &caption, double milliseconds) const
+{
+    return nowplaying::crossfadeLabel(caption, std::isfinite(milliseconds) ? qint64(milliseconds) : 0);
+}
+
+QString NowPlaying::crossfadeSliderLabel(double seconds) const
+{
+    return nowplaying::crossfadeSliderLabel(seconds);
+}
+
+int NowPlaying::nextReplayGain(int mode) const
+{
+    return nowplaying::nextReplayGain(mode);
+}
+
+void NowPlaying::addToPlaylist(const QVariantMap &playable) const
+{
+    const Playable item = Playable::fromJson(QJsonObject::fromVariantMap(playable));
+    if (item.uri.isEmpty())
+        return;
+    platform::runDetached(Dialogs::instance().showAddToPlaylistDialog(item, std::nullopt, {}),
+                          QStringLiteral("add to playlist"));
+}
+
+QVariantList NowPlaying::screenArtistSegments(const QStringList &subtitle, const QStringList &description) const
+{
+    return nowplaying::screenArtistText(subtitle, description).toVariant().value(QStringLiteral("segments")).toList();
+}
+
+bool NowPlayingDoubleTap::tap(double timestampMs)
+{
+    return m_rule.tap(std::isfinite(timestampMs) ? qint64(timestampMs) : 0);
+}
+
+void NowPlayingDoubleTap::reset()
+{
+    m_rule.reset();
 }
 
 NowPlaying &NowPlaying::instance()

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "app/ui/now_playing/now_playing_colors.h"
+#include "app/ui/now_playing/now_playing_rules.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -25,6 +31,10 @@ class NowPlaying : public QObject
                    WRITE setDesktopNowPlayingBarColorPalette NOTIFY settingsChanged FINAL)
     Q_PROPERTY(bool nowPlayingAudioFormat READ nowPlayingAudioFormat WRITE setNowPlayingAudioFormat
                    NOTIFY settingsChanged FINAL)
+    // The application's dark theme, which the now-playing screens run under
+    // whatever the theme mode; it follows the theme state once that exists
+    // (null before; tests set it).
+    Q_PROPERTY(Theme *darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged FINAL)
 
 public:
     static NowPlaying &instance();
@@ -34,6 +44,8 @@ public:
     void setDesktopNowPlayingBarColorPalette(bool value);
     bool nowPlayingAudioFormat() const { return m_audioFormat; }
     void setNowPlayingAudioFormat(bool value);
+    Theme *darkTheme() const { return m_darkTheme; }
+    void setDarkTheme(Theme *theme);
 
     // The bar's height under the theme; a layout without one prints the
     // programming error and gives 0.
@@ -52,13 +64,80 @@ public:
     Q_INVOKABLE QString durationLabel(qint64 milliseconds) const;
     // The segments of an artist line for TappableText: [{text, link}].
     Q_INVOKABLE QVariantList artistSegments(const QStringList &subtitle, bool emptyAsUnknown) const;
+    // The artist line of a page of the now-playing screen (subtitle, then
+    // the description after " • "); empty for no line.
+    Q_INVOKABLE QVariantList screenArtistSegments(const QStringList &subtitle, const QStringList &description) const;
+
+    // The now-playing screen's stored background index and lyrics flag, as
+    // the settings hold them now; the setters store them (not awaited).
+    Q_INVOKABLE int storedCarousel() const;
+    Q_INVOKABLE void storeCarousel(int index);
+    Q_INVOKABLE bool storedLyrics() const;
+    Q_INVOKABLE void storeLyrics(bool lyrics);
+    // The lyrics view's settings as they are now: {fontFamily,
+    // focusedFontSize, focusedLineHeight, unfocusedFontSize,
+    // unfocusedLineHeight, textAlign (a Text horizontal alignment)}.
+    Q_INVOKABLE QVariantMap lyricsViewSettings() const;
+    // The installed font family of that name (letter case aside), or the
+    // empty text when none is installed.
+    Q_INVOKABLE QString loadFontFamily(const QString &name) const;
+
+    // The background carousel: the four gradient colours of a palette, the
+    // number of backgrounds, the page of a stored index, and what a page
+    // shows ({kind: "gradient" | "colour" | "asset" | "file" | "empty",
+    // position}).
+    Q_INVOKABLE QVariantList backgroundColors(const QVariantList &palette) const;
+    Q_INVOKABLE int carouselItemCount(int assets, int files) const;
+    Q_INVOKABLE int carouselPage(double index, int count) const;
+    Q_INVOKABLE QVariantMap carouselPageOf(int page, int assets, int files) const;
+    // The address of a background picture: one of the program's ("qrc:/"
+    // + the name) or a local file.
+    Q_INVOKABLE QUrl visualUrl(const QString &path, bool asset) const;
+
+    // The control panel's fields ("speed", "pitch", "volume", "preamp"):
+    // their texts, what typing keeps, and the value a commit applies
+    // (undefined for none).
+    Q_INVOKABLE QString decimalField(double value) const;
+    Q_INVOKABLE QString volumeField(double value) const;
+    Q_INVOKABLE QString filterField(const QString &field, const QString &text) const;
+    Q_INVOKABLE QVariant commitField(const QString &field, const QString &text) const;
+    Q_INVOKABLE double crossfadeAfterWheel(double milliseconds, bool up) const;
+    Q_INVOKABLE QString crossfadeLabel(const QString &caption, double milliseconds) const;
+    Q_INVOKABLE QString crossfadeSliderLabel(double seconds) const;
+    Q_INVOKABLE int nextReplayGain(int mode) const;
+
+    // Opens the add-to-playlist dialog for a queue item ({uri, title,
+    // subtitle, description}); nothing for an empty one.
+    Q_INVOKABLE void addToPlaylist(const QVariantMap &playable) const;
 
 signals:
     void settingsChanged();
+    void darkThemeChanged();
 
 private:
     NowPlaying();
 
     bool m_colorPalette = false;
     bool m_audioFormat = false;
+    QPointer<Theme> m_darkTheme;
+    // Used while there is no configuration (tests without one).
+    int m_carousel = 0;
+    bool m_lyrics = true;
+};
+
+// The double tap of the now-playing screen: tap(timestamp) answers whether
+// that tap toggles full screen (the previous one came less than 200 ms
+// before it). The timestamps are the pointer events' own, in milliseconds.
+class NowPlayingDoubleTap : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DoubleTap)
+
+public:
+    explicit NowPlayingDoubleTap(QObject *parent = nullptr) : QObject(parent) {}
+    Q_INVOKABLE bool tap(double timestampMs);
+    Q_INVOKABLE void reset();
+
+private:
+    nowplaying::DoubleTapRule m_rule;
 };

@@ -2,6 +2,7 @@
 
 #include "app/mappers/track_mappers.h"
 #include "app/utils/rendering.h"
+#include "layouts/src/theme/theme_extensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,166 @@ std::optional<QueueMove> reorderDrop(const QueueRows &rows, qint64 from, qint64 
         move->intoMix = finalRow > mixRowAfterLeaving;
     }
     return move;
+}
+
+TappableTextData screenArtistText(const QStringList &subtitle, const QStringList &description)
+{
+    QStringList pieces;
+    pieces << subtitle.join(QStringLiteral(", "));
+    pieces << description;
+    if (std::all_of(pieces.begin(), pieces.end(), [](const QString &piece) { return piece.isEmpty(); }))
+        return {};
+    TappableTextData text = artistText(subtitle, true);
+    // The separators become segments of their own: the description follows
+    // with separators of its own.
+    TappableTextData out;
+    for (qsizetype i = 0; i < text.segments.size(); ++i) {
+        if (i > 0)
+            out.segments.append({QStringLiteral(", "), {}});
+        out.segments.append(text.segments[i]);
+    }
+    for (const QString &entry : description) {
+        out.segments.append({QStringLiteral(" \u2022 "), {}});
+        out.segments.append({entry, {}});
+    }
+    return out;
+}
+
+std::array<QColor, 4> backgroundColors(const QList<QColor> &palette)
+{
+    QList<QColor> dark;
+    for (const QColor &color : palette) {
+        if (color.isValid() && themecolors::relativeLuminance(color) < 0.5)
+            dark << color;
+    }
+    const qsizetype n = dark.size();
+    if (n == 0)
+        return {QColor(Qt::black), QColor(Qt::black), QColor(Qt::black), QColor(Qt::black)};
+    if (n == 1)
+        return {dark[0], dark[0], dark[0], dark[0]};
+    return {dark[n - 1], dark[0], n >= 4 ? dark[n - 2] : dark[n - 1], n == 2 ? dark[0] : dark[1]};
+}
+
+int carouselItemCount(int assets, int files)
+{
+    return std::max(0, assets) + std::max(0, files) + 2;
+}
+
+int carouselPage(qint64 index, int count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 remainder = index % count;
+    return int(remainder < 0 ? remainder + count : remainder);
+}
+
+CarouselPage carouselPageOf(int page, int assets, int files)
+{
+    if (page == 0)
+        return {CarouselPage::Gradient, 0};
+    if (page == 1)
+        return {CarouselPage::Colour, 0};
+    if (page >= 2 && page < 2 + assets)
+        return {CarouselPage::Asset, page - 2};
+    if (page >= 2 + assets && page < 2 + assets + files)
+        return {CarouselPage::File, page - 2 - assets};
+    return {CarouselPage::Empty, 0};
+}
+
+QString decimalField(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    return QString::number(value, 'f', 2);
+}
+
+QString volumeField(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    return QString::number(std::round(value), 'f', 0);
+}
+
+QString PanelField::filter(const QString &text) const
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128)
+            out.append(c);
+        else if (c == QLatin1Char('.') && decimals)
+            out.append(c);
+        else if ((c == QLatin1Char('-') || c == QChar(0x2212)) && negative && out.isEmpty())
+            out.append(QLatin1Char('-'));
+    }
+    return out;
+}
+
+std::optional<double> PanelField::commit(const QString &text) const
+{
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        value = fallback;
+    if (value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+PanelField PanelField::speed()
+{
+    return {0.25, 4.0, 1.0, true, false};
+}
+
+PanelField PanelField::pitch()
+{
+    return {0.25, 4.0, 1.0, true, false};
+}
+
+PanelField PanelField::volumeBoost()
+{
+    return {0.0, 200.0, 100.0, false, false};
+}
+
+PanelField PanelField::preamp()
+{
+    return {-150.0, 150.0, 0.0, true, true};
+}
+
+qint64 crossfadeAfterWheel(qint64 milliseconds, bool up)
+{
+    if (milliseconds <= 0)
+        return up ? 2000 : 0;
+    return std::clamp<qint64>(milliseconds + (up ? 1000 : -1000), 2000, 30000);
+}
+
+QString crossfadeLabel(const QString &caption, qint64 milliseconds)
+{
+    if (milliseconds <= 0)
+        return caption + QLatin1Char(' ');
+    return caption + QStringLiteral(" (%1s)").arg(milliseconds / 1000);
+}
+
+QString crossfadeSliderLabel(double seconds)
+{
+    if (seconds == 2)
+        return QStringLiteral("2s");
+    if (seconds == 30)
+        return QStringLiteral("30s");
+    return {};
+}
+
+int nextReplayGain(int mode)
+{
+    return mode == 0 ? 1 : mode == 1 ? 2 : 0;
+}
+
+bool DoubleTapRule::tap(qint64 timestampMs)
+{
+    const bool toggles = m_last && timestampMs - *m_last >= 0 && timestampMs - *m_last < interval;
+    m_last = timestampMs;
+    return toggles;
 }
 
 } // namespace nowplaying

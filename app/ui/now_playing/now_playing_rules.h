@@ -2,9 +2,12 @@
 
 #include "layouts/src/widgets/tappable_text_data.h"
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 // The small rules of the now-playing views, kept out of QML so that they are
@@ -88,5 +91,93 @@ std::optional<QueueMove> reorderRows(const QueueRows &rows, qint64 from, qint64 
 // The item ends below the mix row when finalRow is below where the mix row
 // stands once the item has left its place.
 std::optional<QueueMove> reorderDrop(const QueueRows &rows, qint64 from, qint64 finalRow);
+
+// The artist line of a page of the now-playing screen: one tappable segment
+// per subtitle entry (a blank entry, or an empty list, shows "Unknown
+// Artist") separated by ", ", then " • " and each description entry as plain
+// text. No line at all (no segment) when the subtitle joined by ", " and
+// every description entry are empty.
+TappableTextData screenArtistText(const QStringList &subtitle, const QStringList &description);
+
+// The background gradient's four colours: the palette's colours of relative
+// luminance below 0.5 (exactly 0.5 is light), c0 .. c(n-1) in palette order,
+// give black x4 for none, c0 x4 for one, and c(n-1), c0, c(n-2) (c(n-1) below
+// four), c1 (c0 at exactly two) otherwise. Invalid colours are skipped.
+std::array<QColor, 4> backgroundColors(const QList<QColor> &palette);
+
+// The backgrounds of the now-playing screen: the gradient, the cover's
+// colour, the program's pictures, then the user's.
+int carouselItemCount(int assets, int files);
+// A stored or stepped carousel index as the page it shows: the non-negative
+// remainder modulo count (0 when there is no page).
+int carouselPage(qint64 index, int count);
+// What page a (0 .. count - 1) of the background carousel shows.
+struct CarouselPage
+{
+    enum Kind { Gradient, Colour, Asset, File, Empty };
+    Kind kind = Empty;
+    // The picture's position among the assets or the files.
+    int position = 0;
+
+    bool operator==(const CarouselPage &) const = default;
+};
+CarouselPage carouselPageOf(int page, int assets, int files);
+
+// The control panel's texts: rate, pitch and pre-amplification with two
+// decimals ("1.05", "0.00"), the volume rounded without decimals ("100");
+// a value that is not a number shows "NaN".
+QString decimalField(double value);
+QString volumeField(double value);
+
+// A control panel field, with what may be typed into it and the values it
+// applies.
+struct PanelField
+{
+    double minimum = 0;
+    double maximum = 0;
+    // The value an empty or unreadable text applies.
+    double fallback = 0;
+    bool decimals = true;
+    bool negative = false;
+
+    // The typed text with every character the field does not take dropped:
+    // the digits, and the point where decimals are taken, and one leading
+    // minus (also "−") where negative values are.
+    QString filter(const QString &text) const;
+    // The value the text applies on commit: the number it reads as, or the
+    // fallback when it is empty or no number; none when that is outside
+    // minimum .. maximum.
+    std::optional<double> commit(const QString &text) const;
+
+    static PanelField speed();
+    static PanelField pitch();
+    static PanelField volumeBoost();
+    static PanelField preamp();
+};
+
+// The crossfade duration after one wheel step, in milliseconds: off (0)
+// stays off going down and becomes 2 s going up; otherwise one second more
+// or less within 2 .. 30 s.
+qint64 crossfadeAfterWheel(qint64 milliseconds, bool up);
+// The crossfade row's label: the caption, a blank, and "(Ns)" with the whole
+// seconds when there is a crossfade.
+QString crossfadeLabel(const QString &caption, qint64 milliseconds);
+// The crossfade slider's labels: "2s" at 2, "30s" at 30, nothing elsewhere.
+QString crossfadeSliderLabel(double seconds);
+// The ReplayGain chip's next mode: off (0) -> track (1) -> album (2) -> off.
+int nextReplayGain(int mode);
+
+// Whether a tap at timestampMs toggles full screen: when the previous tap
+// came less than 200 ms before it. Every tap restarts the 200 ms.
+class DoubleTapRule
+{
+public:
+    static constexpr qint64 interval = 200;
+    bool tap(qint64 timestampMs);
+    void reset() { m_last.reset(); }
+
+private:
+    std::optional<qint64> m_last;
+};
 
 } // namespace nowplaying

@@ -45,13 +45,13 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/media-library/artist"), Navigator::Home, false, QStringLiteral("ArtistScreen"), QStringLiteral("Artist"), "ArtistPathExtra", {}},
         {QStringLiteral("/media-library/genre"), Navigator::Home, false, QStringLiteral("GenreScreen"), QStringLiteral("Genre"), "GenrePathExtra", {}},
         {QStringLiteral("/media-library/playlist"), Navigator::Home, false, QStringLiteral("PlaylistScreen"), QStringLiteral("Playlist"), "PlaylistPathExtra", {}},
-        {QStringLiteral("/inaccessible-directories"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Missing folders"), "InaccessibleDirectoriesPathExtra", {}},
-        {QStringLiteral("/settings"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Settings"), nullptr, {}},
-        {QStringLiteral("/about"), Navigator::Root, false, kPlaceholderView, QStringLiteral("About"), nullptr, {}},
-        {QStringLiteral("/now-playing"), Navigator::Root, true, kPlaceholderView, QStringLiteral("Now playing"), nullptr, {}},
+        {QStringLiteral("/inaccessible-directories"), Navigator::Root, false, QStringLiteral("InaccessibleDirectoriesScreen"), QStringLiteral("Missing folders"), "InaccessibleDirectoriesPathExtra", {}},
+        {QStringLiteral("/settings"), Navigator::Root, false, QStringLiteral("SettingsScreen"), QStringLiteral("Settings"), nullptr, {}},
+        {QStringLiteral("/about"), Navigator::Root, false, QStringLiteral("AboutScreen"), QStringLiteral("About"), nullptr, {}},
+        {QStringLiteral("/now-playing"), Navigator::Root, true, QStringLiteral("NowPlayingScreen"), QStringLiteral("Now playing"), nullptr, {}},
         {QStringLiteral("/file-info"), Navigator::Root, false, QStringLiteral("FileInfoScreen"), QStringLiteral("File information"), nullptr, QStringLiteral("resource")},
         {QStringLiteral("/tag-editor"), Navigator::Root, false, QStringLiteral("TagEditorScreen"), QStringLiteral("Tag editor"), nullptr, QStringLiteral("resource")},
-        {QStringLiteral("/now-playing-lyrics"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Lyrics"), nullptr, {}},
+        {QStringLiteral("/now-playing-lyrics"), Navigator::Root, false, QStringLiteral("NowPlayingLyricsScreen"), QStringLiteral("Lyrics"), nullptr, {}},
         {QStringLiteral("/directory-picker"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Choose a folder"), nullptr, {}},
     };
     return table;

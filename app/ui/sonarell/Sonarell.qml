@@ -43,7 +43,12 @@ Item {
         "SearchScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchScreen.qml",
         "SearchItemsScreen": "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/qml/SearchItemsScreen.qml",
         "TagEditorScreen": "qrc:/qt-project.org/imports/Sonarell/TagEditor/TagEditorScreen.qml",
-        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml"
+        "FileInfoScreen": "qrc:/qt-project.org/imports/Sonarell/FileInfo/FileInfoScreen.qml",
+        "SettingsScreen": "qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml",
+        "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml",
+        "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml",
+        "NowPlayingScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingScreen.qml",
+        "NowPlayingLyricsScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingLyricsScreen.qml"
     })
     property var screenComponents: ({})
 
@@ -62,6 +67,9 @@ Item {
         }
         return placeholderComponent
     }
+
+    // The update check's dialog, over every page.
+    UpdateDialog {}
 
     HomeShell {
         id: home

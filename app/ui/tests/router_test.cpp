@@ -53,8 +53,9 @@ private slots:
         QTest::newRow("tab, trailing slash") << "/media-library/genres/" << false << Router::Navigator::Library << "GenresScreen" << "/media-library/genres";
         QTest::newRow("search keyed by query") << "/media-library/search?query=a%20b" << false << Router::Navigator::Library << "SearchScreen" << "/media-library/search?query=a%20b";
         QTest::newRow("album detail") << "/media-library/album" << true << Router::Navigator::Home << "AlbumScreen" << "";
-        QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "PlaceholderPage" << "";
-        QTest::newRow("settings") << "/settings" << false << Router::Navigator::Root << "PlaceholderPage" << "";
+        QTest::newRow("now playing") << "/now-playing" << false << Router::Navigator::Root << "NowPlayingScreen" << "";
+        QTest::newRow("now playing lyrics") << "/now-playing-lyrics" << false << Router::Navigator::Root << "NowPlayingLyricsScreen" << "";
+        QTest::newRow("settings") << "/settings" << false << Router::Navigator::Root << "SettingsScreen" << "";
         QTest::newRow("file info") << "/file-info?resource=%2Fa.flac" << false << Router::Navigator::Root << "FileInfoScreen" << "";
         QTest::newRow("unknown") << "/no/such/place" << false << Router::Navigator::Root << "NotFoundPage" << "";
         QTest::newRow("library frame itself") << "/media-library" << false << Router::Navigator::Root << "NotFoundPage" << "";

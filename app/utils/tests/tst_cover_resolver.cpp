@@ -284,6 +284,53 @@ private slots:
         QCOMPARE(*b, file);
     }
 
+    // The resolver keeps at most its capacity of keys: the least recently
+    // asked-for key is forgotten with what was found for it, and is looked
+    // up afresh when it is asked for again.
+    void keysAreKeptByUseUpToTheCapacity()
+    {
+        QCOMPARE(m_resolver->capacity(), CoverResolver::defaultCapacity);
+        // Scrolling far past the capacity keeps only the capacity.
+        for (int i = 0; i < CoverResolver::defaultCapacity + 500; ++i) {
+            const Track track = makeTrack(musicFile(QStringLiteral("row%1.mp3").arg(i)), QStringLiteral("Row"));
+            m_resolver->cover(&track);
+        }
+        QCOMPARE(m_resolver->registeredCount(), CoverResolver::defaultCapacity);
+        m_resolver->setCapacity(3);
+        QCOMPARE(m_resolver->registeredCount(), 3);
+
+        QList<Track> tracks;
+        QStringList keys;
+        for (const char *name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
+            tracks << makeTrack(musicFile(QString::fromLatin1(name)), QString::fromLatin1(name));
+            keys << CoverResolver::itemKey(tracks.last());
+        }
+        for (int i = 0; i < 3; ++i)
+            m_resolver->cover(&tracks[i]);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(keys[1])), m_default);
+        QVERIFY(m_resolver->isFallback(keys[1]));
+        // "a" asked for again: "b" is the least recently asked for, and goes
+        // when "d" comes.
+        const QString addressOfA = m_resolver->cover(&tracks[0]);
+        m_resolver->cover(&tracks[3]);
+        QCOMPARE(m_resolver->registeredCount(), 3);
+        QCOMPARE(m_resolver->cover(&tracks[0]), addressOfA);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(keys[0])), m_default);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(m_resolver->resolveFile(keys[1])));
+        QVERIFY(!m_resolver->getFileImage(keys[1]).has_value());
+        QVERIFY(!m_resolver->isFallback(keys[1]));
+
+        // Asked for again, "b" is looked up afresh and finds the cover that
+        // appeared meanwhile, under the same address as before.
+        const QString uri = musicFile(QStringLiteral("b.mp3"));
+        writeImage(coverFileOf(uri), Qt::yellow);
+        const quint64 generation = m_resolver->generation(keys[1]);
+        m_resolver->cover(&tracks[1]);
+        QCOMPARE(m_resolver->generation(keys[1]), generation);
+        QCOMPARE(testsupport::waitFor(m_resolver->resolveFile(keys[1])), coverFileOf(uri));
+        QFile::remove(coverFileOf(uri));
+    }
+
     void itemBeforeAddress()
     {
         const QString uri = musicFile(QStringLiteral("item.mp3"));

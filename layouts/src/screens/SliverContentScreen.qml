@@ -140,6 +140,8 @@ Item {
         contentHeight: column.height
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
+        flickDeceleration: ScrollPhysics.deceleration
+        maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
         clip: true
         onContentYChanged: root.updateBar()
         ScrollBar.vertical: ThemedScrollBar {}

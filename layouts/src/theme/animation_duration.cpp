@@ -1,6 +1,7 @@
 #include "layouts/src/theme/animation_duration.h"
 
 #include "platform/json.h"
+#include "platform/json_text.h"
 
 #include <QHashFunctions>
 
@@ -32,6 +33,23 @@ AnimationDuration AnimationDuration::fromJson(const QJsonObject &json)
         return microseconds(milliseconds(ms));
     };
     return AnimationDuration{read(u"fast"), read(u"medium"), read(u"slow")};
+}
+
+AnimationDuration AnimationDuration::fromJsonText(QByteArrayView text)
+{
+    const QString what = QStringLiteral("the animation durations");
+    const QJsonObject json = platform::json::parseObject(text, what);
+    // A parsed number no longer tells 150.0 from 150: the text does. A
+    // number written with a fraction or an exponent is not an integer, even
+    // when its value is whole.
+    const QHash<QString, QString> written = platform::json::parseObjectMemberTexts(text, what);
+    for (const QString &key : {QStringLiteral("fast"), QStringLiteral("medium"), QStringLiteral("slow")}) {
+        const QString value = written.value(key);
+        const bool number = !value.isEmpty() && (value.front() == u'-' || value.front().isDigit());
+        if (number && (value.contains(u'.') || value.contains(u'e', Qt::CaseInsensitive)))
+            throw platform::JsonReadError(QStringLiteral("\"%1\" must be an integer").arg(key).toStdString());
+    }
+    return fromJson(json);
 }
 
 static qint64 roundedProduct(microseconds value, double factor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -32,6 +33,10 @@ public:
     // from 0 to 10,000; other keys are ignored. Throws std::invalid_argument
     // when one is missing, not an integer, or out of that range.
     static AnimationDuration fromJson(const QJsonObject &json);
+    // Reads the JSON text of the record as fromJson() does, and also refuses
+    // a length written as a real ("150.0", "3e2"), which a parsed QJsonValue
+    // holds as the integer it equals. Throws std::invalid_argument.
+    static AnimationDuration fromJsonText(QByteArrayView text);
 
     // Interpolates each length: round(this * (1 - t)) + round(other * t) in µs.
     AnimationDuration lerp(const AnimationDuration &other, double t) const;

@@ -22,7 +22,8 @@ Item {
     property var elevation: undefined
     property list<Item> actions
 
-    readonly property var theme: Layouts.theme
+    // The theme it is drawn in; a screen with a theme of its own passes it.
+    property var theme: Layouts.theme
     readonly property real effectiveElevation: elevation !== undefined && elevation !== null ? elevation : theme.appBar.elevation
     readonly property bool hasColor: color !== undefined && color !== null
     readonly property color background: hasColor ? color : theme.appBar.backgroundColor

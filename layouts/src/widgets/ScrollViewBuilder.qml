@@ -75,6 +75,8 @@ Flickable {
     implicitHeight: shrinkWrap ? contentHeight : 0
     flickableDirection: Flickable.VerticalFlick
     boundsBehavior: Flickable.StopAtBounds
+    flickDeceleration: ScrollPhysics.deceleration
+    maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
     clip: true
     pixelAligned: true
 

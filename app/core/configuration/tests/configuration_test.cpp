@@ -177,7 +177,7 @@ private slots:
 
         // The rows themselves are checked against the table in seededRows.
         const ConfigurationDefaults defaults = testsupport::waitFor(Configuration::getDefaults());
-        QCOMPARE(defaults.keys().size(), 61);
+        QCOMPARE(defaults.keys().size(), 62);
         QCOMPARE(defaults.keys().first(), "API_BASE_URL");
         QCOMPARE(defaults.keys().last(), "WINDOWS_TASKBAR_PROGRESS");
 
@@ -333,6 +333,11 @@ private slots:
             << EntryValues{.jsonValue = [] { auto o = PlaybackState{}.toJson(); o["loop"] = "twice"; return QJsonValue(o); }()};
         QTest::newRow("animation real") << "THEME_ANIMATION_DURATION" << EntryType::json
                                         << EntryValues{.jsonValue = QJsonObject{{"fast", 1.5}, {"medium", 1}, {"slow", 1}}};
+        // Whole, but written as reals: only integers are lengths.
+        QTest::newRow("animation whole real") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                              << EntryValues{.jsonText = R"({"fast":100.0,"medium":200,"slow":400})"};
+        QTest::newRow("animation exponent") << "THEME_ANIMATION_DURATION" << EntryType::json
+                                            << EntryValues{.jsonText = R"({"fast":100,"medium":2e2,"slow":400})"};
         QTest::newRow("animation negative") << "THEME_ANIMATION_DURATION" << EntryType::json
                                             << EntryValues{.jsonValue = QJsonObject{{"fast", -150}, {"medium", 300}, {"slow", 450}}};
         QTest::newRow("animation beyond ten seconds") << "THEME_ANIMATION_DURATION" << EntryType::json
@@ -453,6 +458,7 @@ private slots:
         row("THEME_MATERIAL_STANDARD", 1, "2");
         row("THEME_MODE", 1, "1");
         row("THEME_SYSTEM_COLOR_SCHEME", 0, "false");
+        row("UPDATE_CHECK_AUTOMATIC", 0, "true");
         row("UPDATE_CHECK_VERSION", 3, R"("v0.3.22")");
         row("WINDOWS_TASKBAR_PROGRESS", 0, "false");
     }
@@ -465,7 +471,7 @@ private slots:
         const QString file = QDir(m_config).filePath("Configuration.DB");
         testsupport::waitFor(store->database().close());
         // One row per key of the table, nothing else.
-        QCOMPARE(queryRaw(file, "SELECT count(*) FROM entries"), QStringLiteral("61"));
+        QCOMPARE(queryRaw(file, "SELECT count(*) FROM entries"), QStringLiteral("62"));
 
         // The type code and, in the column it names, the value; the other
         // value columns are NULL.
@@ -676,7 +682,7 @@ private slots:
                  std::optional<QJsonValue>(QJsonArray{"/music", "/new"}));
     }
 
-    void failedWriteStopsSet()
+    void failedWriteChangesNothing()
     {
         auto store = start();
         testsupport::waitFor(store->database().close());
@@ -686,8 +692,45 @@ private slots:
         QVERIFY(QDir().mkdir(file));
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  testsupport::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
-        QCOMPARE(store->discordRpc(), false);         // its field changed before the write
-        QCOMPARE(store->themeMode(), ThemeMode::light); // later ones untouched
+        // Memory follows the store: nothing was written, nothing changed.
+        QCOMPARE(store->discordRpc(), true);
+        QCOMPARE(store->themeMode(), ThemeMode::light);
+    }
+
+    // The Material standard and the system colours are changed together: when
+    // the second row cannot be written, neither is, in the file or in memory,
+    // and a fresh store reads both as they were.
+    void setWritesAllRowsOrNone()
+    {
+        auto store = start();
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        testsupport::waitFor(store->database().close());
+        execRaw(file, "CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.\"key\" = 'THEME_SYSTEM_COLOR_SCHEME' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 testsupport::waitFor(store->set({.themeMaterialStandard = 3,
+                                                                  .themeSystemColorScheme = true})));
+        QCOMPARE(store->themeMaterialStandard(), 2);
+        QCOMPARE(store->themeSystemColorScheme(), false);
+        testsupport::waitFor(store->database().close());
+        QCOMPARE(queryRaw(file, "SELECT \"integer\" FROM entries WHERE \"key\" = 'THEME_MATERIAL_STANDARD'"), "2");
+        execRaw(file, "DROP TRIGGER refuse;");
+        {
+            Configuration fresh(m_config);
+            testsupport::waitFor(fresh.refresh());
+            QCOMPARE(fresh.themeMaterialStandard(), 2);
+            QCOMPARE(fresh.themeSystemColorScheme(), false);
+            testsupport::waitFor(fresh.database().close());
+        }
+
+        // Without the refusal both are stored together.
+        testsupport::waitFor(store->set({.themeMaterialStandard = 3, .themeSystemColorScheme = true}));
+        QCOMPARE(store->themeMaterialStandard(), 3);
+        QCOMPARE(store->themeSystemColorScheme(), true);
+        Configuration fresh(m_config);
+        testsupport::waitFor(fresh.refresh());
+        QCOMPARE(fresh.themeMaterialStandard(), 3);
+        QCOMPARE(fresh.themeSystemColorScheme(), true);
     }
 
     void directoryRules_data()

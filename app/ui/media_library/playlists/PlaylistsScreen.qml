@@ -28,7 +28,7 @@ Page {
         PopupMenus.showMenuItems(item, menu.entries, position, value => playlists.choose(menu.menu, value))
     }
 
-    ListView {
+    DefaultListView {
         id: list
         objectName: "playlistsList"
         anchors.fill: parent
@@ -39,7 +39,6 @@ Page {
         bottomMargin: padding.bottom
         clip: true
         reuseItems: true
-        boundsBehavior: Flickable.StopAtBounds
         model: playlists
         ScrollBar.vertical: ScrollBar {}
 

@@ -28,6 +28,7 @@ Rectangle {
     readonly property alias volumeSlider: volume
     readonly property alias muteButton: mute
     readonly property alias queueButton: queue
+    readonly property alias controlPanelButton: controlPanel
     readonly property alias titleText: title
     readonly property alias artistsText: artists
     readonly property alias coverImage: coverImage
@@ -251,14 +252,14 @@ Rectangle {
             onScrollDown: root.wheelVolume(false)
         }
         PlaybackIconButton {
+            id: controlPanel
             objectName: "controlPanelButton"
             anchors.verticalCenter: parent.verticalCenter
             icon: "more_horiz"
             iconSize: 20
             color: root.colors.onBackground
             tooltip: Localization.CONTROL_PANEL
-            // The control panel is not built yet.
-            enabled: false
+            onClicked: NowPlayingControlPanel.show(root)
         }
     }
 }

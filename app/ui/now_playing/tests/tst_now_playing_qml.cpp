@@ -8,7 +8,13 @@
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/utils/tests/test_helpers.h"
 
+#include "app/core/configuration/configuration.h"
+#include "layouts/src/theme/m2_theme.h"
+
 #include <QFontDatabase>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQmlEngine>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -21,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 
 // Themes and the coordinator's queue for the QML tests.
 class TestHost : public QObject
@@ -34,6 +41,64 @@ public:
         auto theme = makeTheme(variant, standard);
         Layouts::instance().setTheme(theme.get());
         m_themes.push_back(std::move(theme)); // views may still read the old one
+    }
+    // The application's dark theme for the now-playing screens (variant and
+    // standard as for useTheme); -1 takes it away.
+    Q_INVOKABLE void useDarkTheme(int variant, int standard)
+    {
+        if (variant < 0) {
+            NowPlaying::instance().setDarkTheme(nullptr);
+            return;
+        }
+        ThemeBuildContext context;
+        AnimationDuration durations;
+        durations.fast = std::chrono::milliseconds(150);
+        durations.medium = std::chrono::milliseconds(300);
+        ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::dark, durations);
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(variant)};
+        data.extensions.materialStandard = MaterialStandard{standard};
+        auto theme = std::make_unique<Theme>(std::move(data));
+        NowPlaying::instance().setDarkTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+    }
+    // A left click at (x, y) of the item whose press and release carry the
+    // given time stamp (milliseconds), so that the time between taps is the
+    // test's and not the machine's.
+    Q_INVOKABLE void tapAt(QQuickItem *item, qreal x, qreal y, qint64 timestamp)
+    {
+        QVERIFY(item && item->window());
+        QQuickWindow *window = item->window();
+        const QPointF scene = item->mapToScene(QPointF(x, y));
+        const QPointF global = window->mapToGlobal(scene);
+        QMouseEvent press(QEvent::MouseButtonPress, scene, scene, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        press.setTimestamp(quint64(timestamp));
+        QCoreApplication::sendEvent(window, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, scene, scene, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        release.setTimestamp(quint64(timestamp + 1));
+        QCoreApplication::sendEvent(window, &release);
+    }
+    // The now-playing screen's settings as Configuration.DB holds them, read
+    // by a fresh store: [carousel, lyrics].
+    Q_INVOKABLE QVariantList storedScreenSettings() const
+    {
+        Configuration fresh(Configuration::instance().directory());
+        testsupport::waitFor(fresh.refresh());
+        return {fresh.desktopNowPlayingCarousel(), fresh.desktopNowPlayingLyrics()};
+    }
+    Q_INVOKABLE void setLyricsFont(const QString &family)
+    {
+        ConfigurationChanges changes;
+        changes.lyricsViewFontFamily = family;
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
+    }
+    Q_INVOKABLE void setScreenSettings(int carousel, bool lyrics)
+    {
+        ConfigurationChanges changes;
+        changes.desktopNowPlayingCarousel = carousel;
+        changes.desktopNowPlayingLyrics = lyrics;
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
     }
     // Opens the letters' files (A..E, see the test environment), paused
     // unless play; mix: the library's shuffled tracks after them. Waits for

@@ -5,16 +5,21 @@
 #include "app/ui/now_playing/now_playing_rules.h"
 #include "app/utils/rendering.h"
 #include "layouts/src/theme/theme.h"
+#include "layouts/src/theme/theme_extensions.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
 
+using nowplaying::CarouselPage;
+using nowplaying::PanelField;
 using nowplaying::QueueMove;
 using nowplaying::QueueRows;
 
 Q_DECLARE_METATYPE(std::optional<QueueMove>)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(CarouselPage)
 
 namespace {
 
@@ -411,6 +416,222 @@ private slots:
         QFETCH(std::optional<QueueMove>, move);
         const QueueRows rows{10, mix < 0 ? std::nullopt : std::optional<qint64>(mix)};
         QCOMPARE(nowplaying::reorderDrop(rows, from, finalRow), move);
+    }
+
+    // The four gradient colours from the dark colours of the palette.
+    void backgroundColors_data()
+    {
+        const QColor a(0x10, 0, 0), b(0, 0x10, 0), c(0, 0, 0x10), d(0x20, 0x20, 0), e(0x30, 0, 0x30);
+        const QColor light(0xf0, 0xf0, 0xf0);
+        // The greys on either side of relative luminance 0.5.
+        const QColor belowHalf(187, 187, 187), aboveHalf(188, 188, 188);
+        QTest::addColumn<QList<QColor>>("palette");
+        QTest::addColumn<QList<QColor>>("colors");
+        const QColor black(Qt::black);
+        QTest::newRow("none") << QList<QColor>{} << QList<QColor>{black, black, black, black};
+        QTest::newRow("light only") << QList<QColor>{light, light} << QList<QColor>{black, black, black, black};
+        QTest::newRow("one") << QList<QColor>{light, a} << QList<QColor>{a, a, a, a};
+        QTest::newRow("two") << QList<QColor>{a, light, b} << QList<QColor>{b, a, b, a};
+        QTest::newRow("three") << QList<QColor>{a, b, c} << QList<QColor>{c, a, c, b};
+        QTest::newRow("four") << QList<QColor>{a, b, c, d} << QList<QColor>{d, a, c, b};
+        QTest::newRow("five") << QList<QColor>{a, b, c, d, e} << QList<QColor>{e, a, d, b};
+        QTest::newRow("luminance above 0.5 dropped") << QList<QColor>{aboveHalf, a} << QList<QColor>{a, a, a, a};
+        QTest::newRow("luminance below 0.5 kept") << QList<QColor>{belowHalf, a}
+                                                  << QList<QColor>{a, belowHalf, a, belowHalf};
+        QTest::newRow("invalid skipped") << QList<QColor>{QColor(), a, b} << QList<QColor>{b, a, b, a};
+    }
+    void backgroundColors()
+    {
+        QFETCH(QList<QColor>, palette);
+        QFETCH(QList<QColor>, colors);
+        const auto got = nowplaying::backgroundColors(palette);
+        QCOMPARE(QList<QColor>(got.begin(), got.end()), colors);
+    }
+    void halfLuminanceIsTheBoundary()
+    {
+        QVERIFY(themecolors::relativeLuminance(QColor(187, 187, 187)) < 0.5);
+        QVERIFY(themecolors::relativeLuminance(QColor(188, 188, 188)) > 0.5);
+    }
+
+    void carouselPages_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<CarouselPage>("page");
+        QTest::newRow("0 gradient") << qint64(0) << 0 << CarouselPage{CarouselPage::Gradient, 0};
+        QTest::newRow("1 colour") << qint64(1) << 0 << CarouselPage{CarouselPage::Colour, 0};
+        QTest::newRow("2 first asset") << qint64(2) << 0 << CarouselPage{CarouselPage::Asset, 0};
+        QTest::newRow("3 second asset") << qint64(3) << 0 << CarouselPage{CarouselPage::Asset, 1};
+        QTest::newRow("7 of 4 is 3") << qint64(7) << 0 << CarouselPage{CarouselPage::Asset, 1};
+        QTest::newRow("-1 of 4 is 3") << qint64(-1) << 0 << CarouselPage{CarouselPage::Asset, 1};
+        QTest::newRow("4 with a file") << qint64(4) << 1 << CarouselPage{CarouselPage::File, 0};
+        QTest::newRow("5 of 5 wraps") << qint64(5) << 1 << CarouselPage{CarouselPage::Gradient, 0};
+    }
+    void carouselPages()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(int, files);
+        QFETCH(CarouselPage, page);
+        const int count = nowplaying::carouselItemCount(2, files);
+        QCOMPARE(count, 4 + files);
+        QCOMPARE(nowplaying::carouselPageOf(nowplaying::carouselPage(stored, count), 2, files), page);
+        QCOMPARE(nowplaying::carouselPageOf(count, 2, files).kind, CarouselPage::Empty);
+        QCOMPARE(nowplaying::carouselPage(stored, 0), 0);
+    }
+
+    void screenArtistText_data()
+    {
+        QTest::addColumn<QStringList>("subtitle");
+        QTest::addColumn<QStringList>("description");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("tappable");
+        QTest::newRow("two artists") << QStringList{"A", "B"} << QStringList{} << QStringList{"A", ", ", "B"} << 2;
+        QTest::newRow("blank artist") << QStringList{"", "B"} << QStringList{}
+                                      << QStringList{"Unknown Artist", ", ", "B"} << 2;
+        QTest::newRow("description only")
+            << QStringList{} << QStringList{"Album", "2001"}
+            << QStringList{"Unknown Artist", " \u2022 ", "Album", " \u2022 ", "2001"} << 1;
+        QTest::newRow("all empty") << QStringList{""} << QStringList{""} << QStringList{} << 0;
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{} << 0;
+    }
+    void screenArtistText()
+    {
+        QFETCH(QStringList, subtitle);
+        QFETCH(QStringList, description);
+        QFETCH(QStringList, texts);
+        QFETCH(int, tappable);
+        const TappableTextData data = nowplaying::screenArtistText(subtitle, description);
+        QStringList got;
+        int links = 0;
+        for (const TappableTextSegment &segment : data.segments) {
+            got << segment.text;
+            links += segment.tappable() ? 1 : 0;
+        }
+        QCOMPARE(got, texts);
+        QCOMPARE(links, tappable);
+        QVERIFY(!data.separator);
+    }
+
+    void fieldTexts()
+    {
+        QCOMPARE(nowplaying::decimalField(1.05000001), QStringLiteral("1.05"));
+        QCOMPARE(nowplaying::decimalField(0), QStringLiteral("0.00"));
+        QCOMPARE(nowplaying::decimalField(-6), QStringLiteral("-6.00"));
+        QCOMPARE(nowplaying::volumeField(99.6), QStringLiteral("100"));
+        QCOMPARE(nowplaying::volumeField(80), QStringLiteral("80"));
+        QCOMPARE(nowplaying::decimalField(std::nan("")), QStringLiteral("NaN"));
+    }
+
+    // What each field keeps of a typed or pasted text.
+    void fieldFilter_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("speed") << "speed" << "1.2x" << "1.2";
+        QTest::newRow("speed sign") << "speed" << "-1e3" << "13";
+        QTest::newRow("volume") << "volume" << "15.0" << "150";
+        QTest::newRow("preamp minus") << "preamp" << "-6.5" << "-6.5";
+        QTest::newRow("preamp true minus") << "preamp" << "\u22126" << "-6";
+        QTest::newRow("preamp inner minus") << "preamp" << "6-1" << "61";
+        QTest::newRow("arabic digits") << "speed" << "\u0661.5" << ".5";
+    }
+    void fieldFilter()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        const PanelField f = field == "speed" ? PanelField::speed()
+                           : field == "volume" ? PanelField::volumeBoost() : PanelField::preamp();
+        QCOMPARE(f.filter(typed), kept);
+    }
+
+    // The value a committed text applies: the number, the fallback for an
+    // empty or unreadable text, nothing outside the range.
+    void fieldCommit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::newRow("speed 1.2") << "speed" << "1.2" << std::optional<double>(1.2);
+        QTest::newRow("speed 0 is out of range") << "speed" << "0" << std::optional<double>();
+        QTest::newRow("speed 0. is out of range") << "speed" << "0." << std::optional<double>();
+        QTest::newRow("speed empty") << "speed" << "" << std::optional<double>(1.0);
+        QTest::newRow("speed two points") << "speed" << "1.2.3" << std::optional<double>(1.0);
+        QTest::newRow("speed 5 too fast") << "speed" << "5" << std::optional<double>();
+        QTest::newRow("volume 150") << "volume" << "150" << std::optional<double>(150);
+        QTest::newRow("volume 1") << "volume" << "1" << std::optional<double>(1);
+        QTest::newRow("volume 250") << "volume" << "250" << std::optional<double>();
+        QTest::newRow("volume empty") << "volume" << "" << std::optional<double>(100);
+        QTest::newRow("preamp empty is 0 dB") << "preamp" << "" << std::optional<double>(0);
+        QTest::newRow("preamp -6") << "preamp" << "-6" << std::optional<double>(-6);
+        QTest::newRow("preamp lone minus") << "preamp" << "-" << std::optional<double>(0);
+        QTest::newRow("preamp lone point") << "preamp" << "." << std::optional<double>(0);
+    }
+    void fieldCommit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, value);
+        const PanelField f = field == "speed" ? PanelField::speed()
+                           : field == "volume" ? PanelField::volumeBoost() : PanelField::preamp();
+        QCOMPARE(f.commit(text), value);
+    }
+
+    void crossfade_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<qint64>("to");
+        QTest::newRow("off down stays off") << qint64(0) << false << qint64(0);
+        QTest::newRow("off up is 2 s") << qint64(0) << true << qint64(2000);
+        QTest::newRow("2 s down stays") << qint64(2000) << false << qint64(2000);
+        QTest::newRow("5 s up") << qint64(5000) << true << qint64(6000);
+        QTest::newRow("30 s up stays") << qint64(30000) << true << qint64(30000);
+        QTest::newRow("1.5 s up") << qint64(1500) << true << qint64(2500);
+    }
+    void crossfade()
+    {
+        QFETCH(qint64, from);
+        QFETCH(bool, up);
+        QFETCH(qint64, to);
+        QCOMPARE(nowplaying::crossfadeAfterWheel(from, up), to);
+    }
+    void crossfadeTexts()
+    {
+        QCOMPARE(nowplaying::crossfadeLabel(QStringLiteral("Crossfade"), 0), QStringLiteral("Crossfade "));
+        QCOMPARE(nowplaying::crossfadeLabel(QStringLiteral("Crossfade"), 5000), QStringLiteral("Crossfade (5s)"));
+        QCOMPARE(nowplaying::crossfadeLabel(QStringLiteral("Crossfade"), 5999), QStringLiteral("Crossfade (5s)"));
+        QCOMPARE(nowplaying::crossfadeSliderLabel(2), QStringLiteral("2s"));
+        QCOMPARE(nowplaying::crossfadeSliderLabel(30), QStringLiteral("30s"));
+        QCOMPARE(nowplaying::crossfadeSliderLabel(16), QString());
+        QCOMPARE(nowplaying::nextReplayGain(0), 1);
+        QCOMPARE(nowplaying::nextReplayGain(1), 2);
+        QCOMPARE(nowplaying::nextReplayGain(2), 0);
+    }
+
+    // Two taps less than 200 ms apart toggle; a third within 200 ms of the
+    // second toggles again; taps 250 ms apart never do.
+    void doubleTap_data()
+    {
+        QTest::addColumn<QList<qint64>>("taps");
+        QTest::addColumn<QList<bool>>("toggles");
+        QTest::newRow("150 apart") << QList<qint64>{1000, 1150} << QList<bool>{false, true};
+        QTest::newRow("250 apart") << QList<qint64>{1000, 1250} << QList<bool>{false, false};
+        QTest::newRow("200 apart") << QList<qint64>{1000, 1200} << QList<bool>{false, false};
+        QTest::newRow("third within") << QList<qint64>{1000, 1150, 1300} << QList<bool>{false, true, true};
+        QTest::newRow("third late") << QList<qint64>{1000, 1150, 1400} << QList<bool>{false, true, false};
+        QTest::newRow("clock back") << QList<qint64>{1000, 900} << QList<bool>{false, false};
+    }
+    void doubleTap()
+    {
+        QFETCH(QList<qint64>, taps);
+        QFETCH(QList<bool>, toggles);
+        nowplaying::DoubleTapRule rule;
+        QList<bool> got;
+        for (qint64 tap : taps)
+            got << rule.tap(tap);
+        QCOMPARE(got, toggles);
     }
 };
 

@@ -127,7 +127,8 @@ Item {
             sort.sortMenu.itemAt(2).triggered()
             tryCompare(sort.sortControl, "label", Localization.YEAR)
             compare(ChromeHost.trackTitles(), ["Gamma0", "Alpha0", "Beta0"])
-            compare(ChromeHost.storedTrackSortType(), 2)
+            // The setting holds the new value once its write has committed.
+            tryVerify(() => ChromeHost.storedTrackSortType() === 2)
             sort.sortMenu.close()
 
             mouseClick(sort.orderControl)

@@ -282,8 +282,11 @@ Item {
                                 id: titleBlock
                                 anchors.fill: parent
                                 anchors.margins: 24
+                                // Texts end before the buttons in the corner.
+                                anchors.rightMargin: headerActions.width > 0 ? headerActions.width + 24 : 24
                             }
                             Row {
+                                id: headerActions
                                 objectName: "headerActions"
                                 anchors.right: parent.right
                                 anchors.bottom: parent.bottom

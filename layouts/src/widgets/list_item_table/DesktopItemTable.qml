@@ -271,6 +271,8 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth
@@ -319,6 +321,8 @@ Item {
             model: root.table.tableModel
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: (column) => columns.widthOf(column + 1)
@@ -392,6 +396,8 @@ Item {
             syncDirection: Qt.Vertical
             interactive: root.table.scrollable
             boundsBehavior: Flickable.StopAtBounds
+            flickDeceleration: ScrollPhysics.deceleration
+            maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth

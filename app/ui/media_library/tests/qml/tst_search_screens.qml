@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sonarell.LibraryScreens
+import Sonarell.Layouts
 import Sonarell.Ui
 import LibraryScreensTest
 

@@ -117,6 +117,13 @@ class TestAlbumScreen : public QObject
         for (QQuickItem *child : item->childItems())
             collect(child, name, out);
     }
+    static void collectAll(QQuickItem *item, QList<QQuickItem *> &out)
+    {
+        for (QQuickItem *child : item->childItems()) {
+            out << child;
+            collectAll(child, out);
+        }
+    }
     QQuickItem *find(const char *name) const
     {
         QList<QQuickItem *> found;
@@ -238,6 +245,27 @@ private slots:
         QTRY_COMPARE(find("albumTracksTable")->property("itemCount").toInt(), 4);
     }
 
+    // The track table scrolls the application's way: a quick fling up to the
+    // application's top speed that stops hard at the ends.
+    void tableScrollsTheApplicationsWay()
+    {
+        QVERIFY(openFixtureAlbum());
+        QQuickItem *table = find("albumTracksTable");
+        QVERIFY(table);
+        QList<QQuickItem *> inside;
+        collectAll(table, inside);
+        int scrollers = 0;
+        for (QQuickItem *item : std::as_const(inside)) {
+            if (!item->inherits("QQuickFlickable") || !item->property("interactive").toBool())
+                continue;
+            ++scrollers;
+            const QByteArray name = item->objectName().toUtf8();
+            QVERIFY2(item->property("flickDeceleration").toDouble() == 1400.0, name);
+            QVERIFY2(item->property("maximumFlickVelocity").toDouble() == 64000.0, name);
+        }
+        QVERIFY(scrollers > 0);
+    }
+
     // The five actions show their icons, drawn by the icon font, under both
     // Material standards: no icon name appears as words (the style would
     // upper-case a button's text), and a click leaves the keyboard focus
@@ -271,6 +299,20 @@ private slots:
             icons << glyph->property("text").toString();
             // A label, where there is one, is the action's words, never the icon's name.
             QVERIFY2(text != glyph->property("text").toString(), qPrintable(text));
+            // Nothing else inside the button draws the icon's name as words
+            // (a label may be the same word as the icon, "Shuffle", but not
+            // the ligature's name itself).
+            const QString iconName = glyph->property("text").toString();
+            QList<QQuickItem *> inside;
+            collectAll(button, inside);
+            for (QQuickItem *item : std::as_const(inside)) {
+                if (item == glyph || !item->isVisible())
+                    continue;
+                const QString shown = item->property("text").toString();
+                QVERIFY2(shown != iconName && shown != QString(iconName).replace(u'_', u' ')
+                             && shown != iconName.toUpper(),
+                         qPrintable(shown));
+            }
             QCOMPARE(button->property("focusPolicy").toInt(), int(Qt::NoFocus));
         }
         QCOMPARE(icons, QStringList({"play_arrow", "shuffle", "playlist_play", "playlist_add_check", "delete"}));

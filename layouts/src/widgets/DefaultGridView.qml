@@ -1,5 +1,5 @@
 import QtQuick
-import Sonarell.Ui
+import Sonarell.Layouts
 
 // A GridView that scrolls like DefaultFlickable.
 GridView {

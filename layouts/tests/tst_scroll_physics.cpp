@@ -1,7 +1,7 @@
 // The desktop scroll physics: boundary clamping, drag friction past the ends
 // (a zero viewport included), carried momentum and the drag threshold.
 
-#include "app/ui/sonarell/scroll_physics.h"
+#include "layouts/src/utils/scroll_physics.h"
 
 #include <QTest>
 
@@ -104,4 +104,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ScrollPhysicsTest)
-#include "scroll_physics_test.moc"
+#include "tst_scroll_physics.moc"

@@ -1,8 +1,9 @@
 import QtQuick
-import Sonarell.Ui
+import Sonarell.Layouts
 
-// A ListView that scrolls like DefaultFlickable.
-ListView {
+// The application's scrolling: a quick fling that stops hard at the ends of
+// the content instead of bouncing.
+Flickable {
     boundsBehavior: Flickable.StopAtBounds
     boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration

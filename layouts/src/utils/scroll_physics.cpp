@@ -1,4 +1,4 @@
-#include "app/ui/sonarell/scroll_physics.h"
+#include "layouts/src/utils/scroll_physics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,8 @@
 import QtQuick
-import Sonarell.Ui
+import Sonarell.Layouts
 
-// The application's scrolling: a quick fling that stops hard at the ends of
-// the content instead of bouncing.
-Flickable {
+// A ListView that scrolls like DefaultFlickable.
+ListView {
     boundsBehavior: Flickable.StopAtBounds
     boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration

@@ -41,9 +41,10 @@ bool startsDrag(double distance);
 
 } // namespace scrollphysics
 
-// The constants the library's scrolling views take, for QML: the QML
-// singleton `ScrollPhysics` of module Sonarell.Ui (DefaultFlickable,
-// DefaultListView, DefaultGridView and the albums grid read it).
+// The constants the application's scrolling views take, for QML: the QML
+// singleton `ScrollPhysics` of module Sonarell.Layouts. DefaultFlickable,
+// DefaultListView and DefaultGridView, the sectioned grids (ScrollViewBuilder),
+// the item tables and the scrolling screens read it.
 class ScrollPhysics : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,128 @@
+import QtQuick
+
+import Sonarell.Layouts
+import Sonarell.NowPlaying
+import Sonarell.State
+
+// The animated background of the now-playing screens: a gradient between
+// four dark colours of the cover's palette (black without a palette) that
+// drifts slowly. A new set of colours cross-fades over the theme's slow
+// duration: the old gradient stays fully opaque beneath while the new one
+// fades in. The gradient is a shader; where shader effects do not draw (the
+// software renderer) a still blend of the four colours stands for it. It
+// moves only while it is shown in a window that is not minimised.
+Item {
+    id: root
+    objectName: "nowPlayingBackground"
+
+    property var palette: NowPlayingColorPaletteNotifier.palette
+    readonly property var colors: NowPlaying.backgroundColors(palette ? palette : [])
+    readonly property bool shaderAvailable: GraphicsInfo.api !== GraphicsInfo.Software
+                                            && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property int slow: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.slow : 0
+    // How fast the gradient moves.
+    property real speed: 2
+    property real frequency: 5
+    // The warp's amplitude, in pixels.
+    property real amplitude: 30
+    // Seconds of motion times the speed, wrapped after a long while.
+    property real time: 0
+    readonly property bool windowShown: Window.window !== null && Window.window.visible
+                                        && Window.visibility !== Window.Minimized
+                                        && Window.visibility !== Window.Hidden
+    readonly property bool animating: shaderAvailable && visible && windowShown && width > 0 && height > 0
+    readonly property alias over: over
+    readonly property alias under: under
+
+    function sameColors(a, b) {
+        if (!a || !b || a.length !== b.length)
+            return false
+        for (let i = 0; i < a.length; ++i) {
+            if (!Qt.colorEqual(a[i], b[i]))
+                return false
+        }
+        return true
+    }
+
+    onColorsChanged: {
+        if (sameColors(colors, over.colors))
+            return
+        fade.stop()
+        under.colors = over.colors
+        over.colors = colors
+        if (slow > 0) {
+            over.opacity = 0
+            fade.duration = slow
+            fade.start()
+        } else {
+            over.opacity = 1
+        }
+    }
+
+    NumberAnimation {
+        id: clock
+        target: root
+        property: "time"
+        from: 0
+        // 20 minutes of motion, then around again.
+        to: 1200 * root.speed * 0.25
+        duration: 1200 * 1000
+        loops: Animation.Infinite
+        running: true
+        paused: !root.animating
+    }
+
+    NumberAnimation {
+        id: fade
+        target: over
+        property: "opacity"
+        to: 1
+        easing.type: Easing.InOutQuad
+    }
+
+    component GradientLayer: Item {
+        id: layer
+        property var colors: []
+        readonly property color color0: colors.length > 0 ? colors[0] : "black"
+        readonly property color color1: colors.length > 1 ? colors[1] : "black"
+        readonly property color color2: colors.length > 2 ? colors[2] : "black"
+        readonly property color color3: colors.length > 3 ? colors[3] : "black"
+
+        ShaderEffect {
+            objectName: "meshGradient"
+            anchors.fill: parent
+            visible: root.shaderAvailable
+            property real time: root.time
+            property real frequency: root.frequency
+            property real amplitude: root.amplitude / Math.max(1, Math.min(layer.width, layer.height))
+            property color color0: layer.color0
+            property color color1: layer.color1
+            property color color2: layer.color2
+            property color color3: layer.color3
+            fragmentShader: "qrc:/qt-project.org/imports/Sonarell/NowPlaying/shaders/mesh_gradient.frag.qsb"
+        }
+        MeshGradientFallback {
+            objectName: "meshGradientFallback"
+            anchors.fill: parent
+            visible: !root.shaderAvailable
+            colors: [layer.color0, layer.color1, layer.color2, layer.color3]
+        }
+    }
+
+    GradientLayer {
+        id: under
+        objectName: "underGradient"
+        anchors.fill: parent
+        visible: fade.running
+    }
+    GradientLayer {
+        id: over
+        objectName: "overGradient"
+        anchors.fill: parent
+    }
+
+    Component.onCompleted: {
+        under.colors = colors
+        over.colors = colors
+    }
+}

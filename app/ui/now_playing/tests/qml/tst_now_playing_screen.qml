@@ -1,0 +1,259 @@
+import QtQuick
+import QtTest
+
+import NowPlayingTest
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.MediaPlayer
+import Sonarell.NowPlaying
+import Sonarell.State
+import Sonarell.Ui
+
+// The desktop now-playing screen, its background carousel and its lyrics
+// pane, on the real coordinator and settings; the window host is a fake.
+Item {
+    id: window
+    width: 1280
+    height: 720
+
+    QtObject {
+        id: fakeHost
+        property bool fullscreen: false
+        property int requests: 0
+        function setIsFullscreen(enabled) {
+            requests += 1
+            fullscreen = enabled
+        }
+    }
+
+    Component {
+        id: screenComponent
+        DesktopNowPlayingScreen {
+            anchors.fill: parent
+            windowHost: fakeHost
+        }
+    }
+    Component {
+        id: lyricsComponent
+        NowPlayingLyrics {}
+    }
+
+    // Every frame while sampling: whether the app bar was ever shown.
+    property var sampled: null
+    property int samples: 0
+    property int ticks: 0
+    property bool barSeen: false
+    Connections {
+        target: window.Window.window
+        enabled: window.sampled !== null
+        function onFrameSwapped() {
+            window.samples += 1
+            if (window.sampled.appBar.visible)
+                window.barSeen = true
+        }
+    }
+    Connections {
+        target: MediaPlayer
+        enabled: window.sampled !== null
+        function onPositionChanged() {
+            window.samples += 1
+            window.ticks += 1
+            if (window.sampled.appBar.visible)
+                window.barSeen = true
+        }
+    }
+
+    TestCase {
+        name: "NowPlayingScreen"
+        when: windowShown
+
+        function init() {
+            TestHost.useTheme(0, 2)
+            TestHost.useDarkTheme(0, 2)
+            TestHost.setScreenSettings(0, true)
+            fakeHost.fullscreen = false
+            fakeHost.requests = 0
+        }
+        function cleanup() {
+            window.sampled = null
+            TestHost.setScreenSettings(0, true)
+            TestHost.useDarkTheme(-1, 0)
+        }
+
+        function makeScreen() {
+            const screen = createTemporaryObject(screenComponent, window)
+            verify(screen)
+            return screen
+        }
+
+        // With no pictures of the user's there are four backgrounds: the
+        // gradient, the colour and the two pictures of the program; a
+        // stored index of 7 shows page 3.
+        function test_storedIndexModuloThePages() {
+            TestHost.setScreenSettings(7, true)
+            const screen = makeScreen()
+            compare(screen.carouselCount, 4)
+            compare(screen.carousel.index, 3)
+            // Forward from the stored 7 goes to (7 + 1) mod 4.
+            mouseClick(screen.controls.carouselForward)
+            compare(screen.carouselIndex, 0)
+            compare(screen.carousel.index, 0)
+            tryVerify(() => TestHost.storedScreenSettings()[0] === 0)
+            mouseClick(screen.controls.carouselBack)
+            compare(screen.carouselIndex, 3)
+            tryVerify(() => TestHost.storedScreenSettings()[0] === 3)
+        }
+
+        // A queue that arrives after the screen opened: the page strip shows
+        // the current item's page.
+        function test_stripFollowsAQueueThatArrivesLater() {
+            TestHost.clear()
+            const screen = makeScreen()
+            const strip = screen.controls.strip
+            compare(strip.count, 0)
+            TestHost.open("ABC", false, false, 2)
+            tryCompare(strip, "count", 3)
+            tryCompare(MediaPlayer, "index", 2)
+            tryVerify(() => Math.abs(strip.contentX - strip.originX - 2 * strip.width) < 1, 5000,
+                      String(strip.contentX) + " " + strip.width)
+            const title = findChild(strip, "pageTitle")
+            verify(title)
+        }
+
+        // Without a palette the colour page is black, and so is the gradient.
+        function test_colourPageWithoutPalette() {
+            TestHost.setScreenSettings(1, true)
+            const screen = makeScreen()
+            compare(screen.carousel.index, 1)
+            const page = findChild(screen.carousel, "colourPage")
+            verify(page)
+            verify(Qt.colorEqual(page.shownColor, "black"))
+            const colors = NowPlaying.backgroundColors([])
+            for (const color of colors)
+                verify(Qt.colorEqual(color, "black"))
+        }
+
+        // The screen runs under the dark theme while the window's theme is
+        // light: white texts and the dark theme's display style for lyrics.
+        function test_darkUnderALightTheme() {
+            verify(!Layouts.theme.dark)
+            const screen = makeScreen()
+            verify(screen.theme.dark)
+            verify(Qt.colorEqual(screen.colors.text, "white"))
+            tryVerify(() => findChild(screen, "nowPlayingLyrics") !== null)
+            const lyrics = findChild(screen, "nowPlayingLyrics")
+            verify(lyrics.theme.dark)
+            verify(Qt.colorEqual(lyrics.view.focusedColor, NowPlaying.darkTheme.textTheme.displayLarge.color))
+        }
+
+        // Two taps 150 ms apart toggle full screen; 250 ms apart they do
+        // not; a third tap within 200 ms of the second toggles again. (The
+        // taps carry time stamps of the test's.)
+        function test_doubleTap() {
+            const screen = makeScreen()
+            const x = screen.width / 2, y = screen.height / 4
+            const t = 1000000
+            TestHost.tapAt(screen.tapLayer, x, y, t)
+            compare(fakeHost.requests, 0)
+            TestHost.tapAt(screen.tapLayer, x, y, t + 150)
+            compare(fakeHost.requests, 1)
+            verify(fakeHost.fullscreen)
+            TestHost.tapAt(screen.tapLayer, x, y, t + 300)
+            compare(fakeHost.requests, 2)
+            verify(!fakeHost.fullscreen)
+            TestHost.tapAt(screen.tapLayer, x, y, t + 550)
+            TestHost.tapAt(screen.tapLayer, x, y, t + 800)
+            compare(fakeHost.requests, 2)
+        }
+
+        // In full screen the app bar never shows, frame after frame, while a
+        // track plays and the coordinator announces its position.
+        function test_appBarHiddenInFullScreen() {
+            TestHost.open("A", false, true)
+            const screen = makeScreen()
+            verify(screen.appBar.visible)
+            fakeHost.fullscreen = true
+            verify(!screen.appBar.visible)
+            window.samples = 0
+            window.ticks = 0
+            window.barSeen = false
+            window.sampled = screen
+            // Several announcements of the coordinator while it plays.
+            tryVerify(() => window.ticks >= 5, 20000)
+            window.sampled = null
+            verify(window.samples > 3)
+            verify(!window.barSeen)
+            fakeHost.fullscreen = false
+            verify(screen.appBar.visible)
+            MediaPlayer.requestPause()
+            tryCompare(MediaPlayer, "playing", false)
+        }
+
+        // The lyrics toggle stores its negation, and a screen opened again
+        // keeps the lyrics off.
+        function test_lyricsToggleIsStored() {
+            const screen = makeScreen()
+            verify(screen.lyrics)
+            verify(screen.lyricsLayer.visible)
+            mouseClick(screen.controls.lyricsButton)
+            verify(!screen.lyrics)
+            tryCompare(screen.lyricsLayer, "visible", false)
+            tryVerify(() => TestHost.storedScreenSettings()[1] === false)
+            screen.destroy()
+            const again = makeScreen()
+            verify(!again.lyrics)
+            verify(!again.lyricsLayer.visible)
+            mouseClick(again.controls.lyricsButton)
+            verify(again.lyrics)
+            tryCompare(again.lyricsLayer, "opacity", 1)
+        }
+
+        // A font family that is not installed: the pane still fades in, in
+        // the theme's own font.
+        function test_lyricsWithAFontThatIsNotInstalled() {
+            TestHost.setLyricsFont("No Such Family 48")
+            const pane = createTemporaryObject(lyricsComponent, window, { width: 960, height: 540 })
+            compare(pane.opacity, 0)
+            tryCompare(pane, "opacity", 1)
+            compare(pane.fontFamily, "")
+            compare(pane.view.focusedFont.family, Layouts.theme.textTheme.displayLarge.font.family)
+            TestHost.setLyricsFont("")
+        }
+
+        // On the desktop the lines scale against 1920 x 1080; no lyrics give
+        // no lines.
+        function test_lyricsScale() {
+            const pane = createTemporaryObject(lyricsComponent, window, { width: 960, height: 540 })
+            tryCompare(pane.view.layout, "ready", true)
+            compare(pane.view.layout.scale, 0.5)
+            compare(pane.view.layout.texts.length, LyricsNotifier.lines.length)
+        }
+
+        // The app bar's back control and Escape leave the screen.
+        function test_leaves() {
+            Router.go("/media-library/albums")
+            verify(Router.push("/now-playing"))
+            const screen = makeScreen()
+            screen.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(Router.location.startsWith("/now-playing"), false)
+        }
+
+        // The screen's control-panel button opens the panel 16 above the
+        // window's bottom.
+        function test_controlPanelFromTheScreen() {
+            Router.go("/media-library/albums")
+            verify(Router.push("/now-playing"))
+            const screen = makeScreen()
+            mouseClick(screen.controls.controlPanelButton)
+            const dialog = findChild(window.Window.window.contentItem, "nowPlayingControlPanelDialog")
+            verify(dialog)
+            tryCompare(dialog, "opened", true)
+            tryCompare(dialog, "y", window.Window.window.height - 16 - dialog.height)
+            verify(dialog.panel.theme.dark)
+            dialog.close()
+            tryVerify(() => findChild(window.Window.window.contentItem, "nowPlayingControlPanelDialog") === null, 5000)
+            Router.pop()
+        }
+    }
+}
