@@ -5,7 +5,9 @@
 //   1. lyrics of 500 lines following the playing track (from the moment the
 //      track is opened, so the lines' arrival and layout count): the GUI
 //      thread's time per frame, longest and 99th percentile (target: longest
-//      <= 16 ms);
+//      <= 16 ms), and the longest the GUI thread's event loop was held once
+//      the lines are there (a 1 ms timer, which adds its own small share to
+//      the GUI time);
 //   2. the idle screen (paused) with the gradient and the lyrics: the GUI
 //      thread's time per frame (target <= 1 ms);
 //   3. render time per frame with the gradient and without it (the plain
@@ -425,6 +427,7 @@ int main(int argc, char **argv)
                 api, meter.rendersOnGui() ? "GUI" : "render", qPrintable(manager), kLines, kLineMs);
 
     // 1. The track is opened and plays; its lines arrive and are followed.
+    benchsupport::StallMeter stalls;
     meter.start();
     {
         MediaPlayer::OpenOptions open;
@@ -436,17 +439,22 @@ int main(int argc, char **argv)
     const bool arrived = waitUntil([&] { return lyrics.lyrics().size() == kLines; }, 20000);
     const int arrivalFrame = int(meter.gui().size());
     const int indexBefore = lyrics.index();
-    wait(followSeconds * 1000);
+    wait(1000);
+    stalls.start();
+    wait(followSeconds * 1000 - 1000);
+    const qint64 longestStall = stalls.stop();
     meter.stop();
     {
         const std::vector<double> gui = meter.gui();
         const std::vector<double> after(gui.begin() + std::min<size_t>(gui.size(), size_t(arrivalFrame) + 2), gui.end());
         std::printf("1. lyrics of %d lines following the track for %d s (%s): %zu frames, lines passed %d; GUI time "
                     "per frame: longest %.2f ms, 99th percentile %.2f ms, median %.3f ms; after the lines arrived: "
-                    "longest %.2f ms (target longest <= 16 ms: %s)\n",
+                    "longest %.2f ms (target longest <= 16 ms: %s); GUI time %.1f ms per s; from 1 s after the "
+                    "lines arrived, the longest the GUI thread's event loop was held %lld ms (wall time)\n",
                     kLines, followSeconds, arrived ? "lines arrived" : "LINES NEVER ARRIVED", gui.size(),
                     lyrics.index() - indexBefore, largest(gui), percentile(gui, 0.99), median(gui), largest(after),
-                    largest(gui) <= 16 ? "met" : "MISSED");
+                    largest(gui) <= 16 ? "met" : "MISSED", meter.guiCpuTotal() * 1000.0 / std::max(1.0, meter.wallTotal()),
+                    static_cast<long long>(longestStall));
     }
 
     // 2. Paused: the idle screen, the gradient moving, the lyrics shown.
