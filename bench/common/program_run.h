@@ -42,6 +42,8 @@ struct Stall
 {
     qint64 endMs = 0; // since the program's start
     double ms = 0;
+    // How much of it the event loop's thread ran (the rest it waited).
+    double busyMs = -1;
 };
 
 struct ProgramRun
@@ -200,7 +202,8 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
     Pinger pinger(clock);
     static const QRegularExpression firstFrame(QStringLiteral(
         "first frame: (-?\\d+) ms since process start \\(splash at (-?\\d+) ms\\), VmRSS: (-?\\d+) kB"));
-    static const QRegularExpression stall(QStringLiteral("responsiveness: stall ([\\d.]+) ms ending at (\\d+) ms"));
+    static const QRegularExpression stall(QStringLiteral(
+        "responsiveness: stall ([\\d.]+) ms ending at (\\d+) ms(?: \\(event loop's thread busy ([\\d.]+) ms)?"));
     static const QRegularExpression scan(QStringLiteral("responsiveness: scan (started|ended) at (\\d+) ms; (\\d+) tracks"));
     static const QRegularExpression report(
         QStringLiteral("responsiveness: (\\d+) ms: loop longest [\\d.]+ ms, frames \\d+, longest frame ([\\d.]+) ms"));
@@ -218,7 +221,8 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
                 // The line is read about when it is printed.
                 run.clockOffsetMs = run.firstFrameMs - clock.elapsed();
             } else if (const auto m = stall.match(line); m.hasMatch()) {
-                run.stalls.append({m.captured(2).toLongLong(), m.captured(1).toDouble()});
+                run.stalls.append({m.captured(2).toLongLong(), m.captured(1).toDouble(),
+                                   m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()});
             } else if (const auto m = scan.match(line); m.hasMatch()) {
                 if (m.captured(1) == QLatin1String("started"))
                     run.scanStartMs = m.captured(2).toLongLong();

@@ -310,8 +310,9 @@ void windowScan(const QString &music, const QString &scratch, int files, int rou
                 benchsupport::maxOf(all));
     QStringList pauses;
     for (const benchsupport::Stall &stall : run.stalls)
-        pauses << QStringLiteral("%1 ms at %2").arg(stall.ms, 0, 'f', 0).arg(stall.endMs);
-    std::printf("  event-loop pauses of 30 ms or more (ms since the program's start): %s; longest frame %.1f ms\n",
+        pauses << QStringLiteral("%1 ms (busy %2) at %3").arg(stall.ms, 0, 'f', 0).arg(stall.busyMs, 0, 'f', 0).arg(stall.endMs);
+    std::printf("  event-loop pauses of 30 ms or more (how long its thread ran in it; ending at ms since the program's "
+                "start): %s; longest frame %.1f ms\n",
                 pauses.isEmpty() ? "none" : qPrintable(pauses.join(QStringLiteral(", "))), run.longestFrameMs);
 }
 

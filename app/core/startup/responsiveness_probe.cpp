@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -22,6 +23,14 @@ qint64 residentKiB()
     return -1;
 }
 
+// The processor time this thread has used, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
 
 bool ResponsivenessProbe::requested()
@@ -36,6 +45,7 @@ ResponsivenessProbe::ResponsivenessProbe(qint64 startOffsetMs, LibraryStateFunct
 {
     m_clock.start();
     m_lastTickNs = 0;
+    m_lastTickCpuNs = threadCpuNs();
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(tickMs);
     connect(&m_ticker, &QTimer::timeout, this, &ResponsivenessProbe::tick);
@@ -69,7 +79,10 @@ void ResponsivenessProbe::tick()
 {
     const qint64 now = nowNs();
     const qint64 gap = now - m_lastTickNs;
+    const qint64 cpu = threadCpuNs();
+    const qint64 busy = cpu - m_lastTickCpuNs;
     m_lastTickNs = now;
+    m_lastTickCpuNs = cpu;
     m_longestGapNs = std::max(m_longestGapNs, gap);
     const LibraryState library = m_library ? m_library() : LibraryState{};
     if (library.scanning != m_scanning) {
@@ -79,8 +92,9 @@ void ResponsivenessProbe::tick()
         std::fflush(stdout);
     }
     if (gap >= qint64(stallReportMs) * 1000000) {
-        std::printf("responsiveness: stall %.1f ms ending at %lld ms; %lld tracks, scanning %d\n", gap / 1e6,
-                    sinceStartMs(now), library.tracks, int(library.scanning));
+        std::printf("responsiveness: stall %.1f ms ending at %lld ms (event loop's thread busy %.1f ms of it); "
+                    "%lld tracks, scanning %d\n",
+                    gap / 1e6, sinceStartMs(now), busy / 1e6, library.tracks, int(library.scanning));
         std::fflush(stdout);
     }
 }

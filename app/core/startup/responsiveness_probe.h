@@ -16,7 +16,7 @@ class QQuickWindow;
 // stallReportMs:
 //
 //   responsiveness: 1234 ms: loop longest 6.1 ms, frames 12, longest frame 4.2 ms; 10000 tracks, scanning 1, VmRSS 180000 kB
-//   responsiveness: stall 87.3 ms ending at 1300 ms; 0 tracks, scanning 1
+//   responsiveness: stall 87.3 ms ending at 1300 ms (event loop's thread busy 80.2 ms of it); 0 tracks, scanning 1
 //
 //   responsiveness: scan started at 900 ms; 0 tracks
 //   responsiveness: scan ended at 2400 ms; 10000 tracks
@@ -59,6 +59,7 @@ private:
     QTimer m_ticker;
     QTimer m_reporter;
     qint64 m_lastTickNs = 0;
+    qint64 m_lastTickCpuNs = 0;
     qint64 m_longestGapNs = 0;
     bool m_scanning = false;
     QPointer<QQuickWindow> m_window;
