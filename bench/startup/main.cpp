@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -198,14 +199,29 @@ void printMedian(const char *name, const char *how, const QList<Figure> &figures
                 benchsupport::maxOf(stall));
 }
 
+// The programs to compare: those SONARELL_BENCH_PROGRAMS names
+// (comma-separated), each run in turn within a round, or the one built.
+QStringList programs()
+{
+    const QStringList named =
+        qEnvironmentVariable("SONARELL_BENCH_PROGRAMS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return named.isEmpty() ? QStringList{QString()} : named;
+}
+
 void scenario(const char *name, const QTemporaryDir &dir, int runs, WindowManager &wm, bool ownWm)
 {
-    QList<Figure> withWm, without;
+    const QStringList compared = programs();
+    QMap<QString, QList<Figure>> withWm, without;
+    auto runProgram = [&dir](const QString &program) {
+        if (!program.isEmpty())
+            qputenv("SONARELL_BENCH_PROGRAM", program.toLocal8Bit());
+        return runOnce(dir);
+    };
     // One run first so the library database, settings and caches exist as
     // they would on every later start; not counted.
     if (ownWm)
         wm.start();
-    runOnce(dir);
+    runProgram(compared.first());
     if (ownWm)
         wm.stop();
     for (int i = 0; i < runs; ++i) {
@@ -216,18 +232,26 @@ void scenario(const char *name, const QTemporaryDir &dir, int runs, WindowManage
                 continue;
             if (managed && ownWm)
                 wm.start();
-            const Figure figure = runOnce(dir);
+            for (const QString &program : compared) {
+                const Figure figure = runProgram(program);
+                const QByteArray how = (QString::fromLatin1(managed ? "window manager" : "no window manager")
+                                        + (program.isEmpty() ? QString() : QStringLiteral(" ") + program))
+                                           .toLocal8Bit();
+                printRun(name, how.constData(), i + 1, figure);
+                (managed ? withWm : without)[program] << figure;
+            }
             if (managed && ownWm)
                 wm.stop();
-            printRun(name, managed ? "window manager" : "no window manager", i + 1, figure);
-            (managed ? withWm : without) << figure;
             if (!ownWm)
                 break;
         }
     }
-    printMedian(name, "window manager", withWm);
-    if (ownWm)
-        printMedian(name, "no window manager", without);
+    for (const QString &program : compared) {
+        const QByteArray suffix = (program.isEmpty() ? QString() : QStringLiteral(" ") + program).toLocal8Bit();
+        printMedian(name, ("window manager" + suffix).constData(), withWm.value(program));
+        if (ownWm)
+            printMedian(name, ("no window manager" + suffix).constData(), without.value(program));
+    }
     std::printf("\n");
     std::fflush(stdout);
 }

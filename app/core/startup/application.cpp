@@ -63,6 +63,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -639,6 +640,11 @@ void Application::installSignalHandlers()
 
 int runApplication(int argc, char **argv)
 {
+    // Before any thread starts: two malloc arenas for the process instead of
+    // one per thread (up to eight per processor). The threads (database,
+    // tag-helper connections, rendering, workers) allocate little at a time,
+    // and each arena they would have kept holds freed memory of its own.
+    ::mallopt(M_ARENA_MAX, 2);
     // Before any thread starts: the library's time stamps convert to local
     // time by the thousand.
     platform::pinLocalTimeZone();
