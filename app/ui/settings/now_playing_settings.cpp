@@ -6,6 +6,7 @@
 #include "app/mappers/display_mappers.h"
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
+#include "app/ui/now_playing/now_playing.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/link_opener.h"
 #include "platform/async.h"
@@ -316,6 +317,14 @@ QCoro::Task<> NowPlayingSettings::store(QString key, bool value)
     co_await settings->set(std::move(changes));
     if (!self)
         co_return;
+    // The views read these switches from NowPlaying.
+    NowPlaying &views = NowPlaying::instance();
+    if (key == u"DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE")
+        views.setDesktopNowPlayingBarColorPalette(value);
+    else if (key == u"MOBILE_NOW_PLAYING_RIPPLE")
+        views.setMobileNowPlayingRipple(value);
+    else if (key == u"NOW_PLAYING_AUDIO_FORMAT")
+        views.setNowPlayingAudioFormat(value);
     if (key == u"DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE")
         NowPlayingColorPaletteNotifier::instance().clear();
     else if (key == u"MOBILE_NOW_PLAYING_RIPPLE" || key == u"NOW_PLAYING_AUDIO_FORMAT")
