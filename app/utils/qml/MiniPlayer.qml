@@ -25,6 +25,9 @@ Item {
     property int duration: 300
     // The surface's colour.
     property color color: Layouts.theme.scaffoldBackgroundColor
+    // False while something over the sheet (the queue panel) has the
+    // pointer: the sheet then neither moves nor grows.
+    property bool dragEnabled: true
 
     // The height that drags and animations move.
     property real dragHeight: minHeight
@@ -98,8 +101,9 @@ Item {
         }
     }
 
-    // The sheet: a tap grows it (a tap on a grown sheet does nothing here;
-    // the content's own buttons still work).
+    // The sheet: a tap grows it (a tap on a grown sheet does nothing here),
+    // a drag moves it. Both sit under the content: a press that a button of
+    // the content takes stays that button's.
     Rectangle {
         id: sheet
         objectName: "miniPlayerSheet"
@@ -110,61 +114,58 @@ Item {
         clip: true
 
         TapHandler {
+            enabled: root.dragEnabled
             onTapped: if (root.dragHeight !== root.maxHeight) root.animateToHeight("max")
+        }
+
+        DragHandler {
+            id: drag
+            target: null
+            enabled: root.dragEnabled || active
+            xAxis.enabled: false
+            property real startHeight: 0
+            // The pointer's last vertical speed, px/s, positive downwards,
+            // and when it last moved.
+            property real velocityY: 0
+            property real lastMove: 0
+            // Where the pointer was at the last step, in the window (the
+            // sheet moves under it).
+            property real previousY: 0
+            onActiveChanged: {
+                if (active) {
+                    heightAnimation.stop()
+                    root.rest = ""
+                    startHeight = root.shownHeight
+                    previousY = centroid.scenePressPosition.y
+                    root.dragHeight = startHeight
+                    velocityY = 0
+                    lastMove = Date.now()
+                    return
+                }
+                // A pointer held still before it was let go has no speed.
+                const speed = Date.now() - lastMove > 250 ? 0 : velocityY
+                const toMax = SheetRules.miniPlayerReleaseToMax(startHeight, root.dragHeight, root.minHeight,
+                                                                root.maxHeight, speed)
+                root.animateToHeight(toMax ? "max" : "min")
+            }
+            onCentroidChanged: {
+                if (!active)
+                    return
+                const y = centroid.scenePosition.y
+                if (y === previousY)
+                    return
+                velocityY = centroid.velocity.y
+                lastMove = Date.now()
+                // Kept within the limits at every step, so that the way
+                // back from beyond a limit moves the sheet at once.
+                root.dragHeight = Math.max(root.minHeight, Math.min(root.maxHeight, root.dragHeight - (y - previousY)))
+                previousY = y
+            }
         }
 
         Item {
             id: surface
             anchors.fill: parent
-        }
-
-        // Over the content, so that a drag that starts on one of its
-        // buttons still moves the sheet.
-        Item {
-            anchors.fill: parent
-            DragHandler {
-                id: drag
-                target: null
-                xAxis.enabled: false
-                property real startHeight: 0
-                property real startY: 0
-                // The pointer's last vertical speed, px/s, positive downwards.
-                property real velocityY: 0
-                onActiveChanged: {
-                    if (active) {
-                        heightAnimation.stop()
-                        root.rest = ""
-                        startHeight = root.shownHeight
-                        startY = centroid.scenePressPosition.y
-                        lastY = startY
-                        root.dragHeight = startHeight
-                        velocityY = 0
-                        return
-                    }
-                    // A pointer held still before it was let go has no speed.
-                    const speed = Date.now() - lastMove > 250 ? 0 : velocityY
-                    const toMax = SheetRules.miniPlayerReleaseToMax(startHeight, root.dragHeight, root.minHeight,
-                                                                    root.maxHeight, speed)
-                    root.animateToHeight(toMax ? "max" : "min")
-                }
-                // Measured in the window: the sheet moves under the pointer.
-                property real lastY: 0
-                property real lastMove: 0
-                onCentroidChanged: {
-                    if (!active)
-                        return
-                    // The speed of the last move (a release where the
-                    // pointer stopped keeps it).
-                    const y = centroid.scenePosition.y
-                    if (y !== lastY) {
-                        velocityY = centroid.velocity.y
-                        lastMove = Date.now()
-                    }
-                    lastY = y
-                    const dragged = y - startY
-                    root.dragHeight = Math.max(root.minHeight, Math.min(root.maxHeight, startHeight - dragged))
-                }
-            }
         }
     }
 }

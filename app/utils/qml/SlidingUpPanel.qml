@@ -48,6 +48,8 @@ Item {
     readonly property real range: maxHeight - minHeight
     readonly property bool animating: positionAnimation.running
     readonly property bool isPanelOpen: position === 1
+    // While a pointer is pressed on the card or the backdrop.
+    readonly property bool pointerActive: pointer.active || backdropArea.pressed
     readonly property var list: full.item ? full.item.list : null
     readonly property alias card: card
     readonly property alias backdrop: backdrop
@@ -158,6 +160,7 @@ Item {
 
         // Takes every press, so that nothing under the backdrop moves.
         MouseArea {
+            id: backdropArea
             anchors.fill: parent
             property real lastY: 0
             property real lastTime: 0

@@ -18,10 +18,8 @@ Item {
     required property var bar
     property color iconColor: Layouts.theme.iconTheme.color
     readonly property string uri: MediaPlayer.hasCurrent && MediaPlayer.current.uri ? MediaPlayer.current.uri : ""
-    readonly property bool liked: {
-        NowPlaying.likeRevision
-        return uri.length > 0 && NowPlaying.isLiked(uri)
-    }
+    // Read again whenever the library announces a change.
+    readonly property bool liked: NowPlaying.likeRevision >= 0 && uri.length > 0 && NowPlaying.isLiked(uri)
     readonly property alias closeButton: closeButton
     readonly property alias lyricsButton: lyricsButton
     readonly property alias controlPanelButton: controlPanelButton

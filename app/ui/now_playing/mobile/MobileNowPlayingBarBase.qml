@@ -54,10 +54,9 @@ Item {
                                    Rendering.colorOr(Layouts.theme.colorScheme.surfaceTint,
                                                      Layouts.theme.colorScheme.primary), 3)
         : Layouts.theme.cardColor
-    readonly property string coverAddress: {
-        CoverResolver.revision
-        return MediaPlayer.hasCurrent && MediaPlayer.current.uri ? CoverResolver.coverForUri(MediaPlayer.current.uri) : ""
-    }
+    // Read again whenever a cover is resolved.
+    readonly property string coverAddress: CoverResolver.revision >= 0 && MediaPlayer.hasCurrent && MediaPlayer.current.uri
+        ? CoverResolver.coverForUri(MediaPlayer.current.uri) : ""
     readonly property int slowDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.slow : 0
 
     readonly property alias miniPlayer: mini
@@ -88,9 +87,8 @@ Item {
         }
     }
 
-    function cover(uri) {
-        CoverResolver.revision
-        return uri ? CoverResolver.coverForUri(uri) : ""
+    function cover(uri, revision) {
+        return uri && revision >= 0 ? CoverResolver.coverForUri(uri) : ""
     }
 
     // After each change of the fraction: a collapsed bar closes its queue
@@ -118,6 +116,8 @@ Item {
         elevation: 8
         enabled: !root.empty
         color: "transparent"
+        // The queue panel over the grown view keeps its own drags.
+        dragEnabled: !(panelLoader.item && panelLoader.item.pointerActive)
 
         // 1. The fill.
         Rectangle {
@@ -363,7 +363,7 @@ Item {
                                     fillMode: Image.PreserveAspectCrop
                                     sourceSize.width: Math.round(root.width)
                                     sourceSize.height: Math.round(root.width)
-                                    source: pageIndex >= 0 ? root.cover(MediaPlayer.playables.get(pageIndex).uri) : ""
+                                    source: pageIndex >= 0 ? root.cover(MediaPlayer.playables.get(pageIndex).uri, CoverResolver.revision) : ""
                                     opacity: mini.percentage === 1 ? 1 : 0
                                     Behavior on opacity {
                                         enabled: parent && parent.index !== MediaPlayer.index && root.slowDuration > 0
@@ -407,7 +407,7 @@ Item {
                                 fillMode: Image.PreserveAspectCrop
                                 sourceSize.width: Math.round(root.width)
                                 sourceSize.height: Math.round(root.width)
-                                source: itemIndex >= 0 ? root.cover(MediaPlayer.playables.get(itemIndex).uri) : ""
+                                source: itemIndex >= 0 ? root.cover(MediaPlayer.playables.get(itemIndex).uri, CoverResolver.revision) : ""
                                 opacity: mini.percentage === 1 ? 1 : 0
                                 Behavior on opacity {
                                     enabled: itemIndex !== MediaPlayer.index && root.slowDuration > 0
@@ -451,6 +451,8 @@ Item {
         anchors.fill: parent
         readonly property bool wanted: mini.percentage === 1 && root.panelBuildable && !Qt.inputMethod.visible
         active: wanted || opacity > 0
+        // A panel that fades out takes no input.
+        enabled: wanted
         opacity: wanted ? 1 : 0
         Behavior on opacity {
             enabled: root.slowDuration > 0

@@ -273,9 +273,9 @@ Item {
         function test_equalLimits() {
             failOnWarning(/NaN|Infinity/)
             const item = createTemporaryObject(panelComponent, window)
-            const panel = item.children[0]
+            const equal = item.children[0]
             drag(200, 800, -100, 10, 20)
-            verify(isFinite(panel.position))
+            verify(isFinite(equal.position))
             compare(SheetRules.panelBuildable(300, 300), false)
             // A short window: the minimum height is clamped at 0.
             TestHost.open("AB", false, false)
@@ -336,9 +336,9 @@ Item {
             const panel = grown(bar)
             const rows = panel.fullView.item.rows
             verify(rows.drop(0, data.finalRow))
+            tryVerify(() => TestHost.queueTitles()[0] === "B")
+            compare(TestHost.queueTitles()[4], data.last)
             tryCompare(MediaPlayer, "mixOffset", data.mixOffset)
-            const titles = TestHost.queueTitles()
-            compare(titles[4], data.last)
         }
 
         function test_likeOnlyLibraryTracks() {
@@ -348,7 +348,7 @@ Item {
             grown(bar)
             const appBar = bar.grownView.item.appBar
             mouseClick(appBar.likeButton)
-            tryCompare(TestHost.askedDialogs(), "length", 1)
+            tryVerify(() => TestHost.askedDialogs().length === 1)
             compare(TestHost.askedDialogs()[0].kind, "message")
             compare(appBar.likeButton.icon, "favorite_border")
 
@@ -376,12 +376,18 @@ Item {
             verify(Math.abs(bar.carouselHeight - 412 * 7 / 9) < 0.01)
             // The small item right of the lead one.
             const right = carousel.mapToItem(window, carousel.width * 8.5 / 9, carousel.height / 2)
+            tryVerify(() => !carousel.moving && Math.abs(carousel.currentItem) < 0.001)
             mouseClick(window, right.x, right.y)
             tryCompare(MediaPlayer, "index", 1)
+            tryVerify(() => !carousel.moving && Math.abs(carousel.currentItem - 1) < 0.001)
+            // The current item does not start again.
+            MediaPlayer.requestSeek(500)
+            tryVerify(() => MediaPlayer.position >= 400)
             const lead = carousel.mapToItem(window, carousel.width / 2, carousel.height / 2)
             mouseClick(window, lead.x, lead.y)
-            wait(100)
+            wait(300)
             compare(MediaPlayer.index, 1)
+            verify(MediaPlayer.position >= 400)
         }
     }
 }
