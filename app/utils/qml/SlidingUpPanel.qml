@@ -147,6 +147,8 @@ Item {
         target: root
         property: "position"
         easing.type: Easing.OutCubic
+        // Ends exactly at its end: "open" means a position of exactly 1.
+        onFinished: root.position = to
     }
 
     // The backdrop: a tap, or a drag let go downwards, closes the panel.

@@ -125,6 +125,8 @@ private slots:
             Rectangle {
                 color: Layouts.theme.scaffoldBackgroundColor
                 Material.theme: Layouts.theme.dark ? Material.Dark : Material.Light
+                Material.primary: Layouts.theme.colorScheme.primary
+                Material.accent: Layouts.theme.colorScheme.primary
                 NowPlayingBar { objectName: "dock"; anchors.fill: parent }
             })");
         file.close();
@@ -189,16 +191,23 @@ private slots:
         QVERIFY(card);
         QVERIFY(card->height() >= 33);
         const QColor cardColor = card->property("color").value<QColor>();
-        const QColor inCard = grown.pixelColor(40, kHeight - 8);
-        QVERIFY2(near(inCard, cardColor, 10), qPrintable(inCard.name() + QLatin1Char(' ') + cardColor.name()));
+        // The handle's row of the card (its left part, clear of the bar).
+        const auto inHandleRow = [&](const QImage &image) {
+            const QPointF top = card->mapToScene(QPointF(24, 8));
+            return image.pixelColor(int(top.x()), int(top.y()));
+        };
+        QVERIFY2(near(inHandleRow(grown), cardColor, 10), qPrintable(inHandleRow(grown).name() + QLatin1Char(' ') + cardColor.name()));
 
         // The queue panel open over a dimmed view.
         QMetaObject::invokeMethod(panel, "open");
         QTRY_COMPARE(panel->property("position").toReal(), 1.0);
         const QImage open = grab(QStringLiteral("queue_") + suffix);
-        QVERIFY(near(open.pixelColor(40, kHeight - 8), cardColor, 10));
-        QVERIFY(open.pixelColor(kWidth / 2, 8).lightness() < grown.pixelColor(kWidth / 2, 8).lightness()
-                || grown.pixelColor(kWidth / 2, 8).lightness() < 20);
+        QVERIFY2(near(inHandleRow(open), cardColor, 10), qPrintable(inHandleRow(open).name()));
+        QCOMPARE(card->mapToScene(QPointF(0, 0)).y(), 72.0);
+        // Above the card, the view lies under the backdrop (black at 50 %).
+        const QColor under = open.pixelColor(4, 40);
+        const QColor before = grown.pixelColor(4, 40);
+        QVERIFY2(under.lightness() <= before.lightness() / 2 + 8, qPrintable(under.name() + QLatin1Char(' ') + before.name()));
         QMetaObject::invokeMethod(panel, "close");
         QTRY_COMPARE(panel->property("position").toReal(), 0.0);
     }

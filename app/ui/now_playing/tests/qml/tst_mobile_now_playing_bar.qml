@@ -197,7 +197,7 @@ Item {
             const bar = makeBar(2)
             const panel = grown(bar)
             panel.open()
-            tryCompare(panel, "position", 1)
+            tryVerify(() => panel.position === 1)
             verify(panel.scrollingEnabled)
             const list = panel.list
             list.contentY = list.originY
@@ -254,7 +254,7 @@ Item {
             const bar = makeBar(2)
             const panel = grown(bar)
             panel.open()
-            tryCompare(panel, "position", 1)
+            tryVerify(() => panel.position === 1)
             const list = panel.list
             const end = list.contentHeight - list.height
             const expected = data.rows < 0 ? end : data.rows * 73
@@ -264,7 +264,7 @@ Item {
             list.contentY = list.originY + 73
             panel.position = 0.5
             panel.open()
-            tryCompare(panel, "position", 1)
+            tryVerify(() => panel.position === 1)
             compare(list.contentY, list.originY + 73)
         }
 
@@ -312,10 +312,10 @@ Item {
             const bar = makeBar(3)
             const panel = grown(bar)
             panel.open()
-            tryCompare(panel, "position", 1)
+            tryVerify(() => panel.position === 1)
             verify(NowPlayingMobileNotifier.slidingUpPanelOpened)
             verify(NowPlayingMobileNotifier.back())
-            tryCompare(panel, "position", 0)
+            tryVerify(() => panel.position === 0)
             compare(bar.percentage, 1)
             verify(NowPlayingMobileNotifier.back())
             tryCompare(bar, "percentage", 0)
