@@ -183,13 +183,20 @@ Item {
         function test_resizeKeepsTheSheetGrown() {
             TestHost.open("AB", false, false)
             const bar = makeBar(2)
-            grown(bar)
             frame.host.height = 700
-            tryCompare(bar.miniPlayer, "shownHeight", 700)
-            compare(bar.percentage, 1)
+            grown(bar)
+            compare(bar.miniPlayer.shownHeight, 700)
             frame.host.height = 915
             tryCompare(bar.miniPlayer, "shownHeight", 915)
-            verify(bar.panel.item !== null)
+            compare(bar.percentage, 1)
+            frame.host.height = 600
+            tryCompare(bar.miniPlayer, "shownHeight", 600)
+            compare(bar.percentage, 1)
+            // At rest collapsed, it stays at the strip's height.
+            bar.minimizeNowPlayingBar()
+            tryCompare(bar, "percentage", 0)
+            frame.host.height = 915
+            compare(bar.miniPlayer.shownHeight, 64)
         }
 
         function test_handOverBetweenPanelAndList() {
