@@ -136,6 +136,7 @@ void NowPlaying::settingsStored()
         const Configuration &configuration = Configuration::instance();
         setDesktopNowPlayingBarColorPalette(configuration.desktopNowPlayingBarColorPalette());
         setNowPlayingAudioFormat(configuration.nowPlayingAudioFormat());
+        setMobileNowPlayingRipple(configuration.mobileNowPlayingRipple());
     }
     emit lyricsViewSettingsChanged();
 }

@@ -321,14 +321,6 @@ QCoro::Task<> NowPlayingSettings::store(QString key, bool value)
     NowPlaying::instance().settingsStored();
     if (!self)
         co_return;
-    // The views read these switches from NowPlaying.
-    NowPlaying &views = NowPlaying::instance();
-    if (key == u"DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE")
-        views.setDesktopNowPlayingBarColorPalette(value);
-    else if (key == u"MOBILE_NOW_PLAYING_RIPPLE")
-        views.setMobileNowPlayingRipple(value);
-    else if (key == u"NOW_PLAYING_AUDIO_FORMAT")
-        views.setNowPlayingAudioFormat(value);
     if (key == u"DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE")
         NowPlayingColorPaletteNotifier::instance().clear();
     else if (key == u"MOBILE_NOW_PLAYING_RIPPLE" || key == u"NOW_PLAYING_AUDIO_FORMAT")
