@@ -56,9 +56,11 @@ if(SONARELL_LINKER)
   endif()
 endif()
 
-# Debug information stays in .dwo files beside the objects, so links do not
-# copy it into every test program.
-option(SONARELL_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" ON)
+# Debug information can stay in .dwo files beside the objects, so links do
+# not copy it into every test program. CI's cold build turns it on (.ci/run);
+# it is off by default so that switching does not recompile a tree that
+# ccache has already seen.
+option(SONARELL_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" OFF)
 if(SONARELL_SPLIT_DWARF)
   add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>")
 endif()
