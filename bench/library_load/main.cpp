@@ -114,6 +114,14 @@ int once(const QString &folder, bool reads)
     std::printf("artists ms: %lld\n", timed(db.selectArtists(ArtistSortType::artist, true)));
     std::printf("genres ms: %lld\n", timed(db.selectGenres(GenreSortType::genre, true)));
     std::printf("second load ms: %lld\n", timed(library.populate({.trackSortAscending = false})));
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const LibrarySnapshot built =
+            buildSnapshot(library.albums(), library.artists(), library.genres(), library.tracks(), grouping, true,
+                          [](const QString &text) { return QStringList{text}; });
+        std::printf("snapshot build ms: %lld\n", clock.elapsed());
+    }
     testsupport::waitFor(library.dispose());
     return 0;
 }
