@@ -18,7 +18,7 @@ Item {
     property alias libraryShell: library
     property alias selectionToolbar: selectionToolbar
     // The height of the now-playing bar docked under the routed pages.
-    readonly property real nowPlayingBarHeight: nowPlayingBar.height
+    readonly property real nowPlayingBarHeight: nowPlayingBar.dockHeight
     property alias nowPlayingBar: nowPlayingBar
 
     LibraryShell {
@@ -32,7 +32,7 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
-        anchors.bottomMargin: nowPlayingBar.height
+        anchors.bottomMargin: nowPlayingBar.dockHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -42,13 +42,14 @@ Item {
         id: selectionToolbar
         x: 16
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: nowPlayingBar.height + 16
+        anchors.bottomMargin: nowPlayingBar.dockHeight + 16
     }
 
+    // On the mobile layout the bar covers the frame: it grows over it.
     NowPlayingBar {
         id: nowPlayingBar
         anchors.bottom: parent.bottom
         width: parent.width
-        height: implicitHeight
+        height: mobile ? parent.height : implicitHeight
     }
 }
