@@ -1,12 +1,14 @@
 import QtQuick
 
 import Sonarell.NowPlaying
+import Sonarell.State
 import Sonarell.Ui
 import Sonarell.Utils
 
 // The frame around every library location: its navigator holds the library
 // frame with the tabs, and the detail pages pushed over it; the now-playing
-// bar is docked under them.
+// bar is docked under them. On the mobile layout the bottom navigation
+// between the tabs sits under the now-playing bar while a tab is shown.
 Item {
     id: shell
     objectName: "homeShell"
@@ -20,6 +22,83 @@ Item {
     // The height of the now-playing bar docked under the routed pages.
     readonly property real nowPlayingBarHeight: nowPlayingBar.height
     property alias nowPlayingBar: nowPlayingBar
+    property alias navigationBar: navigationBar
+    readonly property bool mobile: Rendering.isMobile
+    // The tab shown, when the location is one of the library's tabs.
+    readonly property bool onTab: ["albums", "tracks", "artists", "genres", "folders", "playlists"]
+        .indexOf(Router.location.split("?")[0].split("/").pop()) >= 0
+    // The height of the mobile navigation bar under the bar and the pages.
+    readonly property real navigationBarHeight: navigationBarBox.visible ? navigationBarBox.height : 0
+
+    // Mobile: how far the now-playing bar is pushed below its place (1 out
+    // of sight, 0 in place), and the navigation bar's visible fraction; both
+    // driven through the mobile now-playing notifier.
+    property bool nowPlayingBarHidden: true
+    property real nowPlayingBarShift: 1
+    property bool navigationBarHidden: false
+    property real navigationBarFraction: 1
+    Behavior on nowPlayingBarShift {
+        enabled: shell.duration > 0
+        NumberAnimation { duration: 300; easing.type: Easing.InOutQuad }
+    }
+    NumberAnimation {
+        id: navigationBarSlide
+        target: shell
+        property: "navigationBarFraction"
+        duration: 300
+        easing.type: Easing.InOutQuad
+    }
+    Timer {
+        id: navigationBarDelay
+        interval: 300
+        property real to: 1
+        onTriggered: {
+            navigationBarSlide.to = to
+            navigationBarSlide.restart()
+        }
+    }
+    function mobileShowNowPlayingBar() {
+        if (!nowPlayingBarHidden)
+            return
+        nowPlayingBarHidden = false
+        nowPlayingBarShift = 0
+    }
+    function mobileHideNowPlayingBar() {
+        if (nowPlayingBarHidden)
+            return
+        nowPlayingBarHidden = true
+        nowPlayingBarShift = 1
+    }
+    function mobileShowBottomNavigationBar() {
+        if (!navigationBarHidden)
+            return
+        navigationBarHidden = false
+        navigationBarDelay.to = 1
+        navigationBarDelay.restart()
+    }
+    function mobileHideBottomNavigationBar() {
+        if (navigationBarHidden)
+            return
+        navigationBarHidden = true
+        navigationBarDelay.to = navigationBar.implicitHeight > 0 ? WindowInsets.bottom / navigationBar.implicitHeight : 0
+        navigationBarDelay.restart()
+    }
+    function mobileSetBottomNavigationBarVisibility(fraction) {
+        if (navigationBarHidden && fraction === 1)
+            return
+        navigationBarSlide.stop()
+        const f = navigationBarHidden
+            ? (navigationBar.implicitHeight > 0 ? WindowInsets.bottom / navigationBar.implicitHeight : 0) : 1
+        navigationBarFraction = Math.max(0, Math.min(1, fraction)) * f
+    }
+    Component.onCompleted: if (mobile) NowPlayingMobileNotifier.mediaLibraryShellRoute = shell
+    onMobileChanged: if (mobile) NowPlayingMobileNotifier.mediaLibraryShellRoute = shell
+
+    // The user's scrolling of a tab shows and hides the now-playing bar.
+    MobileNowPlayingBarScrollNotifier {
+        enabled: shell.mobile
+        flickable: shell.mobile ? library.screen.flickable : null
+    }
 
     LibraryShell {
         id: library
@@ -32,7 +111,7 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
-        anchors.bottomMargin: nowPlayingBar.height
+        anchors.bottomMargin: nowPlayingBar.height + shell.navigationBarHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -42,13 +121,29 @@ Item {
         id: selectionToolbar
         x: 16
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: nowPlayingBar.height + 16
+        anchors.bottomMargin: nowPlayingBar.height + shell.navigationBarHeight + 16
     }
 
     NowPlayingBar {
         id: nowPlayingBar
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: shell.navigationBarHeight
         width: parent.width
         height: implicitHeight
+    }
+
+    // Clipped to its visible fraction.
+    Item {
+        id: navigationBarBox
+        visible: shell.mobile && shell.onTab && shell.navigationBarFraction > 0
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: navigationBar.implicitHeight * shell.navigationBarFraction
+        clip: true
+        MobileNavigationBar {
+            id: navigationBar
+            width: parent.width
+            height: implicitHeight
+        }
     }
 }

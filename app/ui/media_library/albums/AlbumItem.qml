@@ -54,8 +54,9 @@ Item {
     width: itemWidth
     height: itemHeight
 
+    // On mobile the page grows out of the tile.
     function open() {
-        actions.open(album, albumArtist, year)
+        actions.open(album, albumArtist, year, mobile ? tile : null)
     }
     // position: {left, top, right, bottom} in window coordinates, or null.
     function showMenu(position) {

@@ -60,6 +60,13 @@ Page {
                 visible: Rendering.isDesktop
                 location: screen.location
             }
+            Loader {
+                anchors.fill: parent
+                active: Rendering.isMobile
+                sourceComponent: MobileMediaLibraryHeader {
+                    location: screen.location
+                }
+            }
         }
     }
 

@@ -78,10 +78,11 @@ Page {
         }
     }
 
-    // The mobile tab header sits in the library frame's bar; the table keeps
-    // its 56-high box clear.
+    // The mobile header: the number of tracks and the sort control.
     Component {
         id: mobileHeader
-        Item { implicitHeight: 56 }
+        MobileMediaLibraryHeader {
+            location: screen.location
+        }
     }
 }
