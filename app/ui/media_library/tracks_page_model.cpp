@@ -200,12 +200,9 @@ void TracksPageModel::popIfShown()
     if (m_popped)
         return;
     m_popped = true;
-    bool shown = false;
-    if (QObject *extra = routeExtra()) {
-        for (const RouteSnapshot &snapshot : Router::instance().stack())
-            shown = shown || snapshot.extra.data() == extra;
-    }
-    if (shown)
-        LibraryNavigation::recursivelyPopNavigator();
+    // Only this page leaves; whatever the user is looking at above or below
+    // it stays.
+    if (QObject *extra = routeExtra())
+        Router::instance().removeWithExtra(extra);
     emit emptied();
 }

@@ -23,14 +23,14 @@ SettingsSection {
     // opposite of the current one.
     component SwitchRow: ListItem {
         id: row
-        property bool checked: false
+        property bool switchedOn: false
         signal toggled(bool value)
         width: section.rowWidth
         height: visible ? implicitHeight : 0
-        onClicked: row.toggled(!row.checked)
+        onClicked: row.toggled(!row.switchedOn)
         trailing: Component {
             Switch {
-                checked: row.checked
+                checked: row.switchedOn
                 focusPolicy: Qt.NoFocus
                 onToggled: row.toggled(checked)
             }
@@ -41,7 +41,7 @@ SettingsSection {
         objectName: "notificationLyricsRow"
         visible: !section.desktop
         title: Localization.ENABLE_NOTIFICATION_LYRICS
-        checked: GeneralSettings.notificationLyrics
+        switchedOn: GeneralSettings.notificationLyrics
         onToggled: (value) => GeneralSettings.setNotificationLyrics(value)
     }
 
@@ -49,7 +49,7 @@ SettingsSection {
         objectName: "lrcFromDirectoryRow"
         visible: section.desktop
         title: Localization.LOOKUP_FOR_LRC_IN_DIRECTORY
-        checked: GeneralSettings.lrcFromDirectory
+        switchedOn: GeneralSettings.lrcFromDirectory
         onToggled: (value) => GeneralSettings.setLrcFromDirectory(value)
     }
 
@@ -57,7 +57,7 @@ SettingsSection {
         objectName: "discordRpcRow"
         visible: section.desktop
         title: Localization.ENABLE_DISCORD_RPC
-        checked: GeneralSettings.discordRpc
+        switchedOn: GeneralSettings.discordRpc
         onToggled: (value) => GeneralSettings.setDiscordRpc(value)
     }
 
@@ -65,7 +65,7 @@ SettingsSection {
         objectName: "updateCheckRow"
         visible: UpdateNotifier.enabled
         title: Localization.CHECK_FOR_UPDATES_AUTOMATICALLY
-        checked: UpdateNotifier.automatic
+        switchedOn: UpdateNotifier.automatic
         onToggled: (value) => UpdateNotifier.setAutomatic(value)
     }
 }

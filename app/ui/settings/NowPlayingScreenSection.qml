@@ -29,16 +29,16 @@ SettingsSection {
     // opposite of the current one.
     component SwitchRow: ListItem {
         id: row
-        property bool checked: false
+        property bool switchedOn: false
         // Off: a tap reports tapped() instead of the opposite value.
         property bool tapToggles: true
         signal toggled(bool value)
         signal tapped()
         width: section.rowWidth
-        onClicked: tapToggles ? row.toggled(!row.checked) : row.tapped()
+        onClicked: tapToggles ? row.toggled(!row.switchedOn) : row.tapped()
         trailing: Component {
             Switch {
-                checked: row.checked
+                checked: row.switchedOn
                 enabled: row.enabled
                 focusPolicy: Qt.NoFocus
                 onToggled: row.toggled(checked)
@@ -100,12 +100,11 @@ SettingsSection {
 
     Item { width: 1; height: 16 }
 
-    Button {
+    ThemedButton {
         objectName: "backgroundImagesButton"
         visible: section.desktop
-        x: 16 - Rendering.textButtonPadding
-        flat: true
-        focusPolicy: Qt.NoFocus
+        kind: "text"
+        x: -Rendering.textButtonPadding
         text: Rendering.label(Localization.MODIFY_BACKGROUND_IMAGES)
         onClicked: NowPlayingSettings.openBackgroundFolder()
     }
@@ -135,7 +134,7 @@ SettingsSection {
         visible: section.desktop
         enabled: Rendering.isMaterial2
         title: Localization.USE_COLOR_PALETTE
-        checked: NowPlayingSettings.colorPalette
+        switchedOn: NowPlayingSettings.colorPalette
         onToggled: (value) => NowPlayingSettings.setColorPalette(value)
     }
 
@@ -144,28 +143,28 @@ SettingsSection {
         visible: !section.desktop
         enabled: Rendering.isMaterial2
         title: Localization.USE_COLOR_PALETTE
-        checked: NowPlayingSettings.ripple
+        switchedOn: NowPlayingSettings.ripple
         onToggled: (value) => NowPlayingSettings.setRipple(value)
     }
 
     SwitchRow {
         objectName: "displayUponPlayRow"
         title: Localization.DISPLAY_UPON_PLAYBACK
-        checked: NowPlayingSettings.displayUponPlay
+        switchedOn: NowPlayingSettings.displayUponPlay
         onToggled: (value) => NowPlayingSettings.setDisplayUponPlay(value)
     }
 
     SwitchRow {
         objectName: "audioFormatRow"
         title: Localization.DISPLAY_AUDIO_FORMAT
-        checked: NowPlayingSettings.audioFormat
+        switchedOn: NowPlayingSettings.audioFormat
         onToggled: (value) => NowPlayingSettings.setAudioFormat(value)
     }
 
     SwitchRow {
         objectName: "startMixRow"
         title: Localization.START_MIX_AFTER_ENDING
-        checked: NowPlayingSettings.startMixAfterEnding
+        switchedOn: NowPlayingSettings.startMixAfterEnding
         onToggled: (value) => NowPlayingSettings.setMix(value)
         // The row: on when the queue has no mix, else off.
         tapToggles: false
@@ -175,7 +174,7 @@ SettingsSection {
     SwitchRow {
         objectName: "addPlaylistRow"
         title: Localization.ADD_PLAYLIST_TO_NOW_PLAYING
-        checked: NowPlayingSettings.addPlaylistToNowPlaying
+        switchedOn: NowPlayingSettings.addPlaylistToNowPlaying
         onToggled: (value) => NowPlayingSettings.setAddPlaylistToNowPlaying(value)
     }
 
@@ -235,7 +234,7 @@ SettingsSection {
     SwitchRow {
         objectName: "crossfadeRow"
         title: Localization.CROSSFADE_BETWEEN_TRACKS
-        checked: NowPlayingSettings.crossfadeDuration > 0
+        switchedOn: NowPlayingSettings.crossfadeDuration > 0
         onToggled: (value) => NowPlayingSettings.setCrossfadeEnabled(value)
     }
 }

@@ -640,12 +640,18 @@ Item {
             QVERIFY(tile->property("album").toString() != QStringLiteral("Gone Album"));
         QCOMPARE(hero->property("subtitle").toString(), QStringLiteral("2 albums and 3 tracks"));
 
-        // The rest go: the page is popped back to the tab.
+        // The rest go while another page covers the artist's: only the
+        // artist's page leaves; the page on top and the tab under it stay.
+        QVERIFY(router.push(QStringLiteral("/settings")));
         QSignalSpy emptied(model, &TracksPageModel::emptied);
         for (const char *uri : {"/nowhere/del-1.flac", "/nowhere/del-2.flac", "/nowhere/del-4.flac"})
             testsupport::waitFor(library().database().deleteTrack(*library().lookupTrack({QString::fromLatin1(uri)})));
         populate();
         QTRY_COMPARE(emptied.count(), 1);
+        QCOMPARE(router.location(), QStringLiteral("/settings"));
+        QCOMPARE(router.stack().size(), 2);
+        QCOMPARE(router.stack().first().path, QStringLiteral("/media-library/artists"));
+        QVERIFY(router.pop());
         QCOMPARE(router.location(), QStringLiteral("/media-library/artists"));
 
         // Put them back for the other cases.

@@ -26,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -185,7 +186,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(player->crossfadeDurationMs(), 0);
         QCOMPARE(hooks.reset, 0);
-        QVERIFY(!find(QStringLiteral("crossfadeRow"))->property("checked").toBool());
+        QVERIFY(!find(QStringLiteral("crossfadeRow"))->property("switchedOn").toBool());
 
         QQuickItem *inner = slider->property("slider").value<QQuickItem *>();
         QVERIFY(inner);
@@ -204,7 +205,7 @@ private slots:
         QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Crossfade duration 15s"));
         QTest::qWait(300);
         QCOMPARE(hooks.reset, 1);
-        QVERIFY(find(QStringLiteral("crossfadeRow"))->property("checked").toBool());
+        QVERIFY(find(QStringLiteral("crossfadeRow"))->property("switchedOn").toBool());
 
         // Now on: the wheel moves it by a second.
         wheel(slider, 1);

@@ -337,12 +337,9 @@ void PlaylistScreenModel::popIfShown()
     if (m_popped)
         return;
     m_popped = true;
-    bool shown = false;
-    if (m_extra) {
-        for (const RouteSnapshot &snapshot : Router::instance().stack())
-            shown = shown || snapshot.extra.data() == m_extra.data();
-    }
-    if (shown)
-        LibraryNavigation::recursivelyPopNavigator();
+    // Only this playlist's page leaves; whatever the user is looking at above
+    // or below it stays.
+    if (m_extra)
+        Router::instance().removeWithExtra(m_extra.data());
     emit removed();
 }

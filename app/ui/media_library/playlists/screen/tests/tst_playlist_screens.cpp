@@ -708,9 +708,14 @@ private slots:
         // Renamed elsewhere: the page follows; deleted elsewhere: it leaves.
         testsupport::waitFor(store().rename(store().playlists().constLast(), QStringLiteral("Renamed")));
         QTRY_COMPARE_WITH_TIMEOUT(hero->property("title").toString(), QStringLiteral("Renamed"), kWait);
+        // Deleted while another page covers it, only its own page goes.
+        QVERIFY(Router::instance().push(QStringLiteral("/settings")));
         QSignalSpy removed(model, &PlaylistScreenModel::removed);
         testsupport::waitFor(store().deletePlaylist(store().playlists().constLast()));
         QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, kWait);
+        QCOMPARE(Router::instance().location(), QStringLiteral("/settings"));
+        QCOMPARE(Router::instance().stack().size(), 2);
+        QVERIFY(Router::instance().pop());
         QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/playlists"));
     }
 
