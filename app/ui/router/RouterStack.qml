@@ -53,7 +53,7 @@ StackView {
                                                                       containerCurved)
 
     function tileRect(tile) {
-        if (!tile || !tile.visible || !tile.Window.window || tile.Window.window !== stack.Window.window)
+        if (!tile || !tile.visible || typeof tile.mapToItem !== "function")
             return null
         const r = tile.mapToItem(stack, 0, 0, tile.width, tile.height)
         return ContainerTransition.usable(r) ? r : null

@@ -7,6 +7,8 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/ui/router/router.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/library_chrome.h"
 #include "app/utils/tests/test_helpers.h"
 
@@ -113,7 +115,15 @@ private slots:
         LibraryChrome::instance().setDependencies(std::move(chrome));
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
 
+        CoverResolver::Environment environment;
+        environment.library = &ApplicationMediaLibrary::instance();
+        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        environment.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
         m_engine->loadData(kScene);
         QCOMPARE(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
@@ -127,7 +137,6 @@ private slots:
         m_engine.reset();
     }
     void init() { g_warnings.clear(); }
-
     // The navigation bar shows the visible tabs with their labels; the
     // current tab again neither moves nor stores anything, another tab opens
     // and is stored.
@@ -141,6 +150,14 @@ private slots:
         QVERIFY(bar->property("labelsShown").toBool());
         QVERIFY(find(QStringLiteral("navigationItem-tracks")));
 
+        // The shifting bar's items are in place once the selected one has
+        // its one and a half shares of the width.
+        const auto settled = [this, bar](const char *name) {
+            const qreal share = bar->width() / (bar->property("tabs").toList().size() + 0.5);
+            QQuickItem *item = find(QString::fromLatin1(name));
+            return item && qAbs(item->width() - 1.5 * share) < 0.5;
+        };
+        QTRY_VERIFY(settled("navigationItem-albums"));
         const QList<RouteSnapshot> before = router.stack();
         const QString stored = Configuration::instance().mediaLibraryPath();
         click(find(QStringLiteral("navigationItem-albums")));
@@ -153,6 +170,7 @@ private slots:
         QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         QTRY_COMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("tracks"));
         QCOMPARE(bar->property("selectedIndex").toInt(), 1);
+        QTRY_VERIFY(settled("navigationItem-tracks"));
         QVERIFY(g_warnings.isEmpty());
     }
 
@@ -177,8 +195,10 @@ private slots:
         QTRY_COMPARE(items.at(1)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
-        // Back to the first option, from a new sheet.
-        click(button);
+        // Back to the first option, from a new sheet. The tab's view was
+        // built again for the new sort: so was its header.
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        click(find(QStringLiteral("mobileSortButton")));
         QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 3);
         click(findAll(QStringLiteral("sortItem")).at(0));
         QTRY_COMPARE(int(Configuration::instance().mediaLibraryTrackSortType()), 0);
@@ -207,14 +227,17 @@ private slots:
                 rects << rectOf(stack, "containerRect");
         });
         click(tile);
-        QTRY_VERIFY(stack->property("containerRunning").toBool());
+        // The frames of the transition are sampled as they are drawn.
+        QTRY_VERIFY(!rects.isEmpty());
         QTRY_VERIFY(!stack->property("containerRunning").toBool());
         QCOMPARE(router.location(), QStringLiteral("/media-library/album"));
         QVERIFY(!rects.isEmpty());
+        const QRectF from = rectOf(stack, "containerFrom");
+        QCOMPARE(from.size(), tileRect.size());
         bool between = false;
         for (qsizetype i = 0; i < rects.size(); ++i) {
             const QRectF &r = rects.at(i);
-            if (r.width() > tileRect.width() + 1 && r.width() < full.width() - 1 && r.height() > tileRect.height() + 1
+            if (r.width() > from.width() + 1 && r.width() < full.width() - 1 && r.height() > from.height() + 1
                 && r.height() < full.height() - 1)
                 between = true;
             if (i > 0) {
@@ -226,7 +249,7 @@ private slots:
 
         rects.clear();
         QVERIFY(router.pop());
-        QTRY_VERIFY(stack->property("containerClosing").toBool() || !rects.isEmpty());
+        QTRY_VERIFY(!rects.isEmpty());
         QTRY_VERIFY(!stack->property("containerRunning").toBool());
         disconnect(connection);
         QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
@@ -245,9 +268,17 @@ private slots:
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
         QTRY_VERIFY(find(QStringLiteral("albumItem")));
         QQuickItem *stack = homeStack();
+        bool running = false;
+        auto connection = connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!running && stack->property("containerRunning").toBool()) {
+                running = true;
+                QVERIFY(Router::instance().go(QStringLiteral("/media-library/tracks")));
+            }
+        });
         click(find(QStringLiteral("albumItem")));
-        QTRY_VERIFY(stack->property("containerRunning").toBool());
-        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(running);
+        disconnect(connection);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         QVERIFY(!stack->property("containerRunning").toBool());
         QVERIFY(!stack->property("containerPage").value<QObject *>());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
