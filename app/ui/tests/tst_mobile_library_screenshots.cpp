@@ -191,7 +191,10 @@ private slots:
         QQuickItem *bar = find("pickerAppBar");
         QVERIFY(bar);
         QVERIFY(near(pickerImage.pixelColor(2, 2), bar->property("color").value<QColor>()));
-        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        // The picker holds other navigation (back goes up a folder first):
+        // it is closed without a result.
+        picker->close();
+        QTRY_VERIFY(!find("directoryPickerScreen"));
     }
 };
 

@@ -45,7 +45,10 @@ Item {
         const children = item.children !== undefined ? item.children : []
         for (let i = 0; i < children.length; ++i)
             findAllNamed(children[i], name, out)
-        if (item.contentItem && item.contentItem !== item && children.indexOf(item.contentItem) < 0)
+        let listed = false
+        for (let i = 0; i < children.length; ++i)
+            listed = listed || children[i] === item.contentItem
+        if (item.contentItem && item.contentItem !== item && !listed)
             findAllNamed(item.contentItem, name, out)
         return out
     }
@@ -58,6 +61,8 @@ Item {
             ChromeHost.useTheme(2, 300, 150, 450, true)
             ChromeHost.loadEnglish()
             root.location = "/media-library/tracks"
+            // What was printed before the texts were loaded is not the test's.
+            ChromeHost.takeWarnings()
         }
         function cleanup() {
             if (header.sortButton.sheet)

@@ -346,13 +346,13 @@ Item {
             delegate: FloatingActionButton {
                 required property int index
                 // The first at the bottom, the second above it.
-                readonly property int action: Math.min(2, layout.screen.actions.length) - 1 - index
+                readonly property int actionIndex: Math.min(2, layout.screen.actions.length) - 1 - index
                 objectName: "floatingAction"
-                iconName: layout.screen.actions[action].icon.name
-                tooltip: layout.screen.actions[action].text
-                Material.background: action === 1 ? layout.theme.cardColor : undefined
-                iconColor: action === 1 ? layout.theme.colorScheme.onSurface : undefined
-                onClicked: layout.screen.triggerAction(action)
+                iconName: layout.screen.actions[actionIndex].icon.name
+                tooltip: layout.screen.actions[actionIndex].text
+                Material.background: actionIndex === 1 ? layout.theme.cardColor : undefined
+                iconColor: actionIndex === 1 ? layout.theme.colorScheme.onSurface : undefined
+                onClicked: layout.screen.triggerAction(actionIndex)
             }
         }
     }

@@ -38,12 +38,19 @@ class HeroMobileGeometry : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(qreal detailsBandHeight READ bandHeight CONSTANT FINAL)
+    Q_PROPERTY(qreal detailsBandPadding READ bandPadding CONSTANT FINAL)
+    Q_PROPERTY(qreal detailsThreshold READ threshold CONSTANT FINAL)
 
 public:
     static constexpr qreal detailsBandHeight = 128;
     static constexpr qreal detailsBandPadding = 16;
     // Below this offset the Material 2 details band and buttons show.
     static constexpr qreal detailsThreshold = 36;
+
+    qreal bandHeight() const { return detailsBandHeight; }
+    qreal bandPadding() const { return detailsBandPadding; }
+    qreal threshold() const { return detailsThreshold; }
 
     explicit HeroMobileGeometry(QObject *parent = nullptr);
 
