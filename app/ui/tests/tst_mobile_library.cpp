@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -214,8 +215,12 @@ private slots:
     {
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        // The tab's grid is built again when it is shown after a change of
+        // the library's sort: take a tile of the grid shown now.
         QTRY_VERIFY(find(QStringLiteral("albumItem")));
-        QQuickItem *tile = find(QStringLiteral("albumItem"));
+        QTest::qWait(300);
+        QPointer<QQuickItem> tile = find(QStringLiteral("albumItem"));
+        QVERIFY(tile);
         QQuickItem *stack = homeStack();
         QVERIFY(stack);
         const QRectF tileRect = tile->mapRectToItem(stack, QRectF(0, 0, tile->width(), tile->height()));
@@ -261,12 +266,14 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
-    // Going elsewhere while the page grows ends the transition at once.
+    // Going back to the tab while the page grows shrinks it from where it
+    // is, and nothing of the transition is left once it ends.
     void goElsewhereWhileOpening()
     {
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
         QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTest::qWait(300);
         QQuickItem *stack = homeStack();
         bool running = false;
         auto connection = connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
@@ -279,7 +286,9 @@ private slots:
         QTRY_VERIFY(running);
         disconnect(connection);
         QCOMPARE(router.location(), QStringLiteral("/media-library/tracks"));
-        QVERIFY(!stack->property("containerRunning").toBool());
+        // The page goes back into its tile from where it was, and the
+        // transition then lets go of both.
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
         QVERIFY(!stack->property("containerPage").value<QObject *>());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
@@ -298,6 +307,7 @@ private slots:
         QSignalSpy finished(page, &RoutePage::finished);
         QTRY_VERIFY(find(QStringLiteral("directoryPickerScreen")));
         QTRY_VERIFY(!find(QStringLiteral("pickerProgress")));
+        QTRY_VERIFY(find(QStringLiteral("storageRow")) || find(QStringLiteral("entryRow")));
         // Mounted volumes make a storage list: the home folder is on it.
         for (QQuickItem *row : findAll(QStringLiteral("storageRow"))) {
             if (row->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text")
