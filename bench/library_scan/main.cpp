@@ -7,8 +7,20 @@
 // search and look-up latency over them. Each figure is printed beside its
 // target.
 //
+// With --window N[,N...] it first scans N files the way a user meets it: the
+// program itself starts over an empty library whose music folder holds the
+// files, and the benchmark reads one of its D-Bus properties every 50 ms
+// during the whole scan while the program's probe reports the pauses of its
+// event loop and its frames (target: every answer within 50 ms). That part
+// needs a display (xvfb-run -a -s "-screen 0 1280x800x24", QT_QPA_PLATFORM=xcb)
+// and a session bus of its own (dbus-run-session).
+//
+// "--files 0 --tracks 0" runs the window part alone.
+//
 //   bench_library_scan [--files N[,N...]] [--tracks N] [--fixtures DIR] [--work DIR] [--plain no]
+//                      [--window N[,N...]] [--runs N]
 
+#include "bench/common/program_run.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "tags/helper/pictures.h"
@@ -22,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -30,6 +43,7 @@
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <malloc.h>
 #include <cstdio>
@@ -184,6 +198,49 @@ QStringList makeLibrary(const QString &fixtures, const QString &root, int count)
     return files;
 }
 
+// Copies of the fixtures, each with tags of its own (12 tracks an album, 10
+// albums an artist, 20 genres): a library that fills the albums grid, as a
+// real one does. The files that carry a cover keep it.
+QStringList makeTaggedLibrary(const QString &fixtures, const QString &root, int count)
+{
+    const QStringList names{"tone.flac", "tone.mp3", "tone.m4a", "tone.ogg", "tone.opus"};
+    static const QStringList genres{"Rock", "Jazz", "Ambient", "Folk", "Blues", "Soul", "Funk", "Pop", "Metal", "Punk",
+                                    "Dub", "House", "Techno", "Swing", "Gospel", "Opera", "Drill", "Grime", "Salsa",
+                                    "Tango"};
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString name = names.at(i % names.size());
+        const int album = i / 12;
+        const int artist = album / 10;
+        const QString folder = QStringLiteral("%1/Artist %2/Album %3").arg(root).arg(artist).arg(album);
+        QDir().mkpath(folder);
+        const QString target = QStringLiteral("%1/%2 %3").arg(folder).arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(name);
+        if (!QFile::copy(QDir(fixtures).filePath(name), target))
+            qFatal("cannot create %s", qPrintable(target));
+        const QByteArray path = QFile::encodeName(target);
+        TagLib::FileRef ref(path.constData(), false);
+        if (ref.isNull())
+            qFatal("cannot tag %s", qPrintable(target));
+        TagLib::PropertyMap properties = ref.file()->properties();
+        auto set = [&properties](const char *key, const QString &value) {
+            properties.replace(key, TagLib::StringList(TagLib::String(value.toStdString(), TagLib::String::UTF8)));
+        };
+        set("TITLE", QStringLiteral("Track %1 of album %2").arg(i % 12 + 1).arg(album));
+        set("ALBUM", QStringLiteral("Album %1").arg(album));
+        set("ARTIST", QStringLiteral("Artist %1").arg(artist));
+        set("ALBUMARTIST", QStringLiteral("Artist %1").arg(artist));
+        set("GENRE", genres.at(album % genres.size()));
+        set("DATE", QString::number(1960 + album % 60));
+        set("TRACKNUMBER", QString::number(i % 12 + 1));
+        set("DISCNUMBER", QStringLiteral("1"));
+        ref.file()->setProperties(properties);
+        if (!ref.save())
+            qFatal("cannot save the tags of %s", qPrintable(target));
+        files << target;
+    }
+    return files;
+}
+
 QList<Track> syntheticTracks(int count)
 {
     static const QStringList words{"love", "night", "river", "dance", "blue", "fire", "golden", "road", "heart",
@@ -206,6 +263,59 @@ QList<Track> syntheticTracks(int count)
     return tracks;
 }
 
+// The first scan of a library of the given files in the program's window:
+// the program starts over an empty database with the files' folder as its
+// music folder. Prints the scan's time, the D-Bus answers and the event
+// loop's pauses during it, and the program's peak and idle memory.
+void windowScan(const QString &music, const QString &scratch, int files, int round)
+{
+    QTemporaryDir dir(scratch + QStringLiteral("/window-XXXXXX"));
+    for (const char *folder : {"home", "config", "runtime"})
+        QDir().mkpath(dir.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), music);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+    // The scan ends, then a few quiet seconds (what the views do with the
+    // last lists, the memory given back).
+    const benchsupport::ProgramRun run = benchsupport::runProgram(
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environment,
+        [files](const benchsupport::ProgramRun &r, qint64) { return r.scanEndMs >= 0 && r.scannedTracks >= files; },
+        3000, 600000);
+    if (run.firstFrameMs < 0 || run.scanEndMs < 0) {
+        std::printf("window scan of %d files, round %d: the program did not %s\n", files, round,
+                    run.firstFrameMs < 0 ? "show its first frame" : "finish the scan in time");
+        return;
+    }
+    const qint64 start = std::max<qint64>(run.scanStartMs, 0);
+    const QList<double> during = run.pingsBetween(start, run.scanEndMs + 1000);
+    const QList<double> early = run.pingsBetween(start, start + 2000);
+    const QList<double> late = run.pingsBetween(start + 2000, run.scanEndMs + 1000);
+    const QList<double> all = run.pingsBetween(0, std::numeric_limits<qint64>::max());
+    const QList<double> afterFrame = run.pingsBetween(run.firstFrameMs, std::numeric_limits<qint64>::max());
+    std::printf("window scan of %d files, round %d: first frame at %lld ms, scan from %lld to %lld ms (%.2f s, %lld "
+                "tracks); peak VmRSS %.1f MiB, idle after it %.1f MiB (Pss %.1f MiB)\n",
+                files, round, run.firstFrameMs, run.scanStartMs, run.scanEndMs, (run.scanEndMs - start) / 1000.0,
+                run.scannedTracks, run.peakRssKiB / 1024.0, run.idleRssKiB / 1024.0, run.idlePssKiB / 1024.0);
+    std::printf("  D-Bus answers during the scan: %lld, median %.1f ms, slowest %.1f ms (target within 50 ms: %s), "
+                "%d over 50 ms; first 2 s of the scan slowest %.1f ms, later %.1f ms; after the first frame slowest "
+                "%.1f ms; from the first answer on slowest %.1f ms\n",
+                qlonglong(during.size()), benchsupport::medianOf(during), benchsupport::maxOf(during),
+                verdict(!during.isEmpty() && benchsupport::maxOf(during) <= 50), benchsupport::countOver(during, 50),
+                benchsupport::maxOf(early), benchsupport::maxOf(late), benchsupport::maxOf(afterFrame),
+                benchsupport::maxOf(all));
+    QStringList pauses;
+    for (const benchsupport::Stall &stall : run.stalls)
+        pauses << QStringLiteral("%1 ms (busy %2) at %3").arg(stall.ms, 0, 'f', 0).arg(stall.busyMs, 0, 'f', 0).arg(stall.endMs);
+    std::printf("  event-loop pauses of 30 ms or more (how long its thread ran in it; ending at ms since the program's "
+                "start): %s; longest frame %.1f ms\n",
+                pauses.isEmpty() ? "none" : qPrintable(pauses.join(QStringLiteral(", "))), run.longestFrameMs);
+}
+
 int readers()
 {
     const int processors = QThread::idealThreadCount();
@@ -225,12 +335,16 @@ int main(int argc, char **argv)
     QString fixtures = qEnvironmentVariable("SONARELL_TEST_FIXTURES");
     QString work;
     bool plainToo = true;
+    QList<int> windowCounts;
+    int windowRuns = 3;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--files")) {
             fileCounts.clear();
+            // "--files 0" leaves the scans out.
             for (const QString &count : args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                fileCounts << count.toInt();
+                if (count.toInt() > 0)
+                    fileCounts << count.toInt();
         }
         else if (args.at(i) == QLatin1String("--tracks"))
             trackCount = args.at(i + 1).toInt();
@@ -240,6 +354,11 @@ int main(int argc, char **argv)
             work = args.at(i + 1);
         else if (args.at(i) == QLatin1String("--plain"))
             plainToo = args.at(i + 1) != QLatin1String("no");
+        else if (args.at(i) == QLatin1String("--window")) {
+            for (const QString &count : args.at(i + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                windowCounts << count.toInt();
+        } else if (args.at(i) == QLatin1String("--runs"))
+            windowRuns = std::max(1, args.at(i + 1).toInt());
     }
     if (fixtures.isEmpty() || !QFile::exists(QDir(fixtures).filePath("tone.flac"))) {
         std::fprintf(stderr, "fixtures not found: pass --fixtures DIR (made by testing/make-fixtures.sh)\n");
@@ -256,6 +375,36 @@ int main(int argc, char **argv)
     };
     QList<Rate> rates;
     std::printf("tag readers: %d (processors: %d)\n", poolSize, QThread::idealThreadCount());
+
+    for (const int fileCount : std::as_const(windowCounts)) {
+        // With --work the tagged files stay there for the next run.
+        const QString music = work.isEmpty() ? scratch.filePath(QStringLiteral("window-music-%1").arg(fileCount))
+                                             : QDir(work).filePath(QStringLiteral("window-music-%1").arg(fileCount));
+        if (!QFile::exists(music + QStringLiteral("/done"))) {
+            clock.start();
+            QDir(music).removeRecursively();
+            makeTaggedLibrary(fixtures, music, fileCount);
+            QFile mark(music + QStringLiteral("/done"));
+            mark.open(QIODevice::WriteOnly);
+            std::printf("generated %d tagged files in %.1f s\n", fileCount, clock.elapsed() / 1000.0);
+        }
+        for (int round = 1; round <= windowRuns; ++round) {
+            // Each program of SONARELL_BENCH_PROGRAMS (comma-separated) in
+            // turn, to compare builds.
+            const QStringList programs = qEnvironmentVariable("SONARELL_BENCH_PROGRAMS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (programs.isEmpty()) {
+                windowScan(music, scratch.path(), fileCount, round);
+                continue;
+            }
+            for (const QString &program : programs) {
+                std::printf("program %s:\n", qPrintable(program));
+                qputenv("SONARELL_BENCH_PROGRAM", program.toLocal8Bit());
+                windowScan(music, scratch.path(), fileCount, round);
+            }
+        }
+        if (work.isEmpty())
+            QDir(music).removeRecursively();
+    }
 
     for (const int fileCount : std::as_const(fileCounts)) {
         const QString music = scratch.filePath(QStringLiteral("music-%1").arg(fileCount));
@@ -318,8 +467,9 @@ int main(int argc, char **argv)
                     rate.plain);
     }
 
-    // 3. Search and look-ups over many stored tracks.
-    {
+    // 3. Search and look-ups over many stored tracks ("--tracks 0" leaves
+    // them out).
+    if (trackCount > 0) {
         ::malloc_trim(0);
         const double rssEmpty = rssMiB();
         FileSystemMediaLibraryOptions options;

@@ -15,14 +15,17 @@
 // has it. Libraries: empty, 10,000 and 100,000 generated tracks.
 //
 // Run it on a display, e.g. under `xvfb-run -a -s "-screen 0 1280x800x24"`
-// with QT_QPA_PLATFORM=xcb.
+// with QT_QPA_PLATFORM=xcb, inside dbus-run-session.
 //
 //   bench_startup [runs]
+
+#include "bench/common/program_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -30,6 +33,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <memory>
 
@@ -46,6 +50,11 @@ struct Figure
     qint64 rssKiB = -1;
     qint64 idleRssKiB = -1;
     qint64 idlePssKiB = -1;
+    // The slowest D-Bus answer, from the first answer on and from the first
+    // frame on; the longest pause of the event loop after the first frame.
+    double worstPingMs = -1;
+    double worstPingAfterFrameMs = -1;
+    double longestStallAfterFrameMs = -1;
 };
 
 qint64 median(QList<qint64> values)
@@ -65,7 +74,6 @@ QProcessEnvironment environmentFor(const QTemporaryDir &dir)
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-    environment.insert(QStringLiteral("SONARELL_REPORT_FIRST_FRAME"), QStringLiteral("keep-running"));
     return environment;
 }
 
@@ -79,60 +87,25 @@ bool prepare(const QTemporaryDir &dir)
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// A field of /proc/PID/<file> in kB, or -1.
-qint64 procField(qint64 pid, const char *file, const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QString::fromLatin1(file)));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.simplified().split(' ').value(1).toLongLong();
-    }
-    return -1;
-}
-
 Figure runOnce(const QTemporaryDir &dir)
 {
-    QProcess process;
-    process.setProcessEnvironment(environmentFor(dir));
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(SONARELL_PROGRAM), {});
-    if (!process.waitForStarted(20000))
-        return {};
-    static const QRegularExpression line(QStringLiteral(
-        "first frame: (-?\\d+) ms since process start \\(splash at (-?\\d+) ms\\), VmRSS: (-?\\d+) kB"));
+    // Left alone as a user leaves it after the first frame: its start
+    // finishes (restore, a scan of an empty library), then the memory it
+    // holds is read.
+    const benchsupport::ProgramRun run = benchsupport::runProgram(
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir), [](const benchsupport::ProgramRun &, qint64) { return true; },
+        idleMs, 120000);
     Figure figure;
-    QByteArray output;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 120000 && process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
-        output += process.readAllStandardOutput();
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
-        if (match.hasMatch()) {
-            figure.ms = match.captured(1).toLongLong();
-            figure.splashMs = match.captured(2).toLongLong();
-            figure.rssKiB = match.captured(3).toLongLong();
-            break;
-        }
-    }
-    if (figure.ms >= 0) {
-        // Left alone as a user leaves it: its start finishes (restore, a scan
-        // of an empty library), then the memory it holds is read.
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < idleMs && process.state() == QProcess::Running) {
-            process.waitForReadyRead(100);
-            process.readAllStandardOutput();
-        }
-        figure.idleRssKiB = procField(process.processId(), "status", "VmRSS");
-        figure.idlePssKiB = procField(process.processId(), "smaps_rollup", "Pss");
-    }
-    process.terminate();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
+    figure.ms = run.firstFrameMs;
+    figure.splashMs = run.splashMs;
+    figure.rssKiB = run.firstFrameRssKiB;
+    figure.idleRssKiB = run.idleRssKiB;
+    figure.idlePssKiB = run.idlePssKiB;
+    if (run.firstFrameMs >= 0) {
+        figure.worstPingMs = benchsupport::maxOf(run.pingsBetween(0, std::numeric_limits<qint64>::max()));
+        figure.worstPingAfterFrameMs =
+            benchsupport::maxOf(run.pingsBetween(run.firstFrameMs, std::numeric_limits<qint64>::max()));
+        figure.longestStallAfterFrameMs = run.longestStallBetween(run.firstFrameMs, std::numeric_limits<qint64>::max() / 2);
     }
     return figure;
 }
@@ -193,34 +166,62 @@ private:
 void printRun(const char *name, const char *how, int run, const Figure &f)
 {
     std::printf("%-24s %-22s run %d: splash %5lld ms, first frame %5lld ms, VmRSS %7lld kB; idle VmRSS %7lld kB, "
-                "Pss %7lld kB\n",
-                name, how, run, f.splashMs, f.ms, f.rssKiB, f.idleRssKiB, f.idlePssKiB);
+                "Pss %7lld kB; slowest D-Bus answer %6.1f ms (after the first frame %6.1f ms), longest pause after "
+                "the first frame %6.1f ms\n",
+                name, how, run, f.splashMs, f.ms, f.rssKiB, f.idleRssKiB, f.idlePssKiB, f.worstPingMs,
+                f.worstPingAfterFrameMs, f.longestStallAfterFrameMs);
 }
 
 void printMedian(const char *name, const char *how, const QList<Figure> &figures)
 {
     QList<qint64> splash, frame, rss, idleRss, idlePss;
+    QList<double> ping, pingAfter, stall;
     for (const Figure &f : figures) {
         splash << f.splashMs;
         frame << f.ms;
         rss << f.rssKiB;
         idleRss << f.idleRssKiB;
         idlePss << f.idlePssKiB;
+        ping << f.worstPingMs;
+        pingAfter << f.worstPingAfterFrameMs;
+        stall << f.longestStallAfterFrameMs;
     }
     std::printf("%-24s %-22s median: splash %5lld ms, first frame %5lld ms, VmRSS %6.1f MiB; idle VmRSS %6.1f MiB, "
                 "Pss %6.1f MiB (%lld runs)\n",
                 name, how, median(splash), median(frame), median(rss) / 1024.0, median(idleRss) / 1024.0,
                 median(idlePss) / 1024.0, qlonglong(figures.size()));
+    const double worstAfter = benchsupport::maxOf(pingAfter);
+    std::printf("%-24s %-22s slowest D-Bus answer: median of runs %.1f ms, worst %.1f ms; after the first frame: "
+                "median %.1f ms, worst %.1f ms (target every answer within 50 ms: %s); longest pause after the first "
+                "frame: median %.1f ms, worst %.1f ms\n",
+                name, how, benchsupport::medianOf(ping), benchsupport::maxOf(ping), benchsupport::medianOf(pingAfter),
+                worstAfter, worstAfter >= 0 && worstAfter <= 50 ? "met" : "MISSED", benchsupport::medianOf(stall),
+                benchsupport::maxOf(stall));
+}
+
+// The programs to compare: those SONARELL_BENCH_PROGRAMS names
+// (comma-separated), each run in turn within a round, or the one built.
+QStringList programs()
+{
+    const QStringList named =
+        qEnvironmentVariable("SONARELL_BENCH_PROGRAMS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return named.isEmpty() ? QStringList{QString()} : named;
 }
 
 void scenario(const char *name, const QTemporaryDir &dir, int runs, WindowManager &wm, bool ownWm)
 {
-    QList<Figure> withWm, without;
+    const QStringList compared = programs();
+    QMap<QString, QList<Figure>> withWm, without;
+    auto runProgram = [&dir](const QString &program) {
+        if (!program.isEmpty())
+            qputenv("SONARELL_BENCH_PROGRAM", program.toLocal8Bit());
+        return runOnce(dir);
+    };
     // One run first so the library database, settings and caches exist as
     // they would on every later start; not counted.
     if (ownWm)
         wm.start();
-    runOnce(dir);
+    runProgram(compared.first());
     if (ownWm)
         wm.stop();
     for (int i = 0; i < runs; ++i) {
@@ -231,18 +232,26 @@ void scenario(const char *name, const QTemporaryDir &dir, int runs, WindowManage
                 continue;
             if (managed && ownWm)
                 wm.start();
-            const Figure figure = runOnce(dir);
+            for (const QString &program : compared) {
+                const Figure figure = runProgram(program);
+                const QByteArray how = (QString::fromLatin1(managed ? "window manager" : "no window manager")
+                                        + (program.isEmpty() ? QString() : QStringLiteral(" ") + program))
+                                           .toLocal8Bit();
+                printRun(name, how.constData(), i + 1, figure);
+                (managed ? withWm : without)[program] << figure;
+            }
             if (managed && ownWm)
                 wm.stop();
-            printRun(name, managed ? "window manager" : "no window manager", i + 1, figure);
-            (managed ? withWm : without) << figure;
             if (!ownWm)
                 break;
         }
     }
-    printMedian(name, "window manager", withWm);
-    if (ownWm)
-        printMedian(name, "no window manager", without);
+    for (const QString &program : compared) {
+        const QByteArray suffix = (program.isEmpty() ? QString() : QStringLiteral(" ") + program).toLocal8Bit();
+        printMedian(name, ("window manager" + suffix).constData(), withWm.value(program));
+        if (ownWm)
+            printMedian(name, ("no window manager" + suffix).constData(), without.value(program));
+    }
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -244,6 +244,107 @@ private slots:
         layout.relayout();
         QCOMPARE(layout.targetOffset(), 65536.0);
     }
+
+    // Line heights: each row of a line is its font size (scaled) times its
+    // line height; without one the font's own rows count, and the rows of a
+    // line between the two emphases blend.
+    void lineHeights_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("focusedFactor");
+        QTest::addColumn<qreal>("unfocusedFactor");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        // Fonts of 40 and 20 pixels; the view 1080 high against a reference
+        // as wide as the view (scale 1) or twice as large (scale 0.5).
+        QTest::newRow("one row") << 1920.0 << 1.0 << 2.0 << 1.5 << "words" << 1;
+        QTest::newRow("wrapped rows") << 300.0 << 1.0 << 1.2 << 1.2 << "some words that take several rows here" << 0;
+        QTest::newRow("scaled by half") << 1920.0 << 0.5 << 2.0 << 2.0 << "words" << 1;
+        QTest::newRow("tight rows") << 300.0 << 1.0 << 0.5 << 0.5 << "some words that take several rows here" << 0;
+    }
+    void lineHeights()
+    {
+        QFETCH(qreal, width);
+        QFETCH(qreal, scale);
+        QFETCH(qreal, focusedFactor);
+        QFETCH(qreal, unfocusedFactor);
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        LyricsLayout layout;
+        QFont focused = testFont();
+        focused.setPixelSize(40);
+        layout.setFocusedFont(focused);
+        layout.setUnfocusedFont(testFont());
+        layout.setFocusedLineHeight(focusedFactor);
+        layout.setUnfocusedLineHeight(unfocusedFactor);
+        layout.setLines({text, QStringLiteral("another")});
+        layout.setReferenceWidth(width / scale);
+        layout.setReferenceHeight(1080 / scale);
+        layout.setWidth(width);
+        layout.setHeight(1080);
+        layout.relayout();
+        QVERIFY(layout.ready());
+        QCOMPARE(layout.scale(), scale);
+        // The rows of the wrapped text (a given count, or more than one).
+        const int shown = int(layout.texts().at(0).count(QLatin1Char('\n'))) + 1;
+        if (rows > 0)
+            QCOMPARE(shown, rows);
+        else
+            QVERIFY2(shown > 1, qPrintable(layout.texts().at(0)));
+        QCOMPARE(layout.focusedHeights().at(0), shown * 40 * scale * focusedFactor);
+        QCOMPARE(layout.unfocusedHeights().at(0), shown * 20 * scale * unfocusedFactor);
+        QCOMPARE(layout.lineSpacing(1), 40 * scale * focusedFactor);
+        QCOMPARE(layout.lineSpacing(0), 20 * scale * unfocusedFactor);
+        QCOMPARE(layout.lineSpacing(0.5), (40 * scale * focusedFactor + 20 * scale * unfocusedFactor) / 2);
+        // The offset of the next line counts the rows.
+        layout.setIndex(1);
+        QCOMPARE(layout.targetOffset(), 65536 + layout.unfocusedHeights().at(0) + 24 * scale);
+    }
+
+    // Without line heights (or with ones that are not above 0) the rows are
+    // the font's own, and the view's text keeps its own spacing.
+    void noLineHeights_data()
+    {
+        QTest::addColumn<qreal>("factor");
+        QTest::newRow("unset") << 0.0;
+        QTest::newRow("negative") << -1.0;
+        QTest::newRow("not a number") << qQNaN();
+    }
+    void noLineHeights()
+    {
+        QFETCH(qreal, factor);
+        LyricsLayout layout;
+        layout.setFocusedFont(testFont());
+        layout.setUnfocusedFont(testFont());
+        layout.setFocusedLineHeight(factor);
+        layout.setUnfocusedLineHeight(factor);
+        layout.setLines({QStringLiteral("some words that take several rows here")});
+        layout.setReferenceWidth(300);
+        layout.setWidth(300);
+        layout.setHeight(1080);
+        layout.relayout();
+        QVERIFY(layout.texts().at(0).contains(QLatin1Char('\n')));
+        QCOMPARE(layout.focusedHeights().at(0), LyricsLayout::measure(layout.texts().at(0), testFont(), 300));
+        QCOMPARE(layout.lineSpacing(1), 0.0);
+        QCOMPARE(layout.lineSpacing(0), 0.0);
+    }
+
+    // A new line height lays the lines out again.
+    void lineHeightChangeRelays()
+    {
+        LyricsLayout layout;
+        layout.setFocusedFont(testFont());
+        layout.setUnfocusedFont(testFont());
+        layout.setLines({QStringLiteral("words")});
+        layout.setWidth(1920);
+        layout.setHeight(1080);
+        layout.relayout();
+        QSignalSpy laidOut(&layout, &LyricsLayout::laidOut);
+        layout.setFocusedLineHeight(3);
+        QTRY_COMPARE(laidOut.size(), 1);
+        QCOMPARE(layout.focusedHeights().at(0), 60.0);
+    }
 };
 
 QTEST_MAIN(TestLyricsLayout)

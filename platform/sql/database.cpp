@@ -34,9 +34,13 @@ class ConnectionPool
 {
 public:
     // Opens one connection per thread on that thread; throws the first
-    // SqlError after stopping the threads that did start.
+    // SqlError after stopping the threads that did start. With
+    // releaseWhenIdle, a connection that finds no further job gives its page
+    // cache back (the file stays in the system's cache; the next read fills
+    // the connection's cache again).
     ConnectionPool(const QString &path, Connection::Mode mode, int count, int busyTimeoutMs,
-                   const std::function<void(Connection &)> &setUp)
+                   const std::function<void(Connection &)> &setUp, bool releaseWhenIdle = false)
+        : m_releaseWhenIdle(releaseWhenIdle)
     {
         std::mutex openedLock;
         std::condition_variable openedChanged;
@@ -115,6 +119,16 @@ private:
                 m_jobs.pop_front();
             }
             job(connection);
+            job = nullptr;
+            if (m_releaseWhenIdle) {
+                bool idle = false;
+                {
+                    std::lock_guard guard(m_lock);
+                    idle = m_jobs.empty();
+                }
+                if (idle)
+                    sqlite3_db_release_memory(connection.handle());
+            }
         }
     }
 
@@ -122,6 +136,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
+    const bool m_releaseWhenIdle = false;
     std::vector<std::thread> m_threads;
 };
 
@@ -340,9 +355,9 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(Options options)
         // Readers open after the migrations, so they see the current schema.
         if (options.readers > 0 && !memory) {
             p->readers = std::make_unique<ConnectionPool>(
-                path, Connection::Mode::ReadOnly, options.readers, options.busyTimeoutMs, [](Connection &connection) {
-                    connection.execScript(QStringLiteral("PRAGMA query_only = 1"));
-                });
+                path, Connection::Mode::ReadOnly, options.readers, options.busyTimeoutMs,
+                [](Connection &connection) { connection.execScript(QStringLiteral("PRAGMA query_only = 1")); },
+                true);
         }
     };
     OffThread<decltype(opening)> step{std::move(opening)};

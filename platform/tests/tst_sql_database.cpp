@@ -118,6 +118,7 @@ private slots:
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
     void readsRunBesideAWriteTransaction();
+    void idleReadersGiveTheirCacheBack();
     void failingStatementRollsTheBatchBack();
     void transactionsRollBackOnAnyException();
     void parametersRoundTrip_data();
@@ -407,6 +408,32 @@ void SqlDatabaseTest::damagedFileIsRefused()
     options.path = dir.filePath(QStringLiteral("missing/db"));
     QVERIFY_THROWS_EXCEPTION(SqlError, testsupport::waitFor(Database::open(options)));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+// A reader with nothing more to do holds no page cache: the lists read at
+// start-up and after a scan do not stay in memory twice.
+void SqlDatabaseTest::idleReadersGiveTheirCacheBack()
+{
+    QTemporaryDir dir;
+    auto db = openDb(dir.filePath(QStringLiteral("db")), schema(), 1);
+    testsupport::waitFor(db->transaction([](Session &s) {
+        for (int i = 0; i < 20000; ++i)
+            s.exec(QStringLiteral("INSERT INTO items(name) VALUES (?1)"), {QStringLiteral("%1").arg(i, 60, 10, QLatin1Char('x'))});
+    }));
+    auto cacheUsed = [](Session &s) {
+        int used = 0;
+        int highwater = 0;
+        sqlite3_db_status(s.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+        return used;
+    };
+    // A read of the whole table fills the reader's cache...
+    const int whileReading = testsupport::waitFor(db->read([&](Session &s) {
+        s.selectOne<qint64>(QStringLiteral("SELECT sum(length(name)) FROM items"), {}, [](const Row &r) { return r.toInt(0); });
+        return cacheUsed(s);
+    }));
+    QVERIFY2(whileReading > 512 * 1024, qPrintable(QString::number(whileReading)));
+    // ...which the reader gives back once it has nothing more to do.
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::waitFor(db->read(cacheUsed)) < 64 * 1024, 10000);
 }
 
 void SqlDatabaseTest::readsRunBesideAWriteTransaction()

@@ -1,5 +1,6 @@
 #include "app/core/startup/application.h"
 #include "app/core/startup/interface_hooks.h"
+#include "app/core/startup/responsiveness_probe.h"
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
@@ -63,6 +64,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -640,6 +642,11 @@ void Application::installSignalHandlers()
 
 int runApplication(int argc, char **argv)
 {
+    // Before any thread starts: two malloc arenas for the process instead of
+    // one per thread (up to eight per processor). The threads (database,
+    // tag-helper connections, rendering, workers) allocate little at a time,
+    // and each arena they would have kept holds freed memory of its own.
+    ::mallopt(M_ARENA_MAX, 2);
     // Before any thread starts: the library's time stamps convert to local
     // time by the thousand.
     platform::pinLocalTimeZone();
@@ -678,6 +685,16 @@ int runApplication(int argc, char **argv)
         break;
     }
 
+    // For measurements: how quickly the event loop answers, from here on.
+    std::unique_ptr<ResponsivenessProbe> probe;
+    if (ResponsivenessProbe::requested()) {
+        probe = std::make_unique<ResponsivenessProbe>(millisecondsSinceProcessStart(), [] {
+            if (!ApplicationMediaLibrary::isInitialized())
+                return ResponsivenessProbe::LibraryState{};
+            const ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+            return ResponsivenessProbe::LibraryState{library.tracks().size(), library.scanning()};
+        });
+    }
     Application application(arguments);
     application.installSignalHandlers();
     // The end of the session closes the application as a signal does.
@@ -689,6 +706,8 @@ int runApplication(int argc, char **argv)
             return 1;
         return app.exec();
     }
+    if (probe)
+        probe->watch(application.window());
     platform::runDetached(
         [](Application &application) -> QCoro::Task<> { co_await application.start(); }(application),
         QStringLiteral("start-up"));

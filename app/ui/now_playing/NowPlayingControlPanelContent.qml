@@ -63,12 +63,9 @@ Item {
         width: 24
         height: 24
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        Text {
+        MaterialIcon {
             anchors.centerIn: parent
-            text: icon.name
-            textFormat: Text.PlainText
-            font.family: "Material Icons"
-            font.pixelSize: 24
+            name: icon.name
             color: root.theme.iconTheme.color
         }
         MouseArea {

@@ -6,8 +6,8 @@ import Sonarell.State
 import Sonarell.Utils
 
 // The synchronised lyrics of the item playing now (LyricsNotifier) in the
-// user's font, sizes and alignment (read when the pane is made; a changed
-// setting shows the next time). The pane stays transparent until its font
+// user's font, sizes, line heights and alignment; a change stored by the
+// settings page shows at once. The pane stays transparent until its font
 // has been dealt with, right after its first frame, then fades in over the
 // theme's fast duration. A font that is not installed leaves the theme's own.
 // `theme` gives the display style and its colour (the screens pass their
@@ -20,7 +20,8 @@ Item {
     // Absent (undefined) until the font has been dealt with; then a family,
     // or the empty text for the theme's own.
     property var fontFamily: undefined
-    readonly property var settings: NowPlaying.lyricsViewSettings()
+    readonly property var settings: NowPlaying.lyricsViewSettings
+    readonly property string wantedFamily: settings.fontFamily
     readonly property bool mobile: Rendering.isMobile
     readonly property int fast: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.fast : 0
     readonly property var style: theme.textTheme.displayLarge
@@ -41,7 +42,8 @@ Item {
         NumberAnimation { duration: root.fast; easing.type: Easing.InOutQuad }
     }
 
-    // The font is looked up after the first frame.
+    // The font is looked up after the first frame, and again when the
+    // setting changes.
     Timer {
         interval: 0
         running: true
@@ -49,6 +51,12 @@ Item {
             const wanted = root.settings.fontFamily
             root.fontFamily = wanted && wanted.length > 0 ? NowPlaying.loadFontFamily(wanted) : ""
         }
+    }
+    onWantedFamilyChanged: {
+        if (fontFamily === undefined)
+            return
+        const wanted = root.settings.fontFamily
+        root.fontFamily = wanted && wanted.length > 0 ? NowPlaying.loadFontFamily(wanted) : ""
     }
 
     LyricsView {
@@ -58,6 +66,8 @@ Item {
         lyrics: LyricsNotifier.lines
         focusedFont: root.styledFont(root.settings.focusedFontSize)
         unfocusedFont: root.styledFont(root.settings.unfocusedFontSize)
+        focusedLineHeight: root.settings.focusedLineHeight
+        unfocusedLineHeight: root.settings.unfocusedLineHeight
         focusedColor: root.style.color
         unfocusedColor: root.style.color
         highOpacity: 1.0

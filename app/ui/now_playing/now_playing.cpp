@@ -125,6 +125,16 @@ QVariantMap NowPlaying::lyricsViewSettings() const
             {QStringLiteral("textAlign"), textAlignment(align)}};
 }
 
+void NowPlaying::settingsStored()
+{
+    if (Configuration::hasInstance()) {
+        const Configuration &configuration = Configuration::instance();
+        setDesktopNowPlayingBarColorPalette(configuration.desktopNowPlayingBarColorPalette());
+        setNowPlayingAudioFormat(configuration.nowPlayingAudioFormat());
+    }
+    emit lyricsViewSettingsChanged();
+}
+
 QString NowPlaying::loadFontFamily(const QString &name) const
 {
     if (name.trimmed().isEmpty())

@@ -26,7 +26,8 @@ class NowPlaying : public QObject
     QML_ELEMENT
     QML_SINGLETON
     // The settings the bar reads; filled from the configuration when it is
-    // there (tests set them).
+    // there and again when the settings page stores a change (tests set
+    // them).
     Q_PROPERTY(bool desktopNowPlayingBarColorPalette READ desktopNowPlayingBarColorPalette
                    WRITE setDesktopNowPlayingBarColorPalette NOTIFY settingsChanged FINAL)
     Q_PROPERTY(bool nowPlayingAudioFormat READ nowPlayingAudioFormat WRITE setNowPlayingAudioFormat
@@ -35,6 +36,11 @@ class NowPlaying : public QObject
     // whatever the theme mode; it follows the theme state once that exists
     // (null before; tests set it).
     Q_PROPERTY(Theme *darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged FINAL)
+    // The lyrics view's settings as they are stored now: {fontFamily,
+    // focusedFontSize, focusedLineHeight, unfocusedFontSize,
+    // unfocusedLineHeight, textAlign (a Text horizontal alignment)}. It
+    // notifies when the settings page stores a change of them.
+    Q_PROPERTY(QVariantMap lyricsViewSettings READ lyricsViewSettings NOTIFY lyricsViewSettingsChanged FINAL)
 
 public:
     static NowPlaying &instance();
@@ -74,10 +80,10 @@ public:
     Q_INVOKABLE void storeCarousel(int index);
     Q_INVOKABLE bool storedLyrics() const;
     Q_INVOKABLE void storeLyrics(bool lyrics);
-    // The lyrics view's settings as they are now: {fontFamily,
-    // focusedFontSize, focusedLineHeight, unfocusedFontSize,
-    // unfocusedLineHeight, textAlign (a Text horizontal alignment)}.
-    Q_INVOKABLE QVariantMap lyricsViewSettings() const;
+    QVariantMap lyricsViewSettings() const;
+    // The settings page stored a change: the switches above are read again
+    // and the lyrics panes are told.
+    void settingsStored();
     // The installed font family of that name (letter case aside), or the
     // empty text when none is installed.
     Q_INVOKABLE QString loadFontFamily(const QString &name) const;
@@ -113,6 +119,7 @@ public:
 signals:
     void settingsChanged();
     void darkThemeChanged();
+    void lyricsViewSettingsChanged();
 
 private:
     NowPlaying();

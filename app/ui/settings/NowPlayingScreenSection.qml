@@ -104,7 +104,7 @@ SettingsSection {
         objectName: "backgroundImagesButton"
         visible: section.desktop
         kind: "text"
-        x: -Rendering.textButtonPadding
+        x: 16 - Rendering.textButtonPadding
         text: Rendering.label(Localization.MODIFY_BACKGROUND_IMAGES)
         onClicked: NowPlayingSettings.openBackgroundFolder()
     }

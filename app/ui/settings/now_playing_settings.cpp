@@ -6,6 +6,7 @@
 #include "app/mappers/display_mappers.h"
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
+#include "app/ui/now_playing/now_playing.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/link_opener.h"
 #include "platform/async.h"
@@ -224,6 +225,7 @@ QCoro::Task<> NowPlayingSettings::storeLyricsSizes()
     // Newer sizes may have come meanwhile: they wait for their own turn.
     if (self && m_pendingSizes == std::pair{unfocused, focused})
         m_pendingSizes.reset();
+    NowPlaying::instance().settingsStored();
 }
 
 QCoro::Task<> NowPlayingSettings::chooseTextAlignTask()
@@ -244,6 +246,7 @@ QCoro::Task<> NowPlayingSettings::chooseTextAlignTask()
     ConfigurationChanges changes;
     changes.lyricsViewTextAlign = kAlignments[*chosen];
     co_await store->set(std::move(changes));
+    NowPlaying::instance().settingsStored();
 }
 
 QCoro::Task<> NowPlayingSettings::chooseFontFamilyTask()
@@ -265,6 +268,7 @@ QCoro::Task<> NowPlayingSettings::chooseFontFamilyTask()
     ConfigurationChanges changes;
     changes.lyricsViewFontFamily = families[*chosen];
     co_await store->set(std::move(changes));
+    NowPlaying::instance().settingsStored();
 }
 
 void NowPlayingSettings::chooseTextAlign()
@@ -314,6 +318,7 @@ QCoro::Task<> NowPlayingSettings::store(QString key, bool value)
         throw std::invalid_argument("not a now-playing switch: " + key.toStdString());
     const QPointer<NowPlayingSettings> self(this);
     co_await settings->set(std::move(changes));
+    NowPlaying::instance().settingsStored();
     if (!self)
         co_return;
     if (key == u"DESKTOP_NOW_PLAYING_BAR_COLOR_PALETTE")

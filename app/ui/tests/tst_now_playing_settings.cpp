@@ -5,6 +5,7 @@
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/ui/now_playing/now_playing.h"
 #include "app/ui/settings/now_playing_settings.h"
 #include "app/utils/link_opener.h"
 
@@ -126,6 +127,33 @@ private slots:
         testsupport::waitFor(settings.storeLyricsSizes());
         QCOMPARE(store.lyricsViewUnfocusedFontSize(), 12.0);
         QCOMPARE(store.lyricsViewFocusedFontSize(), 128.0);
+    }
+
+    // The now-playing views follow the switches and the lyrics settings as
+    // soon as the page has stored them, not at the next start.
+    void viewsFollowTheStoredSettings()
+    {
+        NowPlayingSettings &settings = NowPlayingSettings::instance();
+        NowPlaying &views = NowPlaying::instance();
+        QSignalSpy lyricsSettings(&views, &NowPlaying::lyricsViewSettingsChanged);
+        const bool palette = views.desktopNowPlayingBarColorPalette();
+        const bool format = views.nowPlayingAudioFormat();
+        QCOMPARE(palette, Configuration::instance().desktopNowPlayingBarColorPalette());
+        settings.setColorPalette(!palette);
+        QTRY_COMPARE(views.desktopNowPlayingBarColorPalette(), !palette);
+        settings.setAudioFormat(!format);
+        QTRY_COMPARE(views.nowPlayingAudioFormat(), !format);
+        settings.setColorPalette(palette);
+        settings.setAudioFormat(format);
+        QTRY_COMPARE(views.desktopNowPlayingBarColorPalette(), palette);
+        QTRY_COMPARE(views.nowPlayingAudioFormat(), format);
+
+        lyricsSettings.clear();
+        settings.setLyricsSizes(33, 77);
+        QTRY_VERIFY(lyricsSettings.size() > 0);
+        const QVariantMap shown = views.lyricsViewSettings();
+        QCOMPARE(shown.value(QStringLiteral("unfocusedFontSize")).toDouble(), 33.0);
+        QCOMPARE(shown.value(QStringLiteral("focusedFontSize")).toDouble(), 77.0);
     }
 
     // A folder that is missing is made, then opened as a file address.

@@ -47,7 +47,12 @@ Row {
             // A press on the control itself toggles the menu instead.
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             modal: false
+            // The items are made when the menu first opens: the window's
+            // first frame does not wait for menus nobody opened.
+            property bool built: false
+            onAboutToShow: built = true
             Instantiator {
+                active: sortMenu.built
                 model: root.labelKeys
                 onObjectAdded: (index, object) => sortMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => sortMenu.removeItem(object)
@@ -98,7 +103,10 @@ Row {
             y: orderControl.height + (root.floating ? 8 : -8)
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             modal: false
+            property bool built: false
+            onAboutToShow: built = true
             Instantiator {
+                active: orderMenu.built
                 model: [true, false]
                 onObjectAdded: (index, object) => orderMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => orderMenu.removeItem(object)

@@ -20,6 +20,10 @@ Item {
     property var lyrics: []
     property font focusedFont: Layouts.theme.textTheme.headlineLarge.font
     property font unfocusedFont: Layouts.theme.textTheme.headlineSmall.font
+    // The distance between a line's rows as a multiple of its font size
+    // (the line height of a text style); 0 keeps the font's own.
+    property real focusedLineHeight: 0
+    property real unfocusedLineHeight: 0
     property color focusedColor: Layouts.theme.textTheme.headlineLarge.color
     property color unfocusedColor: Layouts.theme.textTheme.headlineSmall.color
     // Text.AlignLeft, AlignHCenter, AlignRight or AlignJustify.
@@ -63,6 +67,8 @@ Item {
         alignment: root.alignment
         focusedFont: root.focusedFont
         unfocusedFont: root.unfocusedFont
+        focusedLineHeight: root.focusedLineHeight
+        unfocusedLineHeight: root.unfocusedLineHeight
     }
 
     Flickable {
@@ -116,6 +122,7 @@ Item {
                     readonly property real sigma: distance * (4 - 4 * t) * 0.4 * layout.scale
                     readonly property bool blurred: root.blurAvailable && sigma > 0.01 && !far
                     readonly property alias text: label.text
+                    readonly property alias label: label
 
                     x: root.paddingLeft
                     opacity: far ? 0 : (root.highOpacity - root.opacityRange) + root.opacityRange * t
@@ -123,9 +130,14 @@ Item {
                     height: (far ? (layout.revision, layout.lineHeight(index, 0)) : (layout.revision, layout.lineHeight(index, t)))
                             + root.lineGap * layout.scale
 
+                    // The row height at this emphasis; 0: the font's own.
+                    readonly property real rowHeight: (layout.revision, layout.lineSpacing(line.t))
+
                     Text {
                         id: label
                         width: parent.width
+                        lineHeightMode: line.rowHeight > 0 ? Text.FixedHeight : Text.ProportionalHeight
+                        lineHeight: line.rowHeight > 0 ? line.rowHeight : 1
                         visible: !line.far && !line.blurred
                         text: line.far ? "" : (layout.texts[line.index] ?? "")
                         textFormat: Text.PlainText
@@ -135,14 +147,19 @@ Item {
                         color: Layouts.lerpColor(root.unfocusedColor, root.focusedColor, line.t)
                     }
 
-                    GaussianBlur {
+                    // Made only for the lines that show blurred (at most 20),
+                    // and kept as a picture until its line or sigma changes.
+                    Loader {
                         anchors.fill: label
-                        source: label
-                        visible: line.blurred
-                        transparentBorder: true
-                        deviation: line.sigma
-                        radius: Math.min(Math.ceil(line.sigma * 2.5), 32)
-                        samples: radius * 2 + 1
+                        active: line.blurred
+                        sourceComponent: GaussianBlur {
+                            source: label
+                            transparentBorder: true
+                            cached: true
+                            deviation: line.sigma
+                            radius: Math.min(Math.ceil(line.sigma * 2.5), 32)
+                            samples: radius * 2 + 1
+                        }
                     }
                 }
             }

@@ -7,7 +7,11 @@ import Sonarell.Layouts
 // is known from the per-section tables of SectionedLayout, so contentHeight,
 // jumps and the scroll bar are exact however long the list is; only the rows
 // within one view height above and below the visible area exist, made from
-// pools of delegates that are handed on from row to row.
+// pools of delegates that are handed on from row to row. When every row is
+// built anew (a new layout or list, a new size), the visible rows are built
+// at once and the rows beyond them one per turn of the event loop, so that a
+// large list does not hold the window up; scrolling builds what it needs at
+// once.
 //
 // itemDelegate declares `section`, `item` (index in the section), `itemWidth`
 // and `itemHeight`; headerDelegate declares `section` and `headerExtent`.
@@ -228,7 +232,8 @@ Flickable {
     }
 
     // Builds the rows within one view height of the visible area and hands
-    // the delegates of rows that left it back to the pools.
+    // the delegates of rows that left it back to the pools. A forced refresh
+    // builds the visible rows only and leaves the others to `_stageNext`.
     function _refresh(force) {
         if (!_ready)
             return
@@ -247,14 +252,54 @@ Flickable {
             if (force || row < first || row > last)
                 _release(row)
         }
+        const shownFirst = sections.rowAt(top)
+        const shownLast = sections.rowAt(top + visible)
+        let later = false
         if (first >= 0) {
             for (let row = first; row <= last; ++row) {
-                if (!_rows[row])
-                    _build(row)
+                if (_rows[row])
+                    continue
+                if (force && (row < shownFirst || row > shownLast)) {
+                    later = true
+                    continue
+                }
+                _build(row)
             }
         }
         _first = first
         _last = last
+        if (later && !_staging) {
+            _staging = true
+            Qt.callLater(_stageNext)
+        }
+    }
+
+    // The rows of the range not built yet, nearest to the visible area
+    // first: one per turn of the event loop.
+    property bool _staging: false
+    function _stageNext() {
+        _staging = false
+        if (!_ready || _first < 0)
+            return
+        let top = contentY - topPadding
+        if (viewport && viewport.contentItem)
+            top = viewport.contentY - root.mapToItem(viewport.contentItem, 0, 0).y - topPadding
+        const shown = Math.max(_first, Math.min(_last, sections.rowAt(top)))
+        let next = -1
+        for (let distance = 0; next < 0 && (shown - distance >= _first || shown + distance <= _last); ++distance) {
+            if (shown + distance <= _last && !_rows[shown + distance])
+                next = shown + distance
+            else if (shown - distance >= _first && !_rows[shown - distance])
+                next = shown - distance
+        }
+        if (next < 0)
+            return
+        _build(next)
+        // A row outside the tables counts as built, empty.
+        if (!_rows[next])
+            _rows[next] = { header: false, cells: [] }
+        _staging = true
+        Qt.callLater(_stageNext)
     }
 
     // A new delegate: every row is built again from it.

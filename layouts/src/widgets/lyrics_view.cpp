@@ -1,6 +1,7 @@
 #include "layouts/src/widgets/lyrics_view.h"
 
 #include <QDebug>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QTextBoundaryFinder>
@@ -183,8 +184,9 @@ QString LyricsLayout::capped(const QString &line)
     return line.left(end) + QChar(0x2026);
 }
 
-qreal LyricsLayout::measure(const QString &text, const QFont &font, qreal width)
+qreal LyricsLayout::measure(const QString &text, const QFont &font, qreal width, qreal lineSpacing)
 {
+    const bool fixed = lineSpacing > 0 && std::isfinite(lineSpacing);
     qreal height = 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
@@ -198,11 +200,25 @@ qreal LyricsLayout::measure(const QString &text, const QFont &font, qreal width)
             if (!line.isValid())
                 break;
             line.setLineWidth(std::max<qreal>(width, 1));
-            height += line.height();
+            height += fixed ? lineSpacing : line.height();
         }
         layout.endLayout();
     }
     return height;
+}
+
+qreal LyricsLayout::pixelSize(const QFont &font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return QFontInfo(font).pixelSize();
+}
+
+qreal LyricsLayout::lineSpacingFor(const QFont &font, qreal factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return 0;
+    return pixelSize(font) * factor;
 }
 
 QFont LyricsLayout::scaled(const QFont &font, qreal factor)
@@ -295,6 +311,24 @@ void LyricsLayout::setUnfocusedFont(const QFont &font)
     schedule();
 }
 
+void LyricsLayout::setFocusedLineHeight(qreal value)
+{
+    if (m_focusedLineHeight == value)
+        return;
+    m_focusedLineHeight = value;
+    emit inputChanged();
+    schedule();
+}
+
+void LyricsLayout::setUnfocusedLineHeight(qreal value)
+{
+    if (m_unfocusedLineHeight == value)
+        return;
+    m_unfocusedLineHeight = value;
+    emit inputChanged();
+    schedule();
+}
+
 void LyricsLayout::schedule()
 {
     if (m_scheduled)
@@ -323,8 +357,12 @@ void LyricsLayout::relayout()
     const QFont unfocused = scaled(m_unfocusedFont, m_scale);
     const QString widthKey = QString::number(m_availableWidth);
     const QString wrapFont = fontKey(m_focusedFont) + QLatin1Char('|') + widthKey + QLatin1Char('|');
-    const QString focusedKey = fontKey(focused) + QLatin1Char('|') + widthKey + QLatin1Char('|');
-    const QString unfocusedKey = fontKey(unfocused) + QLatin1Char('|') + widthKey + QLatin1Char('|');
+    const qreal focusedSpacing = lineSpacingFor(focused, m_focusedLineHeight);
+    const qreal unfocusedSpacing = lineSpacingFor(unfocused, m_unfocusedLineHeight);
+    const QString focusedKey = fontKey(focused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
+                               + QString::number(focusedSpacing) + QLatin1Char('|');
+    const QString unfocusedKey = fontKey(unfocused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
+                                 + QString::number(unfocusedSpacing) + QLatin1Char('|');
     // The caches hold what the lines of this layout need, nothing older.
     QHash<QString, QString> wrapCache;
     QHash<QString, qreal> heightCache;
@@ -339,11 +377,13 @@ void LyricsLayout::relayout()
             text = formatText(line, m_focusedFont, m_availableWidth);
         wrapCache.insert(key, text);
         m_texts.append(text);
-        for (const auto &[prefix, font, list] :
-             {std::tuple{focusedKey, focused, &m_focusedHeights}, std::tuple{unfocusedKey, unfocused, &m_unfocusedHeights}}) {
+        for (const auto &[prefix, font, spacing, list] :
+             {std::tuple{focusedKey, focused, focusedSpacing, &m_focusedHeights},
+              std::tuple{unfocusedKey, unfocused, unfocusedSpacing, &m_unfocusedHeights}}) {
             const QString heightKey = prefix + text;
             const auto cached = m_heightCache.constFind(heightKey);
-            const qreal height = cached != m_heightCache.constEnd() ? *cached : measure(text, font, m_availableWidth);
+            const qreal height =
+                cached != m_heightCache.constEnd() ? *cached : measure(text, font, m_availableWidth, spacing);
             heightCache.insert(heightKey, height);
             list->append(height);
         }
@@ -400,6 +440,24 @@ QFont LyricsLayout::lineFont(qreal t) const
     const int weight = int(std::lround(from + (to - from) * t));
     result.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
     return result;
+}
+
+qreal LyricsLayout::lineSpacing(qreal t) const
+{
+    const bool focusedSet = lineSpacingFor(m_focusedFont, m_focusedLineHeight) > 0;
+    const bool unfocusedSet = lineSpacingFor(m_unfocusedFont, m_unfocusedLineHeight) > 0;
+    if (!focusedSet && !unfocusedSet)
+        return 0;
+    t = std::clamp<qreal>(t, 0, 1);
+    // A style without a line height keeps its font's own row height.
+    const auto spacing = [this](const QFont &font, qreal factor) {
+        const QFont shown = scaled(font, m_scale);
+        const qreal fixed = lineSpacingFor(shown, factor);
+        return fixed > 0 ? fixed : QFontMetricsF(shown).height();
+    };
+    const qreal from = spacing(m_unfocusedFont, m_unfocusedLineHeight);
+    const qreal to = spacing(m_focusedFont, m_focusedLineHeight);
+    return from + (to - from) * t;
 }
 
 qreal LyricsLayout::lineHeight(int i, qreal t) const

@@ -34,6 +34,12 @@ class LyricsLayout : public QObject
     Q_PROPERTY(int alignment MEMBER m_alignment WRITE setAlignment NOTIFY inputChanged FINAL)
     Q_PROPERTY(QFont focusedFont MEMBER m_focusedFont WRITE setFocusedFont NOTIFY inputChanged FINAL)
     Q_PROPERTY(QFont unfocusedFont MEMBER m_unfocusedFont WRITE setUnfocusedFont NOTIFY inputChanged FINAL)
+    // The distance between the baselines of a line's rows, as a multiple of
+    // its font size (1.2: 1.2 times the size); 0 (or anything not above 0)
+    // keeps the font's own line spacing.
+    Q_PROPERTY(qreal focusedLineHeight MEMBER m_focusedLineHeight WRITE setFocusedLineHeight NOTIFY inputChanged FINAL)
+    Q_PROPERTY(qreal unfocusedLineHeight MEMBER m_unfocusedLineHeight WRITE setUnfocusedLineHeight NOTIFY inputChanged
+                   FINAL)
 
     // Results of the latest layout.
     Q_PROPERTY(bool ready READ ready NOTIFY laidOut FINAL)
@@ -61,8 +67,16 @@ public:
     // grapheme boundaries) that fit in maxWidth in font, then lines of about
     // equal length; joined by line feeds.
     static QString formatText(const QString &text, const QFont &font, qreal maxWidth);
-    // The height of a (wrapped) text laid out in font at most width wide.
-    static qreal measure(const QString &text, const QFont &font, qreal width);
+    // The height of a (wrapped) text laid out in font at most width wide;
+    // each row lineSpacing pixels high when that is above 0, else as high as
+    // the font makes it.
+    static qreal measure(const QString &text, const QFont &font, qreal width, qreal lineSpacing = 0);
+    // The font's size in pixels (a point size converted by the font's own
+    // metrics).
+    static qreal pixelSize(const QFont &font);
+    // The row height in pixels of font at a line height factor; 0 (the font's
+    // own) for a factor that is not above 0.
+    static qreal lineSpacingFor(const QFont &font, qreal factor);
     // The longest line shown, in characters: a longer line (no lyric is that
     // long; a damaged file may be) is cut there and ends in an ellipsis, so
     // that laying it out never stalls the window.
@@ -95,6 +109,8 @@ public:
     void setAlignment(int value);
     void setFocusedFont(const QFont &font);
     void setUnfocusedFont(const QFont &font);
+    void setFocusedLineHeight(qreal value);
+    void setUnfocusedLineHeight(qreal value);
 
     bool ready() const { return m_ready; }
     qreal scale() const { return m_scale; }
@@ -107,6 +123,10 @@ public:
 
     // The style of a line at emphasis t (0 unfocused, 1 focused), scaled.
     Q_INVOKABLE QFont lineFont(qreal t) const;
+    // The row height of a line at emphasis t, in pixels (scaled): the two
+    // line heights blended; 0 when neither is set (the font's own). A line
+    // height that is not set counts as the font's own spacing.
+    Q_INVOKABLE qreal lineSpacing(qreal t) const;
     // The height of line i at emphasis t; 0 outside the lines.
     Q_INVOKABLE qreal lineHeight(int i, qreal t) const;
     // Lays out now (otherwise it happens once per turn of the event loop
@@ -136,6 +156,8 @@ private:
     int m_alignment = TopCenter;
     QFont m_focusedFont;
     QFont m_unfocusedFont;
+    qreal m_focusedLineHeight = 0;
+    qreal m_unfocusedLineHeight = 0;
 
     bool m_scheduled = false;
     bool m_ready = false;

@@ -143,7 +143,14 @@ private slots:
         QCOMPARE(library.trackCount(), 10);
         QVERIFY2(messages().filter(QStringLiteral("refreshing state")).isEmpty(),
                  qPrintable(messages().filter(QStringLiteral("refreshing state")).join(u'\n')));
-        QVERIFY(!messages().filter(QStringLiteral("The library is being refreshed already.")).isEmpty());
+        // Either the start saw the restore's scan still running and skipped
+        // its own, or (on a slow machine the window takes longer than the
+        // ten files) it started its own after that one ended; never a failed
+        // second scan.
+        const bool skipped = !messages().filter(QStringLiteral("The library is being refreshed already.")).isEmpty();
+        const QStringList failures = messages().filter(QStringLiteral("refresh upon start"));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        qInfo() << (skipped ? "the scan at start was skipped" : "the scan at start ran after the first");
     }
 
     // Views read the process-wide objects as QML singletons; each must be the

@@ -72,14 +72,20 @@ Item {
             height: root.stripHeight
             index: Math.max(0, MediaPlayer.index)
             itemCount: MediaPlayer.playables.count
-            // A new queue resets the pages: show the current item's page
-            // again (the index may have arrived before the queue).
-            onCountChanged: {
-                if (count <= 0)
+            // A new queue resets the pages, and the pages may be laid out
+            // again after the strip was placed (a size that comes later):
+            // once that is done, the current item's page is shown again
+            // unless the strip is sliding to it.
+            function realign() {
+                if (count <= 0 || width <= 0 || animating)
                     return
                 shownIndex = Math.max(0, Math.min(count - 1, index))
+                forceLayout()
                 positionViewAtIndex(shownIndex, ListView.Beginning)
             }
+            onCountChanged: Qt.callLater(realign)
+            onOriginXChanged: Qt.callLater(realign)
+            onWidthChanged: Qt.callLater(realign)
             itemBuilder: Component {
                 Item {
                     id: page

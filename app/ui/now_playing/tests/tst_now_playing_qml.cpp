@@ -93,6 +93,24 @@ public:
         changes.lyricsViewFontFamily = family;
         testsupport::waitFor(Configuration::instance().set(std::move(changes)));
     }
+    // The lyrics line heights, which only Configuration.DB holds: written
+    // there, then read again.
+    Q_INVOKABLE void setLyricsLineHeights(double focused, double unfocused)
+    {
+        Configuration &store = Configuration::instance();
+        QList<configuration::EntryWrite> rows;
+        for (const auto &[key, value] : {std::pair{QStringLiteral("LYRICS_VIEW_FOCUSED_LINE_HEIGHT"), focused},
+                                         std::pair{QStringLiteral("LYRICS_VIEW_UNFOCUSED_LINE_HEIGHT"), unfocused}}) {
+            configuration::EntryWrite row;
+            row.key = key;
+            row.type = configuration::EntryType::double_;
+            row.values.doubleValue = value;
+            rows << row;
+        }
+        testsupport::waitFor(store.database().setValues(rows));
+        testsupport::waitFor(store.refresh());
+        QCOMPARE(store.lyricsViewFocusedLineHeight(), focused);
+    }
     Q_INVOKABLE void setScreenSettings(int carousel, bool lyrics)
     {
         ConfigurationChanges changes;

@@ -1,9 +1,13 @@
 // Pictures of the bar (Material 2 and 3, cover shown and hovered, an artist
-// tapped) and of the queue dialog in a 1024 x 600 window on a real X server,
+// tapped) and of the queue dialog in a 1024 x 600 window, and of the
+// now-playing screen in a 1280 x 720 one (Material 2 and 3, light and dark,
+// with and without lyrics from a file beside the track), on a real X server,
 // saved as PNG files in the build folder.
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/state/lyrics_notifier.h"
+#include "app/state/theme_notifier.h"
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/ui/router/router.h"
@@ -17,6 +21,9 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/m3_theme.h"
+
 Q_IMPORT_QML_PLUGIN(Sonarell_NowPlayingPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
@@ -24,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 
 using namespace mediaplayertest;
 
@@ -34,12 +42,40 @@ class NowPlayingScreenshotTest : public QObject
     Environment m_env;
     std::vector<std::unique_ptr<Theme>> m_themes;
     QQuickView m_view;
+    // The track with lyrics beside it.
+    QString m_song;
 
     void useTheme(int standard)
     {
         auto theme = makeTheme(0, standard);
         Layouts::instance().setTheme(theme.get());
         m_themes.push_back(std::move(theme));
+    }
+
+    // The window's theme and the screens' dark one, as the theme state makes
+    // them under each design generation.
+    void useThemes(int standard, bool dark)
+    {
+        AnimationDuration durations;
+        durations.fast = std::chrono::milliseconds(150);
+        durations.medium = std::chrono::milliseconds(300);
+        durations.slow = std::chrono::milliseconds(500);
+        const auto build = [&](ThemeMode mode) {
+            ThemeBuildContext context;
+            ThemeData data = standard == 3
+                ? createM3Theme(durations, ThemeNotifier::defaultDarkColorSchemeM3(),
+                                ThemeNotifier::defaultLightColorSchemeM3(), mode, context)
+                : createM2Theme(QColor::fromRgba(0xFF651FFF), context, mode, durations);
+            data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
+            data.extensions.materialStandard = MaterialStandard{standard};
+            return std::make_unique<Theme>(std::move(data));
+        };
+        auto window = build(dark ? ThemeMode::dark : ThemeMode::light);
+        auto screens = build(ThemeMode::dark);
+        Layouts::instance().setTheme(window.get());
+        NowPlaying::instance().setDarkTheme(screens.get());
+        m_themes.push_back(std::move(window));
+        m_themes.push_back(std::move(screens));
     }
 
     QImage grab(const QString &name)
@@ -95,6 +131,33 @@ private slots:
         options.play = false;
         options.mix = true;
         options.onOpen = MediaPlayer::OnOpen{};
+        // A track outside the library (4 s) with its lyrics in a file beside
+        // it: a line every 0.4 s.
+        const QString other = m_env.dir.filePath(QStringLiteral("Other"));
+        QVERIFY(QDir().mkpath(other));
+        m_song = QDir(other).filePath(QStringLiteral("song.wav"));
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.wav")), m_song));
+        {
+            QFile lrc(QDir(other).filePath(QStringLiteral("song.lrc")));
+            QVERIFY(lrc.open(QIODevice::WriteOnly));
+            const QStringList words{QStringLiteral("Morning light"), QStringLiteral("over the harbour"),
+                                    QStringLiteral("the boats are leaving"), QStringLiteral("one by one"),
+                                    QStringLiteral("and the gulls"), QStringLiteral("follow them out"),
+                                    QStringLiteral("past the lighthouse"), QStringLiteral("into the grey"),
+                                    QStringLiteral("until the evening"), QStringLiteral("brings them home")};
+            for (int i = 0; i < words.size(); ++i) {
+                const int ms = i * 400;
+                lrc.write(QStringLiteral("[00:%1.%2]%3\n")
+                              .arg(ms / 1000, 2, 10, QLatin1Char('0'))
+                              .arg(ms % 1000 / 10, 2, 10, QLatin1Char('0'))
+                              .arg(words[i])
+                              .toUtf8());
+            }
+        }
+        ConfigurationChanges lrcChanges;
+        lrcChanges.lrcFromDirectory = true;
+        testsupport::waitFor(Configuration::instance().set(std::move(lrcChanges)));
+        testsupport::waitFor(LyricsNotifier::ensureInitialized(nullptr));
         testsupport::waitFor(
             MediaPlayer::instance().open(nowplayingtest::taggedPlayables(m_env, QStringLiteral("ABCDE")), options));
         QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), kTimeout);
@@ -303,6 +366,118 @@ private slots:
         QCOMPARE(player.state().playables.at(1).title, first);
         grab(QStringLiteral("queue_dropped"));
         QVERIFY(closeQueueDialog());
+    }
+
+    // The now-playing screen under its dark theme whatever the window's,
+    // over the animated background, with the lyrics of a file beside the
+    // playing track and without them.
+    void screen_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("lyrics");
+        for (const int standard : {2, 3}) {
+            for (const bool dark : {false, true}) {
+                for (const bool lyrics : {true, false}) {
+                    QTest::addRow("m%d %s %s", standard, dark ? "dark" : "light", lyrics ? "lyrics" : "no lyrics")
+                        << standard << dark << lyrics;
+                }
+            }
+        }
+    }
+    void screen()
+    {
+        QFETCH(int, standard);
+        QFETCH(bool, dark);
+        QFETCH(bool, lyrics);
+        MediaPlayer &player = MediaPlayer::instance();
+        LyricsNotifier &notifier = LyricsNotifier::instance();
+        // The track plays until its lyrics are read, then rests on its third
+        // line.
+        if (notifier.lyrics().isEmpty()) {
+            MediaPlayer::OpenOptions options;
+            options.play = true;
+            options.mix = false;
+            options.onOpen = MediaPlayer::OnOpen{};
+            testsupport::waitFor(player.open({Playable{m_song, QStringLiteral("Harbour"), {QStringLiteral("The Gulls")}, {}}},
+                                             options));
+            QTRY_COMPARE_WITH_TIMEOUT(notifier.lines().size(), 10, kTimeout);
+            testsupport::waitFor(player.pause());
+        }
+        testsupport::waitFor(player.seek(std::chrono::milliseconds(1000)));
+        QTRY_COMPARE_WITH_TIMEOUT(notifier.index(), 2, kTimeout);
+
+        useThemes(standard, dark);
+        ConfigurationChanges changes;
+        changes.desktopNowPlayingCarousel = 0;
+        changes.desktopNowPlayingLyrics = lyrics;
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
+
+        QFile file(m_env.dir.filePath(QStringLiteral("Screen.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            DesktopNowPlayingScreen {
+                windowHost: QtObject {
+                    property bool fullscreen: false
+                    function setIsFullscreen(enabled) {}
+                }
+            })");
+        file.close();
+        QQuickView view;
+        nowplayingtest::installCovers(view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(view.status() == QQuickView::Ready,
+                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        view.resize(1280, 720);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QQuickItem *screen = view.rootObject();
+        auto *pane = screen->findChild<QQuickItem *>(QStringLiteral("nowPlayingLyrics"));
+        if (lyrics) {
+            QTRY_VERIFY_WITH_TIMEOUT((pane = screen->findChild<QQuickItem *>(QStringLiteral("nowPlayingLyrics"))),
+                                     kTimeout);
+            QTRY_COMPARE(pane->opacity(), 1.0);
+            auto *layout = pane->property("view").value<QObject *>()->property("layout").value<QObject *>();
+            QTRY_COMPARE(layout->property("texts").toStringList().size(), 10);
+        } else {
+            QVERIFY(!pane);
+        }
+        // The lyrics view glides to its line and the page strip to its page.
+        QTest::qWait(1200);
+        const QImage image = view.grabWindow();
+        const QString name = QStringLiteral("screen_m%1_%2_%3")
+                                 .arg(standard)
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                      lyrics ? QStringLiteral("lyrics") : QStringLiteral("plain"));
+        QVERIFY(image.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR")) + QStringLiteral("/now_playing_")
+                           + name + QStringLiteral(".png")));
+
+        // Dark whatever the window's theme: the background between the app
+        // bar and the lyrics is dark.
+        qint64 lightness = 0;
+        int count = 0;
+        for (int y = 70; y < 120; y += 5) {
+            for (int x = 300; x < 1000; x += 10) {
+                lightness += image.pixelColor(x, y).lightness();
+                ++count;
+            }
+        }
+        QVERIFY2(lightness / count < 90, qPrintable(QString::number(lightness / count)));
+        // The current line stands under the top edge in light text (the
+        // pane's padding: a tenth of the height and 64 more); without the
+        // lyrics that band is background.
+        int bright = 0;
+        for (int y = 120; y < 200; ++y) {
+            for (int x = 32; x < 1248; x += 2)
+                bright += image.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+        }
+        if (lyrics)
+            QVERIFY2(bright > 100, qPrintable(QString::number(bright)));
+        else
+            QCOMPARE(bright, 0);
     }
 
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }

@@ -40,6 +40,13 @@ Item {
     LibraryErrorDialog {
         id: errors
     }
+    Component {
+        id: freshSortButton
+        DesktopMediaLibrarySortButton {
+            y: 100
+            location: "/media-library/albums"
+        }
+    }
 
     function findNamed(item, name) {
         if (!item)
@@ -117,6 +124,28 @@ Item {
                 compare(sort.sortControl.label, "")
                 compare(sort.orderControl.label, Localization.DESCENDING)
             }
+        }
+
+        // The menus' items are made when a menu first opens, and the menu
+        // opens with all of them.
+        function test_menuItemsMadeOnFirstOpening() {
+            const sort = createTemporaryObject(freshSortButton, root)
+            compare(sort.sortMenu.count, 0)
+            compare(sort.orderMenu.count, 0)
+            mouseClick(sort.sortControl)
+            tryCompare(sort.sortMenu, "opened", true)
+            compare(sort.sortMenu.count, 4)
+            verify(sort.sortMenu.height >= 4 * 32, "menu height " + sort.sortMenu.height)
+            compare(sort.sortMenu.itemAt(3).text, Localization.ALBUM_ARTIST)
+            mouseClick(sort.sortControl)
+            tryCompare(sort.sortMenu, "visible", false)
+            compare(sort.orderMenu.count, 0)
+            mouseClick(sort.orderControl)
+            tryCompare(sort.orderMenu, "opened", true)
+            compare(sort.orderMenu.count, 2)
+            verify(sort.orderMenu.height >= 2 * 32, "menu height " + sort.orderMenu.height)
+            mouseClick(sort.orderControl)
+            tryCompare(sort.orderMenu, "visible", false)
         }
 
         function test_sortChoiceReordersAndStores() {

@@ -136,6 +136,39 @@ Item {
             compare(view.createdCount, created)
         }
 
+        // A rebuild makes the visible rows at once and the rows beyond them
+        // over the next turns of the event loop; a scroll makes its rows at
+        // once.
+        function test_rebuildMakesVisibleRowsFirst() {
+            const view = createTemporaryObject(viewComponent, top)
+            const beyond = () => view.layout.rowAt(view.contentY - view.topPadding + 2 * view.height)
+            verify(beyond() > view.layout.rowAt(view.contentY - view.topPadding + view.height))
+            checkRowsExact(view)
+            compare(view.delegatesOfRow(beyond()).length, 0)
+            tryVerify(() => view.delegatesOfRow(beyond()).length === 4)
+            view.contentY = 250000
+            compare(view.delegatesOfRow(beyond()).length, 4)
+            view.itemCounts = [10000, 10001, 9999]
+            checkRowsExact(view)
+            compare(view.delegatesOfRow(beyond()).length, 0)
+            tryVerify(() => view.delegatesOfRow(beyond()).length === 4)
+            // Every row of the range is made in the end, and no other.
+            const first = view.layout.rowAt(view.contentY - view.topPadding - view.height)
+            const last = beyond()
+            const allMade = () => {
+                for (let row = first; row <= last; ++row) {
+                    if (view.delegatesOfRow(row).length === 0)
+                        return false
+                }
+                return true
+            }
+            tryVerify(allMade)
+            let cells = 0
+            for (let row = first; row <= last; ++row)
+                cells += view.delegatesOfRow(row).length
+            compare(view.liveCount, cells)
+        }
+
         function test_positionKeptOverRebuild() {
             const view = createTemporaryObject(viewComponent, top)
             view.contentY = 250000

@@ -34,6 +34,14 @@ Item {
         }
     }
     Component {
+        id: sizedLaterComponent
+        DesktopNowPlayingScreen {
+            width: 0
+            height: 0
+            windowHost: fakeHost
+        }
+    }
+    Component {
         id: lyricsComponent
         NowPlayingLyrics {}
     }
@@ -118,6 +126,50 @@ Item {
                       String(strip.contentX) + " " + strip.width)
             const title = findChild(strip, "pageTitle")
             verify(title)
+        }
+
+        // The page strip shows the current item's page from the start, also
+        // when the screen gets its size after it was made (as a route page
+        // does).
+        function test_stripShowsTheCurrentPage_data() {
+            return [{ tag: "made at its size", sized: true, current: 0 },
+                    { tag: "sized later", sized: false, current: 0 },
+                    { tag: "sized later, second item", sized: false, current: 1 }]
+        }
+        function test_stripShowsTheCurrentPage(data) {
+            TestHost.open("BCDA", false, false, data.current)
+            tryVerify(() => TestHost.queueTitles().join("") === "BCDA", 10000, TestHost.queueTitles().join(""))
+            tryCompare(MediaPlayer, "index", data.current)
+            const screen = data.sized ? makeScreen()
+                                      : createTemporaryObject(sizedLaterComponent, window)
+            if (!data.sized) {
+                wait(50)
+                screen.width = window.width
+                screen.height = window.height
+            }
+            const strip = screen.controls.strip
+            tryCompare(strip, "count", 4)
+            const titles = TestHost.queueTitles()
+            const shown = () => {
+                const page = strip.itemAt(strip.contentX + strip.width / 2, strip.height / 2)
+                const title = page ? findChild(page, "pageTitle") : null
+                return title ? title.text : "(none)"
+            }
+            const state = () => shown() + " at " + strip.contentX + " of " + strip.width + " " + JSON.stringify(titles)
+                          + " origin " + strip.originX + " shown " + strip.shownIndex + " index " + strip.index
+                          + " page0 " + (strip.itemAtIndex(0) ? strip.itemAtIndex(0).x : "-")
+                          + " page1 " + (strip.itemAtIndex(1) ? strip.itemAtIndex(1).x : "-")
+                          + " contentWidth " + strip.contentWidth
+            // The current page shows the coordinator's current item (its
+            // title read from the file's tags once it plays).
+            const expected = () => MediaPlayer.current.title
+            for (let waited = 0; waited < 5000 && shown() !== expected(); waited += 50)
+                wait(50)
+            compare(shown(), expected(), state())
+            // And it stays there.
+            wait(500)
+            compare(shown(), expected(), state())
+            verify(MediaPlayer.current.uri.endsWith(["b.mp3", "c.m4a"][data.current]), MediaPlayer.current.uri)
         }
 
         // Without a palette the colour page is black, and so is the gradient.
@@ -227,6 +279,45 @@ Item {
             tryCompare(pane.view.layout, "ready", true)
             compare(pane.view.layout.scale, 0.5)
             compare(pane.view.layout.texts.length, LyricsNotifier.lines.length)
+        }
+
+        // The settings' line heights are the view's: each row of a line is
+        // its font size times its line height, measured and drawn alike.
+        function test_lyricsLineHeights() {
+            TestHost.setLyricsLineHeights(2.0, 1.5)
+            const pane = createTemporaryObject(lyricsComponent, window, { width: 1920, height: 1080 })
+            tryCompare(pane, "opacity", 1)
+            compare(pane.view.focusedLineHeight, 2.0)
+            compare(pane.view.unfocusedLineHeight, 1.5)
+            const focused = pane.settings.focusedFontSize
+            const unfocused = pane.settings.unfocusedFontSize
+            pane.view.lyrics = ["one line", "another line"]
+            tryVerify(() => pane.view.layout.ready && pane.view.layout.texts.length === 2
+                      && pane.view.repeater.count === 2)
+            compare(pane.view.layout.scale, 1)
+            fuzzyCompare(pane.view.layout.focusedHeights[0], focused * 2.0, 1e-6)
+            fuzzyCompare(pane.view.layout.unfocusedHeights[1], unfocused * 1.5, 1e-6)
+            // The current line's text is as high as it was measured, and so
+            // is the other one's.
+            const current = pane.view.repeater.itemAt(0)
+            const other = pane.view.repeater.itemAt(1)
+            tryVerify(() => Math.abs(current.label.height - focused * 2.0) < 0.5, 5000, String(current.label.height))
+            tryVerify(() => Math.abs(other.label.height - unfocused * 1.5) < 0.5, 5000, String(other.label.height))
+            TestHost.setLyricsLineHeights(1.2, 1.2)
+        }
+
+        // A change stored by the settings page shows in a pane that is
+        // already open.
+        function test_lyricsFollowTheSettingsPage() {
+            const pane = createTemporaryObject(lyricsComponent, window, { width: 1920, height: 1080 })
+            tryCompare(pane, "opacity", 1)
+            const focused = pane.settings.focusedFontSize
+            const unfocused = pane.settings.unfocusedFontSize
+            compare(pane.view.focusedFont.pixelSize, Math.round(focused))
+            NowPlayingSettings.setLyricsSizes(20, 100)
+            tryVerify(() => pane.view.focusedFont.pixelSize === 100 && pane.view.unfocusedFont.pixelSize === 20, 5000)
+            NowPlayingSettings.setLyricsSizes(unfocused, focused)
+            tryVerify(() => pane.view.focusedFont.pixelSize === Math.round(focused), 5000)
         }
 
         // The app bar's back control and Escape leave the screen.

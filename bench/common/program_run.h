@@ -1,0 +1,269 @@
+#pragma once
+
+// Runs the program as a user starts it and watches how quickly it answers:
+// a thread reads one of its D-Bus properties every 50 ms (the media-player
+// service's "Identity", as a desktop shell would) and times each answer, and
+// the program's own probe (SONARELL_REPORT_RESPONSIVENESS) prints the longest
+// pause of its event loop, its frames, its stalls and its scan's start and
+// end. Needs a session bus of the benchmark's own (run it under
+// dbus-run-session), so that no other instance answers.
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+namespace benchsupport {
+
+// One D-Bus property read: when it was sent (ms since the run began) and how
+// long its answer took.
+struct Ping
+{
+    qint64 sentMs = 0;
+    double ms = 0;
+};
+
+// A pause of the program's event loop its probe reported.
+struct Stall
+{
+    qint64 endMs = 0; // since the program's start
+    double ms = 0;
+    // How much of it the event loop's thread ran (the rest it waited).
+    double busyMs = -1;
+};
+
+struct ProgramRun
+{
+    // Since the program's start (its own clock), -1 when not seen.
+    qint64 splashMs = -1;
+    qint64 firstFrameMs = -1;
+    qint64 firstFrameRssKiB = -1;
+    qint64 scanStartMs = -1;
+    qint64 scanEndMs = -1;
+    qint64 scannedTracks = -1;
+    // The offset of the benchmark's clock (ping times) from the program's:
+    // program time = ping time + offset.
+    qint64 clockOffsetMs = 0;
+    QList<Ping> pings;
+    QList<Stall> stalls;
+    double longestFrameMs = 0;
+    qint64 peakRssKiB = -1;
+    qint64 idleRssKiB = -1;
+    qint64 idlePssKiB = -1;
+
+    // The pings sent within [from, to) of the program's clock.
+    QList<double> pingsBetween(qint64 fromMs, qint64 toMs) const
+    {
+        QList<double> out;
+        for (const Ping &ping : pings) {
+            const qint64 at = ping.sentMs + clockOffsetMs;
+            if (at >= fromMs && at < toMs)
+                out << ping.ms;
+        }
+        return out;
+    }
+    double longestStallBetween(qint64 fromMs, qint64 toMs) const
+    {
+        double longest = 0;
+        for (const Stall &stall : stalls) {
+            if (stall.endMs >= fromMs && stall.endMs < toMs + 1000)
+                longest = std::max(longest, stall.ms);
+        }
+        return longest;
+    }
+};
+
+inline double medianOf(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+inline double maxOf(const QList<double> &values)
+{
+    return values.isEmpty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+inline int countOver(const QList<double> &values, double limit)
+{
+    return int(std::count_if(values.begin(), values.end(), [limit](double v) { return v > limit; }));
+}
+
+// The program to run: the one built with the benchmark, or the one that
+// SONARELL_BENCH_PROGRAM names (another build, to compare).
+inline QString programPath(const QString &built)
+{
+    const QString other = qEnvironmentVariable("SONARELL_BENCH_PROGRAM");
+    return other.isEmpty() ? built : other;
+}
+
+// A field of /proc/PID/<file> in kB, or -1.
+inline qint64 procFieldKiB(qint64 pid, const char *file, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QString::fromLatin1(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.simplified().split(' ').value(1).toLongLong();
+    }
+    return -1;
+}
+
+// Reads a D-Bus property of the program every 50 ms on a thread of its own.
+class Pinger
+{
+public:
+    explicit Pinger(const QElapsedTimer &clock)
+        : m_clock(clock)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Pinger() { stop(); }
+    QList<Ping> stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        QMutexLocker lock(&m_lock);
+        return m_pings;
+    }
+
+private:
+    void run()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            std::printf("no session bus: run the benchmark under dbus-run-session\n");
+            return;
+        }
+        while (!m_stop) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            call << QStringLiteral("org.mpris.MediaPlayer2") << QStringLiteral("Identity");
+            const qint64 sent = m_clock.elapsed();
+            QElapsedTimer answer;
+            answer.start();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+            const double ms = answer.nsecsElapsed() / 1e6;
+            // Before the service is on the bus the daemon answers alone.
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                QMutexLocker lock(&m_lock);
+                m_pings.append({sent, ms});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    const QElapsedTimer &m_clock;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    QMutex m_lock;
+    QList<Ping> m_pings;
+};
+
+// Starts the program with the environment given (SONARELL_REPORT_FIRST_FRAME
+// and SONARELL_REPORT_RESPONSIVENESS are added), pings it, reads what it
+// prints until `done` says so (given the run so far and the ms since its
+// first frame) or the time limit passes, reads its idle memory after
+// idleMs, then ends it with SIGTERM.
+inline ProgramRun runProgram(const QString &program, QProcessEnvironment environment,
+                             const std::function<bool(const ProgramRun &, qint64)> &done, int idleMs,
+                             int limitMs = 300000)
+{
+    environment.insert(QStringLiteral("SONARELL_REPORT_FIRST_FRAME"), QStringLiteral("keep-running"));
+    environment.insert(QStringLiteral("SONARELL_REPORT_RESPONSIVENESS"), QStringLiteral("1"));
+    ProgramRun run;
+    QElapsedTimer clock;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForStarted(20000))
+        return run;
+    Pinger pinger(clock);
+    static const QRegularExpression firstFrame(QStringLiteral(
+        "first frame: (-?\\d+) ms since process start \\(splash at (-?\\d+) ms\\), VmRSS: (-?\\d+) kB"));
+    static const QRegularExpression stall(QStringLiteral(
+        "responsiveness: stall ([\\d.]+) ms ending at (\\d+) ms(?: \\(event loop's thread busy ([\\d.]+) ms)?"));
+    static const QRegularExpression scan(QStringLiteral("responsiveness: scan (started|ended) at (\\d+) ms; (\\d+) tracks"));
+    static const QRegularExpression report(
+        QStringLiteral("responsiveness: (\\d+) ms: loop longest [\\d.]+ ms, frames \\d+, longest frame ([\\d.]+) ms"));
+    QByteArray pending;
+    auto readLines = [&] {
+        pending += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            if (const auto m = firstFrame.match(line); m.hasMatch()) {
+                run.firstFrameMs = m.captured(1).toLongLong();
+                run.splashMs = m.captured(2).toLongLong();
+                run.firstFrameRssKiB = m.captured(3).toLongLong();
+                // The line is read about when it is printed.
+                run.clockOffsetMs = run.firstFrameMs - clock.elapsed();
+            } else if (const auto m = stall.match(line); m.hasMatch()) {
+                run.stalls.append({m.captured(2).toLongLong(), m.captured(1).toDouble(),
+                                   m.captured(3).isEmpty() ? -1.0 : m.captured(3).toDouble()});
+            } else if (const auto m = scan.match(line); m.hasMatch()) {
+                if (m.captured(1) == QLatin1String("started"))
+                    run.scanStartMs = m.captured(2).toLongLong();
+                else {
+                    run.scanEndMs = m.captured(2).toLongLong();
+                    run.scannedTracks = m.captured(3).toLongLong();
+                }
+            } else if (const auto m = report.match(line); m.hasMatch()) {
+                if (run.firstFrameMs >= 0)
+                    run.longestFrameMs = std::max(run.longestFrameMs, m.captured(2).toDouble());
+            }
+        }
+    };
+    QElapsedTimer sinceFrame;
+    while (clock.elapsed() < limitMs && process.state() == QProcess::Running) {
+        process.waitForReadyRead(50);
+        readLines();
+        if (run.firstFrameMs >= 0 && !sinceFrame.isValid())
+            sinceFrame.start();
+        if (sinceFrame.isValid() && done(run, sinceFrame.elapsed()))
+            break;
+    }
+    if (run.firstFrameMs >= 0) {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < idleMs && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            readLines();
+        }
+        run.peakRssKiB = procFieldKiB(process.processId(), "status", "VmHWM");
+        run.idleRssKiB = procFieldKiB(process.processId(), "status", "VmRSS");
+        run.idlePssKiB = procFieldKiB(process.processId(), "smaps_rollup", "Pss");
+    }
+    run.pings = pinger.stop();
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    readLines();
+    return run;
+}
+
+} // namespace benchsupport
