@@ -272,6 +272,54 @@ QCoro::Task<> LibraryChrome::setSortAscending(QString tab, bool ascending)
         self->bump();
 }
 
+int LibraryChrome::gridSpan(const QString &tab) const
+{
+    const Configuration *settings = m_dependencies.configuration;
+    if (!settings)
+        return -1;
+    if (tab == kAlbums)
+        return settings->mobileMediaLibraryAlbumGridSpan();
+    if (tab == kArtists)
+        return settings->mobileMediaLibraryArtistGridSpan();
+    if (tab == kGenres)
+        return settings->mobileMediaLibraryGenreGridSpan();
+    return -1;
+}
+
+QCoro::Task<> LibraryChrome::setGridSpan(QString tab, int span)
+{
+    QPointer<LibraryChrome> self(this);
+    const auto dependencies = m_dependencies;
+    if (span < 0 || span > 4 || !dependencies.configuration)
+        co_return;
+    ConfigurationChanges setting;
+    if (tab == kAlbums)
+        setting.mobileMediaLibraryAlbumGridSpan = span;
+    else if (tab == kArtists)
+        setting.mobileMediaLibraryArtistGridSpan = span;
+    else if (tab == kGenres)
+        setting.mobileMediaLibraryGenreGridSpan = span;
+    else
+        co_return;
+    try {
+        co_await dependencies.configuration->set(setting);
+    } catch (...) {
+        if (self)
+            self->report(QStringLiteral("Storing the grid size of %1").arg(tab), std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->bump();
+    if (dependencies.library)
+        co_await dependencies.library->notify();
+}
+
+void LibraryChrome::chooseGridSpan(const QString &tab, int span)
+{
+    platform::runDetached(setGridSpan(tab, span), QStringLiteral("grid size"));
+}
+
 void LibraryChrome::chooseSortType(const QString &tab, int index)
 {
     platform::runDetached(setSortType(tab, index), QStringLiteral("sort type"));

@@ -99,6 +99,14 @@ public:
     Q_INVOKABLE void chooseSortType(const QString &tab, int index);
     Q_INVOKABLE void chooseSortAscending(const QString &tab, bool ascending);
 
+    // The stored column count of the tab's mobile grid (0: from the width);
+    // -1 on a tab without a grid (only albums, artists and genres have one).
+    Q_INVOKABLE int gridSpan(const QString &tab) const;
+    // Stores the column count (0 to 4), then has the library notify so that
+    // the grids are built again; a failure is printed and announced.
+    QCoro::Task<> setGridSpan(QString tab, int span);
+    Q_INVOKABLE void chooseGridSpan(const QString &tab, int span);
+
     // Opens every track of the library in its current order; false (and
     // nothing opened) on an empty library.
     Q_INVOKABLE bool playAll(bool shuffle = false);

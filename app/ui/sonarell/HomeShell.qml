@@ -1,5 +1,6 @@
 import QtQuick
 
+import Sonarell.Layouts
 import Sonarell.NowPlaying
 import Sonarell.State
 import Sonarell.Ui
@@ -119,6 +120,7 @@ Item {
 
     SelectionToolbar {
         id: selectionToolbar
+        visible: opacity > 0 && !shell.mobile
         x: 16
         anchors.bottom: parent.bottom
         anchors.bottomMargin: nowPlayingBar.height + shell.navigationBarHeight + 16
@@ -146,4 +148,35 @@ Item {
             height: implicitHeight
         }
     }
+
+    // Mobile: the selection's toolbar (its first three actions, the rest
+    // under MORE) on a panel the user can drag anywhere between the window's
+    // top and bottom insets; it starts centred above the bars.
+    Item {
+        id: mobileSelectionPanel
+        objectName: "mobileSelectionPanel"
+        visible: shell.mobile && mobileSelectionToolbar.opacity > 0
+        width: 292
+        height: 56
+        x: Math.max(0, (shell.width - width) / 2)
+        y: Math.max(WindowInsets.top + 8,
+                    shell.height - nowPlayingBar.height - shell.navigationBarHeight - 16 - height)
+
+        SelectionToolbar {
+            id: mobileSelectionToolbar
+            objectName: "mobileSelectionToolbar"
+            x: 8
+            limit: 3
+            animate: false
+        }
+        DragHandler {
+            objectName: "mobileSelectionDrag"
+            target: mobileSelectionPanel
+            xAxis.minimum: 0
+            xAxis.maximum: Math.max(0, shell.width - mobileSelectionPanel.width)
+            yAxis.minimum: WindowInsets.top + 8
+            yAxis.maximum: Math.max(WindowInsets.top + 8, shell.height - WindowInsets.bottom - 8 - mobileSelectionPanel.height)
+        }
+    }
+    property alias mobileSelectionPanel: mobileSelectionPanel
 }

@@ -78,11 +78,20 @@ Page {
         }
     }
 
-    // The mobile header: the number of tracks and the sort control.
+    // The mobile header: the number of tracks and the sort control, under
+    // the room the floating search bar takes.
     Component {
         id: mobileHeader
-        MobileMediaLibraryHeader {
-            location: screen.location
+        Item {
+            readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
+            implicitHeight: 56 + padding.top
+            height: implicitHeight
+            MobileMediaLibraryHeader {
+                y: parent.padding.top
+                width: parent.width
+                height: 56
+                location: screen.location
+            }
         }
     }
 }
