@@ -137,6 +137,7 @@
     KEY(LIBRARY_NOT_CHANGED) \
     KEY(LICENSE) \
     KEY(LIKED_SONGS) \
+    KEY(LIKE_NOT_IN_LIBRARY) \
     KEY(LINKED_AS_X) \
     KEY(LINK_YOUR_ACCOUNT) \
     KEY(LIST) \
@@ -366,7 +367,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 337, "the string table has 337 keys");
+static_assert(kCount == 338, "the string table has 338 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

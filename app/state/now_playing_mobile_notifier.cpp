@@ -133,3 +133,16 @@ void NowPlayingMobileNotifier::setBottomNavigationBarVisibility(double fraction)
     const double visible = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     call(m_shell, "mobileSetBottomNavigationBarVisibility", QVariant(visible));
 }
+
+bool NowPlayingMobileNotifier::back()
+{
+    if (slidingUpPanelOpened()) {
+        closeSlidingUpPanel();
+        return true;
+    }
+    if (maximized()) {
+        minimizeNowPlayingBar();
+        return true;
+    }
+    return false;
+}

@@ -15,6 +15,11 @@ void NavigationHistory::setFolderActions(std::function<bool()> back, std::functi
     m_folderForward = std::move(forward);
 }
 
+void NavigationHistory::setBackSteps(std::function<bool()> steps)
+{
+    m_backSteps = std::move(steps);
+}
+
 void NavigationHistory::routeChanged()
 {
     const RouteSnapshot snapshot = m_navigator.snapshot();
@@ -52,6 +57,8 @@ bool NavigationHistory::onFoldersTab() const
 
 void NavigationHistory::navigateBack()
 {
+    if (m_backSteps && m_backSteps())
+        return;
     if (m_folderBack && onFoldersTab() && m_folderBack())
         return;
     if (m_navigator.canPop())

@@ -41,11 +41,15 @@ public:
     // The folder browser's back and forward steps: each answers true when it
     // moved to another folder. Unset: none.
     void setFolderActions(std::function<bool()> back, std::function<bool()> forward);
+    // Steps a back request takes before any navigation (closing what covers
+    // the page): true when it took one. Unset: none.
+    void setBackSteps(std::function<bool()> steps);
 
     // Records the router's current location; called on every router change.
     void routeChanged();
-    // The mouse's back button: the folder browser's back on the folders tab,
-    // else a pop of the router when it can pop.
+    // The mouse's back button: the back steps first, then the folder
+    // browser's back on the folders tab, else a pop of the router when it
+    // can pop.
     void navigateBack();
     // The mouse's forward button: the folder browser's forward on the folders
     // tab, else the next entry pushed again.
@@ -60,6 +64,7 @@ private:
     Navigator m_navigator;
     std::function<bool()> m_folderBack;
     std::function<bool()> m_folderForward;
+    std::function<bool()> m_backSteps;
     QList<RouteSnapshot> m_history;
     qsizetype m_index = -1;
     // The entry a forward step of our own pushed, until its change arrives.

@@ -3,6 +3,7 @@
 #include "layouts/src/localizations.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
+#include "layouts/src/theme/surface_tint.h"
 
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -181,6 +182,29 @@ private slots:
         QCOMPARE(themecolors::dark(color, fallback), dark);
         QCOMPARE(themecolors::light(color, fallback), !dark);
         QCOMPARE(Layouts::instance().isDark(color, fallbackDark), dark);
+    }
+
+    // The Material 3 elevation tint: 8 % of the tint at elevation 3.
+    void surfaceTintAt_data()
+    {
+        QTest::addColumn<double>("elevation");
+        QTest::addColumn<int>("red");
+        QTest::newRow("0") << 0.0 << 0;
+        QTest::newRow("1") << 1.0 << 13;
+        QTest::newRow("3") << 3.0 << 20;
+        QTest::newRow("2 between 1 and 3") << 2.0 << 17;
+        QTest::newRow("12") << 12.0 << 36;
+        QTest::newRow("beyond 12") << 40.0 << 36;
+        QTest::newRow("negative") << -3.0 << 0;
+    }
+    void surfaceTintAt()
+    {
+        QFETCH(double, elevation);
+        QFETCH(int, red);
+        const QColor tinted = themecolors::surfaceTintAt(QColor(0, 0, 0), QColor(255, 0, 0), elevation);
+        QVERIFY(std::abs(tinted.red() - red) <= 1);
+        QCOMPARE(tinted.alpha(), 255);
+        QCOMPARE(themecolors::surfaceTintAt(QColor(10, 20, 30), QColor(), 3), QColor(10, 20, 30));
     }
 
     void relativeLuminance()

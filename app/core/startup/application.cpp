@@ -15,6 +15,7 @@
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
 #include "app/state/now_playing_color_palette_notifier.h"
+#include "app/state/now_playing_mobile_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
@@ -467,6 +468,9 @@ void Application::addDefaultSteps()
         // history first.
         history->setFolderActions([] { return FileExplorerHooks::instance().historyBack(); },
                                   [] { return FileExplorerHooks::instance().historyForward(); });
+        // On the mobile layout the now-playing bar's queue panel closes and
+        // the grown bar shrinks before the router pops.
+        history->setBackSteps([] { return NowPlayingMobileNotifier::instance().back(); });
         if (m_window)
             new MouseNavigationFilter(m_window, history, this);
         // The library frame's header and buttons.

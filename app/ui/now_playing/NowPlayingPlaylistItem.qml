@@ -9,7 +9,8 @@ import Sonarell.Utils
 // One queue row of the queue dialog: its distance from the current item
 // (the music animation for the current one), title, artists, a drag handle
 // and a remove button. The mobile layout shows the distance, the title and
-// the subtitle with a remove button, and has no handle.
+// the subtitle with a remove button, and has no handle: a long press on the
+// row picks it up and it follows the pointer until let go.
 Item {
     id: root
     objectName: "queueRow"
@@ -41,6 +42,8 @@ Item {
 
     // The dragged row's centre moved to y in the list's coordinates.
     signal dragMoved(real centreY)
+    // The row was picked up (the handle pressed, or a long press on mobile).
+    signal dragStarted()
     // The handle was let go.
     signal dragFinished()
     // An artist segment was tapped: its link ({kind: "artist", artist}).
@@ -67,8 +70,40 @@ Item {
         }
 
         MouseArea {
+            id: rowArea
             anchors.fill: parent
+            // Mobile: where the long press picked the row up, in the window.
+            property real pressSceneY: 0
             onClicked: MediaPlayer.requestJump(root.queueIndex)
+            onPressAndHold: (mouse) => {
+                if (!Rendering.isMobile || root.dragging)
+                    return
+                // The list must not take the pointer over as a scroll.
+                preventStealing = true
+                pressSceneY = mapToItem(null, mouse.x, mouse.y).y
+                root.dragTranslation = 0
+                root.dragScrollStart = root.scrollOffset
+                root.dragStart = root.slotY
+                root.dragStarted()
+            }
+            onPositionChanged: (mouse) => {
+                if (!root.dragging || !preventStealing)
+                    return
+                root.dragTranslation = mapToItem(null, mouse.x, mouse.y).y - pressSceneY
+                root.dragMoved(root.dragY + root.rowHeight / 2)
+            }
+            function finishDrag() {
+                if (!preventStealing)
+                    return
+                preventStealing = false
+                if (!root.dragging)
+                    return
+                root.dragStart = null
+                root.dragTranslation = 0
+                root.dragFinished()
+            }
+            onReleased: finishDrag()
+            onCanceled: finishDrag()
         }
 
         Loader {
@@ -172,6 +207,7 @@ Item {
                             root.dragTranslation = 0
                             root.dragScrollStart = root.scrollOffset
                             root.dragStart = root.slotY
+                            root.dragStarted()
                             return
                         }
                         root.dragStart = null

@@ -1,11 +1,15 @@
 #include "app/ui/now_playing/now_playing.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
+#include "medialibrary/playlists/playlists.h"
+#include "app/localization/localization.h"
 #include "app/models/playable.h"
 #include "app/state/theme_notifier.h"
 #include "app/ui/now_playing/now_playing_rules.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/rendering.h"
+#include "layouts/src/theme/surface_tint.h"
 #include "layouts/src/theme/theme.h"
 #include "platform/async.h"
 
@@ -56,6 +60,7 @@ NowPlaying::NowPlaying()
         const Configuration &configuration = Configuration::instance();
         m_colorPalette = configuration.desktopNowPlayingBarColorPalette();
         m_audioFormat = configuration.nowPlayingAudioFormat();
+        m_ripple = configuration.mobileNowPlayingRipple();
     }
     if (ThemeNotifier *themes = ThemeNotifier::instance()) {
         m_darkTheme = themes->darkTheme();
@@ -131,6 +136,7 @@ void NowPlaying::settingsStored()
         const Configuration &configuration = Configuration::instance();
         setDesktopNowPlayingBarColorPalette(configuration.desktopNowPlayingBarColorPalette());
         setNowPlayingAudioFormat(configuration.nowPlayingAudioFormat());
+        setMobileNowPlayingRipple(configuration.mobileNowPlayingRipple());
     }
     emit lyricsViewSettingsChanged();
 }
@@ -230,6 +236,59 @@ int NowPlaying::nextReplayGain(int mode) const
     return nowplaying::nextReplayGain(mode);
 }
 
+QColor NowPlaying::surfaceTintAt(const QColor &surface, const QColor &tint, double elevation) const
+{
+    return themecolors::surfaceTintAt(surface, tint, elevation);
+}
+
+void NowPlaying::watchLibrary()
+{
+    if (m_watchingLibrary || !ApplicationMediaLibrary::isInitialized())
+        return;
+    m_watchingLibrary = true;
+    connect(&ApplicationMediaLibrary::instance(), &ApplicationMediaLibrary::changed, this, [this] {
+        ++m_likeRevision;
+        emit likesChanged();
+    });
+}
+
+bool NowPlaying::isLiked(const QString &uri)
+{
+    watchLibrary();
+    if (uri.isEmpty() || !ApplicationMediaLibrary::isInitialized())
+        return false;
+    return ApplicationMediaLibrary::instance().playlists().liked(uri);
+}
+
+void NowPlaying::toggleLike(const QString &uri)
+{
+    watchLibrary();
+    if (uri.isEmpty() || !ApplicationMediaLibrary::isInitialized())
+        return;
+    platform::runDetached(like(uri), QStringLiteral("like"));
+}
+
+QCoro::Task<> NowPlaying::like(QString uri)
+{
+    medialibrary::Playlists &playlists = ApplicationMediaLibrary::instance().playlists();
+    if (playlists.liked(uri)) {
+        co_await playlists.unlike(uri);
+        co_return;
+    }
+    bool refused = false;
+    try {
+        co_await playlists.like(uri);
+    } catch (const std::invalid_argument &) {
+        // The store keeps liked items by their library track: an address
+        // the library does not know cannot be liked.
+        refused = true;
+    }
+    if (refused) {
+        const Localization &texts = Localization::instance();
+        co_await Dialogs::instance().showMessage(texts.ERROR, texts.LIKE_NOT_IN_LIBRARY);
+    }
+}
+
 void NowPlaying::addToPlaylist(const QVariantMap &playable) const
 {
     const Playable item = Playable::fromJson(QJsonObject::fromVariantMap(playable));
@@ -274,6 +333,14 @@ void NowPlaying::setDesktopNowPlayingBarColorPalette(bool value)
     emit settingsChanged();
 }
 
+void NowPlaying::setMobileNowPlayingRipple(bool value)
+{
+    if (m_ripple == value)
+        return;
+    m_ripple = value;
+    emit settingsChanged();
+}
+
 void NowPlaying::setNowPlayingAudioFormat(bool value)
 {
     if (m_audioFormat == value)
@@ -305,6 +372,20 @@ NowPlayingColors NowPlaying::barColors(Theme *theme, const QVariantList &palette
         }
     }
     return NowPlayingColors::fromPalette(data, rendering::isMobile(), colors);
+}
+
+NowPlayingColors NowPlaying::mobileBarColors(Theme *theme, const QVariantList &palette, bool material3) const
+{
+    const ThemeData &data = theme ? theme->data() : rendering::rootTheme().data();
+    QList<QColor> colors;
+    if (!material3 && m_ripple) {
+        for (const QVariant &value : palette) {
+            const QColor color = value.value<QColor>();
+            if (color.isValid())
+                colors << color;
+        }
+    }
+    return NowPlayingColors::fromPalette(data, true, colors);
 }
 
 NowPlayingColors NowPlaying::screenColors(Theme *theme) const

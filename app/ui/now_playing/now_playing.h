@@ -3,6 +3,7 @@
 #include "app/ui/now_playing/now_playing_colors.h"
 #include "app/ui/now_playing/now_playing_rules.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,9 +33,12 @@ class NowPlaying : public QObject
                    WRITE setDesktopNowPlayingBarColorPalette NOTIFY settingsChanged FINAL)
     Q_PROPERTY(bool nowPlayingAudioFormat READ nowPlayingAudioFormat WRITE setNowPlayingAudioFormat
                    NOTIFY settingsChanged FINAL)
+    Q_PROPERTY(bool mobileNowPlayingRipple READ mobileNowPlayingRipple WRITE setMobileNowPlayingRipple
+                   NOTIFY settingsChanged FINAL)
     // The application's dark theme, which the now-playing screens run under
     // whatever the theme mode; it follows the theme state once that exists
     // (null before; tests set it).
+    Q_PROPERTY(int likeRevision READ likeRevision NOTIFY likesChanged FINAL)
     Q_PROPERTY(Theme *darkTheme READ darkTheme WRITE setDarkTheme NOTIFY darkThemeChanged FINAL)
     // The lyrics view's settings as they are stored now: {fontFamily,
     // focusedFontSize, focusedLineHeight, unfocusedFontSize,
@@ -50,6 +54,8 @@ public:
     void setDesktopNowPlayingBarColorPalette(bool value);
     bool nowPlayingAudioFormat() const { return m_audioFormat; }
     void setNowPlayingAudioFormat(bool value);
+    bool mobileNowPlayingRipple() const { return m_ripple; }
+    void setMobileNowPlayingRipple(bool value);
     Theme *darkTheme() const { return m_darkTheme; }
     void setDarkTheme(Theme *theme);
 
@@ -61,6 +67,10 @@ public:
     Q_INVOKABLE NowPlayingColors barColors(Theme *theme, const QVariantList &palette) const;
     // The colours of the now-playing screen.
     Q_INVOKABLE NowPlayingColors screenColors(Theme *theme) const;
+    // The mobile bars' colours: the Material 2 bar's from the cover palette
+    // while mobileNowPlayingRipple is on, the Material 3 bar's always from
+    // the theme.
+    Q_INVOKABLE NowPlayingColors mobileBarColors(Theme *theme, const QVariantList &palette, bool material3) const;
 
     Q_INVOKABLE double volumeAfterWheel(double volume, bool up) const;
     Q_INVOKABLE QString volumeIcon(double volume) const;
@@ -112,12 +122,24 @@ public:
     Q_INVOKABLE QString crossfadeSliderLabel(double seconds) const;
     Q_INVOKABLE int nextReplayGain(int mode) const;
 
+    // The Material 3 surface tinted for an elevation (the mobile bar's queue
+    // panel lies at 3).
+    Q_INVOKABLE QColor surfaceTintAt(const QColor &surface, const QColor &tint, double elevation) const;
+    // Whether the library's liked playlist holds the address; read it
+    // together with likeRevision, which changes with the library.
+    Q_INVOKABLE bool isLiked(const QString &uri);
+    // Likes the address, or unlikes a liked one. Only tracks of the library
+    // can be liked: another address shows a message instead.
+    Q_INVOKABLE void toggleLike(const QString &uri);
+    int likeRevision() const { return m_likeRevision; }
+
     // Opens the add-to-playlist dialog for a queue item ({uri, title,
     // subtitle, description}); nothing for an empty one.
     Q_INVOKABLE void addToPlaylist(const QVariantMap &playable) const;
 
 signals:
     void settingsChanged();
+    void likesChanged();
     void darkThemeChanged();
     void lyricsViewSettingsChanged();
 
@@ -126,10 +148,15 @@ private:
 
     bool m_colorPalette = false;
     bool m_audioFormat = false;
+    bool m_ripple = true;
     QPointer<Theme> m_darkTheme;
     // Used while there is no configuration (tests without one).
     int m_carousel = 0;
     bool m_lyrics = true;
+    int m_likeRevision = 0;
+    bool m_watchingLibrary = false;
+    QCoro::Task<> like(QString uri);
+    void watchLibrary();
 };
 
 // The double tap of the now-playing screen: tap(timestamp) answers whether

@@ -94,16 +94,39 @@ std::optional<qint64> QueueRows::queueIndex(qint64 row) const
 {
     if (row < 0 || row >= rowCount() || row == mixRow())
         return std::nullopt;
-    return row < mixRow() ? row : row - 1;
+    return start + (row < mixRow() ? row : row - 1);
 }
 
 qint64 QueueRows::row(qint64 queueIndex) const
 {
-    return mixOffset && queueIndex >= *mixOffset ? queueIndex + 1 : queueIndex;
+    return queueIndex - start + (shownMix() && queueIndex >= *mixOffset ? 1 : 0);
 }
+
+QueueRows QueueRows::local() const
+{
+    std::optional<qint64> mix;
+    if (shownMix())
+        mix = *mixOffset - start;
+    return QueueRows{std::max<qint64>(0, count - start), mix, 0};
+}
+
+namespace {
+
+std::optional<QueueMove> shifted(std::optional<QueueMove> move, qint64 start)
+{
+    if (move) {
+        move->from += start;
+        move->to += start;
+    }
+    return move;
+}
+
+} // namespace
 
 std::optional<QueueMove> reorderRows(const QueueRows &rows, qint64 from, qint64 to)
 {
+    if (rows.start != 0)
+        return shifted(reorderRows(rows.local(), from, to), rows.start);
     if (from == to || from < 0 || from >= rows.rowCount() || to < 0 || to > rows.rowCount())
         return std::nullopt;
     if (!rows.mixOffset) {
@@ -120,6 +143,8 @@ std::optional<QueueMove> reorderRows(const QueueRows &rows, qint64 from, qint64 
 
 std::optional<QueueMove> reorderDrop(const QueueRows &rows, qint64 from, qint64 finalRow)
 {
+    if (rows.start != 0)
+        return shifted(reorderDrop(rows.local(), from, finalRow), rows.start);
     if (from == finalRow || from < 0 || from >= rows.rowCount() || finalRow < 0 || finalRow >= rows.rowCount())
         return std::nullopt;
     if (from == rows.mixRow())

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -51,20 +52,30 @@ QString distanceText(qint64 queueIndex, qint64 current);
 TappableTextData artistText(const QStringList &subtitle, bool emptyAsUnknown);
 
 // The queue dialog's rows: the queue plus one mix row, at row mixOffset while
-// the mix is on and after every item while it is off.
+// the mix is on and after every item while it is off. A list that starts at
+// queue index `start` (the mobile bar's collapsed queue) shows the items from
+// start on: the mix row stands at mixOffset - start while the mix is on at or
+// after start, and last otherwise.
 struct QueueRows
 {
     qint64 count = 0;                 // queue length
     std::optional<qint64> mixOffset;  // absent: the mix is off
+    qint64 start = 0;                 // the queue index of the first row
 
-    qint64 rowCount() const { return count + 1; }
-    qint64 mixRow() const { return mixOffset ? *mixOffset : count; }
+    qint64 rowCount() const { return std::max<qint64>(0, count - start) + 1; }
+    qint64 mixRow() const { return shownMix() ? *mixOffset - start : rowCount() - 1; }
     // The queue index of a row; absent for the mix row and outside the rows.
     std::optional<qint64> queueIndex(qint64 row) const;
-    // The row of a queue index.
+    // The row of a queue index (at or after start).
     qint64 row(qint64 queueIndex) const;
     // How many rows the dialog opens scrolled by: the row of the current item.
     qint64 initialScrollRows(qint64 index) const { return row(index); }
+    // The same rows counted from the start, as a list from queue index 0
+    // over the items from start on (the mix kept only where it is shown).
+    QueueRows local() const;
+
+private:
+    bool shownMix() const { return mixOffset && *mixOffset >= start; }
 };
 
 // One reorder of the queue: MediaPlayer::move's insert-before positions and,

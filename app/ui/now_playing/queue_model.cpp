@@ -88,6 +88,19 @@ void QueueModel::setMixOffset(const QVariant &offset)
     emit layoutOfRowsChanged();
 }
 
+void QueueModel::setStart(qint64 start)
+{
+    start = std::max<qint64>(0, start);
+    if (m_start == start)
+        return;
+    beginResetModel();
+    m_start = start;
+    ++m_resets;
+    endResetModel();
+    emit startChanged();
+    emit layoutOfRowsChanged();
+}
+
 int QueueModel::count() const
 {
     return int(m_count);
@@ -100,7 +113,7 @@ nowplaying::QueueRows QueueModel::rows() const
     std::optional<qint64> mix = m_mixOffset;
     if (mix)
         mix = std::clamp<qint64>(*mix, 0, m_count);
-    return nowplaying::QueueRows{m_count, mix};
+    return nowplaying::QueueRows{m_count, mix, m_start};
 }
 
 int QueueModel::queueIndexOf(int row) const
@@ -129,7 +142,7 @@ bool QueueModel::drop(int fromRow, int finalRow) const
 
 int QueueModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_count + 1);
+    return parent.isValid() ? 0 : int(rows().rowCount());
 }
 
 QVariant QueueModel::data(const QModelIndex &index, int role) const

@@ -10,7 +10,9 @@
 #include "app/core/media_player/media_player_queue_model.h"
 
 // The rows of the queue dialog over the coordinator's queue model: one row
-// per queue item plus the mix row (see nowplaying::QueueRows). It resets only
+// per queue item plus the mix row (see nowplaying::QueueRows). With a start,
+// the rows show the items from that queue index on (the mobile bar's
+// collapsed queue); a new start resets the model. It resets only
 // when the queue model resets (or a new one is set); a new index or mix
 // offset emits dataChanged on the rows whose data it changes.
 class QueueModel : public QAbstractListModel
@@ -22,6 +24,8 @@ class QueueModel : public QAbstractListModel
     // The mix offset as MediaPlayer publishes it: undefined while the mix is off.
     Q_PROPERTY(QVariant mixOffset READ mixOffset WRITE setMixOffset NOTIFY mixOffsetChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    // The queue index of the first row; 0 shows the whole queue.
+    Q_PROPERTY(qint64 start READ start WRITE setStart NOTIFY startChanged FINAL)
     Q_PROPERTY(int mixRow READ mixRow NOTIFY layoutOfRowsChanged FINAL)
 
 public:
@@ -45,6 +49,8 @@ public:
     QVariant mixOffset() const;
     void setMixOffset(const QVariant &offset);
     int count() const;
+    qint64 start() const { return m_start; }
+    void setStart(qint64 start);
     int mixRow() const { return int(rows().mixRow()); }
     nowplaying::QueueRows rows() const;
     int resetCount() const { return m_resets; }
@@ -66,6 +72,7 @@ signals:
     void indexChanged();
     void mixOffsetChanged();
     void countChanged();
+    void startChanged();
     void layoutOfRowsChanged();
 
 private:
@@ -76,5 +83,6 @@ private:
     qint64 m_index = 0;
     std::optional<qint64> m_mixOffset;
     qint64 m_count = 0;
+    qint64 m_start = 0;
     int m_resets = 0;
 };

@@ -21,7 +21,7 @@ Item {
     property alias libraryShell: library
     property alias selectionToolbar: selectionToolbar
     // The height of the now-playing bar docked under the routed pages.
-    readonly property real nowPlayingBarHeight: nowPlayingBar.height
+    readonly property real nowPlayingBarHeight: nowPlayingBar.dockHeight
     property alias nowPlayingBar: nowPlayingBar
     property alias navigationBar: navigationBar
     readonly property bool mobile: Rendering.isMobile
@@ -33,9 +33,10 @@ Item {
 
     // Mobile: how far the now-playing bar is pushed below its place (1 out
     // of sight, 0 in place), and the navigation bar's visible fraction; both
-    // driven through the mobile now-playing notifier.
-    property bool nowPlayingBarHidden: true
-    property real nowPlayingBarShift: 1
+    // driven through the mobile now-playing notifier. The bar starts in
+    // place: nothing shows it when playback starts on this platform.
+    property bool nowPlayingBarHidden: false
+    property real nowPlayingBarShift: 0
     property bool navigationBarHidden: false
     property real navigationBarFraction: 1
     Behavior on nowPlayingBarShift {
@@ -112,7 +113,7 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
-        anchors.bottomMargin: nowPlayingBar.height + shell.navigationBarHeight
+        anchors.bottomMargin: nowPlayingBar.dockHeight + shell.navigationBarHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -123,15 +124,20 @@ Item {
         visible: opacity > 0 && !shell.mobile
         x: 16
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: nowPlayingBar.height + shell.navigationBarHeight + 16
+        anchors.bottomMargin: nowPlayingBar.dockHeight + shell.navigationBarHeight + 16
     }
 
+    // On the mobile layout the bar covers the frame above the navigation
+    // bar: it grows over it. Scrolling a tab slides it out below and back.
     NowPlayingBar {
         id: nowPlayingBar
         anchors.bottom: parent.bottom
         anchors.bottomMargin: shell.navigationBarHeight
         width: parent.width
-        height: implicitHeight
+        height: mobile ? parent.height - shell.navigationBarHeight : implicitHeight
+        transform: Translate {
+            y: shell.mobile ? (nowPlayingBar.implicitHeight + shell.navigationBarHeight) * shell.nowPlayingBarShift : 0
+        }
     }
 
     // Clipped to its visible fraction.
@@ -160,7 +166,7 @@ Item {
         height: 56
         x: Math.max(0, (shell.width - width) / 2)
         y: Math.max(WindowInsets.top + 8,
-                    shell.height - nowPlayingBar.height - shell.navigationBarHeight - 16 - height)
+                    shell.height - nowPlayingBar.dockHeight - shell.navigationBarHeight - 16 - height)
 
         SelectionToolbar {
             id: mobileSelectionToolbar

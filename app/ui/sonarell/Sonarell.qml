@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 
 import Sonarell.Layouts
+import Sonarell.State
 import Sonarell.Ui
 import Sonarell.Utils
 
@@ -83,9 +84,11 @@ Item {
     KeyboardShortcutsListener {
         anchors.fill: parent
         // Escape leaves a pushed page as its back control does (an open
-        // dialog closes first).
+        // dialog closes first; on the mobile layout the now-playing bar's
+        // queue panel closes, then the grown bar shrinks).
         Keys.onEscapePressed: (event) => {
-            event.accepted = event.modifiers === Qt.NoModifier && Router.pop()
+            event.accepted = event.modifiers === Qt.NoModifier
+                && (NowPlayingMobileNotifier.back() || Router.pop())
         }
 
         RouterStack {

@@ -147,6 +147,11 @@ private slots:
         settings.setAudioFormat(format);
         QTRY_COMPARE(views.desktopNowPlayingBarColorPalette(), palette);
         QTRY_COMPARE(views.nowPlayingAudioFormat(), format);
+        const bool ripple = views.mobileNowPlayingRipple();
+        settings.setRipple(!ripple);
+        QTRY_COMPARE(views.mobileNowPlayingRipple(), !ripple);
+        settings.setRipple(ripple);
+        QTRY_COMPARE(views.mobileNowPlayingRipple(), ripple);
 
         lyricsSettings.clear();
         settings.setLyricsSizes(33, 77);

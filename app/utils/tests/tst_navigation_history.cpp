@@ -216,6 +216,33 @@ private slots:
         QCOMPARE(fake.stack.last().path, after);
     }
 
+    // The back steps (the mobile now-playing bar's panel and grown view)
+    // come before any navigation; a step taken ends the request.
+    void backStepsComeFirst_data()
+    {
+        QTest::addColumn<bool>("stepTaken");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a step taken") << true << "/media-library/folders";
+        QTest::newRow("no step") << false << "/media-library/albums";
+    }
+    void backStepsComeFirst()
+    {
+        QFETCH(bool, stepTaken);
+        QFETCH(QString, after);
+        FakeNavigator fake;
+        NavigationHistory history(fake.navigator());
+        fake.history = &history;
+        fake.visit(QStringLiteral("/media-library/albums"));
+        fake.visit(QStringLiteral("/media-library/folders"));
+        QStringList calls;
+        history.setBackSteps([&] { calls << QStringLiteral("steps"); return stepTaken; });
+        history.setFolderActions([&] { calls << QStringLiteral("browser"); return false; }, [] { return false; });
+        history.navigateBack();
+        QCOMPARE(calls.first(), QStringLiteral("steps"));
+        QCOMPARE(calls.size(), stepTaken ? 1 : 2);
+        QCOMPARE(fake.stack.last().path, after);
+    }
+
     void mouseButtonsOnAWindow_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");

@@ -121,6 +121,26 @@ Item {
             compare(host.calls, ["m2.maximize", "m2.minimize", "m2.close"])
         }
 
+        // A back request: an open queue panel closes first, then a grown
+        // bar shrinks; otherwise the request goes on to the router.
+        function test_back_data() {
+            return [
+                { tag: "panel open", maximized: true, opened: true, handled: true, calls: ["m2.close"] },
+                { tag: "grown", maximized: true, opened: false, handled: true, calls: ["m2.minimize"] },
+                { tag: "collapsed", maximized: false, opened: false, handled: false, calls: [] },
+            ]
+        }
+        function test_back(data) {
+            NowPlayingMobileNotifier.m2NowPlayingBar = createTemporaryObject(barComponent, host,
+                { name: "m2", maximized: data.maximized, slidingUpPanelOpened: data.opened })
+            compare(NowPlayingMobileNotifier.back(), data.handled)
+            compare(host.calls, data.calls)
+        }
+        function test_backWithoutBars() {
+            verify(!NowPlayingMobileNotifier.back())
+            compare(host.calls.length, 0)
+        }
+
         // A newer view of the same kind replaces the older one.
         function test_newerViewReplaces() {
             NowPlayingMobileNotifier.m2NowPlayingBar = createTemporaryObject(barComponent, host, { name: "old" })

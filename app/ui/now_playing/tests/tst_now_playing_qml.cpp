@@ -6,6 +6,8 @@
 #include "app/localization/localization.h"
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
+#include "app/utils/dialogs.h"
+#include "medialibrary/playlists/playlists.h"
 #include "app/utils/tests/test_helpers.h"
 
 #include "app/core/configuration/configuration.h"
@@ -28,6 +30,20 @@ Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
+
+// Answers every dialog at once (dismissed) and remembers what was asked.
+class RecordingPresenter : public DialogPresenter
+{
+public:
+    void open(int id, const QString &kind, const QVariantMap &arguments) override
+    {
+        asked << QVariantMap{{QStringLiteral("kind"), kind}, {QStringLiteral("arguments"), arguments}};
+        QMetaObject::invokeMethod(&Dialogs::instance(), [id] { Dialogs::instance().finish(id, {}); },
+                                  Qt::QueuedConnection);
+    }
+    bool closeTop() override { return false; }
+    QVariantList asked;
+};
 
 // Themes and the coordinator's queue for the QML tests.
 class TestHost : public QObject
@@ -170,6 +186,38 @@ public:
         ensurePlayer();
         testsupport::waitFor(MediaPlayer::instance().setVolume(volume));
     }
+    // Opens `count` items of the file of letter A, paused at index.
+    Q_INVOKABLE void openMany(int count, int index, bool mix = false)
+    {
+        open(QString(count, QLatin1Char('A')), mix, false, index);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaPlayer::instance().index(), qint64(index), mediaplayertest::kTimeout);
+    }
+    // Opens a copy of file A that lies outside the library, paused.
+    Q_INVOKABLE void openOutsideTheLibrary()
+    {
+        ensurePlayer();
+        const QString copy = m_env.dir.filePath(QStringLiteral("outside.flac"));
+        if (!QFile::exists(copy))
+            QVERIFY(QFile::copy(m_env.files.value(QLatin1Char('A')), copy));
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(MediaPlayer::instance().open({Playable{copy, QStringLiteral("Outside"), {}, {}}}, options));
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), mediaplayertest::kTimeout);
+    }
+    // The dialogs asked for while recording: [{kind, arguments}].
+    Q_INVOKABLE void recordDialogs(bool on)
+    {
+        m_presenter.asked.clear();
+        Dialogs::instance().setPresenter(on ? &m_presenter : nullptr);
+    }
+    Q_INVOKABLE QVariantList askedDialogs() const { return m_presenter.asked; }
+    Q_INVOKABLE bool liked(const QString &uri) const
+    {
+        return ApplicationMediaLibrary::instance().playlists().liked(uri);
+    }
+    Q_INVOKABLE QString fileOf(const QString &letter) const { return m_env.files.value(letter.at(0)); }
     Q_INVOKABLE void jump(int index) { testsupport::waitFor(MediaPlayer::instance().jump(index)); }
     Q_INVOKABLE int queueResets() const { return MediaPlayer::instance().queue()->resetCount(); }
     Q_INVOKABLE int libraryTracks() const { return int(ApplicationMediaLibrary::instance().tracks().size()); }
@@ -189,6 +237,7 @@ private:
 
     mediaplayertest::Environment m_env;
     std::vector<std::unique_ptr<Theme>> m_themes;
+    RecordingPresenter m_presenter;
 };
 
 class Setup : public QObject

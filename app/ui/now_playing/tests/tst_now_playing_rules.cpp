@@ -418,6 +418,68 @@ private slots:
         QCOMPARE(nowplaying::reorderDrop(rows, from, finalRow), move);
     }
 
+    // The rows of a list that starts at a queue index (the mobile bar's
+    // collapsed queue): (start, mix) -> the queue index of each row, -1 for
+    // the mix row.
+    void rowsWithAStart_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("mix"); // -1: off
+        QTest::addColumn<QList<int>>("indices");
+        QTest::newRow("mix 5, start 0") << 8 << 0 << 5 << QList<int>{0, 1, 2, 3, 4, -1, 5, 6, 7};
+        QTest::newRow("mix off, start 3") << 6 << 3 << -1 << QList<int>{3, 4, 5, -1};
+        QTest::newRow("mix 5, start 3") << 8 << 3 << 5 << QList<int>{3, 4, -1, 5, 6, 7};
+        QTest::newRow("mix 5, start 5") << 8 << 5 << 5 << QList<int>{-1, 5, 6, 7};
+        QTest::newRow("mix before the start: last") << 8 << 6 << 2 << QList<int>{6, 7, -1};
+        QTest::newRow("start at the end") << 4 << 4 << -1 << QList<int>{-1};
+    }
+    void rowsWithAStart()
+    {
+        QFETCH(int, count);
+        QFETCH(int, start);
+        QFETCH(int, mix);
+        QFETCH(QList<int>, indices);
+        const QueueRows rows{count, mix < 0 ? std::nullopt : std::optional<qint64>(mix), start};
+        QCOMPARE(rows.rowCount(), qint64(indices.size()));
+        for (int row = 0; row < indices.size(); ++row) {
+            const std::optional<qint64> index = rows.queueIndex(row);
+            QCOMPARE(index ? int(*index) : -1, indices.at(row));
+            if (index)
+                QCOMPARE(rows.row(*index), qint64(row));
+        }
+    }
+
+    // Drops in a list with a start move the very items its rows show.
+    void reorderDropWithAStart_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("mix");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("finalRow");
+        QTest::addColumn<std::optional<QueueMove>>("move");
+        // Queue of 10.
+        QTest::newRow("mix off, start 4, down 0 to 2") << 4 << -1 << 0 << 2 << std::optional(QueueMove{4, 7, std::nullopt});
+        QTest::newRow("mix off, start 4, up 3 to 0") << 4 << -1 << 3 << 0 << std::optional(QueueMove{7, 4, std::nullopt});
+        QTest::newRow("mix off, start 4, the last row") << 4 << -1 << 6 << 0 << std::optional<QueueMove>();
+        QTest::newRow("mix 6, start 4, right above the mix row") << 4 << 6 << 0 << 1 << std::optional(QueueMove{4, 6, false});
+        QTest::newRow("mix 6, start 4, right below the mix row") << 4 << 6 << 0 << 2 << std::optional(QueueMove{4, 6, true});
+        QTest::newRow("mix 6, start 4, the mix row") << 4 << 6 << 2 << 0 << std::optional<QueueMove>();
+        QTest::newRow("mix 2, start 4: within the mix") << 4 << 2 << 1 << 4 << std::optional(QueueMove{5, 9, std::nullopt});
+        QTest::newRow("mix 2, start 4: the mix row last") << 4 << 2 << 6 << 1 << std::optional<QueueMove>();
+        QTest::newRow("where it started") << 4 << -1 << 2 << 2 << std::optional<QueueMove>();
+    }
+    void reorderDropWithAStart()
+    {
+        QFETCH(int, start);
+        QFETCH(int, mix);
+        QFETCH(int, from);
+        QFETCH(int, finalRow);
+        QFETCH(std::optional<QueueMove>, move);
+        const QueueRows rows{10, mix < 0 ? std::nullopt : std::optional<qint64>(mix), start};
+        QCOMPARE(nowplaying::reorderDrop(rows, from, finalRow), move);
+    }
+
     // The four gradient colours from the dark colours of the palette.
     void backgroundColors_data()
     {

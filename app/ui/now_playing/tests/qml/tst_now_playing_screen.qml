@@ -221,7 +221,9 @@ Item {
         // In full screen the app bar never shows, frame after frame, while a
         // track plays and the coordinator announces its position.
         function test_appBarHiddenInFullScreen() {
-            TestHost.open("A", false, true)
+            // The longest fixture (5 s): announcements for long enough even
+            // when a loaded machine updates the position rarely.
+            TestHost.open("E", false, true)
             const screen = makeScreen()
             verify(screen.appBar.visible)
             fakeHost.fullscreen = true

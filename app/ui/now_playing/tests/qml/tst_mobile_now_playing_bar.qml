@@ -1,0 +1,400 @@
+import QtQuick
+import QtTest
+
+import NowPlayingTest
+import Sonarell.Layouts
+import Sonarell.MediaPlayer
+import Sonarell.NowPlaying
+import Sonarell.State
+import Sonarell.Utils
+
+// The mobile now-playing bar in a phone-sized window on the real
+// coordinator: the mini player's drags, the queue panel's hand-over with its
+// list, the first-open jump, the back steps, and the faults of the design
+// text (a stuck scrolling flag after a row drag, an unclamped jump, equal
+// limits, heights set once, drops beside the mix row, likes outside the
+// library).
+Item {
+    id: window
+    width: 412
+    height: 915
+
+    Component {
+        id: barComponent
+        Item {
+            property alias host: host
+            anchors.fill: parent
+            Item {
+                id: host
+                width: parent.width
+                height: parent.height
+                anchors.bottom: parent.bottom
+                MobileNowPlayingBar {
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
+    // Stands in for the library shell: records the navigation bar's
+    // visibility the bar asks for.
+    Component {
+        id: shellComponent
+        QtObject {
+            property var fractions: []
+            function mobileSetBottomNavigationBarVisibility(fraction) {
+                fractions = fractions.concat([fraction])
+            }
+        }
+    }
+
+    Component {
+        id: panelComponent
+        Item {
+            anchors.fill: parent
+            SlidingUpPanel {
+                anchors.fill: parent
+                minHeight: 300
+                maxHeight: 300
+                panelContent: Component {
+                    Item {
+                        property var panel
+                        property alias list: list
+                        ListView { id: list; anchors.fill: parent; model: 50; delegate: Item { width: 10; height: 73 } }
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "MobileNowPlayingBar"
+        when: windowShown
+
+        property var frame: null
+
+        function cleanup() {
+            TestHost.recordDialogs(false)
+            NowPlaying.nowPlayingAudioFormat = false
+            NowPlayingMobileNotifier.mediaLibraryShellRoute = null
+            if (frame)
+                frame.destroy()
+            frame = null
+            TestHost.useTheme(0, 2)
+        }
+
+        function makeBar(standard) {
+            TestHost.useTheme(2, standard)
+            frame = barComponent.createObject(window)
+            const dispatcher = findChild(frame, "mobileNowPlayingBar")
+            verify(dispatcher)
+            tryVerify(() => dispatcher.bar !== null)
+            const bar = dispatcher.bar
+            compare(bar.material3, standard === 3)
+            return bar
+        }
+
+        function grown(bar) {
+            bar.maximizeNowPlayingBar()
+            tryCompare(bar, "percentage", 1)
+            tryVerify(() => bar.panel.item !== null)
+            return bar.panel.item
+        }
+
+        // A drag in the window from (x, y) by dy in steps of `step` pixels,
+        // each `delay` ms after the last (the events' time stamps make the
+        // speed); released unless hold.
+        function drag(x, y, dy, step, delay, hold) {
+            mousePress(window, x, y)
+            const steps = Math.max(1, Math.round(Math.abs(dy) / step))
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(window, x, y + dy * i / steps, delay)
+            if (!hold)
+                mouseRelease(window, x, y + dy, Qt.LeftButton, Qt.NoModifier, delay)
+        }
+
+        function test_emptyQueueShowsNoBar() {
+            TestHost.clear()
+            const bar = makeBar(2)
+            verify(!bar.visible)
+            TestHost.open("AB", false, false)
+            tryVerify(() => bar.visible)
+            compare(bar.miniPlayer.shownHeight, 64)
+        }
+
+        function test_growAndShrink_data() {
+            return [{ tag: "Material 2", standard: 2 }, { tag: "Material 3", standard: 3 }]
+        }
+        function test_growAndShrink(data) {
+            TestHost.open("ABC", false, false)
+            const shell = createTemporaryObject(shellComponent, test)
+            NowPlayingMobileNotifier.mediaLibraryShellRoute = shell
+            const bar = makeBar(data.standard)
+            compare(data.standard === 3 ? NowPlayingMobileNotifier.m3NowPlayingBar : NowPlayingMobileNotifier.m2NowPlayingBar, bar)
+            compare(bar.percentage, 0)
+            verify(bar.progressLine.visible)
+            compare(bar.progressLine.height, 2)
+            // A swipe up grows the bar.
+            drag(200, 915 - 40, -300, 30, 10)
+            tryCompare(bar, "percentage", 1)
+            verify(NowPlayingMobileNotifier.maximized)
+            tryVerify(() => bar.panel.item !== null)
+            compare(bar.movingCover.opacity, 0)
+            tryVerify(() => shell.fractions[shell.fractions.length - 1] === 0)
+            // A slow drag down by 10 % goes back up; a longer one shrinks it.
+            drag(200, 300, 85, 5, 60)
+            tryCompare(bar, "percentage", 1)
+            drag(200, 300, 300, 30, 10)
+            tryCompare(bar, "percentage", 0)
+            verify(!NowPlayingMobileNotifier.maximized)
+            tryVerify(() => shell.fractions[shell.fractions.length - 1] === 1)
+            // A tap grows it; a tap on the grown view leaves it grown.
+            mouseClick(window, 150, 915 - 32)
+            tryCompare(bar, "percentage", 1)
+            mouseClick(window, 200, 500)
+            wait(350)
+            compare(bar.percentage, 1)
+        }
+
+        function test_slowShortDragSnapsBack() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            drag(200, 915 - 40, -85, 4, 60)
+            tryCompare(bar, "percentage", 0)
+        }
+
+        // A drag past the maximum keeps the sheet there and follows the
+        // pointer back at once.
+        function test_dragPastTheLimitIsClamped() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            grown(bar)
+            drag(200, 400, -300, 20, 20, true)
+            compare(bar.percentage, 1)
+            // 85 px back down from the farthest point: the sheet follows.
+            mouseMove(window, 200, 100 + 85, 20)
+            verify(bar.percentage < 0.95)
+            mouseRelease(window, 200, 100 + 85, Qt.LeftButton, Qt.NoModifier, 300)
+            tryCompare(bar, "percentage", 1)
+        }
+
+        // At rest at the maximum, the sheet follows the window.
+        function test_resizeKeepsTheSheetGrown() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            frame.host.height = 700
+            grown(bar)
+            compare(bar.miniPlayer.shownHeight, 700)
+            frame.host.height = 915
+            tryCompare(bar.miniPlayer, "shownHeight", 915)
+            compare(bar.percentage, 1)
+            frame.host.height = 600
+            tryCompare(bar.miniPlayer, "shownHeight", 600)
+            compare(bar.percentage, 1)
+            // At rest collapsed, it stays at the strip's height.
+            bar.minimizeNowPlayingBar()
+            tryCompare(bar, "percentage", 0)
+            frame.host.height = 915
+            compare(bar.miniPlayer.shownHeight, 64)
+        }
+
+        function test_handOverBetweenPanelAndList() {
+            TestHost.openMany(200, 0)
+            const bar = makeBar(2)
+            const panel = grown(bar)
+            panel.open()
+            tryVerify(() => panel.position === 1)
+            verify(panel.scrollingEnabled)
+            const list = panel.list
+            list.contentY = list.originY
+            // An upward drag scrolls the list; the panel stays open.
+            drag(200, 700, -200, 10, 16)
+            tryVerify(() => list.contentY > list.originY)
+            compare(panel.position, 1)
+            list.cancelFlick()
+            list.contentY = list.originY
+            // At the top, a downward drag moves the panel.
+            drag(200, 400, 150, 10, 40, true)
+            verify(panel.position < 1)
+            verify(!panel.scrollingEnabled)
+            mouseRelease(window, 200, 550, Qt.LeftButton, Qt.NoModifier, 200)
+            tryVerify(() => panel.position === 0 || panel.position === 1)
+        }
+
+        // After a row was dragged in the collapsed view, a drag of the card
+        // moves the panel again.
+        function test_rowDragLeavesThePanelMovable() {
+            TestHost.openMany(20, 0)
+            const bar = makeBar(2)
+            const panel = grown(bar)
+            compare(panel.position, 0)
+            const collapsed = panel.collapsedView.item
+            tryVerify(() => collapsed.list.itemAtIndex(1) !== null && collapsed.list.itemAtIndex(1).item !== null)
+            const row = collapsed.list.itemAtIndex(1).item
+            const centre = row.mapToItem(window, row.width / 2, row.height / 2)
+            mousePress(window, centre.x, centre.y)
+            tryVerify(() => row.dragging, 5000)
+            verify(panel.scrollingEnabled)
+            compare(panel.handOverAllowed, false)
+            mouseMove(window, centre.x, centre.y + 40, 30)
+            mouseMove(window, centre.x, centre.y + 80, 30)
+            mouseRelease(window, centre.x, centre.y + 80, Qt.LeftButton, Qt.NoModifier, 30)
+            tryCompare(panel, "handOverAllowed", true)
+            compare(panel.scrollingEnabled, false)
+            // The handle of the collapsed list, dragged up slowly.
+            const handle = collapsed.handle
+            const top = handle.mapToItem(window, handle.width / 2, handle.height / 2)
+            drag(top.x, top.y, -100, 5, 40, true)
+            verify(panel.position > 0)
+            mouseRelease(window, top.x, top.y - 100, Qt.LeftButton, Qt.NoModifier, 200)
+        }
+
+        function test_firstOpenJump_data() {
+            return [
+                { tag: "index 150", index: 150, rows: 151 },
+                { tag: "index 199: the list's end", index: 199, rows: -1 },
+            ]
+        }
+        function test_firstOpenJump(data) {
+            TestHost.openMany(200, data.index)
+            const bar = makeBar(2)
+            const panel = grown(bar)
+            panel.open()
+            tryVerify(() => panel.position === 1)
+            const list = panel.list
+            const end = list.contentHeight - list.height
+            const expected = data.rows < 0 ? end : data.rows * 73
+            tryVerify(() => Math.abs(list.contentY - list.originY - expected) < 1)
+            verify(list.contentY - list.originY <= end + 0.5)
+            // Reaching the top again without closing does not jump again.
+            list.contentY = list.originY + 73
+            panel.position = 0.5
+            panel.open()
+            tryVerify(() => panel.position === 1)
+            compare(list.contentY, list.originY + 73)
+        }
+
+        // Equal limits build no panel, and a drag over such a panel
+        // divides by nothing.
+        function test_equalLimits() {
+            failOnWarning(/NaN|Infinity/)
+            const item = createTemporaryObject(panelComponent, window)
+            const equal = item.children[0]
+            drag(200, 800, -100, 10, 20)
+            verify(isFinite(equal.position))
+            compare(SheetRules.panelBuildable(300, 300), false)
+            // A short window: the minimum height is clamped at 0.
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            frame.host.height = 330
+            const panel = grown(bar)
+            compare(bar.slidingUpPanelMinHeight, 0)
+            compare(panel.minHeight, 0)
+            compare(panel.maxHeight, 330 - 72)
+            // A window as short as the app bar's room: both limits are 0 and
+            // no panel is built.
+            frame.host.height = 72
+            tryCompare(bar.miniPlayer, "shownHeight", 72)
+            compare(bar.slidingUpPanelMaxHeight, 0)
+            compare(bar.slidingUpPanelMinHeight, 0)
+            verify(!bar.panelBuildable)
+            tryCompare(bar.panel, "item", null)
+        }
+
+        // A setting that adds a line to the details moves the panel's
+        // minimum height with it.
+        function test_minimumHeightFollowsTheDetails() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            const panel = grown(bar)
+            const before = panel.minHeight
+            NowPlaying.nowPlayingAudioFormat = true
+            tryVerify(() => panel.minHeight < before - 10)
+            compare(panel.minHeight, bar.slidingUpPanelMinHeight)
+        }
+
+        function test_backSteps() {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(3)
+            const panel = grown(bar)
+            panel.open()
+            tryVerify(() => panel.position === 1)
+            verify(NowPlayingMobileNotifier.slidingUpPanelOpened)
+            verify(NowPlayingMobileNotifier.back())
+            tryVerify(() => panel.position === 0)
+            compare(bar.percentage, 1)
+            verify(NowPlayingMobileNotifier.back())
+            tryCompare(bar, "percentage", 0)
+            verify(!NowPlayingMobileNotifier.back())
+        }
+
+        // Drops just above and just below the mix row land on their sides.
+        function test_dropBesideTheMixRow_data() {
+            return [
+                { tag: "just above", finalRow: 4, mixOffset: 5, last: "A" },
+                { tag: "just below", finalRow: 5, mixOffset: 4, last: "A" },
+            ]
+        }
+        function test_dropBesideTheMixRow(data) {
+            TestHost.open("ABCDE", true, false)
+            tryVerify(() => MediaPlayer.mixOffset === 5)
+            const bar = makeBar(2)
+            const panel = grown(bar)
+            const rows = panel.fullView.item.rows
+            verify(rows.drop(0, data.finalRow))
+            tryVerify(() => TestHost.queueTitles()[0] === "B")
+            compare(TestHost.queueTitles()[4], data.last)
+            tryCompare(MediaPlayer, "mixOffset", data.mixOffset)
+        }
+
+        function test_likeOnlyLibraryTracks() {
+            TestHost.recordDialogs(true)
+            TestHost.openOutsideTheLibrary()
+            const bar = makeBar(2)
+            grown(bar)
+            const appBar = bar.grownView.item.appBar
+            mouseClick(appBar.likeButton)
+            tryVerify(() => TestHost.askedDialogs().length === 1)
+            compare(TestHost.askedDialogs()[0].kind, "message")
+            compare(appBar.likeButton.icon, "favorite_border")
+
+            TestHost.open("A", false, false)
+            const uri = TestHost.fileOf("A")
+            if (TestHost.liked(uri))
+                mouseClick(appBar.likeButton)
+            tryVerify(() => !TestHost.liked(uri))
+            mouseClick(appBar.likeButton)
+            tryVerify(() => TestHost.liked(uri))
+            tryCompare(appBar.likeButton, "icon", "favorite")
+            mouseClick(appBar.likeButton)
+            tryVerify(() => !TestHost.liked(uri))
+            compare(TestHost.askedDialogs().length, 1)
+        }
+
+        function test_carouselTapJumps() {
+            TestHost.open("ABC", false, false)
+            const bar = makeBar(3)
+            grown(bar)
+            const carousel = bar.grownView.item.carousel
+            verify(carousel)
+            compare(carousel.height, bar.carouselHeight)
+            // 412 x 915: 7/9 of the width.
+            verify(Math.abs(bar.carouselHeight - 412 * 7 / 9) < 0.01)
+            // The small item right of the lead one.
+            const right = carousel.mapToItem(window, carousel.width * 8.5 / 9, carousel.height / 2)
+            tryVerify(() => !carousel.moving && Math.abs(carousel.currentItem) < 0.001)
+            mouseClick(window, right.x, right.y)
+            tryCompare(MediaPlayer, "index", 1)
+            tryVerify(() => !carousel.moving && Math.abs(carousel.currentItem - 1) < 0.001)
+            // The current item does not start again.
+            MediaPlayer.requestSeek(500)
+            tryVerify(() => MediaPlayer.position >= 400)
+            const lead = carousel.mapToItem(window, carousel.width / 2, carousel.height / 2)
+            mouseClick(window, lead.x, lead.y)
+            wait(300)
+            compare(MediaPlayer.index, 1)
+            verify(MediaPlayer.position >= 400)
+        }
+    }
+}
