@@ -7,6 +7,7 @@
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
+#include "app/state/now_playing_mobile_notifier.h"
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
 #include "app/utils/cover_image_provider.h"
@@ -470,6 +471,9 @@ private slots:
         QCOMPARE(findAll(QStringLiteral("selectionMore")).size(), 1);
         QVERIFY(find(QStringLiteral("selectionAction2")));
         QVERIFY(!find(QStringLiteral("selectionAction3")));
+        // Its buttons take no focus from the page.
+        for (const char *name : {"selectionAction0", "selectionMore", "clearSelection"})
+            QCOMPARE(find(QString::fromLatin1(name))->property("focusPolicy").toInt(), int(Qt::NoFocus));
         // Above the bars, inside the window.
         const QRectF start = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
         QVERIFY(start.bottom() <= 915 - 8);
@@ -540,6 +544,26 @@ OpenContainer {
         QVERIFY(router.pop());
         QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         QTest::qWait(400);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Scrolling a tab towards its end slides the now-playing bar out below
+    // the window, and back into its place when scrolled back.
+    void nowPlayingBarSlides()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("homeShell")));
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        const qreal placed = bar->mapToScene(QPointF(0, 0)).y();
+        NowPlayingMobileNotifier::instance().hideNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);
+        QTRY_VERIFY(bar->mapToScene(QPointF(0, 0)).y() >= placed + bar->implicitHeight());
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, 0)).y(), placed);
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 

@@ -149,7 +149,7 @@ private slots:
         Router &router = Router::instance();
 
         for (const QString &tab : {QStringLiteral("albums"), QStringLiteral("tracks"), QStringLiteral("artists"),
-                                   QStringLiteral("folders"), QStringLiteral("playlists")}) {
+                                   QStringLiteral("genres"), QStringLiteral("folders"), QStringLiteral("playlists")}) {
             QVERIFY(router.go(QStringLiteral("/media-library/") + tab));
             QTRY_VERIFY(find("mobileNavigationBar"));
             const QImage image = shoot(tag + QLatin1Char('-') + tab);
