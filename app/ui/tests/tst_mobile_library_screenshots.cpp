@@ -29,13 +29,15 @@ namespace {
 const char *kScene = R"(
 import QtQuick
 import QtQuick.Window
+import Sonarell.Layouts
 import Sonarell.Ui
 
+// Painted as the program's window is: in the theme's scaffold colour.
 Window {
     width: 412
     height: 915
     visible: true
-    color: "white"
+    color: Layouts.theme.scaffoldBackgroundColor
     Sonarell {
         anchors.fill: parent
     }
