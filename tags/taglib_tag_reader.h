@@ -21,8 +21,11 @@ public:
     // they reach it.
     static constexpr int kMaxAttempts = 3;
     // Reads waiting in its socket keep the helper working while their
-    // replies travel back and the next requests are made.
-    int pipelineDepth() const override { return 4; }
+    // replies travel back and the next requests are made. On a busy machine
+    // a reply's thread and the one that sends the next request are woken
+    // late, often by milliseconds: with four reads in hand a helper waited a
+    // third of a scan for work, with sixteen it rarely runs dry.
+    int pipelineDepth() const override { return 16; }
 
     explicit TagWriter2TagReader(TagReaderConfiguration configuration);
     ~TagWriter2TagReader() override;

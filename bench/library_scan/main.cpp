@@ -17,7 +17,11 @@
 //
 // "--files 0 --tracks 0" runs the window part alone.
 //
-//   bench_library_scan [--files N[,N...]] [--tracks N] [--fixtures DIR] [--work DIR] [--plain no]
+// --rounds N scans each library N times from an empty database, each time
+// after the plain loop (interleaved, so that both meet the same load), and
+// prints the medians.
+//
+//   bench_library_scan [--files N[,N...]] [--rounds N] [--tracks N] [--fixtures DIR] [--work DIR] [--plain no]
 //                      [--window N[,N...]] [--runs N]
 
 #include "bench/common/program_run.h"
@@ -44,9 +48,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <atomic>
 #include <malloc.h>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
@@ -57,7 +63,10 @@ using medialibrary::testing::TagReadingLibrary;
 
 namespace {
 
-// Measures the longest gap between ticks of a 1 ms timer on the event loop.
+// Measures the longest gap between ticks of a 1 ms timer on the event loop,
+// and how long the thread ran during that gap: a gap the thread spent
+// working is the program's, one it spent waiting for a processor is the
+// machine's load.
 class StallMeter : public QObject
 {
 public:
@@ -67,15 +76,22 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const qint64 ran = threadCpuNs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestRan = ran - m_lastRan;
+            }
             m_last = now;
+            m_lastRan = ran;
         });
     }
     void start()
     {
         m_longest = 0;
+        m_longestRan = 0;
         m_clock.start();
         m_last = 0;
+        m_lastRan = threadCpuNs();
         m_timer.start();
     }
     double stopMs()
@@ -83,12 +99,22 @@ public:
         m_timer.stop();
         return double(m_longest) / 1e6;
     }
+    // How long the thread ran during the longest gap.
+    double longestRanMs() const { return double(m_longestRan) / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastRan = 0;
+    qint64 m_longestRan = 0;
 };
 
 // Peak resident memory of this process (the tag helpers are not counted).
@@ -337,6 +363,7 @@ int main(int argc, char **argv)
     bool plainToo = true;
     QList<int> windowCounts;
     int windowRuns = 3;
+    int scanRounds = 1;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--files")) {
@@ -359,6 +386,8 @@ int main(int argc, char **argv)
                 windowCounts << count.toInt();
         } else if (args.at(i) == QLatin1String("--runs"))
             windowRuns = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--rounds"))
+            scanRounds = std::max(1, args.at(i + 1).toInt());
     }
     if (fixtures.isEmpty() || !QFile::exists(QDir(fixtures).filePath("tone.flac"))) {
         std::fprintf(stderr, "fixtures not found: pass --fixtures DIR (made by testing/make-fixtures.sh)\n");
@@ -412,55 +441,108 @@ int main(int argc, char **argv)
         const QStringList files = makeLibrary(fixtures, music, fileCount);
         std::printf("generated %d files in %.1f s\n", int(files.size()), clock.elapsed() / 1000.0);
 
-        // 1. Scan from an empty database.
-        FileSystemMediaLibraryOptions options;
-        options.cache = scratch.filePath(QStringLiteral("config-%1").arg(fileCount));
-        options.directories = {music};
-        // The same reads in process first (this also warms the page cache
-        // for both).
-        double plain = 0;
-        if (plainToo) {
-            const QString coverDir = scratch.filePath(QStringLiteral("plain-covers-%1").arg(fileCount));
-            QDir().mkpath(coverDir);
-            plain = plainLoop(files, coverDir, poolSize);
-            QDir(coverDir).removeRecursively();
+        // 1. Scan from an empty database, --rounds times, each round the
+        // plain loop first and then the scan, so that both meet the same
+        // load; the medians follow the rounds. The last round's library is
+        // rescanned below.
+        struct Round
+        {
+            double plain = 0;
+            double seconds = 0;
+            double stall = 0;
+            double peak = 0;
+        };
+        QList<Round> done;
+        std::unique_ptr<TagReadingLibrary> library;
+        for (int round = 1; round <= scanRounds; ++round) {
+            Round r;
+            FileSystemMediaLibraryOptions options;
+            options.cache = scratch.filePath(QStringLiteral("config-%1-%2").arg(fileCount).arg(round));
+            options.directories = {music};
+            // The same reads in process first (this also warms the page
+            // cache for both).
+            if (plainToo) {
+                const QString coverDir = scratch.filePath(QStringLiteral("plain-covers-%1").arg(fileCount));
+                QDir().mkpath(coverDir);
+                r.plain = plainLoop(files, coverDir, poolSize);
+                QDir(coverDir).removeRecursively();
+            }
+            if (library) {
+                testsupport::waitFor(library->dispose());
+                library.reset();
+                QDir(scratch.filePath(QStringLiteral("config-%1-%2").arg(fileCount).arg(round - 1))).removeRecursively();
+            }
+            ::malloc_trim(0);
+            library = std::make_unique<TagReadingLibrary>(options, poolSize);
+            StallMeter stall;
+            const long rssBefore = peakRssKiB();
+            const double cpuBefore = threadCpuSeconds();
+            stall.start();
+            clock.restart();
+            testsupport::waitFor(library->refresh());
+            waitForScan(*library);
+            r.seconds = clock.elapsed() / 1000.0;
+            r.stall = stall.stopMs();
+            r.peak = peakRssKiB() / 1024.0;
+            const double mainLoad = (threadCpuSeconds() - cpuBefore) / r.seconds;
+            std::printf("scan of %d files (%d tag readers)%s: %.2f s, %.0f files/s, %d tracks stored; main thread %.0f%% "
+                        "busy\n",
+                        int(files.size()), poolSize,
+                        scanRounds > 1 ? qPrintable(QStringLiteral(", round %1").arg(round)) : "", r.seconds,
+                        files.size() / r.seconds, int(library->tracks().size()), mainLoad * 100);
+            if (plainToo) {
+                const double ratio = files.size() / r.seconds / r.plain;
+                std::printf("  plain TagLib loop, %d thread%s: %.0f files/s; scan at %.2f of it (target at least 0.50: "
+                            "%s)\n",
+                            poolSize, poolSize == 1 ? "" : "s", r.plain, ratio, verdict(ratio >= 0.5));
+            }
+            std::printf("  peak RSS: %.1f MiB (before the scan %.1f MiB)\n", r.peak, rssBefore / 1024.0);
+            std::printf("  longest event-loop stall during the scan: %.1f ms, the thread ran %.1f ms of it (target under "
+                        "50 ms: %s)\n",
+                        r.stall, stall.longestRanMs(), verdict(r.stall < 50));
+            done.append(r);
         }
-
-        TagReadingLibrary library(options, poolSize);
-        StallMeter stall;
-        const long rssBefore = peakRssKiB();
-        const double cpuBefore = threadCpuSeconds();
-        stall.start();
-        clock.restart();
-        testsupport::waitFor(library.refresh());
-        waitForScan(library);
-        const double seconds = clock.elapsed() / 1000.0;
-        const double longestStall = stall.stopMs();
-        const double mainLoad = (threadCpuSeconds() - cpuBefore) / seconds;
-        std::printf("scan of %d files (%d tag readers): %.2f s, %.0f files/s, %d tracks stored; main thread %.0f%% busy\n",
-                    int(files.size()), poolSize, seconds, files.size() / seconds, int(library.tracks().size()),
-                    mainLoad * 100);
-        if (plainToo) {
-            const double ratio = files.size() / seconds / plain;
-            std::printf("  plain TagLib loop, %d thread%s: %.0f files/s; scan at %.2f of it (target at least 0.50: %s)\n",
-                        poolSize, poolSize == 1 ? "" : "s", plain, ratio, verdict(ratio >= 0.5));
+        QList<double> seconds, ratios, stalls;
+        double peak = 0;
+        for (const Round &r : std::as_const(done)) {
+            seconds << r.seconds;
+            if (plainToo)
+                ratios << files.size() / r.seconds / r.plain;
+            stalls << r.stall;
+            peak = std::max(peak, r.peak);
         }
-        rates.append({int(files.size()), files.size() / seconds, plain});
-        std::printf("  peak RSS: %.1f MiB (before the scan %.1f MiB)\n", peakRssKiB() / 1024.0, rssBefore / 1024.0);
-        std::printf("  longest event-loop stall during the scan: %.1f ms (target under 50 ms: %s)\n", longestStall,
-                    verdict(longestStall < 50));
+        const double medianSeconds = benchsupport::medianOf(seconds);
+        if (scanRounds > 1) {
+            std::printf("median of %d interleaved rounds, %d files: scan %.2f s (%.2f-%.2f)", scanRounds,
+                        int(files.size()), medianSeconds, *std::min_element(seconds.cbegin(), seconds.cend()),
+                        *std::max_element(seconds.cbegin(), seconds.cend()));
+            if (plainToo)
+                std::printf(", at %.2f of the plain loop (%.2f-%.2f; target at least 0.50: %s)",
+                            benchsupport::medianOf(ratios), *std::min_element(ratios.cbegin(), ratios.cend()),
+                            *std::max_element(ratios.cbegin(), ratios.cend()),
+                            verdict(benchsupport::medianOf(ratios) >= 0.5));
+            std::printf("; longest stall median %.1f ms, worst %.1f ms (target under 50 ms: %s); highest peak RSS "
+                        "%.1f MiB\n",
+                        benchsupport::medianOf(stalls), *std::max_element(stalls.cbegin(), stalls.cend()),
+                        verdict(*std::max_element(stalls.cbegin(), stalls.cend()) < 50), peak);
+        }
+        QList<double> plains;
+        for (const Round &r : std::as_const(done))
+            plains << r.plain;
+        rates.append({int(files.size()), files.size() / medianSeconds, benchsupport::medianOf(plains)});
 
         // 2. Rescan without changes.
+        StallMeter stall;
         stall.start();
         clock.restart();
-        testsupport::waitFor(library.refresh());
-        waitForScan(library);
+        testsupport::waitFor(library->refresh());
+        waitForScan(*library);
         const double rescan = clock.elapsed() / 1000.0;
         std::printf("no-change rescan of %d files: %.3f s (target under 0.8 s at 50,000 files: %s; longest stall %.1f ms), "
                     "%d files read again\n",
                     int(files.size()), rescan, fileCount >= 50000 ? verdict(rescan < 0.8) : "-", stall.stopMs(),
-                    int(library.parsed.size() - files.size()));
-        testsupport::waitFor(library.dispose());
+                    int(library->parsed.size() - files.size()));
+        testsupport::waitFor(library->dispose());
     }
     for (const Rate &rate : std::as_const(rates)) {
         std::printf("scan rate with %6d files: %.0f files/s, plain loop %.0f files/s\n", rate.files, rate.scan,

@@ -470,9 +470,10 @@ private slots:
         QCOMPARE(player->state().playlist.index, 0);
         Player *const current = player->playerAt(CrossfadePlayer::currentRole);
         QCOMPARE(heldUri(current), uri(1));
-        // The item after it is loaded beside it. (Read now: the current item
-        // is 3 s long, and once it ends there is no next item any more.)
-        QCOMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
+        // The item after it is loaded beside it (its player reports it a
+        // moment later). Read now: the current item is 3 s long, and once it
+        // ends there is no next item any more.
+        QTRY_COMPARE(heldUri(player->playerAt(CrossfadePlayer::nextRole)), uri(2));
         QTRY_VERIFY(current->state().playing);
         // Read as soon as it plays: the item starts from its beginning. (After
         // the volume has settled on a loaded machine it may be past a second.)

@@ -33,7 +33,8 @@ namespace {
 // twice. They are named first.
 
 // How many files the insert pass has in hand at once. The tag-reader pool of
-// the subclass bounds the reads themselves; this only bounds the waiting.
+// the subclass bounds the reads themselves; this only bounds the waiting. It
+// fills four readers that each take sixteen reads at a time.
 constexpr int addConcurrency = 64;
 
 // The insert pass writes read tracks as soon as this many wait and no write
@@ -219,25 +220,52 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     state.sincePublish.start();
     const qint64 taken = state.files.size();
 
-    std::vector<QCoro::Task<>> workers;
-    for (int i = 0; i < addConcurrency && i < taken; ++i)
-        workers.push_back(insertWorker(state, taken));
-    for (auto &worker : workers)
-        co_await std::move(worker);
-    if (state.failure)
-        std::rethrow_exception(state.failure);
+    // The pass's many batches leave their pages in the log until it ends;
+    // the log is copied back into the file once, beside the last reload.
+    m_database->beginBulkWrites();
+    std::exception_ptr failure;
+    try {
+        std::vector<QCoro::Task<>> workers;
+        for (int i = 0; i < addConcurrency && i < taken; ++i)
+            workers.push_back(insertWorker(state, taken));
+        for (auto &worker : workers)
+            co_await std::move(worker);
+        if (state.failure)
+            std::rethrow_exception(state.failure);
 
-    // What was read before a close is still stored.
-    if (!state.batch.isEmpty()) {
-        QList<Track> batch = std::move(state.batch);
-        state.batch.clear();
-        co_await m_database->insertTracks(std::move(batch));
+        // What was read before a close is still stored.
+        if (!state.batch.isEmpty()) {
+            QList<Track> batch = std::move(state.batch);
+            state.batch.clear();
+            co_await m_database->insertTracks(std::move(batch));
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (m_closing)
-        co_return;
-    const qint64 n = tracks().size();
-    progress(n, n, false);
-    co_await populate();
+    QCoro::Task<> checkpoint = endBulkWrites();
+    if (!failure && !m_closing) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        try {
+            co_await populate();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    co_await std::move(checkpoint);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::endBulkWrites()
+{
+    // A log that could not be copied back now is copied by a later
+    // checkpoint: the rows are stored either way.
+    try {
+        co_await m_database->endBulkWrites();
+    } catch (const std::exception &error) {
+        logError(QStringLiteral("MediaLibrary: scan: checkpoint"), error);
+    }
 }
 
 QCoro::Task<> FileSystemMediaLibrary::insertWorker(InsertPassState &state, qint64 taken)

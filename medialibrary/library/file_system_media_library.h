@@ -114,6 +114,7 @@ private:
     QCoro::Task<> insertPass(QStringList &unreadableFolders);
     QCoro::Task<> deletePass(const QStringList &unreadableFolders);
     QCoro::Task<> insertWorker(InsertPassState &state, qint64 taken);
+    QCoro::Task<> endBulkWrites();
     void makeFolders() const;
     static Track fallbackTrack(const QString &file);
 

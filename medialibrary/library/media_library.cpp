@@ -3,6 +3,7 @@
 #include "medialibrary/src/utils/hash_encoder.h"
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -188,13 +189,19 @@ LibrarySnapshot buildSnapshot(QList<Album> albums, QList<Artist> artists, QList<
     s.albumArtists = std::move(sorted);
 
     // Look-up maps and the lower-cased names for search; a later item with
-    // an equal key replaces an earlier one.
+    // an equal key replaces an earlier one. The two over the tracks, the
+    // largest, are made side by side.
+    QFuture<QStringList> titles = QtConcurrent::run([&tracks] {
+        QStringList lowered;
+        lowered.reserve(tracks.size());
+        for (const Track &track : tracks)
+            lowered.append(track.title().toLower());
+        return lowered;
+    });
     s.trackLookup.reserve(tracks.size());
-    s.trackTitles.reserve(tracks.size());
-    for (const Track &track : tracks) {
+    for (const Track &track : tracks)
         s.trackLookup.insert(TrackLookupKey{track.uri()}, track);
-        s.trackTitles.append(track.title().toLower());
-    }
+    s.trackTitles = titles.result();
     s.albumLookup.reserve(albums.size());
     s.albumNames.reserve(albums.size());
     for (const Album &album : albums) {

@@ -1,10 +1,12 @@
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "medialibrary/src/impl/filesystem/track_list_reader.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "medialibrary/tests/open_counter.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -531,6 +533,115 @@ private slots:
                 {.uri = "/4", .title = "Banana", .year = 2005, .seconds = 100}});
         const auto tracks = testsupport::waitFor(m_db->selectTracks(enumFromIndex<TrackSortType>(sortType), ascending));
         QCOMPARE(names(tracks, [](const Track &t) { return t.title(); }), expected);
+    }
+
+    // The whole list is read in storage order and sorted in memory; its
+    // order must be exactly the one SQLite's ORDER BY gives: ASCII-only
+    // lowering, code point order beyond ASCII (including characters above
+    // the surrogate range and beyond the first plane), empty titles and year
+    // 0 last, and rows of equal keys in storage order. Long rows make SQLite
+    // sort in several runs on disk, as it does for a large library.
+    void wholeTrackListInSqlOrder_data()
+    {
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<bool>("timestamp");
+        QTest::addColumn<bool>("year");
+        QTest::newRow("title asc") << true << true << false << false;
+        QTest::newRow("title desc") << false << true << false << false;
+        QTest::newRow("timestamp asc") << true << false << true << false;
+        QTest::newRow("timestamp desc") << false << false << true << false;
+        QTest::newRow("year asc") << true << false << false << true;
+        QTest::newRow("year desc") << false << false << false << true;
+        QTest::newRow("title and year desc") << false << true << false << true;
+        QTest::newRow("no key") << true << false << false << false;
+    }
+    void wholeTrackListInSqlOrder()
+    {
+        QFETCH(bool, ascending);
+        QFETCH(bool, title);
+        QFETCH(bool, timestamp);
+        QFETCH(bool, year);
+        const QStringList titles = {
+            QString(), "apple", "Apple", "APPLE", "apple ", "Banana", "banana", "Zebra", "zebra", "_under", "[bracket",
+            "Äpfel", "äpfel", "Éclair", "éclair", "ÿ", "Ω", "ω", "İstanbul", "ı", "\uFB01ne", "\uFFFDx", "\uE000",
+            QString::fromUcs4(U"\U0001F600 smile"), QString::fromUcs4(U"\U0001D400"), "日本", "a", "A", "ab", "aB"};
+        QRandomGenerator random(52);
+        QList<Track> tracks;
+        const QString lyrics(1500, QLatin1Char('x'));
+        for (int i = 0; i < 3000; ++i) {
+            Track::Fields f;
+            f.uri = QStringLiteral("/music/%1.flac").arg(i, 5, 10, QLatin1Char('0'));
+            f.title = titles.at(random.bounded(titles.size()));
+            f.year = QList<qint64>({0, 1999, 2001}).at(random.bounded(3));
+            f.timestamp = QDateTime::fromSecsSinceEpoch(QList<qint64>({100, 200, 300}).at(random.bounded(3)));
+            f.lyrics = lyrics;
+            f.discNumber = 1 + random.bounded(2);
+            f.trackNumber = random.bounded(20);
+            f.album = QStringLiteral("Album %1").arg(random.bounded(5));
+            f.albumArtist = f.album.isEmpty() ? QString() : QStringLiteral("Band %1").arg(random.bounded(3));
+            f.artists = {QStringLiteral("Artist %1").arg(random.bounded(7))};
+            if (random.bounded(3) == 0)
+                f.artists.append(QStringLiteral("Artist %1").arg(random.bounded(7)));
+            f.genres = {QStringLiteral("Genre %1").arg(random.bounded(4))};
+            tracks.append(Track(f));
+        }
+        testsupport::waitFor(m_db->insertTracks(tracks));
+        // Storage order differs from the addresses' order: some tracks are
+        // stored again under new rows.
+        QList<Track> again;
+        for (int i = 0; i < 3000; i += 7)
+            again.append(tracks.at(i));
+        testsupport::waitFor(m_db->insertTracks(again));
+
+        const QString sql = QStringLiteral("SELECT tracks.uri, tracks.title, tracks.album, tracks.album_artist, "
+                                           "tracks.disc_number, tracks.track_number, tracks.album_length, tracks.year, "
+                                           "tracks.lyrics, tracks.duration, tracks.bitrate, tracks.timestamp "
+                                           "FROM tracks ORDER BY ")
+            + trackListOrderSql(trackListOrder(ascending, title, timestamp, year));
+        QStringList expected;
+        for (const QString &row : RawFile(dbPath()).rows(sql))
+            expected.append(row.section(QLatin1Char('|'), 0, 0));
+        const QList<Track> read = testsupport::waitFor(m_db->selectTracks(ascending, title, timestamp, year));
+        QCOMPARE(expected.size(), 3000);
+        QCOMPARE(uris(read), expected);
+        // Every track whole, with its names.
+        QHash<QString, Track> stored;
+        for (const Track &t : tracks)
+            stored.insert(t.uri(), t);
+        for (const Track &t : read)
+            QVERIFY2(t == stored.value(t.uri()), qPrintable(t.uri()));
+    }
+
+    void trackOrderTitleComparison_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("ASCII case") << "Apple" << "apple";
+        QTest::newRow("prefix") << "app" << "Apple";
+        QTest::newRow("punctuation between cases") << "_x" << "Zx";
+        QTest::newRow("non-ASCII case kept") << "Äpfel" << "äpfel";
+        QTest::newRow("above the surrogates") << "\uFB01" << QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("below the surrogates") << "\uD7FF" << QString::fromUcs4(U"\U00010000");
+        QTest::newRow("equal") << "ABC" << "abc";
+        QTest::newRow("empty") << "" << "a";
+    }
+    void trackOrderTitleComparison()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        RawFile raw(QStringLiteral(":memory:"));
+        const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+        const auto sqliteSign = [&](const QString &x, const QString &y) {
+            // Texts as hexadecimal UTF-8, so that nothing needs quoting.
+            const QString sql = QStringLiteral("SELECT CASE WHEN LOWER(CAST(X'%1' AS TEXT)) < LOWER(CAST(X'%2' AS TEXT)) "
+                                               "THEN -1 WHEN LOWER(CAST(X'%1' AS TEXT)) > LOWER(CAST(X'%2' AS TEXT)) "
+                                               "THEN 1 ELSE 0 END")
+                                    .arg(QString::fromLatin1(x.toUtf8().toHex()), QString::fromLatin1(y.toUtf8().toHex()));
+            return raw.value(sql).toInt();
+        };
+        QCOMPARE(sign(compareLoweredTitles(a, b)), sqliteSign(a, b));
+        QCOMPARE(sign(compareLoweredTitles(b, a)), sqliteSign(b, a));
     }
 
     void trackRowsReadBack()

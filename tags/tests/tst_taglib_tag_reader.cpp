@@ -126,7 +126,11 @@ private slots:
             uris << testsupport::fixture(QString::fromLatin1(name));
         // Not audio: TagLib refuses it, and the file name stands in.
         uris << testsupport::fixture(QStringLiteral("cover-source.jpg"));
-        QVERIFY(uris.size() > reader.platformReader().pipelineDepth());
+        // Each file more than once, until there are more reads than the
+        // helper takes at a time.
+        const QStringList files = uris;
+        while (uris.size() <= reader.platformReader().pipelineDepth())
+            uris << files;
 
         std::vector<QCoro::Task<Tags>> reads;
         for (const QString &uri : std::as_const(uris))
@@ -137,8 +141,8 @@ private slots:
             const Tags expected = reader.platformReader().serialize(uris[i], map);
             QCOMPARE(tags, expected);
             QCOMPARE(tags.uri, uris[i]);
-            QCOMPARE(tags.title, i + 1 == uris.size() ? QStringLiteral("cover-source.jpg")
-                                                      : QStringLiteral("Tone ") + uris[i].section(u'.', -1));
+            QCOMPARE(tags.title, uris[i].endsWith(QLatin1String(".jpg")) ? QStringLiteral("cover-source.jpg")
+                                                                          : QStringLiteral("Tone ") + uris[i].section(u'.', -1));
         }
         testsupport::waitFor(reader.dispose());
     }

@@ -151,8 +151,11 @@ private slots:
         QCOMPARE(Layouts::instance().theme(), notifier->current());
         scrollTo(0);
 
-        const QImage image = grab(QStringLiteral("sliver-page-material3-%1").arg(QTest::currentDataTag()));
         const ColorScheme &colors = dark ? ThemeNotifier::defaultDarkColorSchemeM3() : ThemeNotifier::defaultLightColorSchemeM3();
+        // The bar leaves its scrolled-under tint with an animation, which a
+        // loaded machine draws late: wait until the frame shows it ended.
+        QTRY_COMPARE(describe(m_window->grabWindow().pixel(400, 8)), describe(colors.surface.rgba()));
+        const QImage image = grab(QStringLiteral("sliver-page-material3-%1").arg(QTest::currentDataTag()));
         QCOMPARE(describe(image.pixel(400, 580)), describe(colors.surface.rgba()));
         QCOMPARE(describe(image.pixel(400, 8)), describe(colors.surface.rgba()));
         notifier->update(ThemeSettingsChanges{.materialStandard = 2});

@@ -52,8 +52,13 @@ NowPlayingColors NowPlayingColors::fromPalette(const ThemeData &theme, bool mobi
     if (!palette.isEmpty()) {
         colors.accent = palette.last();
         colors.background = palette.first();
-        colors.onAccent = blackOrWhite(colors.accent);
         colors.onBackground = blackOrWhite(colors.background);
+        // A one-colour cover (or an accent close to the background) would
+        // draw the play button and the sliders in the bar's own colour:
+        // below the 3:1 that controls need, they take the ink instead.
+        if (contrastRatio(colors.accent, colors.background) < minimumControlContrast)
+            colors.accent = colors.onBackground;
+        colors.onAccent = blackOrWhite(colors.accent);
         colors.onBackgroundDisabled = withAlpha(colors.onBackground, 0.3);
         colors.text = colors.onBackground;
         colors.sliderActive = colors.accent;

@@ -76,6 +76,9 @@ public:
     static QColor blackOrWhiteOfLuminance(double luminance);
     // The WCAG contrast ratio of two opaque colours, from 1 to 21.
     static double contrastRatio(const QColor &a, const QColor &b);
+    // The least contrast of a control (a button's fill, a slider) against
+    // the bar's background, as WCAG asks of user-interface parts.
+    static constexpr double minimumControlContrast = 3.0;
 
     // From the palette (dominant colour first); an empty palette is an
     // absent one, and the colours come from the theme. `mobile`: the mobile

@@ -295,6 +295,49 @@ private slots:
         QCOMPARE(uris(library.tracks()), files);
     }
 
+    // A scan leaves its batches in the database's log while it runs and
+    // copies the log back into the file before it ends: the file alone,
+    // without its log, holds every track and name of the scan.
+    void scanCopiesItsLogBackIntoTheFile()
+    {
+        const QString music = path(QStringLiteral("music"));
+        const QStringList names = testsupport::audioFixtureNames();
+        for (int i = 0; i < 600; ++i) {
+            const QString target = QStringLiteral("%1/%2/%3 %4").arg(music).arg(i / 100).arg(i).arg(names.at(i % names.size()));
+            makeFolder(QFileInfo(target).absolutePath());
+            if (::link(QFile::encodeName(testsupport::fixture(names.at(i % names.size()))).constData(),
+                       QFile::encodeName(target).constData()) != 0)
+                put(names.at(i % names.size()), target);
+        }
+        TagReadingLibrary &library = open({music});
+        scan(library);
+        QCOMPARE(library.tracks().size(), qsizetype(600));
+
+        const QString copy = path(QStringLiteral("file-alone.db"));
+        QVERIFY(QFile::copy(QDir(cache()).filePath(Database::fileName()), copy));
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
+        auto count = [](const QString &file, const char *sql) {
+            sqlite3 *db = nullptr;
+            qint64 n = -1;
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                sqlite3_stmt *statement = nullptr;
+                sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+                if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                    n = sqlite3_column_int64(statement, 0);
+                sqlite3_finalize(statement);
+            }
+            sqlite3_close(db);
+            return n;
+        };
+        const QString live = QDir(cache()).filePath(Database::fileName());
+        QCOMPARE(count(copy, "SELECT COUNT(*) FROM tracks"), qint64(600));
+        for (const char *sql : {"SELECT COUNT(*) FROM artists", "SELECT COUNT(*) FROM genres",
+                                "SELECT COUNT(*) FROM tracks WHERE hash IS NOT NULL"}) {
+            QVERIFY(count(live, sql) > 0);
+            QCOMPARE(count(copy, sql), count(live, sql));
+        }
+    }
+
     void reloadReadsAgainAfterAnyWriteOrNewSettings()
     {
         const QString music = path(QStringLiteral("music"));

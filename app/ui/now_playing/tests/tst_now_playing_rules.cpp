@@ -98,9 +98,33 @@ private slots:
             worst = std::min(worst, ratio);
             QVERIFY2(ratio >= 4.5, qPrintable(background.name() + QStringLiteral(": ") + QString::number(ratio)));
             QCOMPARE(colors.onBackground, colors.text);
-            QVERIFY(NowPlayingColors::contrastRatio(colors.onAccent, background) >= 4.5);
+            QVERIFY(NowPlayingColors::contrastRatio(colors.onAccent, colors.accent) >= 4.5);
         }
         QVERIFY2(worst < 4.7, qPrintable(QString::number(worst))); // the sweep reaches the boundary
+    }
+
+    // The play button and the sliders stand out from the bar whatever two
+    // colours the cover gives, and the button's icon from its fill.
+    void controlsStandOutOnEveryPalette()
+    {
+        QList<QColor> colors;
+        for (int hue = 0; hue < 360; hue += 30) {
+            for (int value = 0; value <= 255; value += 51)
+                colors << QColor::fromHsv(hue, 200, value);
+        }
+        for (const QColor &background : std::as_const(colors)) {
+            for (const QColor &last : std::as_const(colors)) {
+                const NowPlayingColors bar = NowPlayingColors::fromPalette(themeData(), false, {background, last});
+                const QString pair = background.name() + QLatin1Char('/') + last.name();
+                QVERIFY2(NowPlayingColors::contrastRatio(bar.accent, background)
+                             >= NowPlayingColors::minimumControlContrast,
+                         qPrintable(pair));
+                QCOMPARE(bar.sliderActive, bar.accent);
+                QVERIFY2(NowPlayingColors::contrastRatio(bar.onAccent, bar.accent) >= 4.5, qPrintable(pair));
+                if (NowPlayingColors::contrastRatio(last, background) >= NowPlayingColors::minimumControlContrast)
+                    QCOMPARE(bar.accent, last); // a distinct accent is kept
+            }
+        }
     }
 
     void fromPalette_data()
@@ -111,8 +135,13 @@ private slots:
         QTest::addColumn<QColor>("onAccent");
         QTest::addColumn<QColor>("ink");
         const QColor yellow(0xff, 0xee, 0x00), navy(0x00, 0x00, 0x40);
-        QTest::newRow("one colour") << QList<QColor>{yellow} << yellow << yellow << QColor(Qt::black)
+        // One colour: the accent would vanish into the background, so the
+        // controls take the ink.
+        QTest::newRow("one colour") << QList<QColor>{yellow} << yellow << QColor(Qt::black) << QColor(Qt::white)
                                     << QColor(Qt::black);
+        const QColor red(0xb8, 0x2e, 0x22), darkerRed(0x90, 0x20, 0x18);
+        QTest::newRow("accent close to the background")
+            << QList<QColor>{red, darkerRed} << red << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
         QTest::newRow("white first") << QList<QColor>{Qt::white, navy} << QColor(Qt::white) << navy
                                      << QColor(Qt::white) << QColor(Qt::black);
         QTest::newRow("dark first") << QList<QColor>{navy, QColor(Qt::gray), yellow} << navy << yellow

@@ -2,9 +2,13 @@
 
 #include "medialibrary/src/impl/filesystem/database_schema.h"
 #include "medialibrary/src/utils/hash_encoder.h"
+#include "medialibrary/src/utils/log.h"
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace medialibrary {
 
@@ -167,37 +171,61 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
     const bool large = tracks.size() >= largeBatch;
-    auto job = [tracks = std::move(tracks), large](Session &s) mutable {
+    const int checkpointPages = m_bulkWrites ? bulkCheckpointPages : usualCheckpointPages;
+    auto job = [tracks = std::move(tracks), large, checkpointPages](Session &s) mutable {
         // The batch is released here, on the writer's thread: freeing tens
         // of thousands of tracks would otherwise hold up the event loop
         // that awaits the write.
         const QList<Track> batch = std::move(tracks);
         tracks = QList<Track>();
+        sqlite3_wal_autocheckpoint(s.handle(), checkpointPages);
         // A large batch touches more pages than the usual cache holds: it
         // would spill them to the log and read them back again and again.
+        // The cache goes back to the usual size (the pages beyond it are
+        // freed) in the same job, once the transaction has ended either way.
         if (large)
             s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeBatchCacheKiB));
+        const auto shrink = qScopeGuard([&s, large] {
+            if (!large)
+                return;
+            try {
+                s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB));
+            } catch (const std::exception &error) {
+                logError(QStringLiteral("MediaLibrary DB: cache size"), error);
+            }
+        });
+        platform::sql::Transaction transaction(s);
         // Rows (with their hashes) of every track before any name.
         for (const Track &track : batch)
             writeRow(s, track);
         for (const Track &track : batch)
             writeNames(s, track);
+        transaction.commit();
     };
-    auto task = database->transaction(std::move(job));
-    std::exception_ptr failure;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (large) {
-        // Back to the usual size: the pages beyond it are freed.
-        auto shrink = [](Session &s) { s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB)); };
-        auto shrinking = database->write(std::move(shrink));
-        co_await std::move(shrinking);
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto task = database->write(std::move(job));
+    co_await std::move(task);
+}
+
+QCoro::Task<> Database::endBulkWrites()
+{
+    if (!m_bulkWrites)
+        co_return;
+    m_bulkWrites = false;
+    // Nothing was opened, so nothing was written.
+    if (!m_database)
+        co_return;
+    auto database = co_await connection();
+    auto job = [](Session &s) {
+        sqlite3_wal_autocheckpoint(s.handle(), usualCheckpointPages);
+        // Passive: it copies what no reader still needs and never waits
+        // for one; the rest goes with the next checkpoint.
+        const int rc = sqlite3_wal_checkpoint_v2(s.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw platform::sql::SqlError(rc, QStringLiteral("checkpoint failed: %1")
+                                                  .arg(QString::fromUtf8(sqlite3_errmsg(s.handle()))));
+    };
+    auto task = database->write(std::move(job));
+    co_await std::move(task);
 }
 
 QCoro::Task<> Database::deleteTrack(Track track)

@@ -59,6 +59,17 @@ public:
     // Stores all tracks in one transaction: rows, then names, then hashes.
     // An empty list completes at once.
     QCoro::Task<> insertTracks(QList<Track> tracks);
+    // Between these two, insertTracks() leaves what it wrote in the
+    // write-ahead log until the log holds bulkCheckpointPages pages, instead
+    // of copying it back into the file every thousand pages: a scan's many
+    // small batches then write each page of the tables and their indexes
+    // once rather than once per batch. endBulkWrites() copies the log back
+    // (a passive checkpoint, beside any reads) and returns to the usual
+    // limit; a scan awaits it before it ends.
+    void beginBulkWrites() { m_bulkWrites = true; }
+    QCoro::Task<> endBulkWrites();
+    static constexpr int bulkCheckpointPages = 16384;
+    static constexpr int usualCheckpointPages = 1000;
     // Deletes the track's row and name rows (one transaction; no waiting).
     QCoro::Task<> deleteTrack(Track track);
     // deleteTrack for each, in order; the first failure ends the loop.
@@ -165,6 +176,7 @@ private:
     platform::AsyncMutex m_writeLock;
     qint64 m_selectCounter = 0;
     quint64 m_writeCount = 0;
+    bool m_bulkWrites = false;
     QMap<qint64, std::shared_ptr<QPromise<void>>> m_selectCompleters;
 };
 

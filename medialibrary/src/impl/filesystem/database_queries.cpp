@@ -1,5 +1,7 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 
+#include "medialibrary/src/impl/filesystem/track_list_reader.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,36 +63,6 @@ QDateTime epoch()
 const QString trackColumns = QStringLiteral(
     "tracks.uri, tracks.title, tracks.album, tracks.album_artist, tracks.disc_number, tracks.track_number, "
     "tracks.album_length, tracks.year, tracks.lyrics, tracks.duration, tracks.bitrate, tracks.timestamp");
-
-// Equal texts and name lists handed out as one shared copy.
-class TextPool
-{
-public:
-    QString text(const QString &value)
-    {
-        if (value.isEmpty())
-            return QString();
-        const auto it = m_texts.constFind(value);
-        if (it != m_texts.cend())
-            return *it;
-        m_texts.insert(value, value);
-        return value;
-    }
-    QStringList list(const QStringList &value)
-    {
-        if (value.isEmpty())
-            return QStringList();
-        const auto it = m_lists.constFind(value);
-        if (it != m_lists.cend())
-            return *it;
-        m_lists.insert(value, value);
-        return value;
-    }
-
-private:
-    QHash<QString, QString> m_texts;
-    QHash<QStringList, QStringList> m_lists;
-};
 
 Track::Fields readTrackRow(const Row &row)
 {
@@ -173,37 +145,10 @@ QCoro::Task<QList<Track>> Database::selectTrackRows(QStringList orderBy, QList<C
         sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
     if (limitOne)
         sql += QStringLiteral(" LIMIT 1");
-    const bool wholeTable = filters.isEmpty();
-
     auto database = co_await connection();
-    auto job = [sql, params, wholeTable](Session &s) {
+    auto job = [sql, params](Session &s) {
         ReadSnapshot snapshot(s);
         QList<Track> tracks;
-        if (wholeTable) {
-            // Every track's names, in the order they were written (rowid),
-            // then each row becomes its track at once. The texts that many
-            // tracks repeat (names, albums, album artists, whole name lists)
-            // are kept once and shared: a large library holds them
-            // thousands of times over.
-            TextPool pool;
-            QHash<QString, QStringList> artists, genres;
-            s.query(QStringLiteral("SELECT uri, artist FROM artists ORDER BY rowid"), {},
-                    [&](const Row &row) { artists[row.toText(0)].append(pool.text(row.toText(1))); });
-            s.query(QStringLiteral("SELECT uri, genre FROM genres ORDER BY rowid"), {},
-                    [&](const Row &row) { genres[row.toText(0)].append(pool.text(row.toText(1))); });
-            const auto count = s.selectOne<qint64>(QStringLiteral("SELECT COUNT(*) FROM tracks"), {},
-                                                   [](const Row &row) { return row.toInt(0); });
-            tracks.reserve(qsizetype(qBound(qint64(0), count.value_or(0), qint64(1) << 24)));
-            s.query(sql, params, [&](const Row &row) {
-                Track::Fields f = readTrackRow(row);
-                f.album = pool.text(f.album);
-                f.albumArtist = pool.text(f.albumArtist);
-                f.artists = pool.list(artists.value(f.uri));
-                f.genres = pool.list(genres.value(f.uri));
-                tracks.append(Track(std::move(f)));
-            });
-            return tracks;
-        }
         QList<Track::Fields> rows;
         s.query(sql, params, [&](const Row &row) { rows.append(readTrackRow(row)); });
         tracks.reserve(rows.size());
@@ -222,21 +167,16 @@ QCoro::Task<QList<Track>> Database::selectTrackRows(QStringList orderBy, QList<C
 
 QCoro::Task<QList<Track>> Database::selectTracks(bool ascending, bool title, bool timestamp, bool year)
 {
-    if (!title && !timestamp && !year)
-        title = true;
-    const QString dir = direction(ascending);
-    QStringList order;
-    order << QStringLiteral("LOWER(tracks.title) = '' ASC");
-    if (title)
-        order << QStringLiteral("LOWER(tracks.title) ") + dir;
-    if (timestamp)
-        order << QStringLiteral("tracks.timestamp ") + dir;
-    order << QStringLiteral("tracks.year = 0 ASC");
-    if (year)
-        order << QStringLiteral("tracks.year ") + dir;
-    order << QStringLiteral("LOWER(tracks.title) ") + dir << QStringLiteral("tracks.timestamp ") + dir
-          << QStringLiteral("tracks.year ") + dir;
-    return selectTrackRows(order, {}, false);
+    // The whole table is read in storage order and sorted in memory, in the
+    // order an SQL sort by these terms gives.
+    const QList<TrackOrderTerm> order = trackListOrder(ascending, title, timestamp, year);
+    auto database = co_await connection();
+    auto job = [order](Session &s) {
+        ReadSnapshot snapshot(s);
+        return readTrackList(s, order);
+    };
+    auto task = database->read(std::move(job));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QList<Track>> Database::selectTracks(TrackSortType sortType, bool ascending)

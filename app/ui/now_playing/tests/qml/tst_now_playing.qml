@@ -275,15 +275,15 @@ Item {
         function test_sliderColors(data) {
             NowPlaying.desktopNowPlayingBarColorPalette = data.setting
             const bar = makeBar()
-            bar.palette = ["#ffffff", "#00ff00"]
+            bar.palette = ["#ffffff", "#0000ff"]
             const primary = Layouts.theme.colorScheme.primary
             for (const slider of [bar.volumeSlider, bar.controls.seekSlider]) {
                 if (data.follows) {
-                    compare(slider.activeColor, Qt.color("#00ff00"))
-                    compare(slider.thumbColor, Qt.color("#00ff00"))
-                    compare(slider.disabledColor, Qt.color("#00ff00"))
+                    compare(slider.activeColor, Qt.color("#0000ff"))
+                    compare(slider.thumbColor, Qt.color("#0000ff"))
+                    compare(slider.disabledColor, Qt.color("#0000ff"))
                     compare(slider.inactiveColor, Qt.rgba(0, 0, 0, 0.3))
-                    compare(slider.overlayColor, Qt.rgba(0, 1, 0, 0.2))
+                    compare(slider.overlayColor, Qt.rgba(0, 0, 1, 0.2))
                 } else {
                     compare(slider.activeColor, primary)
                     compare(slider.thumbColor, primary)
