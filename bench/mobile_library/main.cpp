@@ -5,8 +5,12 @@
 //    (0 to 700 px, 4 px per frame) against the same rows in a plain list,
 //    interleaved, as GUI time per frame (animations, bindings, polish and
 //    the scene graph's sync); target: a ratio of medians of at most 1.3.
-// 2. The container transition of an album tile into its page and back: GUI
-//    time of every frame while it runs; target: none over 32 ms.
+// 2. The container transition of an album tile into its page and back, from
+//    the tap (or the pop) until the transition has ended: the GUI thread's
+//    processor time of every frame, counted from the end of the previous
+//    frame's drawing to the end of this frame's sync (so the page's making,
+//    its first layout, animations, polish and sync count; drawing does not);
+//    target: none over 32 ms.
 //
 // The render loop is the basic one, so every step of a frame is on the GUI
 // thread and the sync ends where the GUI thread's part of the frame ends.
@@ -36,6 +40,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -149,6 +154,54 @@ std::vector<double> measureFrames(QQuickWindow &window, const std::function<bool
     QTest::qWait(50);
     QObject::disconnect(started);
     QObject::disconnect(synced);
+    return frames;
+}
+
+// The calling thread's processor time in milliseconds.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The frames of one container transition, started by `start`: for each, the
+// GUI thread's processor time from the end of the previous frame's drawing
+// to the end of this frame's sync. Ends with the first frame after the
+// transition ran and stopped; `started` tells whether it ran at all.
+std::vector<double> transitionFrames(QQuickWindow &window, QQuickItem &stack, const std::function<void()> &start,
+                                     bool &started, double &wallMs)
+{
+    std::vector<double> frames;
+    started = false;
+    bool ended = false;
+    double mark = threadMs();
+    auto synced = QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] {
+        if (ended)
+            return;
+        const double now = threadMs();
+        frames.push_back(now - mark);
+        const bool running = stack.property("containerRunning").toBool();
+        started = started || running;
+        ended = started && !running;
+    }, Qt::DirectConnection);
+    auto drawn = QObject::connect(&window, &QQuickWindow::afterRendering, &window, [&] {
+        mark = threadMs();
+        if (!ended)
+            window.update();
+    }, Qt::DirectConnection);
+    QElapsedTimer clock;
+    clock.start();
+    mark = threadMs();
+    start();
+    window.update();
+    QDeadlineTimer deadline(20000);
+    while (!ended && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    wallMs = double(clock.elapsed());
+    QObject::disconnect(synced);
+    QObject::disconnect(drawn);
+    QTest::qWait(50);
     return frames;
 }
 
@@ -278,35 +331,46 @@ int main(int argc, char **argv)
     // 2. The container transition, from the first album tile and back.
     std::vector<double> opening;
     std::vector<double> closing;
-    for (int round = 0; round < 3; ++round) {
+    std::vector<double> openingWall;
+    std::vector<double> closingWall;
+    int notRun = 0;
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
         router.go(QStringLiteral("/media-library/albums"));
-        QTest::qWait(400);
+        QTest::qWait(600);
         QQuickItem *tile = findItem(window->contentItem(), QStringLiteral("albumItem"));
         QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("homeStack"));
         if (!tile || !stack) {
             std::printf("no album tile\n");
             return 1;
         }
-        QMetaObject::invokeMethod(tile, "open");
-        QDeadlineTimer started(10000);
-        while (!stack->property("containerRunning").toBool() && !started.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        const auto open = measureFrames(*window, [&] { return stack->property("containerRunning").toBool(); });
+        bool ran = false;
+        double wall = 0;
+        const auto open = transitionFrames(*window, *stack, [&] { QMetaObject::invokeMethod(tile, "open"); }, ran, wall);
+        notRun += ran ? 0 : 1;
         opening.insert(opening.end(), open.begin(), open.end());
-        QTest::qWait(300);
-        router.pop();
-        const auto close = measureFrames(*window, [&] { return stack->property("containerRunning").toBool(); });
+        openingWall.push_back(wall);
+        QTest::qWait(400);
+        const auto close = transitionFrames(*window, *stack, [&] { router.pop(); }, ran, wall);
+        notRun += ran ? 0 : 1;
         closing.insert(closing.end(), close.begin(), close.end());
+        closingWall.push_back(wall);
     }
     const auto over = [](const std::vector<double> &frames) {
         return std::count_if(frames.begin(), frames.end(), [](double v) { return v > 32.0; });
     };
-    std::printf("  container transition of an album tile (3 rounds)\n");
-    std::printf("    opening: %zu frames, GUI time median %6.2f ms, max %6.2f ms, %lld over 32 ms\n", opening.size(),
-                percentile(opening, 0.5), percentile(opening, 1.0), static_cast<long long>(over(opening)));
-    std::printf("    closing: %zu frames, GUI time median %6.2f ms, max %6.2f ms, %lld over 32 ms\n", closing.size(),
-                percentile(closing, 0.5), percentile(closing, 1.0), static_cast<long long>(over(closing)));
-    std::printf("    (target: no frame over 32 ms: %s)\n", verdict(over(opening) + over(closing) == 0));
+    std::printf("  container transition of an album tile, from the tap or pop to its end (%d rounds)\n", kRounds);
+    std::printf("    opening: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over 32 ms; "
+                "%.0f ms to its end (median)\n",
+                opening.size(), percentile(opening, 0.5), percentile(opening, 1.0),
+                static_cast<long long>(over(opening)), percentile(openingWall, 0.5));
+    std::printf("    closing: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over 32 ms; "
+                "%.0f ms to its end (median)\n",
+                closing.size(), percentile(closing, 0.5), percentile(closing, 1.0),
+                static_cast<long long>(over(closing)), percentile(closingWall, 0.5));
+    if (notRun > 0)
+        std::printf("    %d of %d transitions did not run\n", notRun, 2 * kRounds);
+    std::printf("    (target: no frame over 32 ms: %s)\n", verdict(notRun == 0 && over(opening) + over(closing) == 0));
     engine.clearComponentCache();
     return 0;
 }
