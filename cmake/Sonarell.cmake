@@ -37,3 +37,30 @@ function(sonarell_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# Link speed: a build links some 180 test programs, each against most of the
+# tree's static libraries and their debug information.
+
+# A faster linker where the compiler can use it (lld by default), else the
+# compiler's own.
+set(SONARELL_LINKER "lld" CACHE STRING
+  "Linker given to the compiler as -fuse-ld=<name> when it accepts it; empty keeps the default")
+if(SONARELL_LINKER)
+  include(CheckLinkerFlag)
+  string(MAKE_C_IDENTIFIER "SONARELL_HAVE_LINKER_${SONARELL_LINKER}" _sonarell_have_linker)
+  check_linker_flag(CXX "-fuse-ld=${SONARELL_LINKER}" ${_sonarell_have_linker})
+  if(${_sonarell_have_linker})
+    add_link_options("-fuse-ld=${SONARELL_LINKER}")
+  else()
+    message(STATUS "Linker ${SONARELL_LINKER} not found; using the compiler's default linker")
+  endif()
+endif()
+
+# Debug information can stay in .dwo files beside the objects, so links do
+# not copy it into every test program. CI's cold build turns it on (.ci/run);
+# it is off by default so that switching does not recompile a tree that
+# ccache has already seen.
+option(SONARELL_SPLIT_DWARF "Keep debug information in .dwo files beside the objects" OFF)
+if(SONARELL_SPLIT_DWARF)
+  add_compile_options("$<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>")
+endif()

@@ -3,12 +3,15 @@
 #include "app/state/file_explorer_notifier.h"
 
 #include "app/core/configuration/configuration.h"
+#include "app/localization/localization.h"
 #include "medialibrary/library/media_library.h"
 #include "platform/async.h"
 
 #include <QHash>
 #include <QJSEngine>
 #include <QPointer>
+
+#include <algorithm>
 
 using medialibrary::AlbumSortType;
 using medialibrary::ArtistSortType;
@@ -40,6 +43,19 @@ QStringList LibraryChrome::sortLabels(const QString &tab)
     if (tab == kArtists || tab == kGenres || tab == kFolders)
         return {QStringLiteral("A_TO_Z"), QStringLiteral("DATE_ADDED")};
     return {};
+}
+
+QStringList LibraryChrome::mobileSortLabels(const QString &tab)
+{
+    QStringList labels = sortLabels(tab);
+    if (tab == kAlbums)
+        labels.removeAll(QStringLiteral("ALBUM_ARTIST"));
+    return labels;
+}
+
+bool LibraryChrome::navigationLabelsShown(const QStringList &labels)
+{
+    return std::none_of(labels.cbegin(), labels.cend(), [](const QString &label) { return label.size() > 10; });
 }
 
 QStringList LibraryChrome::audioFileTypes()
@@ -142,6 +158,39 @@ bool LibraryChrome::sortAscending(const QString &tab) const
     return false;
 }
 
+QString LibraryChrome::countText(const QString &tab) const
+{
+    const auto *library = m_dependencies.library;
+    if (!library)
+        return {};
+    const Localization &texts = Localization::instance();
+    qsizetype count = 0;
+    QString one;
+    QString many;
+    if (tab == kAlbums) {
+        count = library->albums().size();
+        one = texts.ONE_ALBUM;
+        many = texts.N_ALBUMS;
+    } else if (tab == kTracks) {
+        count = library->tracks().size();
+        one = texts.ONE_TRACK;
+        many = texts.N_TRACKS;
+    } else if (tab == kArtists) {
+        count = library->artists().size();
+        one = texts.ONE_ARTIST;
+        many = texts.N_ARTISTS;
+    } else if (tab == kGenres) {
+        count = library->genres().size();
+        one = texts.ONE_GENRE;
+        many = texts.N_GENRES;
+    } else {
+        return {};
+    }
+    if (count == 1)
+        return one;
+    return StringExtensions::fillPlaceholders(many, {{QStringLiteral("N"), QString::number(count)}});
+}
+
 void LibraryChrome::report(const QString &context, std::exception_ptr error)
 {
     platform::printError(context, error);
@@ -221,6 +270,54 @@ QCoro::Task<> LibraryChrome::setSortAscending(QString tab, bool ascending)
     }
     if (self)
         self->bump();
+}
+
+int LibraryChrome::gridSpan(const QString &tab) const
+{
+    const Configuration *settings = m_dependencies.configuration;
+    if (!settings)
+        return -1;
+    if (tab == kAlbums)
+        return settings->mobileMediaLibraryAlbumGridSpan();
+    if (tab == kArtists)
+        return settings->mobileMediaLibraryArtistGridSpan();
+    if (tab == kGenres)
+        return settings->mobileMediaLibraryGenreGridSpan();
+    return -1;
+}
+
+QCoro::Task<> LibraryChrome::setGridSpan(QString tab, int span)
+{
+    QPointer<LibraryChrome> self(this);
+    const auto dependencies = m_dependencies;
+    if (span < 0 || span > 4 || !dependencies.configuration)
+        co_return;
+    ConfigurationChanges setting;
+    if (tab == kAlbums)
+        setting.mobileMediaLibraryAlbumGridSpan = span;
+    else if (tab == kArtists)
+        setting.mobileMediaLibraryArtistGridSpan = span;
+    else if (tab == kGenres)
+        setting.mobileMediaLibraryGenreGridSpan = span;
+    else
+        co_return;
+    try {
+        co_await dependencies.configuration->set(setting);
+    } catch (...) {
+        if (self)
+            self->report(QStringLiteral("Storing the grid size of %1").arg(tab), std::current_exception());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->bump();
+    if (dependencies.library)
+        co_await dependencies.library->notify();
+}
+
+void LibraryChrome::chooseGridSpan(const QString &tab, int span)
+{
+    platform::runDetached(setGridSpan(tab, span), QStringLiteral("grid size"));
 }
 
 void LibraryChrome::chooseSortType(const QString &tab, int index)

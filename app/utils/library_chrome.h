@@ -58,6 +58,12 @@ public:
     // order, as the localisation keys of their labels.
     static const QStringList &headerTabs();
     Q_INVOKABLE static QStringList sortLabels(const QString &tab);
+    // The sort options of the mobile sort sheet: the desktop's, without the
+    // album-artist order of the albums tab.
+    Q_INVOKABLE static QStringList mobileSortLabels(const QString &tab);
+    // Whether the mobile navigation bar shows its labels: only when none of
+    // them is longer than 10 characters (whichever sorts last).
+    Q_INVOKABLE static bool navigationLabelsShown(const QStringList &labels);
     // The types the tag editor opens: audio only, no playlists.
     static QStringList audioFileTypes();
 
@@ -81,6 +87,9 @@ public:
     // -1 and false on a tab without sort.
     Q_INVOKABLE int sortIndex(const QString &tab) const;
     Q_INVOKABLE bool sortAscending(const QString &tab) const;
+    // The mobile header's count of the tab's own list ("1 album", "12
+    // albums"); empty on a tab without one.
+    Q_INVOKABLE QString countText(const QString &tab) const;
 
     // Applies the sort to the library (the folders view reads its setting),
     // then stores the setting; a failure is printed and announced, and
@@ -89,6 +98,14 @@ public:
     QCoro::Task<> setSortAscending(QString tab, bool ascending);
     Q_INVOKABLE void chooseSortType(const QString &tab, int index);
     Q_INVOKABLE void chooseSortAscending(const QString &tab, bool ascending);
+
+    // The stored column count of the tab's mobile grid (0: from the width);
+    // -1 on a tab without a grid (only albums, artists and genres have one).
+    Q_INVOKABLE int gridSpan(const QString &tab) const;
+    // Stores the column count (0 to 4), then has the library notify so that
+    // the grids are built again; a failure is printed and announced.
+    QCoro::Task<> setGridSpan(QString tab, int span);
+    Q_INVOKABLE void chooseGridSpan(const QString &tab, int span);
 
     // Opens every track of the library in its current order; false (and
     // nothing opened) on an empty library.

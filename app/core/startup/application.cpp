@@ -19,6 +19,7 @@
 #include "app/state/now_playing_visuals_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
+#include "layouts/src/theme/theme_extensions.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_hooks.h"
 #include "app/core/network/network_access.h"
@@ -301,7 +302,8 @@ void Application::addDefaultSteps()
     m_sequence.add(QStringLiteral("minimum size"), []() -> QCoro::Task<> {
         try {
             if (PlatformWindow *window = Framewright::instance())
-                window->setMinimumSize(QSizeF(1024, 600));
+                window->setMinimumSize(platformLayoutVariant() == LayoutVariant::mobile ? QSizeF(360, 640)
+                                                                                       : QSizeF(1024, 600));
         } catch (...) {
             platform::printError(lcApplication(), QStringLiteral("setMinimumSize"), std::current_exception());
         }

@@ -9,6 +9,8 @@ import Sonarell.Utils
 // The library frame: a top bar with the tabs, the search field and the
 // settings button over the shown tab or search page, the scan-progress card,
 // and the no-items banner instead of the page while the library is empty.
+// On the mobile layout a search bar floats over the page instead of the top
+// bar; scrolling towards the end slides it out, scrolling back brings it in.
 Item {
     id: screen
     objectName: "mediaLibraryScreen"
@@ -28,6 +30,10 @@ Item {
     readonly property bool noItemsShown: libraryEmpty && !library.refreshing
     readonly property int fastDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.fast : 0
     readonly property real captionHeight: Rendering.captionHeight
+    readonly property bool mobile: Rendering.isMobile
+    // Mobile: where the search bar's top is (0, or above the window's edge).
+    property real mobileSearchBarOffset: 0
+    readonly property int mediumDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
 
     function search(text) {
         LibraryFrame.search(text)
@@ -42,17 +48,31 @@ Item {
         function onPathChanged() {
             screen.appBarScrolledUnder = false
             screen.floatingSortButtonVisible = false
+            screen.mobileSearchBarOffset = 0
         }
         function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
     Connections {
         target: screen.flickable
         function onContentYChanged() {
-            const scrolled = screen.flickable.contentY - screen.flickable.originY > 0
+            const flickable = screen.flickable
+            const offset = flickable.contentY - flickable.originY
+            const scrolled = offset > 0
             screen.appBarScrolledUnder = scrolled
             screen.floatingSortButtonVisible = scrolled
+            if (!screen.mobile)
+                return
+            // The user's scrolling moves the search bar; any scroll back to
+            // the start brings it in.
+            if (offset <= 0)
+                screen.mobileSearchBarOffset = 0
+            else if (flickable.dragging || flickable.flicking)
+                screen.mobileSearchBarOffset = flickable.contentY > screen.lastContentY ? -mobileSearchBar.implicitHeight : 0
+            screen.lastContentY = flickable.contentY
         }
     }
+    property real lastContentY: 0
+    onFlickableChanged: lastContentY = flickable ? flickable.contentY : 0
 
     Timer {
         id: refocus
@@ -63,7 +83,7 @@ Item {
         id: pageArea
         objectName: "libraryPageArea"
         anchors.fill: parent
-        anchors.topMargin: 64 + screen.captionHeight
+        anchors.topMargin: screen.mobile ? 0 : 64 + screen.captionHeight
         visible: !screen.noItemsShown
     }
 
@@ -76,10 +96,11 @@ Item {
 
     DesktopMediaLibraryFloatingSortButton {
         location: "/media-library/" + LibraryFrame.path
-        shown: screen.floatingSortButtonVisible
+        shown: screen.floatingSortButtonVisible && !screen.mobile
     }
 
     DesktopRefreshIndicator {
+        visible: opacity > 0 && !screen.mobile
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 16
@@ -100,9 +121,23 @@ Item {
         anchors.margins: 16
     }
 
+    MediaLibrarySearchBar {
+        id: mobileSearchBar
+        visible: screen.mobile
+        width: parent.width
+        height: implicitHeight
+        y: screen.mobileSearchBarOffset
+        Behavior on y {
+            enabled: screen.mediumDuration > 0
+            NumberAnimation { duration: screen.mediumDuration; easing.type: Easing.InOutQuad }
+        }
+    }
+    property alias mobileSearchBar: mobileSearchBar
+
     Rectangle {
         id: topBar
         objectName: "libraryTopBar"
+        visible: !screen.mobile
 
         readonly property color plain: Rendering.colorOr(Layouts.theme.appBar.backgroundColor, "transparent")
         readonly property color tint: Rendering.colorOr(Layouts.theme.appBar.surfaceTintColor, "transparent")

@@ -90,7 +90,8 @@ void recursivelyPopNavigator()
     }
 }
 
-QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key)
+QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key,
+                              QPointer<QObject> source)
 {
     const std::optional<medialibrary::Album> album = library.lookupAlbum(key);
     if (!album)
@@ -102,7 +103,7 @@ QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary:
     extra->tracks = std::move(tracks);
     extra->palette = std::move(colors);
     sanitize();
-    Router::instance().push(QStringLiteral("/media-library/album"), extra);
+    Router::instance().push(QStringLiteral("/media-library/album"), extra, source.data());
 }
 
 QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key)

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -36,7 +37,9 @@ inline constexpr std::chrono::milliseconds kPaletteTimeout{1000};
 // Each looks the key up (unknown: nothing happens), loads the tracks, takes
 // the palette step under Material 2 (bounded, failures ignored), returns the
 // root navigator to the library when it is elsewhere, and pushes the page.
-QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key);
+// source: the tile the page grows out of (the container transition), if any.
+QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key,
+                              QPointer<QObject> source = {});
 QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key);
 QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key);
 

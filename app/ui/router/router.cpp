@@ -24,7 +24,6 @@ namespace {
 using Navigator = Router::Navigator;
 
 const QString kNotFoundView = QStringLiteral("NotFoundPage");
-const QString kPlaceholderView = QStringLiteral("PlaceholderPage");
 
 } // namespace
 
@@ -52,7 +51,7 @@ const QList<Router::Route> &Router::routeTable()
         {QStringLiteral("/file-info"), Navigator::Root, false, QStringLiteral("FileInfoScreen"), QStringLiteral("File information"), nullptr, QStringLiteral("resource")},
         {QStringLiteral("/tag-editor"), Navigator::Root, false, QStringLiteral("TagEditorScreen"), QStringLiteral("Tag editor"), nullptr, QStringLiteral("resource")},
         {QStringLiteral("/now-playing-lyrics"), Navigator::Root, false, QStringLiteral("NowPlayingLyricsScreen"), QStringLiteral("Lyrics"), nullptr, {}},
-        {QStringLiteral("/directory-picker"), Navigator::Root, false, kPlaceholderView, QStringLiteral("Choose a folder"), nullptr, {}},
+        {QStringLiteral("/directory-picker"), Navigator::Root, false, QStringLiteral("DirectoryPickerScreen"), QStringLiteral("Choose a folder"), nullptr, {}},
     };
     return table;
 }
@@ -144,6 +143,14 @@ void RoutePopGuard::stay()
 {
     m_retry = {};
     setPending(false);
+}
+
+void RoutePage::close(const QVariant &result)
+{
+    m_result = result;
+    m_released = true;
+    if (!Router::instance().removePage(this))
+        m_result = QVariant();
 }
 
 QVariantMap RoutePage::query() const
@@ -281,10 +288,23 @@ bool Router::push(const QString &location, QObject *extra)
 
 bool Router::push(const QString &location, QSharedPointer<QObject> extra)
 {
+    return push(location, std::move(extra), nullptr);
+}
+
+RoutePage *Router::pushPage(const QString &location, QObject *extra)
+{
+    if (!push(location, routeextras::adopt(extra)))
+        return nullptr;
+    return m_stack.isEmpty() ? nullptr : m_stack.last().page.data();
+}
+
+bool Router::push(const QString &location, QSharedPointer<QObject> extra, QObject *source)
+{
     bool refused = false;
     std::optional<Entry> entry = match(location, extra, refused);
     if (!entry)
         return false;
+    entry->page->m_source = source;
     if (m_stack.isEmpty()) {
         m_stack = {*entry};
     } else {
@@ -298,7 +318,9 @@ bool Router::push(const QString &location, QSharedPointer<QObject> extra)
         qsizetype keep = m_stack.size();
         while (keep > 1 && level(navigatorOf(m_stack.at(keep - 1))) > target)
             --keep;
-        if (keep < m_stack.size() && !guardsAllow(keep, [this, location, extra] { push(location, extra); }))
+        const QPointer<QObject> from(source);
+        if (keep < m_stack.size()
+            && !guardsAllow(keep, [this, location, extra, from] { push(location, extra, from.data()); }))
             return false;
         m_stack.resize(keep);
         m_stack.append(*entry);
@@ -476,5 +498,17 @@ void Router::rebuild()
     m_rootPages = root;
     m_homePages = home;
     m_libraryPage = library;
+    // The pages that left are told so once the views follow the new stack.
+    QList<QSharedPointer<RoutePage>> shown;
+    for (const Entry &entry : std::as_const(m_stack))
+        shown << entry.page;
+    QList<QSharedPointer<RoutePage>> gone;
+    for (const auto &page : std::as_const(m_shown)) {
+        if (!shown.contains(page))
+            gone << page;
+    }
+    m_shown = shown;
     emit changed();
+    for (const auto &page : std::as_const(gone))
+        emit page->finished(std::exchange(page->m_result, QVariant()));
 }

@@ -39,6 +39,9 @@ class RoutePage : public QObject
     Q_PROPERTY(QString title READ title CONSTANT FINAL)
     // Vertical shared-axis transition instead of the default zoom.
     Q_PROPERTY(bool sharedAxis READ sharedAxis CONSTANT FINAL)
+    // The view the page grows out of (a tile), when it was opened from one;
+    // null otherwise, or once that view is gone.
+    Q_PROPERTY(QObject *source READ source CONSTANT FINAL)
 
 public:
     RoutePage(RouteSnapshot snapshot, QString key, QString view, QString title, bool sharedAxis,
@@ -52,11 +55,21 @@ public:
     QString view() const { return m_view; }
     QString title() const { return m_title; }
     bool sharedAxis() const { return m_sharedAxis; }
+    QObject *source() const { return m_source; }
     const RouteSnapshot &snapshot() const { return m_snapshot; }
+
+    // Takes this page off the stack with a result, without asking its
+    // guard; finished() carries the result.
+    Q_INVOKABLE void close(const QVariant &result = {});
 
     // The guard that decides whether the page may leave the stack; null
     // while none is attached (or after it was destroyed with its view).
     RoutePopGuard *popGuard() const;
+
+signals:
+    // The page left the stack: with the value given to close(), or with
+    // none when it was taken off otherwise.
+    void finished(const QVariant &result);
 
 private:
     friend class RoutePopGuard;
@@ -67,6 +80,8 @@ private:
     QString m_view;
     QString m_title;
     bool m_sharedAxis;
+    QPointer<QObject> m_source;
+    QVariant m_result;
     QPointer<RoutePopGuard> m_guard;
     // Set while the guard has let the page go: the removal it allowed runs
     // without asking again.
@@ -188,6 +203,12 @@ public:
     // off (root pages under a home page) are guarded as by go().
     Q_INVOKABLE bool push(const QString &location, QObject *extra = nullptr);
     bool push(const QString &location, QSharedPointer<QObject> extra);
+    // push() of a page that grows out of the view source (a tile): the
+    // navigator shows it with the container transition.
+    bool push(const QString &location, QSharedPointer<QObject> extra, QObject *source);
+    // push(), answering the page pushed (null when refused), whose
+    // finished() signal carries the page's result.
+    Q_INVOKABLE RoutePage *pushPage(const QString &location, QObject *extra = nullptr);
     // Asked first by pop(): true when it closed something itself (an open
     // dialog), and the stack stays as it is.
     void setPopInterceptor(std::function<bool()> interceptor);
@@ -244,6 +265,8 @@ private:
     std::function<TabSettings()> m_tabSettings;
     std::function<bool()> m_popInterceptor;
     QList<Entry> m_stack;
+    // The pages of the last rebuild, to tell the ones that left.
+    QList<QSharedPointer<RoutePage>> m_shown;
     QList<QObject *> m_rootPages;
     QList<QObject *> m_homePages;
     RoutePage *m_libraryPage = nullptr;

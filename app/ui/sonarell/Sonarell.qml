@@ -48,6 +48,7 @@ Item {
         "SettingsScreen": "qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml",
         "InaccessibleDirectoriesScreen": "qrc:/qt-project.org/imports/Sonarell/Inaccessible/InaccessibleDirectoriesScreen.qml",
         "AboutScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/about/AboutScreen.qml",
+        "DirectoryPickerScreen": "qrc:/qt-project.org/imports/Sonarell/Ui/directory_picker/DirectoryPickerScreen.qml",
         "NowPlayingScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingScreen.qml",
         "NowPlayingLyricsScreen": "qrc:/qt-project.org/imports/Sonarell/NowPlaying/NowPlayingLyricsScreen.qml"
     })

@@ -49,6 +49,45 @@ private slots:
         QVERIFY(router.location() != page);
     }
 
+    // A page closed with a value answers it once, when it leaves the stack;
+    // a page taken off otherwise answers nothing.
+    void pageAnswersItsResult()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        RoutePage *picker = router.pushPage(QStringLiteral("/directory-picker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->view(), QStringLiteral("DirectoryPickerScreen"));
+        QSignalSpy finished(picker, &RoutePage::finished);
+        picker->close(QStringLiteral("/home/user/Music"));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toString(), QStringLiteral("/home/user/Music"));
+        QVERIFY(router.location().startsWith(QStringLiteral("/media-library/")));
+
+        RoutePage *second = router.pushPage(QStringLiteral("/directory-picker"));
+        QVERIFY(second);
+        QSignalSpy popped(second, &RoutePage::finished);
+        QVERIFY(router.pop());
+        QCOMPARE(popped.count(), 1);
+        QVERIFY(!popped.first().first().isValid());
+        QVERIFY(!router.pushPage(QStringLiteral("/media-library/album")));
+    }
+
+    // A page pushed from a tile keeps the tile while it lives.
+    void pushFromSource()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/")));
+        auto tile = std::make_unique<QObject>();
+        QVERIFY(router.push(QStringLiteral("/settings"), {}, tile.get()));
+        RoutePage *page = topRootPage(router);
+        QCOMPARE(page->source(), tile.get());
+        tile.reset();
+        QCOMPARE(page->source(), nullptr);
+        QVERIFY(router.push(QStringLiteral("/about")));
+        QCOMPARE(topRootPage(router)->source(), nullptr);
+    }
+
     // The guard is asked once per held attempt; leave() carries out the
     // attempt that was held, stay() drops it.
     void guardHoldsAPopUntilItAnswers()

@@ -16,6 +16,10 @@ Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 
+namespace {
+QtMessageHandler g_previous = nullptr;
+} // namespace
+
 // What the QML tests set up and look at.
 class ChromeHost : public QObject
 {
@@ -23,7 +27,7 @@ class ChromeHost : public QObject
 
 public:
     // standard -1: a theme without durations (every change immediate).
-    Q_INVOKABLE void useTheme(int standard, int medium = 300, int fast = 150, int slow = 450)
+    Q_INVOKABLE void useTheme(int standard, int medium = 300, int fast = 150, int slow = 450, bool mobile = false)
     {
         ThemeBuildContext context;
         AnimationDuration durations;
@@ -31,7 +35,7 @@ public:
         durations.medium = std::chrono::milliseconds(medium);
         durations.slow = std::chrono::milliseconds(slow);
         ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
-        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{mobile ? LayoutVariant::mobile : LayoutVariant::desktop};
         if (standard < 0)
             data.extensions.animationDuration.reset();
         else
@@ -71,6 +75,14 @@ public:
         return list;
     }
     Q_INVOKABLE int storedTrackSortType() const { return int(m_fixture->configuration->mediaLibraryTrackSortType()); }
+    Q_INVOKABLE bool storedTrackSortAscending() const { return m_fixture->configuration->mediaLibraryTrackSortAscending(); }
+    // The warnings printed since the last call.
+    Q_INVOKABLE QStringList takeWarnings() { return std::exchange(warnings(), {}); }
+    static QStringList &warnings()
+    {
+        static QStringList list;
+        return list;
+    }
     Q_INVOKABLE int storedAlbumSortType() const { return int(m_fixture->configuration->mediaLibraryAlbumSortType()); }
     Q_INVOKABLE void setFailPopulate(bool fail) { m_fixture->library->failPopulate = fail; }
     Q_INVOKABLE int refreshes() const { return m_fixture->library->refreshes; }
@@ -93,7 +105,16 @@ class Setup : public QObject
 
 public:
     // The application's controls style, which capitalises button texts.
-    Setup() { qputenv("QT_QUICK_CONTROLS_STYLE", "Material"); }
+    Setup()
+    {
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+        g_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg || type == QtCriticalMsg)
+                ChromeHost::warnings() << text;
+            if (g_previous)
+                g_previous(type, context, text);
+        });
+    }
 
 public slots:
     void qmlEngineAvailable(QQmlEngine *)

@@ -3,6 +3,7 @@
 // fails), play all, the single rescan, playing a picked address and opening a
 // picked file in the tag editor.
 
+#include "app/localization/localization.h"
 #include "app/mappers/track_mappers.h"
 #include "app/utils/tests/chrome_fixture.h"
 
@@ -62,6 +63,58 @@ private slots:
         QFETCH(QString, tab);
         QFETCH(QStringList, labels);
         QCOMPARE(LibraryChrome::sortLabels(tab), labels);
+    }
+
+    // The mobile sheet offers the desktop's options, without the albums'
+    // album-artist order.
+    void mobileSortLabels()
+    {
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("albums")), (QStringList{"A_TO_Z", "DATE_ADDED", "YEAR"}));
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("tracks")), LibraryChrome::sortLabels(QStringLiteral("tracks")));
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("folders")), (QStringList{"A_TO_Z", "DATE_ADDED"}));
+        QVERIFY(LibraryChrome::mobileSortLabels(QStringLiteral("playlists")).isEmpty());
+    }
+
+    // The navigation bar's labels show only while none is longer than 10
+    // characters, whichever of them sorts last.
+    void navigationLabels_data()
+    {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("en_US") << QStringList{"Albums", "Tracks", "Artists", "Genres", "Folders", "Playlists"} << true;
+        QTest::newRow("ten characters") << QStringList{"Albums", "Abcdefghij"} << true;
+        QTest::newRow("long label sorts first") << QStringList{"Albumsammlungen", "Titel", "Zeit"} << false;
+        QTest::newRow("long label sorts last") << QStringList{"Alben", "Wiedergabelisten"} << false;
+        QTest::newRow("none") << QStringList{} << true;
+    }
+    void navigationLabels()
+    {
+        QFETCH(QStringList, labels);
+        QFETCH(bool, shown);
+        QCOMPARE(LibraryChrome::navigationLabelsShown(labels), shown);
+    }
+
+    // The mobile header's count: the ONE_ form for exactly one item, the N_
+    // form (with the number) for none or several.
+    void countTexts_data()
+    {
+        QTest::addColumn<int>("tracks");
+        QTest::addColumn<QString>("tracksText");
+        QTest::addColumn<QString>("albumsText");
+        QTest::newRow("none") << 0 << "0 tracks" << "0 albums";
+        QTest::newRow("one") << 1 << "1 track" << "1 album";
+        QTest::newRow("two") << 2 << "2 tracks" << "2 albums";
+    }
+    void countTexts()
+    {
+        QFETCH(int, tracks);
+        QFETCH(QString, tracksText);
+        QFETCH(QString, albumsText);
+        testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
+        start(tracks);
+        QCOMPARE(LibraryChrome::instance().countText(QStringLiteral("tracks")).toLower(), tracksText);
+        QCOMPARE(LibraryChrome::instance().countText(QStringLiteral("albums")).toLower(), albumsText);
+        QVERIFY(LibraryChrome::instance().countText(QStringLiteral("playlists")).isEmpty());
     }
 
     void sortChoiceReordersAndStores()

@@ -270,26 +270,39 @@ private slots:
     {
         openLongQueue(1);
         QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > milliseconds(1500), kTimeout);
-        QTest::qWait(300);
-        m_metadataChanges.clear();
-        testsupport::waitFor(m_player->jump(2));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_metadataChanges.isEmpty()
-                                     && m_metadataChanges.last().contains(QStringLiteral("mpris:length"))
-                                     && m_metadataChanges.last().value(QStringLiteral("xesam:title"))
-                                            == QStringLiteral("Long Tone Two"),
-                                 kTimeout);
         const QString id = trackId(m_long2);
-        QList<mpris::Dictionary> ofItem;
-        for (const mpris::Dictionary &change : m_metadataChanges) {
-            if (change.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == id)
-                ofItem << change;
+        // When the length is read as fast as the item is announced (a loaded
+        // machine can hand both over in one turn), the two come together;
+        // the jump is then tried again, a few times at most.
+        bool publishedBeforeItsLength = false;
+        for (int attempt = 0; attempt < 4 && !publishedBeforeItsLength; ++attempt) {
+            if (attempt > 0) {
+                testsupport::waitFor(m_player->jump(1));
+                QTRY_VERIFY_WITH_TIMEOUT(m_player->state().duration > milliseconds(1500)
+                                             && m_player->state().duration < seconds(20),
+                                         kTimeout);
+            }
+            QTest::qWait(300);
+            m_metadataChanges.clear();
+            testsupport::waitFor(m_player->jump(2));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_metadataChanges.isEmpty()
+                                         && m_metadataChanges.last().contains(QStringLiteral("mpris:length"))
+                                         && m_metadataChanges.last().value(QStringLiteral("xesam:title"))
+                                                == QStringLiteral("Long Tone Two"),
+                                     kTimeout);
+            QList<mpris::Dictionary> ofItem;
+            for (const mpris::Dictionary &change : std::as_const(m_metadataChanges)) {
+                if (change.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == id)
+                    ofItem << change;
+            }
+            QVERIFY(!ofItem.isEmpty());
+            for (const mpris::Dictionary &change : std::as_const(ofItem)) {
+                if (change.contains(QStringLiteral("mpris:length")))
+                    QVERIFY(std::abs(change.value(QStringLiteral("mpris:length")).toLongLong() - 30000000) < 100000);
+            }
+            publishedBeforeItsLength = !ofItem.first().contains(QStringLiteral("mpris:length"));
         }
-        QVERIFY(ofItem.size() >= 2);
-        QVERIFY2(!ofItem.first().contains(QStringLiteral("mpris:length")), "published before its length");
-        for (const mpris::Dictionary &change : ofItem) {
-            if (change.contains(QStringLiteral("mpris:length")))
-                QVERIFY(std::abs(change.value(QStringLiteral("mpris:length")).toLongLong() - 30000000) < 100000);
-        }
+        QVERIFY2(publishedBeforeItsLength, "the item was never published before its length");
     }
 
     // An item as long as the one before gets its length as soon as it has

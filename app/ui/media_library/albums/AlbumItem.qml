@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Sonarell.Layouts
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -54,8 +55,10 @@ Item {
     width: itemWidth
     height: itemHeight
 
+    // On a mobile grid the page grows out of the tile's container.
     function open() {
-        actions.open(album, albumArtist, year)
+        const container = mobile && !listMode && mobileView ? mobileView.container : null
+        actions.open(album, albumArtist, year, container)
     }
     // position: {left, top, right, bottom} in window coordinates, or null.
     function showMenu(position) {
@@ -283,20 +286,19 @@ Item {
 
     // Mobile grid tile: the cover over as much text as the height leaves
     // room for (title and subtitle from 56 more than the width, the title
-    // alone from 32, else none). Opens the album page directly: the
-    // container transform between tile and page is not built.
+    // alone from 32, else none), in a container the album's page grows out
+    // of.
     Component {
         id: gridTile
-        Item {
+        OpenContainer {
+            id: gridBox
             objectName: "albumGridTile"
             readonly property real spare: tile.itemHeight - tile.itemWidth
             readonly property alias titleText: gridTitle
             readonly property alias subtitleText: gridSubtitle
             readonly property alias coverImage: gridCover
-            Rectangle {
-                anchors.fill: parent
-                color: tile.card.color.a > 0 ? tile.card.color : "transparent"
-            }
+            readonly property Item container: gridBox
+            closedColor: tile.card.color.a > 0 ? tile.card.color : "transparent"
             Image {
                 id: gridCover
                 width: tile.itemWidth
@@ -309,26 +311,26 @@ Item {
             Column {
                 x: 12
                 width: tile.itemWidth - 24
-                y: tile.itemWidth + Math.max(0, (parent.spare - height) / 2)
+                y: tile.itemWidth + Math.max(0, (gridBox.spare - height) / 2)
                 Text {
                     id: gridTitle
                     objectName: "albumTitle"
                     width: parent.width
-                    visible: parent.parent.spare >= 32
+                    visible: gridBox.spare >= 32
                     text: tile.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: (parent.parent.spare >= 56 ? Layouts.theme.textTheme.titleLarge : Layouts.theme.textTheme.bodyLarge).font.family
-                    font.pixelSize: (parent.parent.spare >= 56 ? Layouts.theme.textTheme.titleLarge : Layouts.theme.textTheme.bodyLarge).size
-                    font.weight: parent.parent.spare >= 56 ? 600 : Layouts.theme.textTheme.bodyLarge.weight
+                    font.family: (gridBox.spare >= 56 ? Layouts.theme.textTheme.titleLarge : Layouts.theme.textTheme.bodyLarge).font.family
+                    font.pixelSize: (gridBox.spare >= 56 ? Layouts.theme.textTheme.titleLarge : Layouts.theme.textTheme.bodyLarge).size
+                    font.weight: gridBox.spare >= 56 ? 600 : Layouts.theme.textTheme.bodyLarge.weight
                     color: Layouts.theme.textTheme.titleLarge.color
                 }
                 Text {
                     id: gridSubtitle
                     objectName: "albumSubtitle"
                     width: parent.width
-                    visible: parent.parent.spare >= 56 && tile.subtitle.length > 0
+                    visible: gridBox.spare >= 56 && tile.subtitle.length > 0
                     text: tile.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

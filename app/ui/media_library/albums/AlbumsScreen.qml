@@ -64,6 +64,13 @@ Page {
                 visible: Rendering.isDesktop
                 location: screen.location
             }
+            Loader {
+                anchors.fill: parent
+                active: Rendering.isMobile
+                sourceComponent: MobileMediaLibraryHeader {
+                    location: screen.location
+                }
+            }
         }
     }
 
@@ -88,8 +95,8 @@ Page {
             id: grid
             objectName: "albumsGrid"
             readonly property Flickable flickable: grid
-            // Read again when the window's width changes (the mobile span).
-            readonly property var helper: { screen.width; return ScrollViewBuilderHelper.album() }
+            // Read again when the window's width or the stored column count changes.
+            readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.album() }
             readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
 
             margin: Rendering.margin

@@ -32,13 +32,13 @@ QVariantList AlbumItemActions::menuEntries()
     return entries;
 }
 
-void AlbumItemActions::open(const QString &album, const QString &albumArtist, qint64 year)
+void AlbumItemActions::open(const QString &album, const QString &albumArtist, qint64 year, QObject *source)
 {
-    medialibrary::MediaLibrary *source = library();
-    if (!source)
+    medialibrary::MediaLibrary *library = this->library();
+    if (!library)
         return;
     medialibrary::AlbumLookupKey key(album, albumArtist, year);
-    platform::runDetached(LibraryNavigation::navigateToAlbum(*source, std::move(key)),
+    platform::runDetached(LibraryNavigation::navigateToAlbum(*library, std::move(key), QPointer<QObject>(source)),
                           QStringLiteral("album tile: open"));
 }
 

@@ -34,7 +34,8 @@ public:
     Q_INVOKABLE static QVariantList menuEntries();
 
     // Opens the album's page. Failures are printed.
-    Q_INVOKABLE void open(const QString &album, const QString &albumArtist, qint64 year);
+    // source: the tile the page grows out of (mobile), or null.
+    Q_INVOKABLE void open(const QString &album, const QString &albumArtist, qint64 year, QObject *source = nullptr);
     // Reads the album's tracks and then emits menuReady with the entries and
     // a menu id for choose(). An unknown album shows no menu.
     Q_INVOKABLE void requestMenu(const QString &album, const QString &albumArtist, qint64 year,

@@ -60,6 +60,13 @@ Page {
                 visible: Rendering.isDesktop
                 location: screen.location
             }
+            Loader {
+                anchors.fill: parent
+                active: Rendering.isMobile
+                sourceComponent: MobileMediaLibraryHeader {
+                    location: screen.location
+                }
+            }
         }
     }
 
@@ -80,8 +87,8 @@ Page {
         ScrollViewBuilder {
             id: grid
             objectName: "artistsGrid"
-            // Read again when the window's width changes (the mobile span).
-            readonly property var helper: { screen.width; return ScrollViewBuilderHelper.artist() }
+            // Read again when the window's width or the stored column count changes.
+            readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.artist() }
             readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
 
             margin: Rendering.margin

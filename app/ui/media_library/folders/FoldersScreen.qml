@@ -143,17 +143,20 @@ Page {
         }
     }
 
-    // The mobile tab header sits in the library frame's bar; the count of
-    // the listing shows here.
+    // The mobile header: the listing's counts and the sort control.
     Component {
         id: mobileHeader
-        Label {
-            objectName: "foldersCountText"
-            text: screen.countText
-            textFormat: Text.PlainText
-            verticalAlignment: Text.AlignVCenter
-            font: Layouts.theme.textTheme.bodyMedium.font
-            color: Layouts.theme.textTheme.bodyMedium.color
+        MobileMediaLibraryHeader {
+            location: screen.location
+            count: Label {
+                objectName: "foldersCountText"
+                text: screen.countText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                font: Layouts.theme.textTheme.bodyMedium.font
+                color: Layouts.theme.textTheme.bodyMedium.color
+            }
         }
     }
 }

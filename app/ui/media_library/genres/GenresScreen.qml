@@ -60,6 +60,13 @@ Page {
                 visible: Rendering.isDesktop
                 location: screen.location
             }
+            Loader {
+                anchors.fill: parent
+                active: Rendering.isMobile
+                sourceComponent: MobileMediaLibraryHeader {
+                    location: screen.location
+                }
+            }
         }
     }
 
@@ -81,8 +88,8 @@ Page {
         ScrollViewBuilder {
             id: grid
             objectName: "genresGrid"
-            // Read again when the window's width changes (the mobile span).
-            readonly property var helper: { screen.width; return ScrollViewBuilderHelper.genre() }
+            // Read again when the window's width or the stored column count changes.
+            readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.genre() }
             readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
 
             margin: Rendering.margin

@@ -78,10 +78,20 @@ Page {
         }
     }
 
-    // The mobile tab header sits in the library frame's bar; the table keeps
-    // its 56-high box clear.
+    // The mobile header: the number of tracks and the sort control, under
+    // the room the floating search bar takes.
     Component {
         id: mobileHeader
-        Item { implicitHeight: 56 }
+        Item {
+            readonly property var padding: Rendering.mediaLibraryScrollViewBuilderPadding
+            implicitHeight: 56 + padding.top
+            height: implicitHeight
+            MobileMediaLibraryHeader {
+                y: parent.padding.top
+                width: parent.width
+                height: 56
+                location: screen.location
+            }
+        }
     }
 }

@@ -82,6 +82,7 @@ Item {
                     ToolButton {
                         required property int index
                         objectName: "selectionAction" + index
+                        focusPolicy: Qt.NoFocus
                         width: 40
                         height: 40
                         // The action's Material icon, by its ligature name.
@@ -102,6 +103,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "selectionMore"
+                    focusPolicy: Qt.NoFocus
                     visible: toolbar.buttonCount < toolbar.actionCount
                     width: 40
                     height: 40
@@ -123,6 +125,7 @@ Item {
 
         RoundButton {
             objectName: "clearSelection"
+            focusPolicy: Qt.NoFocus
             anchors.verticalCenter: card.verticalCenter
             width: 40
             height: 40

@@ -7,7 +7,8 @@ import Sonarell.Layouts
 // item's actions and one or more tabbed lists of its contents.
 //
 // The page is a record of its data; the layout is picked by the theme's
-// layout variant and design generation (a Loader over the desktop layouts).
+// layout variant and design generation (a Loader over the desktop layouts,
+// another over the mobile ones).
 // A variant or generation without a layout of its own shows the Material 2
 // desktop layout and is reported once; it never fails.
 //
@@ -43,7 +44,13 @@ Item {
 
     readonly property var theme: Layouts.theme
     readonly property bool material3: theme.materialStandard === 3
-    readonly property string layout: material3 ? "m3desktop" : "m2desktop"
+    readonly property bool mobile: theme.layoutVariant === 2
+    readonly property string layout: mobile ? (material3 ? "m3mobile" : "m2mobile")
+                                            : (material3 ? "m3desktop" : "m2desktop")
+    // The mobile layouts' one scroll view, of which the tab content is a
+    // section (null on the desktop, where each tab scrolls by itself).
+    readonly property Flickable pageFlickable: mobileBody.item ? mobileBody.item.flickable : null
+    readonly property alias mobileLayout: mobileBody
     readonly property int tabCount: Math.max(1, tabLabels ? tabLabels.length : 1)
     // The selected tab, kept inside the tabs when their number shrinks.
     property int selectedTab: 0
@@ -101,6 +108,7 @@ Item {
     // The band across the top of the page.
     DesktopAppBar {
         id: band
+        visible: !root.mobile
         objectName: "heroBand"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -155,12 +163,31 @@ Item {
         y: 96 + Math.max(0, (root.height - 96 - 16 - height) / 2)
         width: root.bodySize.width
         height: root.bodySize.height
+        active: !root.mobile
         sourceComponent: root.material3 ? m3 : m2
         onLoaded: root.placeTabs()
     }
 
+    Loader {
+        id: mobileBody
+        objectName: "heroMobileBody"
+        anchors.fill: parent
+        active: root.mobile
+        sourceComponent: root.material3 ? m3mobile : m2mobile
+        onLoaded: root.placeTabs()
+    }
+    Component {
+        id: m2mobile
+        M2MobileHeroContentScreen { screen: root }
+    }
+    Component {
+        id: m3mobile
+        M3MobileHeroContentScreen { screen: root }
+    }
+
     function placeTabs() {
-        const stack = body.item ? body.item.tabStack : null
+        const host = root.mobile ? mobileBody.item : body.item
+        const stack = host ? host.tabStack : null
         if (!stack)
             return
         for (let i = 0; i < tabChildren.length; ++i) {

@@ -113,12 +113,18 @@ Item {
     Item {
         id: tracksTab
         objectName: "albumTracksTab"
+        // On mobile the rows are a section of the page's scroll view.
+        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
 
         ListItemTable {
             id: table
             objectName: "albumTracksTable"
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: screen.mobile ? 0 : 16
+            pageSection: screen.mobile
+            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the rows; the list itself takes no drags.
+            scrollable: !screen.mobile
             model: albumModel
             columnLabels: [Localization.TRACK, Localization.ARTISTS]
             cellRoles: ["title", "artists"]

@@ -214,7 +214,7 @@ Item {
             id: albumGrid
             objectName: "artistAlbumsGrid"
             anchors.fill: parent
-            readonly property var helper: { screen.width; return ScrollViewBuilderHelper.album() }
+            readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.album() }
             margin: Rendering.margin
             span: helper.hasSpan ? helper.span : 0
             itemWidth: helper.itemWidth

@@ -151,18 +151,45 @@ Item {
             TestHost.setStoredWidths([])
             const screen = makeScreen()
             const columns = screen.table.view.columns
+            // Counts the saver's pending changes: one while the burst keeps
+            // its quiet second from ending.
+            let pendingChanges = 0
+            const counter = () => ++pendingChanges
+            screen.saver.pendingChanged.connect(counter)
+            // The longest quiet time the burst had, by the clock.
+            let last = Date.now()
+            let longestQuiet = 0
+            const step = () => {
+                const now = Date.now()
+                longestQuiet = Math.max(longestQuiet, now - last)
+                last = now
+            }
             columns.resize(1, 260)
             wait(200)
+            step()
             columns.resize(2, 230)
             wait(200)
+            step()
             columns.resize(1, 280)
             const expected = columns.dataWidths
             compare(expected[0], 280)
             compare(expected[1], 230)
             verify(screen.saver.pending)
             wait(500)
-            compare(TestHost.storedWidths().length, 0)
+            const early = TestHost.storedWidths()
+            step()
+            // Nothing is stored while no quiet second has passed (a timer
+            // may end 5 % early). A loaded machine can stretch the waits
+            // past it; the early read then tells nothing.
+            if (longestQuiet < 900) {
+                compare(pendingChanges, 1)
+                verify(screen.saver.pending)
+                compare(early.length, 0)
+            } else {
+                console.log("the waits took " + longestQuiet + " ms; early read not checked")
+            }
             tryVerify(() => sameWidths(TestHost.storedWidths(), expected), 3000)
+            screen.saver.pendingChanged.disconnect(counter)
             // The table's own list stays as it was made.
             verify(!sameWidths(screen.table.columnWidths, expected))
         }

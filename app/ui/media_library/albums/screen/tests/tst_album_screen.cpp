@@ -231,6 +231,114 @@ private slots:
         useTheme(2);
     }
 
+    // The mobile page in a phone-shaped window: it opens 192 (Material 2)
+    // or 72 (Material 3) down and cannot be scrolled; after the fast and the
+    // medium durations it is at the top and scrolls. The tracks are a section
+    // of its one scroll view.
+    void mobileHeroIntro_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("m2") << 2 << "m2mobile" << 192.0;
+        QTest::newRow("m3") << 3 << "m3mobile" << 72.0;
+    }
+    void mobileHeroIntro()
+    {
+        QFETCH(int, standard);
+        QFETCH(QString, layout);
+        QFETCH(qreal, offset);
+        m_view.resize(412, 915);
+        QVERIFY(openFixtureAlbum());
+        auto theme = makeTheme(2, standard, 300, 150);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+        QTRY_VERIFY(find(qPrintable(layout)));
+        QQuickItem *flickable = find("heroFlickable");
+        QVERIFY(flickable);
+        QCOMPARE(flickable->property("contentY").toReal(), offset);
+        QVERIFY(!flickable->property("interactive").toBool());
+        QTRY_VERIFY(flickable->property("interactive").toBool());
+        QCOMPARE(flickable->property("contentY").toReal(), 0.0);
+        // The four tracks are rows of the page's scroll view.
+        QTRY_COMPARE(findAll("mobileItemRow").size(), 4);
+        QQuickItem *stack = find("heroTabStack");
+        QVERIFY(stack->height() >= 4 * 73);
+        m_view.resize(1280, 800);
+    }
+
+    // The scroll listener: the details and header buttons (Material 2) show
+    // above 36, the hero counts as in view above its limit (504 at 412 × 915).
+    void mobileHeroThresholds()
+    {
+        m_view.resize(412, 915);
+        QVERIFY(openFixtureAlbum());
+        auto theme = makeTheme(2, 2, 30, 10);
+        Layouts::instance().setTheme(theme.get());
+        m_themes.push_back(std::move(theme));
+        QTRY_VERIFY(find("m2mobile"));
+        QQuickItem *layout = find("m2mobile");
+        QQuickItem *flickable = find("heroFlickable");
+        QTRY_VERIFY(layout->property("listening").toBool());
+        const auto at = [flickable](qreal y) { flickable->setProperty("contentY", y); };
+        at(35);
+        QVERIFY(layout->property("detailsVisible").toBool());
+        at(36);
+        QVERIFY(!layout->property("detailsVisible").toBool());
+        at(503);
+        QVERIFY(layout->property("heroVisible").toBool());
+        at(504);
+        QVERIFY(!layout->property("heroVisible").toBool());
+        at(0);
+        QVERIFY(layout->property("heroVisible").toBool());
+        QVERIFY(layout->property("detailsVisible").toBool());
+        m_view.resize(1280, 800);
+    }
+
+    // Where the five actions go: Material 2 puts two at the header's seam
+    // and three in the toolbar; Material 3 a pill and two round buttons in
+    // the row under the title and two in the toolbar.
+    void mobileActionPlacement()
+    {
+        m_view.resize(412, 915);
+        QVERIFY(openFixtureAlbum());
+        useTheme(2, 2);
+        QTRY_VERIFY(find("m2mobile"));
+        QTRY_COMPARE(findAll("headerAction").size(), 2);
+        QCOMPARE(findAll("toolbarAction").size(), 3);
+        QVERIFY(findAll("heroTabBar").isEmpty());
+        useTheme(3, 2);
+        QTRY_VERIFY(find("m3mobile"));
+        QTRY_COMPARE(findAll("pillAction").size(), 1);
+        QCOMPARE(findAll("roundAction").size(), 2);
+        QCOMPARE(findAll("toolbarAction").size(), 2);
+        m_view.resize(1280, 800);
+    }
+
+    // A subtitle of thousands of lines stays inside the Material 2 details
+    // band (elided to the lines that fit) instead of running over the page.
+    void mobileLongSubtitleStaysInTheBand()
+    {
+        m_view.resize(412, 915);
+        useTheme(2, 2);
+        screen()->setProperty("page", QVariant());
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        const QList<Track> tracks{makeTrack(QStringLiteral("/l1.flac"), QStringLiteral("1"), 1)};
+        model()->setAlbum(medialibrary::Album(QStringLiteral("Long"), lines.join(u'\n'), 2001, {}), tracks, std::nullopt);
+        QTRY_VERIFY(find("m2mobile"));
+        QTRY_VERIFY(find("albumHero")->property("subtitle").toString().size() > 10000);
+        QQuickItem *subtitle = find("bandSubtitle");
+        QVERIFY(subtitle);
+        QQuickItem *band = find("detailsBand");
+        QTRY_VERIFY(subtitle->property("lineCount").toInt() >= 1);
+        const QRectF inBand = subtitle->mapRectToItem(band, QRectF(0, 0, subtitle->width(), subtitle->height()));
+        QVERIFY2(inBand.bottom() <= band->height() - 16 + 0.5, qPrintable(QString::number(inBand.bottom())));
+        QVERIFY(subtitle->property("lineCount").toInt() <= 3);
+        m_view.resize(1280, 800);
+    }
+
     // The page shows what the route brought: the album's title, its facts,
     // the five actions and one row per track.
     void opensWithTheAlbum()

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import Sonarell.Layouts
+import Sonarell.Localization
+import Sonarell.Ui
+import Sonarell.Utils
+
+// The mobile library's search bar, floating over the tab: a search icon, the
+// hint (or the scan's progress while the library is scanned), and the
+// update, grid size and overflow buttons. Tapping it opens the search view:
+// a field over the window whose text opens the search page when it is
+// submitted.
+Item {
+    id: root
+    objectName: "mobileSearchBar"
+
+    readonly property var theme: Layouts.theme
+    readonly property var settings: theme.searchBar
+    readonly property var library: LibraryFrame.library
+    readonly property bool refreshing: library ? library.refreshing : false
+    readonly property var done: library ? library.done : undefined
+    readonly property real total: library ? library.total : 0
+    readonly property string hint: refreshing ? LibraryFrame.progressText(done, total) : Localization.SEARCH_HINT
+    readonly property alias bar: bar
+    readonly property alias gridSpanButton: gridSpanButton
+    readonly property alias overflowButton: overflowButton
+    readonly property alias searchView: searchView
+
+    implicitHeight: WindowInsets.top + Rendering.margin + 56
+
+    Item {
+        id: bar
+        objectName: "mobileSearchBarBox"
+        x: Rendering.margin
+        y: WindowInsets.top + Rendering.margin
+        width: root.width - 2 * Rendering.margin
+        height: 56
+
+        ElevationGlow {
+            anchors.fill: parent
+            elevation: root.settings.elevation
+            radius: surface.radius
+            shadowColor: root.settings.shadowColor.a > 0 ? root.settings.shadowColor : "black"
+        }
+        Rectangle {
+            id: surface
+            anchors.fill: parent
+            radius: Math.min(height / 2, root.settings.radius)
+            color: Rendering.colorOr(root.settings.backgroundColor, root.theme.cardColor)
+            clip: true
+
+            // A tap anywhere but on the buttons opens the search view.
+            MouseArea {
+                objectName: "mobileSearchBarTap"
+                anchors.fill: parent
+                onClicked: searchView.open()
+            }
+
+            MaterialIcon {
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 24
+                color: root.theme.iconTheme.color
+            }
+            Text {
+                objectName: "mobileSearchHint"
+                x: 56
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, buttons.x - x - 4)
+                text: root.hint
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: root.settings.hintStyle.font
+                color: root.settings.hintStyle.color.a > 0 ? root.settings.hintStyle.color
+                     : Rendering.colorOr(root.theme.colorScheme.onSurfaceVariant, root.theme.colorScheme.onSurface)
+            }
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                UpdateButton { anchors.verticalCenter: parent.verticalCenter }
+                MobileGridSpanButton {
+                    id: gridSpanButton
+                    anchors.verticalCenter: parent.verticalCenter
+                    tab: LibraryFrame.path
+                }
+                MobileAppBarOverflowButton {
+                    id: overflowButton
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            // The scan's progress along the bar's lower edge.
+            ProgressBar {
+                objectName: "mobileSearchProgress"
+                visible: root.refreshing
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 4
+                readonly property var progress: LibraryFrame.progressValue(root.done, root.total)
+                indeterminate: progress === undefined || progress === null
+                value: indeterminate ? 0 : progress
+                enabled: false
+            }
+        }
+    }
+
+    // The search view: a field over the whole window; submitting it opens
+    // the search page for the text, the back arrow or Escape closes it.
+    Popup {
+        id: searchView
+        objectName: "mobileSearchView"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        padding: 0
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape
+        onOpened: field.forceActiveFocus()
+        onClosed: field.text = ""
+
+        background: Rectangle { color: root.theme.scaffoldBackgroundColor }
+        contentItem: Item {
+            Rectangle {
+                objectName: "mobileSearchViewBar"
+                width: parent.width
+                height: WindowInsets.top + 72
+                color: Rendering.colorOr(root.settings.backgroundColor, root.theme.cardColor)
+                IconButton {
+                    objectName: "mobileSearchBack"
+                    x: 4
+                    y: WindowInsets.top + 12
+                    iconName: "arrow_back"
+                    iconSize: 24
+                    splashRadius: 20
+                    tooltip: AdaptiveLayoutsLocalizations.back
+                    onClicked: searchView.close()
+                }
+                TextField {
+                    id: field
+                    objectName: "mobileSearchField"
+                    x: 56
+                    y: WindowInsets.top + 8
+                    width: parent.width - 72
+                    height: 56
+                    placeholderText: Localization.SEARCH_HINT
+                    font: root.settings.textStyle.font
+                    background: null
+                    onAccepted: {
+                        const text = field.text
+                        searchView.close()
+                        if (text.trim().length > 0)
+                            LibraryFrame.search(text)
+                    }
+                }
+            }
+        }
+    }
+}

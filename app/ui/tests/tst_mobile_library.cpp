@@ -1,0 +1,631 @@
+// The library under the mobile layout in a phone-shaped (412 × 915) window,
+// over the real root view, a real library of the fixture files and the real
+// settings: the bottom navigation, the tab header with its count and sort
+// sheet, the search bar with its grid size and overflow buttons, the
+// selection's floating toolbar, an album tile growing into its page and
+// back, and the folder picker choosing a folder under a private home folder.
+
+#include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/localization/localization.h"
+#include "app/state/now_playing_mobile_notifier.h"
+#include "app/state/selection.h"
+#include "app/ui/router/router.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
+#include "app/utils/library_chrome.h"
+#include "app/utils/tests/test_helpers.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace mediaplayertest;
+
+namespace {
+
+const char *kScene = R"(
+import QtQuick
+import QtQuick.Window
+import Sonarell.Ui
+import Sonarell.Utils
+
+Window {
+    width: 412
+    height: 915
+    visible: true
+    Sonarell {
+        objectName: "root"
+        anchors.fill: parent
+    }
+    DialogPresenter {}
+}
+)";
+
+// Warnings printed while a test runs (QML errors, calls into dead objects).
+QStringList g_warnings;
+
+// A connection that ends with its scope, also when a check fails first (the
+// handlers capture the test's locals).
+struct ScopedConnection
+{
+    QMetaObject::Connection connection;
+    ~ScopedConnection() { QObject::disconnect(connection); }
+    void end() { QObject::disconnect(connection); }
+};
+QtMessageHandler g_previous = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+class TestMobileLibrary : public QObject
+{
+    Q_OBJECT
+
+    Environment m_env;
+    QTemporaryDir m_home;
+    std::unique_ptr<Theme> m_theme;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    // What play all and shuffle opened: the number of items, shuffled.
+    QList<QPair<qsizetype, bool>> m_opened;
+
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        if (item->objectName() == name)
+            out << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, out);
+    }
+    // The visible items of that name, in tree order.
+    QList<QQuickItem *> findAll(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        collect(m_window->contentItem(), name, found);
+        found.removeIf([](QQuickItem *item) { return !item->isVisible(); });
+        return found;
+    }
+    QQuickItem *find(const QString &name) const
+    {
+        const QList<QQuickItem *> found = findAll(name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QQuickItem *homeStack() const
+    {
+        QList<QQuickItem *> found;
+        collect(m_window->contentItem(), QStringLiteral("homeStack"), found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // No navigator runs a transition (a stack view takes no input while it
+    // does).
+    bool stacksIdle() const
+    {
+        QList<QQuickItem *> items;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->inherits("QQuickStackView"))
+                items << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        return std::none_of(items.begin(), items.end(), [](QQuickItem *stack) { return stack->property("busy").toBool(); });
+    }
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QPointer<QQuickItem> target(item);
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY(target);
+        const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, center.toPoint());
+    }
+    // The item shows inside the window and has not moved since the last
+    // look (a sheet has ended sliding in).
+    bool settledInWindow(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        if (!item) {
+            m_lastRect = {};
+            return false;
+        }
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool still = rect == m_lastRect && QRectF(0, 0, m_window->width(), m_window->height()).contains(rect);
+        m_lastRect = rect;
+        return still;
+    }
+    QRectF m_lastRect;
+    static QRectF rectOf(QObject *object, const char *property)
+    {
+        return object->property(property).toRectF();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        m_env.setUp();
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        m_theme = makeTheme(2, 2, 200, 100);
+        Layouts::instance().setTheme(m_theme.get());
+        LibraryChrome::Dependencies chrome;
+        chrome.library = &ApplicationMediaLibrary::instance();
+        chrome.configuration = &Configuration::instance();
+        chrome.open = [this](QList<Playable> items, bool shuffle) -> QCoro::Task<> {
+            m_opened.append({items.size(), shuffle});
+            co_return;
+        };
+        LibraryChrome::instance().setDependencies(std::move(chrome));
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+
+        CoverResolver::Environment environment;
+        environment.library = &ApplicationMediaLibrary::instance();
+        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        environment.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(environment));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        m_engine->loadData(kScene);
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        g_previous = qInstallMessageHandler(recordWarnings);
+    }
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previous);
+        m_engine.reset();
+    }
+    void init() { g_warnings.clear(); }
+    // The navigation bar shows the visible tabs with their labels; the
+    // current tab again neither moves nor stores anything, another tab opens
+    // and is stored.
+    void navigationBar()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileNavigationBar")));
+        QQuickItem *bar = find(QStringLiteral("mobileNavigationBar"));
+        QCOMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), 915.0);
+        QVERIFY(bar->property("labelsShown").toBool());
+        QVERIFY(find(QStringLiteral("navigationItem-tracks")));
+
+        // The shifting bar's items are in place once the selected one has
+        // its one and a half shares of the width.
+        const auto settled = [this, bar](const char *name) {
+            const qreal share = bar->width() / (bar->property("tabs").toList().size() + 0.5);
+            QQuickItem *item = find(QString::fromLatin1(name));
+            return item && qAbs(item->width() - 1.5 * share) < 0.5;
+        };
+        QTRY_VERIFY(settled("navigationItem-albums"));
+        QTRY_VERIFY(stacksIdle());
+        const QList<RouteSnapshot> before = router.stack();
+        const QString stored = Configuration::instance().mediaLibraryPath();
+        click(find(QStringLiteral("navigationItem-albums")));
+        QTest::qWait(50);
+        QCOMPARE(router.stack().size(), before.size());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QCOMPARE(Configuration::instance().mediaLibraryPath(), stored);
+
+        click(find(QStringLiteral("navigationItem-tracks")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QTRY_COMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("tracks"));
+        QCOMPARE(bar->property("selectedIndex").toInt(), 1);
+        QTRY_VERIFY(settled("navigationItem-tracks"));
+        QVERIFY(g_warnings.isEmpty());
+    }
+
+    // The tab's header counts its items and opens the sort sheet, whose
+    // check marks move once a choice is applied and stored.
+    void headerAndSortSheet()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(find(QStringLiteral("mobileCountText")));
+        const qsizetype tracks = ApplicationMediaLibrary::instance().tracks().size();
+        QTRY_COMPARE(find(QStringLiteral("mobileCountText"))->property("text").toString(),
+                     QStringLiteral("%1 tracks").arg(tracks));
+        QQuickItem *button = find(QStringLiteral("mobileSortButton"));
+        QVERIFY(button);
+        click(button);
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 3);
+        QCOMPARE(findAll(QStringLiteral("orderItem")).size(), 2);
+        const QList<QQuickItem *> items = findAll(QStringLiteral("sortItem"));
+        click(items.at(1));
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryTrackSortType()), 1);
+        QTRY_COMPARE(items.at(1)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        // Back to the first option, from a new sheet. The tab's view was
+        // built again for the new sort: so was its header.
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        click(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 3);
+        click(findAll(QStringLiteral("sortItem")).at(0));
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryTrackSortType()), 0);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // A tile grows into its page: mid-way the box lies strictly between the
+    // tile and the window and only grows; closing shrinks it back into the
+    // tile, which shows again.
+    void albumTileGrowsIntoItsPage()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        // The tab's grid is built again when it is shown after a change of
+        // the library's sort: take a tile of the grid shown now.
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTest::qWait(300);
+        QPointer<QQuickItem> tile = find(QStringLiteral("albumItem"));
+        QVERIFY(tile);
+        QQuickItem *stack = homeStack();
+        QVERIFY(stack);
+        const QRectF tileRect = tile->mapRectToItem(stack, QRectF(0, 0, tile->width(), tile->height()));
+        const QRectF full(0, 0, stack->width(), stack->height());
+
+        QList<QRectF> rects;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (stack->property("containerRunning").toBool())
+                rects << rectOf(stack, "containerRect");
+        })};
+        click(tile);
+        // The frames of the transition are sampled as they are drawn.
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QVERIFY(!rects.isEmpty());
+        const QRectF from = rectOf(stack, "containerFrom");
+        QCOMPARE(from.size(), tileRect.size());
+        bool between = false;
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            const QRectF &r = rects.at(i);
+            if (r.width() > from.width() + 1 && r.width() < full.width() - 1 && r.height() > from.height() + 1
+                && r.height() < full.height() - 1)
+                between = true;
+            if (i > 0) {
+                QVERIFY(r.width() >= rects.at(i - 1).width() - 0.01);
+                QVERIFY(r.height() >= rects.at(i - 1).height() - 0.01);
+            }
+        }
+        QVERIFY(between);
+
+        rects.clear();
+        QVERIFY(router.pop());
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        connection.end();
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QVERIFY(!rects.isEmpty());
+        for (qsizetype i = 1; i < rects.size(); ++i)
+            QVERIFY(rects.at(i).width() <= rects.at(i - 1).width() + 0.01);
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QVERIFY(find(QStringLiteral("albumItem"))->isVisible());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Going back to the tab while the page grows shrinks it from where it
+    // is, and nothing of the transition is left once it ends.
+    void goElsewhereWhileOpening()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTest::qWait(300);
+        QQuickItem *stack = homeStack();
+        bool running = false;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!running && stack->property("containerRunning").toBool()) {
+                running = true;
+                QVERIFY(Router::instance().go(QStringLiteral("/media-library/tracks")));
+            }
+        })};
+        click(find(QStringLiteral("albumItem")));
+        QTRY_VERIFY(running);
+        connection.end();
+        QCOMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        // The page goes back into its tile from where it was, and the
+        // transition then lets go of both.
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QVERIFY(!stack->property("containerPage").value<QObject *>());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The search bar floats over the tab in place of the desktop's top bar;
+    // the grid size button shows on the grid tabs only, and its choice is
+    // stored and gives the grid that many columns.
+    void searchBarGridSpan()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchBarBox")));
+        QVERIFY(!find(QStringLiteral("libraryTopBar")));
+        QVERIFY(!find(QStringLiteral("mobileGridSpanButton")));
+        QVERIFY(find(QStringLiteral("mobileOverflowButton")));
+
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileGridSpanButton")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        // The bar's row has made room for it before the overflow button.
+        const auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        const auto left = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        QTRY_VERIFY(right(find(QStringLiteral("mobileGridSpanButton")))
+                    <= left(find(QStringLiteral("mobileOverflowButton"))) + 0.5);
+        // "#" takes as many 168 wide tiles as 412 holds with 8 between.
+        const struct
+        {
+            int row;
+            int span;
+        } cases[] = {{1, 1}, {3, 3}, {0, 2}};
+        for (const auto &choice : cases) {
+            click(find(QStringLiteral("mobileGridSpanButton")));
+            QTRY_VERIFY(settledInWindow(QStringLiteral("row%1").arg(choice.row)));
+
+            click(find(QStringLiteral("row%1").arg(choice.row)));
+            QTRY_COMPARE(Configuration::instance().mobileMediaLibraryAlbumGridSpan(), choice.row);
+            QTRY_VERIFY(!find(QStringLiteral("row4")));
+            QTRY_VERIFY(find(QStringLiteral("albumsGrid")));
+            QTRY_COMPARE(find(QStringLiteral("albumsGrid"))->property("span").toInt(), choice.span);
+            QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        }
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The overflow sheet runs a chosen row after it has closed; closed
+    // without a choice it runs nothing.
+    void overflowSheet()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileOverflowButton")));
+        m_opened.clear();
+        click(find(QStringLiteral("mobileOverflowButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("overflowRow")).size(), 5);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("overflowRow")).isEmpty());
+        QTest::qWait(500);
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+
+        click(find(QStringLiteral("mobileOverflowButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("overflowRow")).size(), 5);
+        QTRY_VERIFY(settledInWindow(QStringLiteral("overflowRow")));
+        const QList<QQuickItem *> rows = findAll(QStringLiteral("overflowRow"));
+        QStringList titles;
+        for (QQuickItem *row : rows)
+            titles << row->findChild<QQuickItem *>(QStringLiteral("overflowRowTitle"))->property("text").toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("Play all"), QStringLiteral("Shuffle"),
+                                      QStringLiteral("Open file or URL"), QStringLiteral("Edit tags"),
+                                      QStringLiteral("Settings")}));
+        click(rows.at(1));
+        QTRY_VERIFY(findAll(QStringLiteral("overflowRow")).isEmpty());
+        QTRY_COMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().first, ApplicationMediaLibrary::instance().tracks().size());
+        QVERIFY(m_opened.first().second);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Tapping the search bar opens the search view; its text opens the
+    // search page.
+    void searchView()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField"))->hasActiveFocus());
+        for (const char c : {'T', 'r', 'a', 'c', 'k'})
+            QTest::keyClick(m_window, c);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/search?query=Track"));
+        // Closed with back, nothing is searched.
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchBack")));
+        QTest::keyClick(m_window, 'x');
+        click(find(QStringLiteral("mobileSearchBack")));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The selection's toolbar floats on a panel with three actions and
+    // MORE; the panel is dragged, and stays inside the window.
+    void selectionPanel()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchBarBox")));
+        QVERIFY(!find(QStringLiteral("mobileSelectionPanel")));
+        const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
+        QVERIFY(!tracks.isEmpty());
+        Selection::instance().select(tracks.first());
+        QTRY_VERIFY(find(QStringLiteral("mobileSelectionPanel")));
+        QQuickItem *panel = find(QStringLiteral("mobileSelectionPanel"));
+        QCOMPARE(panel->width(), 292.0);
+        QCOMPARE(panel->height(), 56.0);
+        // The desktop's toolbar does not show.
+        QVERIFY(findAll(QStringLiteral("selectionToolbar")).isEmpty());
+        QCOMPARE(findAll(QStringLiteral("selectionMore")).size(), 1);
+        QVERIFY(find(QStringLiteral("selectionAction2")));
+        QVERIFY(!find(QStringLiteral("selectionAction3")));
+        // Its buttons take no focus from the page.
+        for (const char *name : {"selectionAction0", "selectionMore", "clearSelection"})
+            QCOMPARE(find(QString::fromLatin1(name))->property("focusPolicy").toInt(), int(Qt::NoFocus));
+        // Above the bars, inside the window.
+        const QRectF start = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        QVERIFY(start.bottom() <= 915 - 8);
+        QVERIFY(start.top() >= 8);
+
+        // Dragged by its card's edge far up: it stops 8 under the top.
+        const QPoint grab = panel->mapToScene(QPointF(4, 28)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, grab);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(m_window, grab - QPoint(step * 3, step * 60));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, grab - QPoint(60, 1200));
+        QTRY_COMPARE(panel->y(), 8.0);
+        QVERIFY(panel->x() >= 0);
+        QVERIFY(panel->x() < start.x());
+
+        Selection::instance().clear();
+        QTRY_VERIFY(!find(QStringLiteral("mobileSelectionPanel")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // A page pushed from an open container grows out of it; the container
+    // hears when the page has left, with the value it closed with, or with
+    // none when it was taken off otherwise.
+    void openContainerHearsTheResult()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+import QtQuick
+import Sonarell.Ui
+OpenContainer {
+    objectName: "testContainer"
+    x: 40; y: 300; width: 120; height: 160
+    closedColor: "#336699"
+    property var results: []
+    onClosed: result => results = results.concat([result === undefined ? "none" : result])
+}
+)",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *container = qobject_cast<QQuickItem *>(object.get());
+        container->setParentItem(m_window->contentItem());
+        QCOMPARE(container->property("surfaceColor").value<QColor>(), QColor(QStringLiteral("#336699")));
+        const auto top = [&router]() -> RoutePage * {
+            const QList<QObject *> pages = router.rootPages();
+            return pages.isEmpty() ? nullptr : qobject_cast<RoutePage *>(pages.last());
+        };
+        QVERIFY(router.push(QStringLiteral("/about"), {}, container));
+        QTRY_VERIFY(container->property("openPage").value<QObject *>());
+        QCOMPARE(top()->source(), container);
+        top()->close(QStringLiteral("chosen"));
+        QTRY_COMPARE(container->property("results").toStringList(), QStringList{QStringLiteral("chosen")});
+        QTRY_VERIFY(!container->property("openPage").value<QObject *>());
+
+        QVERIFY(router.push(QStringLiteral("/about"), {}, container));
+        QTRY_VERIFY(container->property("openPage").value<QObject *>());
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_COMPARE(container->property("results").toStringList(),
+                     (QStringList{QStringLiteral("chosen"), QStringLiteral("none")}));
+
+        // Gone before its page closes: nothing is called on it.
+        QVERIFY(router.push(QStringLiteral("/about"), {}, container));
+        QTRY_VERIFY(container->property("openPage").value<QObject *>());
+        object.reset();
+        QVERIFY(router.pop());
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QTest::qWait(400);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Scrolling a tab towards its end slides the now-playing bar out below
+    // the window, and back into its place when scrolled back.
+    void nowPlayingBarSlides()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("homeShell")));
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        const qreal placed = bar->mapToScene(QPointF(0, 0)).y();
+        NowPlayingMobileNotifier::instance().hideNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);
+        QTRY_VERIFY(bar->mapToScene(QPointF(0, 0)).y() >= placed + bar->implicitHeight());
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, 0)).y(), placed);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The picker starts in the home folder (the host has no storages on
+    // Linux), opens a folder and answers it.
+    void directoryPickerChoosesAFolder()
+    {
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", m_home.path().toUtf8());
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Songs/Live")));
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        RoutePage *page = router.pushPage(QStringLiteral("/directory-picker"));
+        QVERIFY(page);
+        QSignalSpy finished(page, &RoutePage::finished);
+        QTRY_VERIFY(find(QStringLiteral("directoryPickerScreen")));
+        // The page takes taps once its opening transition has ended.
+        QTRY_COMPARE(find(QStringLiteral("directoryPickerScreen"))->mapRectToScene(QRectF(0, 0, 412, 915)),
+                     QRectF(0, 0, 412, 915));
+        QTRY_VERIFY(!find(QStringLiteral("pickerProgress")));
+        QTRY_VERIFY(find(QStringLiteral("storageRow")) || find(QStringLiteral("entryRow")));
+        // Mounted volumes make a storage list: the home folder is on it.
+        // The rows go with the list once one is opened: it is clicked last.
+        QQuickItem *homeRow = nullptr;
+        for (QQuickItem *row : findAll(QStringLiteral("storageRow"))) {
+            if (row->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text")
+                == QDir::cleanPath(m_home.path()))
+                homeRow = row;
+        }
+        if (homeRow)
+            click(homeRow);
+        QQuickItem *songs = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *row : findAll(QStringLiteral("entryRow"))) {
+                if (row->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text") == QStringLiteral("Songs"))
+                    songs = row;
+            }
+            return songs != nullptr;
+        }());
+        click(songs);
+        QTRY_COMPARE(findAll(QStringLiteral("entryRow")).size(), 1);
+        // Back goes up a level and keeps the page.
+        QVERIFY(!router.pop());
+        QTRY_VERIFY(findAll(QStringLiteral("entryRow")).size() >= 1);
+        QTRY_VERIFY(find(QStringLiteral("directoryPickerScreen")));
+        songs = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *row : findAll(QStringLiteral("entryRow"))) {
+                if (row->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text") == QStringLiteral("Songs"))
+                    songs = row;
+            }
+            return songs != nullptr;
+        }());
+        click(songs);
+        QTRY_COMPARE(findAll(QStringLiteral("entryRow")).size(), 1);
+        click(find(QStringLiteral("confirmButton")));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().first().toString(), QDir(m_home.path()).filePath(QStringLiteral("Songs")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        qputenv("HOME", home);
+    }
+};
+
+QTEST_MAIN(TestMobileLibrary)
+#include "tst_mobile_library.moc"
