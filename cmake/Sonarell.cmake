@@ -6,6 +6,19 @@ if(SONARELL_WERROR)
   target_compile_options(sonarell_warnings INTERFACE -Werror)
 endif()
 
+# A unity build compiles each target's sources in batches, so Qt's headers are
+# parsed once per batch rather than once per file: CI's cold builds turn it on
+# (.ci/run); developer builds keep it off, as touching one file would compile
+# its whole batch again. GCC reads the batched files as headers and would warn
+# about their file-local types in coroutine frames.
+option(SONARELL_UNITY_BUILD "Compile each target's sources in batches" OFF)
+set(SONARELL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
+if(SONARELL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SONARELL_UNITY_BATCH_SIZE})
+  target_compile_options(sonarell_warnings INTERFACE -Wno-subobject-linkage)
+endif()
+
 
 # sonarell_add_library(name SOURCES ... [LIBS ...])
 # A static library rooted at the repository so includes read "player/native_player.h".

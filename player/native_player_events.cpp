@@ -48,12 +48,6 @@ void forEachElement(const mpv_node &array, Fn fn)
         fn(list->values[i]);
 }
 
-QString formatSeconds(Duration d, int decimals)
-{
-    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return QString::number(double(ms) / 1000.0, 'f', decimals);
-}
-
 } // namespace
 
 QCoro::Task<> NativePlayer::handler(mpv_event *event)
@@ -606,9 +600,9 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
         // playlists, and a non-const access would copy it at every load.
         const Media &item = std::as_const(m_medias)[qsizetype(position)];
         if (item.start())
-            setHookProperty("on_load", "start", formatSeconds(*item.start(), 3).toUtf8());
+            setHookProperty("on_load", "start", secondsText(*item.start(), 3).toUtf8());
         if (item.end())
-            setHookProperty("on_load", "end", formatSeconds(*item.end(), 3).toUtf8());
+            setHookProperty("on_load", "end", secondsText(*item.end(), 3).toUtf8());
     }
     m_mpv->hook_continue(m_handle, hookId);
 }

@@ -2,6 +2,7 @@
 #include "player/native_player.h"
 
 #include "player/errors.h"
+#include "player/native/c_text.h"
 #include "platform/async.h"
 #include "platform/temp_file.h"
 
@@ -14,12 +15,6 @@
 namespace player {
 
 namespace {
-
-QString formatSeconds(Duration d, int decimals)
-{
-    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return QString::number(double(ms) / 1000.0, 'f', decimals);
-}
 
 // Whether libmpv reads the address back unchanged from one line of a list
 // file: no line break, no surrounding blanks (lines are trimmed), not empty,
@@ -420,7 +415,7 @@ QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
 
 QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
 {
-    co_await commandAsync(words(QString::fromLatin1("seek"), formatSeconds(position, 4), QString::fromLatin1("absolute")));
+    co_await commandAsync(words(QString::fromLatin1("seek"), secondsText(position, 4), QString::fromLatin1("absolute")));
     update({.completed = false});
     publish(channels().completed, false);
 }

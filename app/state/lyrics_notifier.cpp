@@ -30,7 +30,7 @@ Q_LOGGING_CATEGORY(lcLyrics, "sonarell.lyrics")
 
 namespace {
 
-LyricsNotifier *processInstance = nullptr;
+LyricsNotifier *lyricsInstance = nullptr;
 
 // The whole file, or none; never blocks on a FIFO or a device.
 std::optional<QByteArray> readSmallFileNow(const QString &path, qint64 maximum)
@@ -102,8 +102,8 @@ LyricsNotifier::LyricsNotifier(LyricsNotifierServices services, QObject *parent)
 LyricsNotifier::~LyricsNotifier()
 {
     *m_alive = false;
-    if (processInstance == this)
-        processInstance = nullptr;
+    if (lyricsInstance == this)
+        lyricsInstance = nullptr;
 }
 
 QCoro::Task<> LyricsNotifier::ensureInitialized(QNetworkAccessManager *network)
@@ -134,39 +134,39 @@ QCoro::Task<> LyricsNotifier::ensureInitialized(QNetworkAccessManager *network)
     };
     services.web = makeWebLyricsSource(network);
 
-    if (processInstance) {
+    if (lyricsInstance) {
         // QML asked for the notifier before start-up made it: that one stays
         // the instance and follows the coordinator from now on.
-        processInstance->m_services = std::move(services);
+        lyricsInstance->m_services = std::move(services);
     } else {
-        processInstance = new LyricsNotifier(std::move(services));
+        lyricsInstance = new LyricsNotifier(std::move(services));
     }
-    connect(&MediaPlayer::instance(), &MediaPlayer::stateChanged, processInstance, &LyricsNotifier::playerChanged);
-    processInstance->playerChanged();
+    connect(&MediaPlayer::instance(), &MediaPlayer::stateChanged, lyricsInstance, &LyricsNotifier::playerChanged);
+    lyricsInstance->playerChanged();
 }
 
 bool LyricsNotifier::isInitialized()
 {
     // An empty notifier QML asked for before start-up has no folder to keep
     // lyrics in: it does not count until start-up gave it one.
-    return processInstance != nullptr && !processInstance->m_services.directory.isEmpty();
+    return lyricsInstance != nullptr && !lyricsInstance->m_services.directory.isEmpty();
 }
 
 LyricsNotifier &LyricsNotifier::instance()
 {
-    if (!processInstance)
+    if (!lyricsInstance)
         throw std::logic_error("LyricsNotifier::instance() before ensureInitialized()");
-    return *processInstance;
+    return *lyricsInstance;
 }
 
 LyricsNotifier *LyricsNotifier::create(QQmlEngine *, QJSEngine *)
 {
-    if (!processInstance) {
+    if (!lyricsInstance) {
         qCWarning(lcLyrics) << "the lyrics state is used before start-up made it; it stays empty until then";
-        processInstance = new LyricsNotifier(LyricsNotifierServices{});
+        lyricsInstance = new LyricsNotifier(LyricsNotifierServices{});
     }
-    QJSEngine::setObjectOwnership(processInstance, QJSEngine::CppOwnership);
-    return processInstance;
+    QJSEngine::setObjectOwnership(lyricsInstance, QJSEngine::CppOwnership);
+    return lyricsInstance;
 }
 
 QVariantList LyricsNotifier::lyricsList() const

@@ -12,7 +12,7 @@
 Q_LOGGING_CATEGORY(lcPalette, "sonarell.palette")
 
 namespace {
-NowPlayingColorPaletteNotifier *processInstance = nullptr;
+NowPlayingColorPaletteNotifier *paletteInstance = nullptr;
 }
 
 NowPlayingColorPaletteNotifier::NowPlayingColorPaletteNotifier(CoverResolver resolver, QObject *parent)
@@ -24,15 +24,15 @@ NowPlayingColorPaletteNotifier::NowPlayingColorPaletteNotifier(CoverResolver res
 NowPlayingColorPaletteNotifier::~NowPlayingColorPaletteNotifier()
 {
     dispose();
-    if (processInstance == this)
-        processInstance = nullptr;
+    if (paletteInstance == this)
+        paletteInstance = nullptr;
 }
 
 NowPlayingColorPaletteNotifier &NowPlayingColorPaletteNotifier::instance()
 {
-    if (!processInstance)
-        processInstance = new NowPlayingColorPaletteNotifier(CoverResolver{});
-    return *processInstance;
+    if (!paletteInstance)
+        paletteInstance = new NowPlayingColorPaletteNotifier(CoverResolver{});
+    return *paletteInstance;
 }
 
 NowPlayingColorPaletteNotifier *NowPlayingColorPaletteNotifier::create(QQmlEngine *, QJSEngine *)

@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcTheme, "sonarell.theme")
 
 namespace {
 
-ThemeNotifier *processInstance = nullptr;
+ThemeNotifier *themeInstance = nullptr;
 
 } // namespace
 
@@ -63,34 +63,34 @@ QCoro::Task<> ThemeNotifier::ensureInitialized(ThemeSettings settings, ThemeServ
     auto *appearance = new DesktopAppearance(services.bus);
     co_await appearance->start(services.portalBound);
 
-    if (processInstance) {
+    if (themeInstance) {
         // QML asked for the notifier before start-up made it: that one stays
         // the instance and takes the settings now.
-        processInstance->m_systemColors = colors;
-        processInstance->attach(appearance);
-        processInstance->update(ThemeSettingsChanges{settings.animationDuration, settings.materialStandard,
+        themeInstance->m_systemColors = colors;
+        themeInstance->attach(appearance);
+        themeInstance->update(ThemeSettingsChanges{settings.animationDuration, settings.materialStandard,
                                                      settings.systemColorScheme, settings.themeMode});
-        processInstance->rebuild();
+        themeInstance->rebuild();
         co_return;
     }
-    processInstance = new ThemeNotifier(settings, colors, appearance);
-    processInstance->publish();
+    themeInstance = new ThemeNotifier(settings, colors, appearance);
+    themeInstance->publish();
 }
 
 ThemeNotifier *ThemeNotifier::instance()
 {
-    return processInstance;
+    return themeInstance;
 }
 
 ThemeNotifier *ThemeNotifier::create(QQmlEngine *, QJSEngine *)
 {
-    if (!processInstance) {
+    if (!themeInstance) {
         qCWarning(lcTheme) << "the theme state is used before start-up made it; using the default settings";
-        processInstance = new ThemeNotifier(ThemeSettings{}, SystemColors{}, nullptr);
-        processInstance->publish();
+        themeInstance = new ThemeNotifier(ThemeSettings{}, SystemColors{}, nullptr);
+        themeInstance->publish();
     }
-    QJSEngine::setObjectOwnership(processInstance, QJSEngine::CppOwnership);
-    return processInstance;
+    QJSEngine::setObjectOwnership(themeInstance, QJSEngine::CppOwnership);
+    return themeInstance;
 }
 
 ThemeNotifier::ThemeNotifier(ThemeSettings settings, SystemColors systemColors, DesktopAppearance *appearance,
@@ -108,8 +108,8 @@ ThemeNotifier::ThemeNotifier(ThemeSettings settings, SystemColors systemColors, 
 
 ThemeNotifier::~ThemeNotifier()
 {
-    if (m_publishes && processInstance == this)
-        processInstance = nullptr;
+    if (m_publishes && themeInstance == this)
+        themeInstance = nullptr;
 }
 
 void ThemeNotifier::attach(DesktopAppearance *appearance)

@@ -20,6 +20,8 @@
 #include "app/localization/localization.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/library_chrome.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
@@ -233,6 +235,16 @@ int main(int argc, char **argv)
     chrome.configuration = &Configuration::instance();
     LibraryChrome::instance().setDependencies(std::move(chrome));
 
+    // Covers as the program draws them: the generated tracks have no files,
+    // so every album shows the default cover.
+    CoverResolver::Environment covers;
+    covers.library = &library;
+    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
+        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+    };
+    covers.coverFallback = [] { return false; };
+    CoverResolver::instance().setEnvironment(std::move(covers));
+
     ThemeBuildContext context;
     AnimationDuration durations;
     durations.fast = std::chrono::milliseconds(150);
@@ -247,6 +259,7 @@ int main(int argc, char **argv)
     Router &router = Router::instance();
     router.go(QStringLiteral("/media-library/albums"));
     QQmlApplicationEngine engine;
+    engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
     engine.loadData(kScene);
     if (engine.rootObjects().isEmpty())
         return 1;
@@ -346,7 +359,11 @@ int main(int argc, char **argv)
         }
         bool ran = false;
         double wall = 0;
-        const auto open = transitionFrames(*window, *stack, [&] { QMetaObject::invokeMethod(tile, "open"); }, ran, wall);
+        const auto open = transitionFrames(*window, *stack, [&] {
+            // A tap on the tile's cover, as a user opens it.
+            const QPointF at = tile->mapToScene(QPointF(tile->width() / 2, tile->width() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        }, ran, wall);
         notRun += ran ? 0 : 1;
         opening.insert(opening.end(), open.begin(), open.end());
         openingWall.push_back(wall);

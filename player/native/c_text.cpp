@@ -44,4 +44,10 @@ QString toText(const char *text)
     return repaired;
 }
 
+QString secondsText(std::chrono::microseconds duration, int decimals)
+{
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    return QString::number(double(ms) / 1000.0, 'f', decimals);
+}
+
 } // namespace player

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 namespace player {
 
 // Text from a NUL-terminated libmpv string. Decoded as UTF-8; when the bytes
@@ -16,5 +18,9 @@ inline QByteArray toNativeUtf8(const QString &text)
 {
     return text.toUtf8(); // QByteArray keeps a terminating 0 after its data
 }
+
+// A duration in seconds as libmpv reads it, with `decimals` digits after the
+// point (whole milliseconds: "12.3450" for 12,345 ms with four).
+QString secondsText(std::chrono::microseconds duration, int decimals);
 
 } // namespace player

@@ -506,6 +506,14 @@ QCoro::Task<> Configuration::refresh()
             (void)defaults.value(key); // rethrows why the default is missing
     }
 
+    // Every setting from one read of the file; a row that does not read is
+    // looked at again in the file (kept aside, salvaged).
+    co_await m_database->readAllRows();
+    struct ForgetRows
+    {
+        configuration::Database *database;
+        ~ForgetRows() { database->forgetRows(); }
+    } forgetRows{m_database.get()};
 #define SONARELL_CONFIGURATION_READ_FIELD(KEY, name, Type) m_##name = co_await read<Type>(QStringLiteral(#KEY), defaults);
 #define SONARELL_CONFIGURATION_READ_FIELD_FIELD SONARELL_CONFIGURATION_READ_FIELD
 #define SONARELL_CONFIGURATION_READ_FIELD_SETTABLE SONARELL_CONFIGURATION_READ_FIELD

@@ -34,6 +34,9 @@ const QString selectRow = QStringLiteral(
     "SELECT \"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", \"json\" "
     "FROM entries WHERE \"key\" = ?1 LIMIT 1");
 
+const QString selectAllRows = QStringLiteral(
+    "SELECT \"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", \"json\" FROM entries");
+
 template<typename T>
 QVariant bindable(const std::optional<T> &value)
 {
@@ -242,6 +245,7 @@ Statement insertStatement(const QString &key, qint64 type, const EntryValues &va
 
 QCoro::Task<> Database::insert(QString key, qint64 type, EntryValues values, bool replace)
 {
+    m_rows.reset();
     validate(type, values);
     const Statement statement = insertStatement(key, type, values, replace);
     // Jobs are named before they are awaited: GCC 12 mishandles temporaries
@@ -273,6 +277,7 @@ QCoro::Task<> Database::setValues(QList<EntryWrite> rows)
 
 QCoro::Task<> Database::insertAll(QList<EntryWrite> rows, bool replace)
 {
+    m_rows.reset();
     QList<Statement> statements;
     statements.reserve(rows.size());
     for (const EntryWrite &row : rows) {
@@ -299,6 +304,10 @@ QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
 
 QCoro::Task<std::optional<StoredRow>> Database::getStoredRow(QString key)
 {
+    if (m_rows) {
+        const auto found = m_rows->constFind(key);
+        co_return found == m_rows->cend() ? std::nullopt : std::optional<StoredRow>(*found);
+    }
     auto job = [key](Session &session) {
         return session.selectOne<StoredRow>(selectRow, Params{key}, storedRowFromRow);
     };
@@ -366,8 +375,28 @@ QCoro::Task<std::optional<QString>> Database::getJsonText(QString key)
     co_return *text;
 }
 
+QCoro::Task<> Database::readAllRows()
+{
+    m_rows.reset();
+    auto job = [](Session &session) {
+        return session.select<StoredRow>(selectAllRows, Params{}, storedRowFromRow);
+    };
+    const QList<StoredRow> rows = co_await run(std::move(job));
+    auto byKey = std::make_unique<QHash<QString, StoredRow>>();
+    byKey->reserve(rows.size());
+    for (const StoredRow &row : rows)
+        byKey->insert(row.entry.key, row);
+    m_rows = std::move(byKey);
+}
+
+void Database::forgetRows()
+{
+    m_rows.reset();
+}
+
 QCoro::Task<> Database::remove(QString key)
 {
+    m_rows.reset();
     auto job = [key](Session &session) {
         session.exec(QStringLiteral("DELETE FROM entries WHERE \"key\" = ?1"), Params{key});
     };

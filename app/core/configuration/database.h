@@ -4,6 +4,7 @@
 #include "platform/async_mutex.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonValue>
 #include <QString>
 
@@ -95,6 +96,12 @@ public:
     // Deletes the row with the key, if any.
     QCoro::Task<> remove(QString key);
 
+    // Reads every row in one go: until forgetRows() or the next write, the
+    // getters above answer from what was read (with the same checks),
+    // without a trip to the database each. For reading all settings at once.
+    QCoro::Task<> readAllRows();
+    void forgetRows();
+
     // Finishes queued work and closes the connection (it reopens on the next
     // operation).
     QCoro::Task<> close();
@@ -114,6 +121,8 @@ private:
     QCoro::Task<std::optional<StoredRow>> getStoredRow(QString key);
 
     QString m_directory;
+    // What readAllRows() read, by key; none when the getters read the file.
+    std::unique_ptr<QHash<QString, StoredRow>> m_rows;
     std::shared_ptr<platform::sql::Database> m_connection;
     platform::AsyncMutex m_openLock;
 };

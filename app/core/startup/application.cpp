@@ -218,18 +218,6 @@ static qint64 millisecondsSinceProcessStart()
 }
 
 // The resident memory of the process in KiB, or -1.
-static qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.simplified().split(' ').value(1).toLongLong();
-    }
-    return -1;
-}
-
 Application::Application(QStringList arguments, QObject *parent)
     : QObject(parent)
     , m_arguments(std::move(arguments))

@@ -11,6 +11,16 @@
 
 namespace {
 
+// The processor time this thread has used, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
 qint64 residentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -22,16 +32,6 @@ qint64 residentKiB()
     }
     return -1;
 }
-
-// The processor time this thread has used, in nanoseconds.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-} // namespace
 
 bool ResponsivenessProbe::requested()
 {

@@ -10,6 +10,9 @@
 
 class QQuickWindow;
 
+// The process's resident memory in KiB (VmRSS), or -1 when unknown.
+qint64 residentKiB();
+
 // For measurements: watches how quickly the event loop answers and how long
 // the window's frames take, and prints what it saw on standard output, one
 // line a second and one line for every pause of the event loop of at least

@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcDisplaySettings, "sonarell.settings.display")
 
 namespace {
 
-const Localization &texts()
+const Localization &localized()
 {
     return Localization::instance();
 }
@@ -75,17 +75,17 @@ QCoro::Task<bool> DisplaySettings::store(QString what, ConfigurationChanges chan
     } catch (...) {
         platform::printError(lcDisplaySettings(), QStringLiteral("storing %1").arg(what), std::current_exception());
     }
-    co_await Dialogs::instance().showMessage(texts().ERROR, texts().SETTINGS_NOT_SAVED);
+    co_await Dialogs::instance().showMessage(localized().ERROR, localized().SETTINGS_NOT_SAVED);
     co_return false;
 }
 
 QCoro::Task<> DisplaySettings::chooseThemeMode()
 {
     QPointer<DisplaySettings> self(this);
-    const QStringList captions{texts().THEME_MODE_SYSTEM, texts().THEME_MODE_LIGHT, texts().THEME_MODE_DARK};
+    const QStringList captions{localized().THEME_MODE_SYSTEM, localized().THEME_MODE_LIGHT, localized().THEME_MODE_DARK};
     const int current = int(configuration().themeMode());
     const std::optional<int> chosen =
-        co_await Dialogs::instance().showSelection(texts().THEME, captions, current, false);
+        co_await Dialogs::instance().showSelection(localized().THEME, captions, current, false);
     if (!self || !chosen || *chosen < 0 || *chosen > 2)
         co_return;
     const auto mode = ThemeMode(*chosen);
@@ -105,7 +105,7 @@ QCoro::Task<> DisplaySettings::chooseMaterialStandard()
     const int current = configuration().themeMaterialStandard() == 3 ? 1 : 0;
     const QStringList captions{QStringLiteral("2"), QStringLiteral("3")};
     const std::optional<int> chosen =
-        co_await Dialogs::instance().showSelection(texts().MATERIAL_DESIGN, captions, current, false);
+        co_await Dialogs::instance().showSelection(localized().MATERIAL_DESIGN, captions, current, false);
     if (!self || !chosen || *chosen < 0 || *chosen > 1)
         co_return;
     const int standard = *chosen == 1 ? 3 : 2;

@@ -5,37 +5,37 @@
 
 using themecolors::withAlpha;
 using themecolors::withOpacity;
+using themebuild::black;
+using themebuild::setButtonPadding;
+using themebuild::transparent;
+using themebuild::white;
 
 namespace {
-
-const QColor black(Qt::black);
-const QColor white(Qt::white);
-const QColor transparent(0, 0, 0, 0);
 
 QColor argb(quint32 value)
 {
     return QColor::fromRgba(value);
 }
 
-QColor mix(const QColor &from, const QColor &to, double t)
+QColor mixColors(const QColor &from, const QColor &to, double t)
 {
     return themecolors::lerp(from, to, t);
 }
 
-qreal lerp(qreal a, qreal b, qreal t)
+qreal lerpReal(qreal a, qreal b, qreal t)
 {
     return a + (b - a) * t;
 }
 
-void setPadding(ButtonThemeData &button, const QMarginsF &padding)
+} // namespace
+
+void themebuild::setButtonPadding(ButtonThemeData &button, const QMarginsF &padding)
 {
     button.paddingLeft = padding.left();
     button.paddingTop = padding.top();
     button.paddingRight = padding.right();
     button.paddingBottom = padding.bottom();
 }
-
-} // namespace
 
 ThemeBuildContext ThemeBuildContext::current()
 {
@@ -48,8 +48,8 @@ ThemeBuildContext ThemeBuildContext::current()
 QMarginsF scaledPadding(const QMarginsF &one, const QMarginsF &two, const QMarginsF &three, qreal f)
 {
     const auto between = [](const QMarginsF &a, const QMarginsF &b, qreal t) {
-        return QMarginsF(lerp(a.left(), b.left(), t), lerp(a.top(), b.top(), t), lerp(a.right(), b.right(), t),
-                         lerp(a.bottom(), b.bottom(), t));
+        return QMarginsF(lerpReal(a.left(), b.left(), t), lerpReal(a.top(), b.top(), t), lerpReal(a.right(), b.right(), t),
+                         lerpReal(a.bottom(), b.bottom(), t));
     };
     if (f <= 1)
         return one;
@@ -83,7 +83,7 @@ ThemeData createM2Theme(const QColor &seed, const ThemeBuildContext &context, Th
     // Derived colours.
     const bool lightSeed = themecolors::relativeLuminance(seed) > 0.7;
     const QColor onSeed = lightSeed ? black : white;
-    const QColor hint = pick(mix(white, black, 0.54), mix(black, white, 0.54));
+    const QColor hint = pick(mixColors(white, black, 0.54), mixColors(black, white, 0.54));
     const QColor bar = light ? white : (desktop ? argb(0xFF272727) : argb(0xFF202020));
     const QColor line = pick(withAlpha(black, 0x1F), withAlpha(white, 0x1F));
     const QColor focus = pick(withOpacity(black, 0.12), withOpacity(white, 0.12));
@@ -121,13 +121,13 @@ ThemeData createM2Theme(const QColor &seed, const ThemeBuildContext &context, Th
     scheme.onError = white;
     scheme.surface = surface;
     scheme.onSurface = text;
-    scheme.primaryContainer = pick(mix(white, black, 0.04), mix(black, white, 0.04));
-    scheme.onPrimaryContainer = pick(mix(black, white, 0.04), mix(white, black, 0.04));
+    scheme.primaryContainer = pick(mixColors(white, black, 0.04), mixColors(black, white, 0.04));
+    scheme.onPrimaryContainer = pick(mixColors(black, white, 0.04), mixColors(white, black, 0.04));
     scheme.secondaryContainer = surface;
     scheme.onSecondaryContainer = secondaryText;
     scheme.surfaceContainerLow = surface;
-    scheme.surfaceContainer = scheme.surfaceContainerHigh = pick(white, mix(black, white, 0.12));
-    scheme.surfaceContainerHighest = pick(white, mix(black, white, 0.14));
+    scheme.surfaceContainer = scheme.surfaceContainerHigh = pick(white, mixColors(black, white, 0.12));
+    scheme.surfaceContainerHighest = pick(white, mixColors(black, white, 0.14));
     scheme.onSurfaceVariant = hint;
     scheme.outlineVariant = line;
     scheme.shadow = black;
@@ -151,8 +151,8 @@ ThemeData createM2Theme(const QColor &seed, const ThemeBuildContext &context, Th
 
     // Top level.
     theme.primaryColor = seed;
-    theme.primaryColorLight = mix(white, black, 0.04);
-    theme.primaryColorDark = mix(black, white, 0.04);
+    theme.primaryColorLight = mixColors(white, black, 0.04);
+    theme.primaryColorDark = mixColors(black, white, 0.04);
     theme.dividerColor = line;
     theme.focusColor = focus;
     theme.hoverColor = hover;
@@ -181,7 +181,7 @@ ThemeData createM2Theme(const QColor &seed, const ThemeBuildContext &context, Th
     textButton.hoverOverlayColor = withOpacity(seed, 0.04);
     textButton.pressedOverlayColor = withOpacity(seed, 0.12);
     textButton.shadowColor = transparent;
-    setPadding(textButton, scaledPadding({8, 8, 8, 8}, {8, 0, 8, 0}, {4, 0, 4, 0}, f));
+    setButtonPadding(textButton, scaledPadding({8, 8, 8, 8}, {8, 0, 8, 0}, {4, 0, 4, 0}, f));
     theme.textButton = textButton;
 
     ButtonThemeData elevated = base;
@@ -197,7 +197,7 @@ ThemeData createM2Theme(const QColor &seed, const ThemeBuildContext &context, Th
     elevated.focusElevation = 4;
     elevated.pressedElevation = 8;
     elevated.disabledElevation = 0;
-    setPadding(elevated, scaledPadding({16, 0, 16, 0}, {8, 0, 8, 0}, {4, 0, 4, 0}, f));
+    setButtonPadding(elevated, scaledPadding({16, 0, 16, 0}, {8, 0, 8, 0}, {4, 0, 4, 0}, f));
     theme.elevatedButton = elevated;
     theme.filledButton = elevated;
 

@@ -5,6 +5,15 @@
 #include <QColor>
 #include <QMarginsF>
 
+// Shared by the Material 2 and Material 3 theme builds.
+namespace themebuild {
+inline const QColor black{Qt::black};
+inline const QColor white{Qt::white};
+inline const QColor transparent{0, 0, 0, 0};
+// The button's four paddings from a margins value.
+void setButtonPadding(ButtonThemeData &button, const QMarginsF &padding);
+} // namespace themebuild
+
 // What a theme build reads of its surroundings: the text scale (button
 // paddings follow it) and the layout family.
 struct ThemeBuildContext

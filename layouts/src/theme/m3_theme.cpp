@@ -2,25 +2,17 @@
 
 using themecolors::withAlpha;
 using themecolors::withOpacity;
+using themebuild::black;
+using themebuild::setButtonPadding;
+using themebuild::transparent;
+using themebuild::white;
 
 namespace {
-
-const QColor black(Qt::black);
-const QColor white(Qt::white);
-const QColor transparent(0, 0, 0, 0);
 
 void fill(QColor &role, const QColor &standIn)
 {
     if (!role.isValid())
         role = standIn;
-}
-
-void setPadding(ButtonThemeData &button, const QMarginsF &padding)
-{
-    button.paddingLeft = padding.left();
-    button.paddingTop = padding.top();
-    button.paddingRight = padding.right();
-    button.paddingBottom = padding.bottom();
 }
 
 } // namespace
@@ -252,7 +244,7 @@ ThemeData createM3Theme(const AnimationDuration &animationDuration, const ColorS
     const qreal f = context.textScaleFactor;
 
     ButtonThemeData textButton = base;
-    setPadding(textButton, scaledPadding({12, 8, 12, 8}, {8, 4, 8, 4}, {4, 4, 4, 4}, f));
+    setButtonPadding(textButton, scaledPadding({12, 8, 12, 8}, {8, 4, 8, 4}, {4, 4, 4, 4}, f));
     theme.textButton = textButton;
 
     ButtonThemeData elevated = base;
@@ -263,7 +255,7 @@ ThemeData createM3Theme(const AnimationDuration &animationDuration, const ColorS
     elevated.focusElevation = 1;
     elevated.pressedElevation = 1;
     elevated.disabledElevation = 0;
-    setPadding(elevated, scaledPadding({24, 0, 24, 0}, {12, 0, 12, 0}, {6, 0, 6, 0}, f));
+    setButtonPadding(elevated, scaledPadding({24, 0, 24, 0}, {12, 0, 12, 0}, {6, 0, 6, 0}, f));
     theme.elevatedButton = elevated;
 
     ButtonThemeData filled = elevated;
@@ -280,7 +272,7 @@ ThemeData createM3Theme(const AnimationDuration &animationDuration, const ColorS
     ButtonThemeData outlined = base;
     outlined.borderColor = c.outline;
     outlined.borderWidth = 1;
-    setPadding(outlined, scaledPadding({24, 0, 24, 0}, {12, 0, 12, 0}, {6, 0, 6, 0}, f));
+    setButtonPadding(outlined, scaledPadding({24, 0, 24, 0}, {12, 0, 12, 0}, {6, 0, 6, 0}, f));
     theme.outlinedButton = outlined;
 
     theme.textSelection = TextSelectionThemeData{c.primary, withOpacity(c.primary, 0.40), c.primary};

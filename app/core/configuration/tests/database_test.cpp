@@ -263,6 +263,68 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(m_db->getJson("two")));
     }
 
+    // After readAllRows() every getter answers what it answers from the
+    // file, failures included; a write afterwards is seen by the next read.
+    void gettersFromOneRead()
+    {
+        testsupport::waitFor(m_db->setValue("B", EntryType::boolean, {.booleanValue = true}));
+        testsupport::waitFor(m_db->setValue("I", EntryType::integer, {.integerValue = Q_INT64_C(9007199254740993)}));
+        testsupport::waitFor(m_db->setValue("D", EntryType::double_, {.doubleValue = 0.1}));
+        testsupport::waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "text"}));
+        testsupport::waitFor(m_db->setValue("J", EntryType::json, {.jsonText = R"({"z":1,"a":[1.0]})"}));
+        testsupport::waitFor(m_db->close());
+        {
+            RawFile raw(m_db->path());
+            // Written by something else: texts in number columns, JSON that
+            // does not parse, a NULL json column.
+            QCOMPARE(raw.exec("INSERT INTO entries (key, type, integer) VALUES ('textInteger', 1, 'seven')"), SQLITE_OK);
+            QCOMPARE(raw.exec("INSERT INTO entries (key, type, double) VALUES ('textDouble', 2, 'x')"), SQLITE_OK);
+            QCOMPARE(raw.exec("INSERT INTO entries (key, type, json) VALUES ('badJson', 4, '[1, 2')"), SQLITE_OK);
+            QCOMPARE(raw.exec("INSERT INTO entries (key, type) VALUES ('nullJson', 4)"), SQLITE_OK);
+        }
+        const QStringList keys{"B", "I", "D", "S", "J", "textInteger", "textDouble", "badJson", "nullJson", "none"};
+        // What each getter answers for each key, or "throws".
+        const auto answers = [this, &keys] {
+            QStringList all;
+            const auto text = [](auto getting) {
+                try {
+                    const auto value = testsupport::waitFor(std::move(getting));
+                    return value ? QVariant::fromValue(*value).toString() : QStringLiteral("none");
+                } catch (const std::exception &) {
+                    return QStringLiteral("throws");
+                }
+            };
+            for (const QString &key : keys) {
+                all << key + QStringLiteral(": ") + text(m_db->getBoolean(key)) + u' ' + text(m_db->getInteger(key)) + u' '
+                        + text(m_db->getDouble(key)) + u' ' + text(m_db->getString(key)) + u' '
+                        + text(m_db->getJsonText(key));
+            }
+            return all;
+        };
+        const QStringList fromTheFile = answers();
+        QVERIFY(fromTheFile.contains("textInteger: none throws none none throws"));
+        testsupport::waitFor(m_db->readAllRows());
+        QCOMPARE(answers(), fromTheFile);
+
+        // Writes and removals after the read are seen.
+        testsupport::waitFor(m_db->setValue("S", EntryType::string, {.stringValue = "changed"}));
+        QCOMPARE(testsupport::waitFor(m_db->getString("S")), std::optional<QString>("changed"));
+        testsupport::waitFor(m_db->readAllRows());
+        testsupport::waitFor(m_db->setValuesIfAbsent({EntryWrite{"New", EntryType::integer, {.integerValue = 4}}}));
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("New")), std::optional<qint64>(4));
+        testsupport::waitFor(m_db->readAllRows());
+        testsupport::waitFor(m_db->remove("New"));
+        QCOMPARE(testsupport::waitFor(m_db->getInteger("New")), std::nullopt);
+        // And by a store reading the file again after forgetRows().
+        testsupport::waitFor(m_db->readAllRows());
+        {
+            RawFile raw(m_db->path());
+            QCOMPARE(raw.exec("UPDATE entries SET string = 'outside' WHERE key = 'S'"), SQLITE_OK);
+        }
+        m_db->forgetRows();
+        QCOMPARE(testsupport::waitFor(m_db->getString("S")), std::optional<QString>("outside"));
+    }
+
     void remove()
     {
         testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = "v"}));

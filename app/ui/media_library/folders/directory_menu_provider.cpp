@@ -18,14 +18,14 @@
 using medialibrary::Track;
 
 namespace {
-struct ActionInfo
+struct DirectoryActionInfo
 {
     const char *icon;
     QString Values::*label;
 };
-const std::array<ActionInfo, DirectoryMenuProvider::actionCount> &actions()
+const std::array<DirectoryActionInfo, DirectoryMenuProvider::actionCount> &directoryActions()
 {
-    static const std::array<ActionInfo, DirectoryMenuProvider::actionCount> table = {{
+    static const std::array<DirectoryActionInfo, DirectoryMenuProvider::actionCount> table = {{
         {"play_arrow", &Values::PLAY_ALL},
         {"shuffle", &Values::SHUFFLE},
         {"playlist_play", &Values::PLAY_NEXT},
@@ -53,14 +53,14 @@ QString DirectoryMenuProvider::icon(int action)
 {
     if (action < 0 || action >= actionCount)
         return {};
-    return QString::fromLatin1(actions()[action].icon);
+    return QString::fromLatin1(directoryActions()[action].icon);
 }
 
 QString DirectoryMenuProvider::label(int action)
 {
     if (action < 0 || action >= actionCount)
         return {};
-    return Localization::instance().*(actions()[action].label);
+    return Localization::instance().*(directoryActions()[action].label);
 }
 
 QVariantList DirectoryMenuProvider::popupMenuItems()
