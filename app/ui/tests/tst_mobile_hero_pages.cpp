@@ -350,10 +350,16 @@ private slots:
         QVERIFY2(live <= 60, qPrintable(QString::number(live)));
         QVERIFY(live < count);
 
-        // A list row's menu opens from down there.
+        // A list row shows its title as the row's title, its menu button at
+        // the right edge, and the menu opens from down there.
         if (rowName == QLatin1String("mobileItemRow")) {
+            QQuickItem *title = find(rowAtCentre(), QStringLiteral("mobileTitle"));
+            QVERIFY(title);
+            QVERIFY(!title->property("text").toString().isEmpty());
+            QVERIFY(title->mapToScene(QPointF(0, 0)).x() < 100);
             QQuickItem *button = find(rowAtCentre(), QStringLiteral("mobileMenuButton"));
             QVERIFY(button);
+            QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() > m_window->width() - 40);
             const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
             QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
             QQuickItem *table = stack->property("current").value<QQuickItem *>()->childItems().value(0);

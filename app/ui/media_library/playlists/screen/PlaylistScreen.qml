@@ -99,7 +99,8 @@ Item {
             scrollable: !screen.mobile
             model: playlistModel
             columnLabels: [Localization.TITLE]
-            cellRoles: ["title"]
+            // On mobile the title is the row's title.
+            cellRoles: [screen.mobile ? "titleText" : "title"]
             leadingRole: "number"
             popupMenuItemsBuilder: i => playlistModel.prepareEntryMenu(i)
             onTapped: i => playlistModel.openRow(i)
