@@ -494,6 +494,70 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // A row's menu sheet takes the taps made on it: an entry tapped with the
+    // mouse runs and closes the sheet, and nothing under the sheet hears the
+    // tap (no row plays, no page opens).
+    void rowMenuSheetTakesTheTap_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("tracks tab") << QStringLiteral("tracks");
+        QTest::newRow("album page") << QStringLiteral("album");
+    }
+    void rowMenuSheetTakesTheTap()
+    {
+        QFETCH(QString, page);
+        Router &router = Router::instance();
+        Selection::instance().clear();
+        if (page == QLatin1String("album")) {
+            QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+            QTRY_VERIFY(find(QStringLiteral("albumItem")));
+            QTest::qWait(300);
+            click(find(QStringLiteral("albumItem")));
+            QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        } else {
+            QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        }
+        const QString location = router.location();
+        QTRY_VERIFY(find(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(stacksIdle());
+        m_opened.clear();
+        // The album page offers to select its rows only while something is
+        // selected: a track of another album is.
+        if (page == QLatin1String("album")) {
+            const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
+            QVERIFY(!tracks.isEmpty());
+            Selection::instance().select(tracks.last());
+        }
+        const int selected = Selection::instance().count();
+
+        // The menu of the first row; its first entry selects the row.
+        click(find(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(find(QStringLiteral("sheetEntry0")));
+        QTRY_VERIFY(settledInWindow(QStringLiteral("sheetEntry0")));
+        QQuickItem *entry = find(QStringLiteral("sheetEntry0"));
+        QCOMPARE(entry->property("modelData").toMap().value(QStringLiteral("value")).toInt(), -1);
+        click(entry);
+        QTRY_COMPARE(Selection::instance().count(), selected + 1);
+        QTRY_VERIFY(!find(QStringLiteral("sheetList")));
+        QTest::qWait(300);
+        QCOMPARE(Selection::instance().count(), selected + 1);
+        QCOMPARE(router.location(), location);
+        QVERIFY(m_opened.isEmpty());
+
+        // A tap outside the sheet closes it and reaches nothing under it.
+        click(find(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(find(QStringLiteral("sheetEntry0")));
+        QTRY_VERIFY(settledInWindow(QStringLiteral("sheetEntry0")));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(200, 200));
+        QTRY_VERIFY(!find(QStringLiteral("sheetList")));
+        QTest::qWait(300);
+        QCOMPARE(Selection::instance().count(), selected + 1);
+        QCOMPARE(router.location(), location);
+        QVERIFY(m_opened.isEmpty());
+        Selection::instance().clear();
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // A page pushed from an open container grows out of it; the container
     // hears when the page has left, with the value it closed with, or with
     // none when it was taken off otherwise.

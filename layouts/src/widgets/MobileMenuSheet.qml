@@ -107,12 +107,14 @@ Popup {
             }
         }
 
-        // Over everything: sees each press first and takes the drag over
-        // from an entry once the pointer has moved far enough.
+        // Under the entries: an entry takes the press (and the tap), this
+        // handler watches it passively and takes the drag over once the
+        // pointer has moved far enough. Laid over the entries it would take
+        // the press from them: a tap would choose nothing.
         Item {
             objectName: "sheetDragArea"
             anchors.fill: parent
-            z: 1
+            z: -1
             DragHandler {
                 id: drag
                 target: null

@@ -210,6 +210,30 @@ Item {
             compare(results[0], null)
         }
 
+        // A tap on an entry chooses it and closes the sheet; a drag that
+        // starts on an entry moves the sheet and chooses nothing.
+        function test_mobileSheetEntryTapped_data() {
+            return [ { tag: "m2", standard: 2 }, { tag: "m3", standard: 3 } ]
+        }
+        function test_mobileSheetEntryTapped(data) {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: data.standard })
+            const sheet = PopupMenus.showMenuItems(tile, entries(8), undefined, record)
+            tryCompare(sheet, "opened", true)
+            const fraction = sheet.fraction
+            const entry = findChild(sheet.contentItem, "sheetEntry1")
+            verify(entry)
+            mouseDrag(entry, 200, 28, 0, -200)
+            verify(sheet.fraction > fraction)
+            compare(results.length, 0)
+            verify(sheet.visible)
+            let closed = false
+            sheet.closed.connect(() => closed = true)
+            mouseClick(findChild(sheet.contentItem, "sheetEntry2"))
+            tryVerify(() => closed)
+            compare(results.length, 1)
+            compare(results[0], 12)
+        }
+
         function test_selectEntryOnMobile() {
             TestHost.useTheme({ mobile: true, medium: 0 })
             let selections = 0

@@ -209,11 +209,17 @@ Item {
     Item {
         id: albumsTab
         objectName: "artistAlbumsTab"
+        // On mobile the tiles are a section of the page's scroll view.
+        implicitHeight: screen.mobile ? albumGrid.implicitHeight : 0
 
         ScrollViewBuilder {
             id: albumGrid
             objectName: "artistAlbumsGrid"
             anchors.fill: parent
+            shrinkWrap: screen.mobile
+            viewport: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the tiles; the grid itself takes no drags.
+            interactive: !screen.mobile
             readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.album() }
             margin: Rendering.margin
             span: helper.hasSpan ? helper.span : 0
@@ -232,12 +238,18 @@ Item {
     Item {
         id: tracksTab
         objectName: "artistTracksTab"
+        // On mobile the rows are a section of the page's scroll view.
+        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
 
         ListItemTable {
             id: table
             objectName: "artistTracksTable"
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: screen.mobile ? 0 : 16
+            pageSection: screen.mobile
+            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the rows; the list itself takes no drags.
+            scrollable: !screen.mobile
             model: artistModel
             columnLabels: [Localization.TRACK, Localization.ALBUM]
             cellRoles: ["title", "album"]

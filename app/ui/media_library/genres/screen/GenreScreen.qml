@@ -105,12 +105,18 @@ Item {
     Item {
         id: tracksTab
         objectName: "genreTracksTab"
+        // On mobile the rows are a section of the page's scroll view.
+        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
 
         ListItemTable {
             id: table
             objectName: "genreTracksTable"
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: screen.mobile ? 0 : 16
+            pageSection: screen.mobile
+            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the rows; the list itself takes no drags.
+            scrollable: !screen.mobile
             model: genreModel
             columnLabels: [Localization.TRACK, Localization.ALBUM]
             cellRoles: ["title", "album"]

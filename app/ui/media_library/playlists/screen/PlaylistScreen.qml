@@ -85,15 +85,22 @@ Item {
     Item {
         id: entriesTab
         objectName: "playlistEntriesTab"
+        // On mobile the rows are a section of the page's scroll view.
+        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
 
         ListItemTable {
             id: table
             objectName: "playlistEntriesTable"
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: screen.mobile ? 0 : 16
+            pageSection: screen.mobile
+            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the rows; the list itself takes no drags.
+            scrollable: !screen.mobile
             model: playlistModel
             columnLabels: [Localization.TITLE]
-            cellRoles: ["title"]
+            // On mobile the title is the row's title.
+            cellRoles: [screen.mobile ? "titleText" : "title"]
             leadingRole: "number"
             popupMenuItemsBuilder: i => playlistModel.prepareEntryMenu(i)
             onTapped: i => playlistModel.openRow(i)

@@ -9,6 +9,7 @@
 #include "app/ui/router/router.h"
 #include "app/utils/cover_resolver.h"
 #include "app/utils/track_menu_providers.h"
+#include "layouts/src/widgets/tappable_text_data.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 
@@ -157,6 +158,8 @@ QVariant PlaylistScreenModel::data(const QModelIndex &index, int role) const
     case TitleRole:
     case Qt::DisplayRole:
         return entry.title;
+    case TitleTextRole:
+        return TappableTextData{{{entry.title, {}}}, std::nullopt}.toVariant();
     default:
         return {};
     }
@@ -164,7 +167,7 @@ QVariant PlaylistScreenModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PlaylistScreenModel::roleNames() const
 {
-    return {{KeyRole, "key"}, {NumberRole, "number"}, {TitleRole, "title"}};
+    return {{KeyRole, "key"}, {NumberRole, "number"}, {TitleRole, "title"}, {TitleTextRole, "titleText"}};
 }
 
 QString PlaylistScreenModel::actionIcon(int action)

@@ -47,7 +47,9 @@ class PlaylistScreenModel : public QAbstractListModel
     Q_PROPERTY(QStringList covers READ covers NOTIFY coversChanged FINAL)
 
 public:
-    enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole };
+    // TitleTextRole: the title as one plain segment of a tappable text (the
+    // mobile rows take such a cell as the row's title).
+    enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, TitleTextRole };
     Q_ENUM(Roles)
 
     enum class Action { playNow, shuffle, playNext, addToNowPlaying };
