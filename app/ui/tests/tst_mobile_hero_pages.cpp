@@ -12,8 +12,7 @@
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/library_chrome.h"
 #include "app/utils/tests/test_helpers.h"
 #include "medialibrary/playlists/playlists.h"
@@ -33,24 +32,6 @@
 #include <functional>
 
 namespace {
-
-const char *kScene = R"(
-import QtQuick
-import QtQuick.Window
-import Sonarell.Ui
-import Sonarell.Utils
-
-Window {
-    width: 412
-    height: 915
-    visible: true
-    Sonarell {
-        objectName: "root"
-        anchors.fill: parent
-    }
-    DialogPresenter {}
-}
-)";
 
 constexpr int kTracks = 10000;
 constexpr int kArtistTracks = 1000;
@@ -256,20 +237,8 @@ private slots:
         chrome.configuration = &Configuration::instance();
         LibraryChrome::instance().setDependencies(std::move(chrome));
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
-        CoverResolver::Environment covers;
-        covers.library = &library;
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
-        m_engine->loadData(kScene);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_window = mobiletest::loadRootWindow(m_engine);
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanupTestCase() { m_engine.reset(); }
 

@@ -10,8 +10,7 @@
 #include "app/state/now_playing_mobile_notifier.h"
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/library_chrome.h"
 #include "app/utils/tests/test_helpers.h"
 
@@ -31,24 +30,6 @@
 using namespace mediaplayertest;
 
 namespace {
-
-const char *kScene = R"(
-import QtQuick
-import QtQuick.Window
-import Sonarell.Ui
-import Sonarell.Utils
-
-Window {
-    width: 412
-    height: 915
-    visible: true
-    Sonarell {
-        objectName: "root"
-        anchors.fill: parent
-    }
-    DialogPresenter {}
-}
-)";
 
 // Warnings printed while a test runs (QML errors, calls into dead objects).
 QStringList g_warnings;
@@ -172,20 +153,8 @@ private slots:
         LibraryChrome::instance().setDependencies(std::move(chrome));
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
 
-        CoverResolver::Environment environment;
-        environment.library = &ApplicationMediaLibrary::instance();
-        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        environment.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(environment));
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
-        m_engine->loadData(kScene);
-        QCOMPARE(m_engine->rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_window = mobiletest::loadRootWindow(m_engine);
         QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
         g_previous = qInstallMessageHandler(recordWarnings);
     }
     void cleanupTestCase()
