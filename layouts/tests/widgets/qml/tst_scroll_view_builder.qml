@@ -223,17 +223,23 @@ Item {
             compare(view.liveCount, 0)
             const built = row => view.delegatesOfRow(row).length > 0
             // Each frame adds at most two rows until the visible ones are in.
-            let frames = 0
-            let last = 0
-            while (!built(shownLast) && frames < 100) {
-                waitForRendering(view)
+            const counts = []
+            const count = () => {
                 let rows = 0
                 for (let row = 0; row <= shownLast + 10; ++row)
                     rows += built(row) ? 1 : 0
-                verify(rows - last <= 2, "at most two rows a frame (" + (rows - last) + ")")
-                last = rows
-                ++frames
+                return rows
             }
+            const record = () => counts.push(count())
+            view.Window.window.afterAnimating.connect(record)
+            tryVerify(() => built(shownLast))
+            view.Window.window.afterAnimating.disconnect(record)
+            let last = 0
+            for (let i = 0; i < counts.length; ++i) {
+                verify(counts[i] - last <= 2, "at most two rows a frame (" + counts + ")")
+                last = counts[i]
+            }
+            const frames = counts.filter((c, i) => c > (i > 0 ? counts[i - 1] : 0)).length
             verify(frames >= 2)
             for (let row = shownFirst; row <= shownLast; ++row)
                 verify(built(row), "visible row " + row)
