@@ -10,8 +10,10 @@
 //    processor time of every frame, counted from the end of the previous
 //    frame's drawing to the end of this frame's sync (so the page's making,
 //    its first layout, animations, polish and sync count; drawing does not);
-//    target: none over 32 ms.
+//    target: none over 32 ms. The first opening, in which the page's types
+//    are made for the first time in the process, is shown apart.
 //
+// Options: --transition-only (part 2 only), --rounds N (openings, default 10).
 // The render loop is the basic one, so every step of a frame is on the GUI
 // thread and the sync ends where the GUI thread's part of the frame ends.
 
@@ -266,10 +268,20 @@ int main(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window || !QTest::qWaitForWindowExposed(window))
         return 1;
+    bool transitionOnly = false;
+    int rounds = 10;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--transition-only"))
+            transitionOnly = true;
+        else if (arguments.at(i) == QStringLiteral("--rounds") && i + 1 < arguments.size())
+            rounds = std::max(2, arguments.at(++i).toInt());
+    }
     std::printf("mobile library, 412 x 915, %lld tracks in %lld albums\n",
                 static_cast<long long>(library.tracks().size()), static_cast<long long>(library.albums().size()));
 
     // 1. The album page of 1,000 tracks against a plain list of its rows.
+    if (!transitionOnly) {
     medialibrary::Album big;
     for (const auto &album : library.albums()) {
         if (album.album() == QStringLiteral("Big Album"))
@@ -340,14 +352,17 @@ int main(int argc, char **argv)
                 percentile(plainMedians, 0.5));
     std::printf("    ratio %.2f   (target <= 1.3: %s)\n", ratio, verdict(ratio <= 1.3));
     delete plain;
+    }
 
     // 2. The container transition, from the first album tile and back.
     std::vector<double> opening;
+    // The longest frame of each opening, in order.
+    std::vector<double> openingLongest;
     std::vector<double> closing;
     std::vector<double> openingWall;
     std::vector<double> closingWall;
     int notRun = 0;
-    constexpr int kRounds = 5;
+    const int kRounds = rounds;
     for (int round = 0; round < kRounds; ++round) {
         router.go(QStringLiteral("/media-library/albums"));
         QTest::qWait(600);
@@ -365,7 +380,9 @@ int main(int argc, char **argv)
             QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
         }, ran, wall);
         notRun += ran ? 0 : 1;
-        opening.insert(opening.end(), open.begin(), open.end());
+        if (round > 0)
+            opening.insert(opening.end(), open.begin(), open.end());
+        openingLongest.push_back(open.empty() ? 0.0 : *std::max_element(open.begin(), open.end()));
         openingWall.push_back(wall);
         QTest::qWait(400);
         const auto close = transitionFrames(*window, *stack, [&] { router.pop(); }, ran, wall);
@@ -376,10 +393,14 @@ int main(int argc, char **argv)
     const auto over = [](const std::vector<double> &frames) {
         return std::count_if(frames.begin(), frames.end(), [](double v) { return v > 32.0; });
     };
+    const std::vector<double> laterLongest(openingLongest.begin() + 1, openingLongest.end());
+    const auto overAll = over(opening) + (openingLongest.front() > 32.0 ? 1 : 0);
     std::printf("  container transition of an album tile, from the tap or pop to its end (%d rounds)\n", kRounds);
-    std::printf("    opening: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over 32 ms; "
-                "%.0f ms to its end (median)\n",
-                opening.size(), percentile(opening, 0.5), percentile(opening, 1.0),
+    std::printf("    first opening (the page's types made for the first time): longest frame %6.2f ms\n",
+                openingLongest.front());
+    std::printf("    later openings: %zu frames, GUI processor time per frame median %6.2f ms; longest frame of each "
+                "opening median %6.2f ms, max %6.2f ms; %lld frames over 32 ms; %.0f ms to its end (median)\n",
+                opening.size(), percentile(opening, 0.5), percentile(laterLongest, 0.5), percentile(laterLongest, 1.0),
                 static_cast<long long>(over(opening)), percentile(openingWall, 0.5));
     std::printf("    closing: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over 32 ms; "
                 "%.0f ms to its end (median)\n",
@@ -387,7 +408,9 @@ int main(int argc, char **argv)
                 static_cast<long long>(over(closing)), percentile(closingWall, 0.5));
     if (notRun > 0)
         std::printf("    %d of %d transitions did not run\n", notRun, 2 * kRounds);
-    std::printf("    (target: no frame over 32 ms: %s)\n", verdict(notRun == 0 && over(opening) + over(closing) == 0));
+    std::printf("    (target: no frame over 32 ms: %s; later openings and closings: %s)\n",
+                verdict(notRun == 0 && overAll + over(closing) == 0),
+                verdict(notRun == 0 && over(opening) + over(closing) == 0));
     engine.clearComponentCache();
     return 0;
 }

@@ -52,6 +52,11 @@ Flickable {
     // With shrinkWrap inside another scrolling page: that page's Flickable,
     // so that only the rows near its visible area are built.
     property Flickable viewport: null
+    // Rows a rebuild makes this many per frame, the visible ones first (a
+    // page's section: the page shows at once and its rows follow over the
+    // next frames). 0: the visible rows at once, the others one per turn
+    // of the event loop. Rows a scroll reaches are always made at once.
+    property int rowsPerFrame: 0
 
     readonly property alias layout: sections
     readonly property bool mobile: Layouts.theme.layoutVariant === 2
@@ -233,8 +238,11 @@ Flickable {
 
     // Builds the rows within one view height of the visible area and hands
     // the delegates of rows that left it back to the pools. A forced refresh
-    // builds the visible rows only and leaves the others to `_stageNext`.
-    function _refresh(force) {
+    // builds the visible rows only and leaves the others to `_stageNext`;
+    // it builds every row afresh unless `keep` is true (a new view height
+    // moves no row: the rows still in range keep their delegates, so an
+    // item a page is opening from stays where it is).
+    function _refresh(force, keep) {
         if (!_ready)
             return
         let top = contentY - topPadding
@@ -249,7 +257,7 @@ Flickable {
             return
         for (const key in _rows) {
             const row = Number(key)
-            if (force || row < first || row > last)
+            if ((force && !keep) || row < first || row > last)
                 _release(row)
         }
         const shownFirst = sections.rowAt(top)
@@ -259,7 +267,7 @@ Flickable {
             for (let row = first; row <= last; ++row) {
                 if (_rows[row])
                     continue
-                if (force && (row < shownFirst || row > shownLast)) {
+                if (force && (rowsPerFrame > 0 || row < shownFirst || row > shownLast)) {
                     later = true
                     continue
                 }
@@ -268,9 +276,23 @@ Flickable {
         }
         _first = first
         _last = last
-        if (later && !_staging) {
+        if (later && rowsPerFrame > 0) {
+            rowStager.start()
+        } else if (later && !_staging) {
             _staging = true
             Qt.callLater(_stageNext)
+        }
+    }
+
+    FrameAnimation {
+        id: rowStager
+        onTriggered: {
+            for (let i = 0; i < root.rowsPerFrame; ++i) {
+                if (!root._stageOne()) {
+                    stop()
+                    return
+                }
+            }
         }
     }
 
@@ -279,8 +301,16 @@ Flickable {
     property bool _staging: false
     function _stageNext() {
         _staging = false
+        if (_stageOne()) {
+            _staging = true
+            Qt.callLater(_stageNext)
+        }
+    }
+    // Makes the row of the range not built yet nearest to the visible area;
+    // false when there is none.
+    function _stageOne() {
         if (!_ready || _first < 0)
-            return
+            return false
         let top = contentY - topPadding
         if (viewport && viewport.contentItem)
             top = viewport.contentY - root.mapToItem(viewport.contentItem, 0, 0).y - topPadding
@@ -293,13 +323,12 @@ Flickable {
                 next = shown - distance
         }
         if (next < 0)
-            return
+            return false
         _build(next)
         // A row outside the tables counts as built, empty.
         if (!_rows[next])
             _rows[next] = { header: false, cells: [] }
-        _staging = true
-        Qt.callLater(_stageNext)
+        return true
     }
 
     // A new delegate: every row is built again from it.
@@ -326,11 +355,11 @@ Flickable {
         if (storageKey !== "")
             PageStorage.save(storageKey, contentY)
     }
-    onHeightChanged: _refresh(true)
+    onHeightChanged: _refresh(true, true)
     Connections {
         target: root.viewport
         function onContentYChanged() { root._refresh(false) }
-        function onHeightChanged() { root._refresh(true) }
+        function onHeightChanged() { root._refresh(true, true) }
     }
     onItemDelegateChanged: _dropDelegates()
     onHeaderDelegateChanged: _dropDelegates()

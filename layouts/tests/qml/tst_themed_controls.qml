@@ -143,17 +143,14 @@ Item {
 
         function test_tooltipAtOnceBelowTheAnchor() {
             const button = createTemporaryObject(tipComponent, top)
-            let tip = null
-            for (let i = 0; i < button.children.length; ++i)
-                if (button.children[i] instanceof ToolTip) tip = button.children[i]
-            if (!tip)
-                for (let i = 0; i < button.data.length; ++i)
-                    if (button.data[i] instanceof ToolTip) tip = button.data[i]
-            verify(tip)
+            // The tooltip is made on the first hover.
+            compare(button.toolTipItem, null)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.toolTipItem !== null)
+            const tip = button.toolTipItem
             compare(tip.delay, 0)
             compare(tip.background.radius, 4)
             compare(tip.contentItem.font.pixelSize, 12)
-            mouseMove(button, button.width / 2, button.height / 2)
             tryCompare(tip, "visible", true)
             compare(tip.text, "Search")
             compare(tip.y, button.height / 2 + 36)

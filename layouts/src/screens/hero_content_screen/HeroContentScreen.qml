@@ -105,48 +105,54 @@ Item {
         color: root.theme.scaffoldBackgroundColor
     }
 
-    // The band across the top of the page.
-    DesktopAppBar {
-        id: band
-        visible: !root.mobile
-        objectName: "heroBand"
+    // The band across the top of the page: the desktop's, made only there.
+    Loader {
+        objectName: "heroBandLoader"
         anchors.left: parent.left
         anchors.right: parent.right
-        // One third of the window high, the caption strip included.
-        barHeight: Math.max(0, root.windowHeight / 3 - Layouts.captionHeight - 8)
-        height: implicitHeight
-        caption: root.caption
-        leading: root.leading
-        back: root.back
-        color: bandColor
-        property color bandColor: root.theme.appBar.backgroundColor
-        Binding on bandColor { value: root.bandTarget }
-        Behavior on bandColor {
-            ColorAnimation { duration: root.revealed && root.mediumDuration > 0 ? root.mediumDuration : 0; easing.type: Easing.OutCubic }
-        }
-        actions: [
-            Row {
-                objectName: "bandActions"
-                Repeater {
-                    model: root.actions.length > 3 ? root.actions.length - 3 : 0
-                    delegate: IconButton {
-                        required property int index
-                        readonly property var bandAction: root.actions[index + 3]
-                        objectName: "bandAction"
-                        iconName: bandAction.icon.name
-                        iconSize: 20
-                        splashRadius: 18
-                        tooltip: bandAction.text
-                        iconColor: root.theme.hasIconColors
-                            ? (Layouts.isDark(band.bandColor) ? root.theme.iconColors.darkAppBarIcon
-                                                                        : root.theme.iconColors.lightAppBarIcon)
-                            : undefined
-                        onClicked: root.triggerAction(index + 3)
-                    }
+        active: !root.mobile
+        sourceComponent: Component {
+            DesktopAppBar {
+                id: band
+                objectName: "heroBand"
+                width: parent ? parent.width : 0
+                // One third of the window high, the caption strip included.
+                barHeight: Math.max(0, root.windowHeight / 3 - Layouts.captionHeight - 8)
+                height: implicitHeight
+                caption: root.caption
+                leading: root.leading
+                back: root.back
+                color: bandColor
+                property color bandColor: root.theme.appBar.backgroundColor
+                Binding on bandColor { value: root.bandTarget }
+                Behavior on bandColor {
+                    ColorAnimation { duration: root.revealed && root.mediumDuration > 0 ? root.mediumDuration : 0; easing.type: Easing.OutCubic }
                 }
-                Item { width: 8; height: 1 }
+                actions: [
+                    Row {
+                        objectName: "bandActions"
+                        Repeater {
+                            model: root.actions.length > 3 ? root.actions.length - 3 : 0
+                            delegate: IconButton {
+                                required property int index
+                                readonly property var bandAction: root.actions[index + 3]
+                                objectName: "bandAction"
+                                iconName: bandAction.icon.name
+                                iconSize: 20
+                                splashRadius: 18
+                                tooltip: bandAction.text
+                                iconColor: root.theme.hasIconColors
+                                    ? (Layouts.isDark(band.bandColor) ? root.theme.iconColors.darkAppBarIcon
+                                                                      : root.theme.iconColors.lightAppBarIcon)
+                                    : undefined
+                                onClicked: root.triggerAction(index + 3)
+                            }
+                        }
+                        Item { width: 8; height: 1 }
+                    }
+                ]
             }
-        ]
+        }
     }
 
     // The hero's frame colour, animated over the slow duration.

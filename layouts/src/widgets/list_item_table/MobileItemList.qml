@@ -48,6 +48,8 @@ Item {
         labelFont: root.table.labelStyle && root.table.labelStyle.font !== undefined ? root.table.labelStyle.font : Layouts.theme.textTheme.bodyLarge.font
         shrinkWrap: root.sectionForm
         viewport: root.sectionForm ? root.table.pageFlickable : null
+        // A page's rows follow the page over its first frames.
+        rowsPerFrame: root.sectionForm ? 2 : 0
 
         headerDelegate: Component {
             Item {
@@ -174,14 +176,18 @@ Item {
                         enabled: rowItem.showCheckBox
                         onTapped: root.table.itemSelectionChanged(rowItem.row, !root.table.selected(rowItem.row))
                     }
-                    CheckBox {
-                        objectName: "rowCheckBox"
-                        visible: rowItem.showCheckBox
+                    // Made when the selection first shows on this row.
+                    Loader {
                         anchors.centerIn: parent
-                        checked: root.table.selected(rowItem.row)
-                        onToggled: {
-                            root.table.itemSelectionChanged(rowItem.row, checked)
-                            checked = Qt.binding(() => root.table.selected(rowItem.row))
+                        active: rowItem.showCheckBox || item !== null
+                        sourceComponent: CheckBox {
+                            objectName: "rowCheckBox"
+                            visible: rowItem.showCheckBox
+                            checked: root.table.selected(rowItem.row)
+                            onToggled: {
+                                root.table.itemSelectionChanged(rowItem.row, checked)
+                                checked = Qt.binding(() => root.table.selected(rowItem.row))
+                            }
                         }
                     }
                 }

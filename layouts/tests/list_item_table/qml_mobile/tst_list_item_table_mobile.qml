@@ -121,6 +121,9 @@ Item {
             tryVerify(() => table.view.implicitHeight > 0)
             // Header, 3 items and the footer, a divider between every two.
             compare(table.view.implicitHeight, 73 + 3 * 73 + 73)
+            // A page's rows follow it over its first frames.
+            tryVerify(() => rows(table, "mobileItemRow").length === 3 && rows(table, "mobileFooterRow").length === 1
+                      && rows(table, "mobileHeaderRow").length === 1)
             const items = rows(table, "mobileItemRow")
             compare(items.length, 3)
             verify(findChild(items[2], "rowDivider").visible)
@@ -184,7 +187,9 @@ Item {
             chosenSpy.target = table
             chosenSpy.clear()
             const items = rows(table, "mobileItemRow")
-            verify(!findChild(items[1], "rowCheckBox").visible)
+            // No check box is shown (none is made) before the selection is.
+            const hidden = findChild(items[1], "rowCheckBox")
+            verify(!hidden || !hidden.visible)
             const button = findChild(items[1], "mobileMenuButton")
             verify(button.visible)
             mouseClick(button)
@@ -199,7 +204,7 @@ Item {
             compare(args(selectSpy, 0), [1, true])
             compare(chosenSpy.count, 0) // -1 is never passed on
             verify(table.itemSelectionInvoked)
-            tryVerify(() => findChild(items[4], "rowCheckBox").visible)
+            tryVerify(() => findChild(items[4], "rowCheckBox") !== null && findChild(items[4], "rowCheckBox").visible)
             const leading = findChild(items[4], "mobileLeading")
             mouseClick(leading, 36, 36)
             compare(selectSpy.count, 2)

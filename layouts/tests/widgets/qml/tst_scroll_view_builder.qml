@@ -169,6 +169,85 @@ Item {
             compare(view.liveCount, cells)
         }
 
+        // A new height (a bar below the view hiding) moves no row: the rows
+        // built keep their delegates where they are, the rows the taller
+        // view reaches are made, and a shorter one lets rows go.
+        function test_heightChangeKeepsBuiltRows() {
+            const view = createTemporaryObject(viewComponent, top)
+            view.contentY = 5000
+            const rowsFrom = () => view.layout.rowAt(view.contentY - view.topPadding - view.height)
+            const rowsTo = () => view.layout.rowAt(view.contentY - view.topPadding + 2 * view.height)
+            const allMade = () => {
+                for (let row = rowsFrom(); row <= rowsTo(); ++row) {
+                    if (view.delegatesOfRow(row).length === 0)
+                        return false
+                }
+                return true
+            }
+            tryVerify(allMade)
+            const before = {}
+            for (let row = rowsFrom(); row <= rowsTo(); ++row)
+                before[row] = view.delegatesOfRow(row)
+            const oldFirst = rowsFrom()
+            const oldLast = rowsTo()
+
+            view.height = 656
+            verify(rowsTo() > oldLast)
+            for (let row = oldFirst; row <= oldLast; ++row) {
+                const cells = view.delegatesOfRow(row)
+                compare(cells.length, before[row].length, "row " + row)
+                for (let i = 0; i < cells.length; ++i) {
+                    verify(cells[i] === before[row][i], "row " + row + " keeps its delegates")
+                    verify(cells[i].visible)
+                }
+            }
+            checkRowsExact(view)
+            tryVerify(allMade)
+
+            view.height = 300
+            checkRowsExact(view)
+            verify(view.delegatesOfRow(oldLast).length === 0, "a row out of range is let go")
+            let cells = 0
+            for (let row = rowsFrom(); row <= rowsTo(); ++row)
+                cells += view.delegatesOfRow(row).length
+            compare(view.liveCount, cells)
+        }
+
+        // With rowsPerFrame a rebuild makes no row at once: the rows follow
+        // over the next frames, that many per frame, the visible ones first;
+        // a scroll still makes the rows it reaches at once.
+        function test_rowsPerFrame() {
+            const view = createTemporaryObject(viewComponent, top, { rowsPerFrame: 2 })
+            const shownFirst = view.layout.rowAt(view.contentY - view.topPadding)
+            const shownLast = view.layout.rowAt(view.contentY - view.topPadding + view.height)
+            compare(view.liveCount, 0)
+            const built = row => view.delegatesOfRow(row).length > 0
+            // Each frame adds at most two rows until the visible ones are in.
+            const counts = []
+            const count = () => {
+                let rows = 0
+                for (let row = 0; row <= shownLast + 10; ++row)
+                    rows += built(row) ? 1 : 0
+                return rows
+            }
+            const record = () => counts.push(count())
+            view.Window.window.afterAnimating.connect(record)
+            tryVerify(() => built(shownLast))
+            view.Window.window.afterAnimating.disconnect(record)
+            let last = 0
+            for (let i = 0; i < counts.length; ++i) {
+                verify(counts[i] - last <= 2, "at most two rows a frame (" + counts + ")")
+                last = counts[i]
+            }
+            const frames = counts.filter((c, i) => c > (i > 0 ? counts[i - 1] : 0)).length
+            verify(frames >= 2)
+            for (let row = shownFirst; row <= shownLast; ++row)
+                verify(built(row), "visible row " + row)
+            checkRowsExact(view)
+            view.contentY = 100000
+            checkRowsExact(view)
+        }
+
         function test_positionKeptOverRebuild() {
             const view = createTemporaryObject(viewComponent, top)
             view.contentY = 250000
