@@ -141,8 +141,8 @@ private slots:
                  output.right(4000).constData());
         bus.terminate();
         bus.waitForFinished(10000);
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output.right(4000).constData());
 
         Configuration reader(config);
         testsupport::waitFor(reader.refresh());
