@@ -4,6 +4,9 @@
 
 #include "platform/sql/database.h"
 
+#include "testing/wait_for.h"
+
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,60 +44,48 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("at-exit.db"));
         Options options;
-        options.path = path;
+        options.path = dir.filePath(QStringLiteral("at-exit.db"));
         options.readers = 1;
         options.migrations = {{1, [](Session &s) { s.execScript(QStringLiteral("CREATE TABLE t (v);")); }}};
+        int argc = 1;
+        char name[] = "platform_sql_database_at_exit";
+        char *argv[] = {name, nullptr};
 
-        std::shared_ptr<Database> database;
-        std::atomic<bool> opened = false;
-        auto open = [](Options options, std::shared_ptr<Database> &out, std::atomic<bool> &done) -> QCoro::Task<> {
-            out = co_await Database::open(std::move(options));
-            done = true;
-        }(options, database, opened);
-        QVERIFY(waitUntil(opened, 10s));
+        auto application = std::make_unique<QCoreApplication>(argc, argv);
+        std::shared_ptr<Database> database = testsupport::waitFor(Database::open(options));
         QVERIFY(database);
-
         std::atomic<bool> written = false;
         std::atomic<bool> onWriterThread = false;
         const std::thread::id mainThread = std::this_thread::get_id();
         auto write = [](Database *db, std::atomic<bool> &done, std::atomic<bool> &elsewhere,
                         std::thread::id main) -> QCoro::Task<> {
             co_await db->write([](Session &s) {
-                std::this_thread::sleep_for(50ms);
+                std::this_thread::sleep_for(100ms);
                 s.execScript(QStringLiteral("INSERT INTO t VALUES (1);"));
             });
             elsewhere = std::this_thread::get_id() != main;
             done = true;
         }(database.get(), written, onWriterThread, mainThread);
-        // The write holds the database now; this was the other reference.
+        // The write holds the database now; the program lets go of it and
+        // of its application object, as at exit, while the write runs.
         database.reset();
+        application.reset();
         QVERIFY(waitUntil(written, 10s));
         QVERIFY(onWriterThread);
-        // The connections are closed by then or soon after: the file opens
-        // again, with the row written.
+
+        // The connections were closed: the file opens again, with the row.
         std::this_thread::sleep_for(200ms);
-        std::shared_ptr<Database> again;
-        std::atomic<bool> reopened = false;
-        auto reopen = [](Options options, std::shared_ptr<Database> &out, std::atomic<bool> &done) -> QCoro::Task<> {
-            out = co_await Database::open(std::move(options));
-            done = true;
-        }(options, again, reopened);
-        QVERIFY(waitUntil(reopened, 10s));
-        QVERIFY(again);
-        std::atomic<bool> counted = false;
-        int rows = -1;
-        auto count = [](Database *db, int &out, std::atomic<bool> &done) -> QCoro::Task<> {
-            out = co_await db->read([](Session &s) {
-                int rows = -1;
-                s.query(QStringLiteral("SELECT count(*) FROM t"), {}, [&rows](const Row &row) { rows = int(row.toInt(0)); });
-                return rows;
-            });
-            done = true;
-        }(again.get(), rows, counted);
-        QVERIFY(waitUntil(counted, 10s));
+        application = std::make_unique<QCoreApplication>(argc, argv);
+        std::shared_ptr<Database> again = testsupport::waitFor(Database::open(options));
+        const int rows = testsupport::waitFor(again->read([](Session &s) {
+            int count = -1;
+            s.query(QStringLiteral("SELECT count(*) FROM t"), {}, [&count](const Row &row) { count = int(row.toInt(0)); });
+            return count;
+        }));
         QCOMPARE(rows, 1);
+        again.reset();
+        application.reset();
     }
 };
 
