@@ -81,14 +81,6 @@ public:
 
     ~ConnectionPool() { stop(); }
 
-    // Whether the calling thread is one of this pool's.
-    bool ownsThisThread() const
-    {
-        const std::thread::id self = std::this_thread::get_id();
-        return std::any_of(m_threads.begin(), m_threads.end(),
-                           [self](const std::thread &thread) { return thread.get_id() == self; });
-    }
-
     void post(Job job)
     {
         {
@@ -258,24 +250,12 @@ struct Database::Private
         if (writer)
             writer->stop();
     }
-    bool ownsThisThread() const
-    {
-        return (readers && readers->ownsThisThread()) || (writer && writer->ownsThisThread());
-    }
 };
 
 Database::Database(std::unique_ptr<Private> d) : d(std::move(d)) {}
 
 Database::~Database()
 {
-    // The last reference can go on one of the database's own threads: once
-    // the application object is gone (at exit) a job's caller is resumed
-    // there. A thread cannot wait for itself to end, so another one ends
-    // the connections' threads, this one among them once its job returns.
-    if (d && d->ownsThisThread()) {
-        std::thread([d = std::move(d)] { d->stop(); }).detach();
-        return;
-    }
     d->stop();
 }
 

@@ -1,6 +1,9 @@
 // The database once the application object is gone, as at the program's
-// exit: a job's caller is then resumed on the connection's own thread, and
-// the last reference to the database can go there.
+// exit: a job that was running ends, and its caller is not resumed (it was
+// resumed on the connection's own thread, where it went on with the rest of
+// a program being torn down: the last reference to the database went there
+// and the connection's thread waited for itself, or a scan went on into
+// freed code).
 
 #include "platform/sql/database.h"
 
@@ -36,11 +39,10 @@ class SqlDatabaseAtExitTest : public QObject
     Q_OBJECT
 
 private slots:
-    // The last reference goes when a write's caller ends on the writer's own
-    // thread: the database closes its connections from another thread
-    // instead of waiting for its own (which ended the program with an
-    // uncaught std::system_error).
-    void lastReferenceOnItsOwnThread()
+    // A write runs while the program lets go of the database and of its
+    // application object: the write still completes, its caller is not
+    // resumed, and the program goes on (it used to end in std::terminate).
+    void callerNotResumedOnceTheApplicationIsGone()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -55,27 +57,25 @@ private slots:
         auto application = std::make_unique<QCoreApplication>(argc, argv);
         std::shared_ptr<Database> database = testsupport::waitFor(Database::open(options));
         QVERIFY(database);
-        std::atomic<bool> written = false;
-        std::atomic<bool> onWriterThread = false;
-        const std::thread::id mainThread = std::this_thread::get_id();
-        auto write = [](Database *db, std::atomic<bool> &done, std::atomic<bool> &elsewhere,
-                        std::thread::id main) -> QCoro::Task<> {
-            co_await db->write([](Session &s) {
+        std::atomic<bool> ran = false;
+        std::atomic<bool> resumed = false;
+        auto write = [](Database *db, std::atomic<bool> &ran, std::atomic<bool> &resumed) -> QCoro::Task<> {
+            co_await db->write([&ran](Session &s) {
                 std::this_thread::sleep_for(100ms);
                 s.execScript(QStringLiteral("INSERT INTO t VALUES (1);"));
+                ran = true;
             });
-            elsewhere = std::this_thread::get_id() != main;
-            done = true;
-        }(database.get(), written, onWriterThread, mainThread);
+            resumed = true;
+        }(database.get(), ran, resumed);
         // The write holds the database now; the program lets go of it and
-        // of its application object, as at exit, while the write runs.
+        // of its application object while the write runs.
         database.reset();
         application.reset();
-        QVERIFY(waitUntil(written, 10s));
-        QVERIFY(onWriterThread);
+        QVERIFY(waitUntil(ran, 10s));
+        std::this_thread::sleep_for(300ms);
+        QVERIFY(!resumed);
 
-        // The connections were closed: the file opens again, with the row.
-        std::this_thread::sleep_for(200ms);
+        // What the write did is in the file.
         application = std::make_unique<QCoreApplication>(argc, argv);
         std::shared_ptr<Database> again = testsupport::waitFor(Database::open(options));
         const int rows = testsupport::waitFor(again->read([](Session &s) {
