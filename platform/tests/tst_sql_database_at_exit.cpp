@@ -5,6 +5,7 @@
 // and the connection's thread waited for itself, or a scan went on into
 // freed code).
 
+#include "platform/detail/resume.h"
 #include "platform/sql/database.h"
 
 #include "testing/wait_for.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <thread>
 
@@ -39,6 +41,34 @@ class SqlDatabaseAtExitTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The rule itself: once an application object has existed and gone, a
+    // caller handed over for resuming is left suspended.
+    void nothingResumedOnceTheApplicationIsGone()
+    {
+        int argc = 1;
+        char name[] = "platform_sql_database_at_exit";
+        char *argv[] = {name, nullptr};
+        {
+            QCoreApplication application(argc, argv);
+        }
+        struct Grab
+        {
+            std::coroutine_handle<> *out;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) noexcept { *out = handle; }
+            void await_resume() const noexcept {}
+        };
+        std::coroutine_handle<> handle;
+        bool resumed = false;
+        auto waiting = [](std::coroutine_handle<> *out, bool &resumed) -> QCoro::Task<> {
+            co_await Grab{out};
+            resumed = true;
+        }(&handle, resumed);
+        QVERIFY(handle);
+        platform::detail::resumeLater(handle, nullptr);
+        QVERIFY(!resumed);
+    }
+
     // A write runs while the program lets go of the database and of its
     // application object: the write still completes, its caller is not
     // resumed, and the program goes on (it used to end in std::terminate).
@@ -60,11 +90,13 @@ private slots:
         std::atomic<bool> ran = false;
         std::atomic<bool> resumed = false;
         auto write = [](Database *db, std::atomic<bool> &ran, std::atomic<bool> &resumed) -> QCoro::Task<> {
-            co_await db->write([&ran](Session &s) {
+            // Held in this frame, which the test's task keeps until its end.
+            QCoro::Task<> job = db->write([&ran](Session &s) {
                 std::this_thread::sleep_for(100ms);
                 s.execScript(QStringLiteral("INSERT INTO t VALUES (1);"));
                 ran = true;
             });
+            co_await job;
             resumed = true;
         }(database.get(), ran, resumed);
         // The write holds the database now; the program lets go of it and
