@@ -15,6 +15,11 @@ void resumeLater(std::coroutine_handle<> handle, QThread *thread)
     if (!target)
         target = QCoreApplication::instance();
     if (!target) {
+        // The application object has gone (the program is ending): the
+        // caller is not resumed, as what it would go on with is being torn
+        // down; its frame stays suspended until the process ends.
+        if (QCoreApplication::closingDown())
+            return;
         // No event loop at all (plain program without an application object):
         // resume at once; nothing else could ever do it.
         handle.resume();

@@ -63,6 +63,8 @@ Flickable {
     // Delegates that show a row now, and delegates ever made.
     readonly property int liveCount: _live
     readonly property int createdCount: _created
+    // Frames in which rows a rebuild left for later were made (rowsPerFrame).
+    readonly property int stagedFrames: _stagedFrames
     readonly property bool labelActive: mobile && scrollbarLabel && labelProvider !== null
     readonly property string currentLabel: labelActive && _revision >= 0 ? labelAt(contentY) : ""
     property alias smoothWheel: wheel
@@ -72,6 +74,7 @@ Flickable {
     property int _revision: 0
     property int _live: 0
     property int _created: 0
+    property int _stagedFrames: 0
     property bool _ready: false
     property var _rows: ({})
     property var _itemPool: []
@@ -287,12 +290,15 @@ Flickable {
     FrameAnimation {
         id: rowStager
         onTriggered: {
-            for (let i = 0; i < root.rowsPerFrame; ++i) {
-                if (!root._stageOne()) {
-                    stop()
-                    return
-                }
+            let made = 0
+            for (; made < root.rowsPerFrame; ++made) {
+                if (!root._stageOne())
+                    break
             }
+            if (made > 0)
+                ++root._stagedFrames
+            if (made < root.rowsPerFrame)
+                stop()
         }
     }
 

@@ -133,13 +133,16 @@ private slots:
                  output.right(4000).constData());
         QVERIFY(process.state() == QProcess::Running);
 
+        // A forced close waits on no dialog: the program stores the queue,
+        // gives its player at most 2 s and exits; 10 s leaves room for a
+        // loaded machine (before, it was still running after 10 s).
         ::kill(pid_t(process.processId()), SIGTERM);
-        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000),
                  output.right(4000).constData());
         bus.terminate();
         bus.waitForFinished(10000);
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output.right(4000).constData());
 
         Configuration reader(config);
         testsupport::waitFor(reader.refresh());

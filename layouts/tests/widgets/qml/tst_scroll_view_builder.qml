@@ -223,24 +223,20 @@ Item {
             compare(view.liveCount, 0)
             const built = row => view.delegatesOfRow(row).length > 0
             // Each frame adds at most two rows until the visible ones are in.
-            const counts = []
             const count = () => {
                 let rows = 0
                 for (let row = 0; row <= shownLast + 10; ++row)
                     rows += built(row) ? 1 : 0
                 return rows
             }
-            const record = () => counts.push(count())
-            view.Window.window.afterAnimating.connect(record)
+            const seen = []
+            const record = () => seen.push([view.stagedFrames, count()])
+            view.stagedFramesChanged.connect(record)
             tryVerify(() => built(shownLast))
-            view.Window.window.afterAnimating.disconnect(record)
-            let last = 0
-            for (let i = 0; i < counts.length; ++i) {
-                verify(counts[i] - last <= 2, "at most two rows a frame (" + counts + ")")
-                last = counts[i]
-            }
-            const frames = counts.filter((c, i) => c > (i > 0 ? counts[i - 1] : 0)).length
-            verify(frames >= 2)
+            view.stagedFramesChanged.disconnect(record)
+            verify(seen.length >= 2, "rows came over several frames (" + seen + ")")
+            for (const [frames, rows] of seen)
+                verify(rows <= 2 * frames, "at most two rows a frame (" + seen + ")")
             for (let row = shownFirst; row <= shownLast; ++row)
                 verify(built(row), "visible row " + row)
             checkRowsExact(view)
