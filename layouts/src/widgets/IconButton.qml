@@ -43,16 +43,11 @@ AbstractButton {
         opacity: root.enabled ? 1 : 0.38
     }
 
-    // The tooltip, made on the first hover (a made one follows every move
-    // of the button's ancestors).
-    readonly property ToolTip toolTipItem: toolTipLoader.item
-    Loader {
-        id: toolTipLoader
-        active: root.tooltip.length > 0 && root.hovered || item !== null
-        sourceComponent: ThemedToolTip {
-            parent: root
-            text: root.tooltip
-            visible: root.tooltip.length > 0 && root.hovered
-        }
+    // The tooltip, once the button has been hovered.
+    readonly property ToolTip toolTipItem: toolTipHolder.toolTip
+    HoverToolTip {
+        id: toolTipHolder
+        button: root
+        text: root.tooltip
     }
 }
