@@ -6,7 +6,7 @@
 
 namespace {
 
-// What a change must touch to be stored: everything but the position.
+// What a change must touch to be stored soon: everything but the position.
 PlaybackState withoutPosition(PlaybackState state)
 {
     state.position = std::chrono::microseconds(0);
@@ -16,12 +16,15 @@ PlaybackState withoutPosition(PlaybackState state)
 } // namespace
 
 PlaybackStateAutosave::PlaybackStateAutosave(MediaPlayer &player, Store store, std::chrono::milliseconds delay,
-                                             QObject *parent)
+                                             QObject *parent, std::chrono::milliseconds positionDelay)
     : QObject(parent), m_player(player), m_store(std::move(store))
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delay);
+    m_positionTimer.setSingleShot(true);
+    m_positionTimer.setInterval(positionDelay);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackStateAutosave::storeNow);
+    connect(&m_positionTimer, &QTimer::timeout, this, &PlaybackStateAutosave::storeNow);
     connect(&m_player, &MediaPlayer::stateChanged, this, &PlaybackStateAutosave::onStateChanged);
 }
 
@@ -29,6 +32,7 @@ void PlaybackStateAutosave::start(const PlaybackState &stored)
 {
     m_running = true;
     m_stored = withoutPosition(stored);
+    m_storedPosition = stored.position;
     onStateChanged();
 }
 
@@ -36,23 +40,34 @@ void PlaybackStateAutosave::stop()
 {
     m_running = false;
     m_timer.stop();
+    m_positionTimer.stop();
 }
 
 void PlaybackStateAutosave::onStateChanged()
 {
-    if (!m_running)
+    if (!m_running || m_timer.isActive())
         return;
-    if (withoutPosition(MediaPlayerStateMappers::toPlaybackState(m_player.state())) == m_stored)
+    const PlaybackState state = MediaPlayerStateMappers::toPlaybackState(m_player.state());
+    if (withoutPosition(state) != m_stored) {
+        // Stored a while after the first change; the changes that follow
+        // within that while (a burst of queue edits, the ticks of the
+        // position) go with it instead of restarting the wait.
+        m_positionTimer.stop();
+        m_timer.start();
         return;
-    // The last of a burst of changes is stored, a while after it.
-    m_timer.start();
+    }
+    if (state.position != m_storedPosition && !m_positionTimer.isActive())
+        m_positionTimer.start();
 }
 
 void PlaybackStateAutosave::storeNow()
 {
+    m_timer.stop();
+    m_positionTimer.stop();
     if (!m_running || !m_store)
         return;
     PlaybackState state = MediaPlayerStateMappers::toPlaybackState(m_player.state());
     m_stored = withoutPosition(state);
+    m_storedPosition = state.position;
     platform::runDetached(m_store(std::move(state)), QStringLiteral("PlaybackStateAutosave"));
 }

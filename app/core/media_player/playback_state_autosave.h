@@ -15,9 +15,12 @@ class MediaPlayer;
 // Stores the saved playback state a short while after the queue, the index
 // or a playback setting changed, so that a crash, a kill or a power cut
 // loses at most that while of the session (the close stores it as well).
-// Position ticks alone store nothing; a stored state carries the position
-// of its moment. Starts only once the saved state has been restored, so the
-// empty state of a starting player never replaces the saved queue.
+// The while runs from the first change not yet stored: later changes, and
+// the position ticks of playing music above all, never push the store back.
+// A position that alone moved is stored at a slower pace; a stored state
+// carries the position of its moment. Starts only once the saved state has
+// been restored, so the empty state of a starting player never replaces the
+// saved queue.
 class PlaybackStateAutosave : public QObject
 {
     Q_OBJECT
@@ -26,9 +29,11 @@ public:
     using Store = std::function<QCoro::Task<>(PlaybackState)>;
 
     static constexpr std::chrono::milliseconds defaultDelay{2000};
+    static constexpr std::chrono::milliseconds defaultPositionDelay{30000};
 
     PlaybackStateAutosave(MediaPlayer &player, Store store, std::chrono::milliseconds delay = defaultDelay,
-                          QObject *parent = nullptr);
+                          QObject *parent = nullptr,
+                          std::chrono::milliseconds positionDelay = defaultPositionDelay);
 
     // From now on changes are stored; stored is what the store holds now
     // (what start-up read). A state that differs from it already is stored
@@ -44,8 +49,12 @@ private:
 
     MediaPlayer &m_player;
     Store m_store;
+    // Runs from the first unstored change of anything but the position.
     QTimer m_timer;
+    // Runs from the first unstored move of the position alone.
+    QTimer m_positionTimer;
     bool m_running = false;
-    // The last stored state without its position.
+    // The last stored state without its position, and its position.
     std::optional<PlaybackState> m_stored;
+    std::chrono::microseconds m_storedPosition{0};
 };

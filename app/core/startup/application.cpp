@@ -652,11 +652,31 @@ int runApplication(int argc, char **argv)
     QList<QByteArray> rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments.append(QByteArray(argv[i]));
-    const QStringList arguments = absoluteLaunchArguments(
+    const QStringList given = absoluteLaunchArguments(
         launchArgumentsFromBytes(rawArguments, QFile::encodeName(QDir::currentPath())), QDir::currentPath());
+    // One request is opened: the first argument that is not an option. Only
+    // it goes on (to this start or to the running instance, which could not
+    // take thousands of file names in one message); the user learns what
+    // was left out.
+    QStringList arguments;
+    QStringList leftOut;
+    for (const QString &argument : given) {
+        if (arguments.isEmpty() && !argument.startsWith(u'-'))
+            arguments << argument;
+        else
+            leftOut << argument;
+    }
+    if (!leftOut.isEmpty()) {
+        std::fprintf(stderr, "sonarell: only one file, folder or address is opened at a time (%s); left out %lld "
+                             "argument(s):\n",
+                     arguments.isEmpty() ? "none given" : qUtf8Printable(arguments.first().left(300)),
+                     static_cast<long long>(leftOut.size()));
+        for (const QString &argument : std::as_const(leftOut))
+            std::fprintf(stderr, "  %s\n", qUtf8Printable(argument.left(300)));
+    }
     // What no path or stream address comes near is refused before anything
     // starts or is handed over.
-    for (const QString &argument : arguments) {
+    for (const QString &argument : std::as_const(arguments)) {
         if (argument.size() > platform::kMaximumAddressLength) {
             std::fprintf(stderr, "sonarell: an argument is longer than %lld characters; nothing is opened.\n",
                          static_cast<long long>(platform::kMaximumAddressLength));

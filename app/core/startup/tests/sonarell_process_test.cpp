@@ -38,6 +38,78 @@ QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
 
 constexpr int kScanFiles = 20000;
 
+// A silent 16-bit mono WAV file of the given length: long enough that it is
+// still playing when the test is done with it.
+bool writeSilentWav(const QString &path, int seconds)
+{
+    constexpr quint32 rate = 8000;
+    const quint32 dataSize = rate * 2 * quint32(seconds);
+    QByteArray header;
+    auto u32 = [&header](quint32 v) { for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&header](quint16 v) { for (int i = 0; i < 2; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
+    header.append("RIFF");
+    u32(36 + dataSize);
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    header.append("data");
+    u32(dataSize);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(header) == header.size() && file.write(QByteArray(qsizetype(dataSize), '\0')) == dataSize;
+}
+
+// The saved queue as the program's database holds it now (read only: the
+// program may have the database open).
+PlaybackState storedPlaybackState(const QString &config)
+{
+    configuration::Database database(config);
+    PlaybackState state;
+    try {
+        const std::optional<QJsonValue> json =
+            testsupport::waitFor(database.getJson(QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE")));
+        if (json)
+            state = PlaybackState::fromJson(json->toObject());
+    } catch (const std::exception &) {
+    }
+    testsupport::waitFor(database.close());
+    return state;
+}
+
+QStringList urisOf(const PlaybackState &state)
+{
+    QStringList uris;
+    for (const Playable &playable : state.playables)
+        uris << playable.uri;
+    return uris;
+}
+
+// A session bus of the test's own, so that no other running copy answers.
+QString startPrivateBus(QProcess &bus)
+{
+    bus.start(QStringLiteral("dbus-daemon"),
+              {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!bus.waitForStarted(10000) || !QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000))
+        return QString();
+    return QString::fromUtf8(bus.readLine()).trimmed();
+}
+
+bool callMpris(const QString &address, const QString &method)
+{
+    QProcess call;
+    call.start(QStringLiteral("gdbus"),
+               {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"), method});
+    return call.waitForFinished(30000) && call.exitStatus() == QProcess::NormalExit && call.exitCode() == 0;
+}
+
 } // namespace
 
 class SonarellProcessTest : public QObject
@@ -189,6 +261,122 @@ private slots:
         process.kill();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(storedQueue(), QStringList{file});
+    }
+
+    // While music plays the position ticks all the time; a change of the
+    // queue or of its current item is still stored within seconds, so that
+    // a kill -9 during playback keeps it. (Before, every tick pushed the
+    // store back and nothing was stored until the music paused.)
+    void killWhilePlayingKeepsTheQueueAndItsCurrentItem()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        const QString album = dir.filePath(QStringLiteral("album"));
+        QVERIFY(QDir().mkpath(album));
+        QStringList files;
+        for (int i = 1; i <= 3; ++i) {
+            files << album + QStringLiteral("/%1 long.wav").arg(i);
+            QVERIFY(writeSilentWav(files.last(), 600));
+        }
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {album});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+
+        // The opened folder is stored while its first file plays.
+        PlaybackState stored;
+        const bool queueStored = QTest::qWaitFor([&] {
+            stored = storedPlaybackState(config);
+            return urisOf(stored) == files && stored.index == 0;
+        }, 30000);
+        QVERIFY2(queueStored, qPrintable(urisOf(stored).join(u',') + QStringLiteral(" at %1").arg(stored.index)));
+
+        // The next item, chosen over the media-player service: stored as the
+        // current one while it plays.
+        QVERIFY(callMpris(address, QStringLiteral("org.mpris.MediaPlayer2.Player.Next")));
+        const bool nextStored = QTest::qWaitFor([&] {
+            stored = storedPlaybackState(config);
+            return urisOf(stored) == files && stored.index == 1;
+        }, 30000);
+        QVERIFY2(nextStored, qPrintable(urisOf(stored).join(u',') + QStringLiteral(" at %1").arg(stored.index)));
+
+        process.kill();
+        QVERIFY(process.waitForFinished(10000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        stored = storedPlaybackState(config);
+        QCOMPARE(urisOf(stored), files);
+        QCOMPARE(stored.index, 1);
+    }
+
+    // A launch with thousands of files while a window runs: the running
+    // program opens the first one (the one it uses) and the launch ends
+    // with 0, saying on its standard error what it left out. (Before, the
+    // whole list went into the hand-over, which refused anything over
+    // 64 KiB, and the launch failed with 1.)
+    void launchWithManyFilesHandsOverTheFirst()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        const QString first = testsupport::fixture(QStringLiteral("tone.flac"));
+        const QString second = testsupport::fixture(QStringLiteral("tone.wav"));
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {first});
+        QVERIFY(process.waitForStarted(10000));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+
+        QStringList arguments{second};
+        for (int i = 0; i < 3000; ++i)
+            arguments << dir.filePath(QStringLiteral("album/a track with a long name number %1.flac").arg(i));
+        QProcess launch;
+        launch.setProcessEnvironment(environment);
+        launch.start(QString::fromUtf8(SONARELL_PROGRAM), arguments);
+        QVERIFY(launch.waitForStarted(10000));
+        QVERIFY(launch.waitForFinished(60000));
+        const QByteArray errors = launch.readAllStandardError();
+        QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(launch.exitCode() == 0, errors.right(2000).constData());
+        QVERIFY2(errors.contains("left out 3000 argument(s)"), errors.left(2000).constData());
+        QVERIFY2(errors.contains(arguments.last().toUtf8()), errors.right(2000).constData());
+
+        // The running program opened the first file of the launch.
+        PlaybackState stored;
+        const bool opened = QTest::qWaitFor([&] {
+            stored = storedPlaybackState(config);
+            return urisOf(stored) == QStringList{second};
+        }, 30000);
+        QVERIFY2(opened, qPrintable(urisOf(stored).join(u',') + QString::fromUtf8(output.right(3000))));
+
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+                 output.right(4000).constData());
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // An argument no path or address comes near is refused at once with a
