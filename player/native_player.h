@@ -142,6 +142,8 @@ private:
 
     // Event handling parts.
     void handlePropertyChange(mpv_event_property *property);
+    // The playlist position of libmpv's entry, -1 when it is gone.
+    int playlistIndexOfEntry(qint64 entry) const;
     void handlePlayingPosition(qint64 index);
     void handleFileLoaded();
     QCoro::Task<> handleDuration(Duration duration);

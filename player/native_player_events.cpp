@@ -141,6 +141,16 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
             update({.playing = false, .buffering = false});
             publish(channels().playing, false);
             publish(channels().buffering, false);
+            // Named by its entry: libmpv may have gone on to the next item
+            // already, and its error messages come after that.
+            ItemFailure failure;
+            failure.entry = end->playlist_entry_id;
+            failure.index = playlistIndexOfEntry(end->playlist_entry_id);
+            if (failure.index >= 0 && failure.index < m_medias.size())
+                failure.media = std::as_const(m_medias)[failure.index];
+            failure.error = m_mpv->errorText(end->error);
+            if (!failure.media.uri().isEmpty())
+                publish(channels().itemFailed, failure);
         }
         break;
     }
@@ -333,6 +343,31 @@ void NativePlayer::handlePropertyChange(mpv_event_property *property)
     } else if (name == "video-params" && format == MPV_FORMAT_NODE) {
         handleVideoParams(node());
     }
+}
+
+int NativePlayer::playlistIndexOfEntry(qint64 entry) const
+{
+    auto integer = [this](const QByteArray &name) {
+        int64_t value = -1;
+        if (m_mpv->get_property(m_handle, name.constData(), MPV_FORMAT_INT64, &value) < 0)
+            return int64_t(-1);
+        return value;
+    };
+    const int64_t count = integer(QByteArrayLiteral("playlist-count"));
+    auto matches = [&](int64_t index) {
+        return index >= 0 && index < count && integer("playlist/" + QByteArray::number(index) + "/id") == entry;
+    };
+    // Where it is almost always: the item being played or chosen, or the
+    // one just before it.
+    for (const int64_t near : {integer(QByteArrayLiteral("playlist-playing-pos")), integer(QByteArrayLiteral("playlist-pos"))}) {
+        for (const int64_t index : {near, near - 1})
+            if (matches(index))
+                return int(index);
+    }
+    for (int64_t index = 0; index < count; ++index)
+        if (matches(index))
+            return int(index);
+    return -1;
 }
 
 void NativePlayer::handlePlayingPosition(qint64 index)

@@ -32,6 +32,7 @@ void PlayerChannels::closeAll()
     subtitle.close();
     log.close();
     error.close();
+    itemFailed.close();
 }
 
 PlatformPlayer::PlatformPlayer(PlayerConfiguration configuration) : m_configuration(std::move(configuration)) {}
@@ -58,6 +59,7 @@ const PlayerStream &PlatformPlayer::stream()
             c.audioParams.stream(false),
             c.audioBitrate.stream(true),
             c.error.stream(false),
+            c.itemFailed.stream(false),
         };
     }
     return *m_stream;

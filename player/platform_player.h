@@ -34,6 +34,7 @@ struct PlayerChannels
     Channel<bool> shuffle;
     Channel<PlayerLog> log;
     Channel<QString> error;
+    Channel<ItemFailure> itemFailed;
     Channel<AudioParams> audioParams;
     Channel<VideoParams> videoParams;
     Channel<std::optional<double>> audioBitrate;

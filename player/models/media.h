@@ -96,6 +96,23 @@ struct Playlist
 
 size_t qHash(const Playlist &playlist, size_t seed = 0);
 
+// An item of the playlist that could not be played (missing, not audio, an
+// address that does not answer), named by the engine's own identity of that
+// item: its entry, its position when it failed and its Media. The current
+// item may already be another one when this arrives.
+struct ItemFailure
+{
+    qint64 entry = -1;
+    int index = -1;
+    Media media;
+    QString error;
+
+    friend bool operator==(const ItemFailure &a, const ItemFailure &b)
+    {
+        return a.entry == b.entry && a.index == b.index && a.media == b.media && a.error == b.error;
+    }
+};
+
 // What Player::open accepts.
 using Playable = std::variant<Media, Playlist>;
 

@@ -195,6 +195,8 @@ struct PlayerStream
     Stream<AudioParams> audioParams;
     Stream<std::optional<double>> audioBitrate;
     Stream<QString> error;
+    // Passes every value.
+    Stream<ItemFailure> itemFailed;
 };
 
 } // namespace player

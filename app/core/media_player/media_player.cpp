@@ -13,6 +13,7 @@
 #include "app/mappers/track_mappers.h"
 #include "crossfade/crossfade_player.h"
 #include "platform/async.h"
+#include "platform/inconclusive_error.h"
 #include "player/player.h"
 #include "tags/tag_reader.h"
 
@@ -491,6 +492,18 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     }));
     m_subscriptions << stream.audioParams.listen(
         this, field([](MediaPlayerState &s, const player::AudioParams &v) { s.audioParams = v; }));
+    // The item that failed, as the engine names it: the current item may
+    // already be the next one (the first of a mix) when this arrives.
+    m_subscriptions << stream.itemFailed.listen(this, [this, generation](const player::ItemFailure &failure) {
+        if (!accepts(generation))
+            return;
+        const Playable playable = toQueuePlayable(failure.media);
+        qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
+                                           << failure.error;
+        if (m_state.mixOffset && failure.index < *m_state.mixOffset)
+            m_userItemFailed = true;
+        emit playbackFailed(playable.uri, failure.error);
+    });
     m_subscriptions << stream.error.listen(this, [this](const QString &error) {
         qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
         const std::optional<QString> uri = uriAt(m_state, m_state.index);
@@ -709,6 +722,11 @@ QCoro::Task<> MediaPlayer::updateCurrent()
         qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: Tags:" << tags.toString();
         qCDebug(lcMediaPlayer).noquote() << "MediaPlayer: updateCurrent: Current:"
                                          << (current() ? current()->toString() : QStringLiteral("null"));
+    } catch (const platform::InconclusiveError &) {
+        // A file that cannot be opened now (gone, no permission) or a read
+        // that ran out of time: an expected condition that the reader has
+        // logged in one line. The queue's own text stays.
+    } catch (const platform::TimeoutError &) {
     } catch (...) {
         platform::printError(QStringLiteral("MediaPlayer: updateCurrent"), std::current_exception());
     }

@@ -363,38 +363,65 @@ private slots:
     }
 
     // With the mix on, a request that fails to open does not go on with
-    // random library tracks; one that played does.
+    // random library tracks, and its failure is reported even when the
+    // player has moved on to the first mixed track before the error came;
+    // one that played does go on. (Several tries: the order of the error
+    // and the move differs from try to try.)
     void mixOnlyAfterSomethingPlayed_data()
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<bool>("mixPlays");
-        QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << false;
-        QTest::newRow("a file that plays") << QString() << true;
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QByteArray>("content"); // written to the requested file first
+        QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << false << 1
+                                     << QByteArray();
+        QTest::newRow("an empty file") << path(QStringLiteral("empty.flac")) << false << 8 << QByteArray("");
+        QByteArray binary;
+        for (int i = 0; i < 65536; ++i)
+            binary.append(char((i * 7919 + 13) % 251));
+        QTest::newRow("a binary file") << path(QStringLiteral("binary.ogg")) << false << 8 << binary;
+        QTest::newRow("a file that plays") << QString() << true << 1 << QByteArray();
     }
 
     void mixOnlyAfterSomethingPlayed()
     {
         QFETCH(QString, request);
         QFETCH(bool, mixPlays);
+        QFETCH(int, tries);
+        QFETCH(QByteArray, content);
         if (request.isEmpty())
             request = m_env.files.value(QLatin1Char('A')); // 1 s
+        if (!content.isNull()) {
+            QFile file(request);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+        }
         HookCounter hooks;
-        actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+        QList<actions::IntentFailure> failures;
+        actions::intentPlayOnFailure = [&failures](const actions::IntentFailure &failure) { failures << failure; };
         ConfigurationChanges mixOn;
         mixOn.nowPlayingStartMixAfterEnding = true;
         testsupport::waitFor(Configuration::instance().set(std::move(mixOn)));
-        Fixture fixture;
-        fixture.restoreNothing();
-        testsupport::waitFor(fixture.intent.play(request));
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().mixOffset.has_value(), kTimeout);
-        QCOMPARE(*fixture.player->state().mixOffset, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().index >= 1, kTimeout);
-        if (mixPlays) {
-            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().playing, kTimeout);
-        } else {
-            QTest::qWait(1000);
-            QVERIFY(!fixture.player->state().playing);
-            QCOMPARE(fixture.player->state().index, 1);
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            failures.clear();
+            Fixture fixture;
+            fixture.restoreNothing();
+            testsupport::waitFor(fixture.intent.play(request));
+            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().mixOffset.has_value(), kTimeout);
+            QCOMPARE(*fixture.player->state().mixOffset, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().index >= 1, kTimeout);
+            if (mixPlays) {
+                QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().playing, kTimeout);
+                QCOMPARE(failures.size(), 0);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kTimeout);
+                QCOMPARE(failures.first().kind, actions::IntentFailure::Kind::OpenFailed);
+                QCOMPARE(failures.first().request, request);
+                QTest::qWait(1000);
+                QVERIFY2(!fixture.player->state().playing, qPrintable(QStringLiteral("try %1").arg(attempt + 1)));
+                QCOMPARE(fixture.player->state().index, 1);
+                QCOMPARE(failures.size(), 1);
+            }
         }
         ConfigurationChanges mixOff;
         mixOff.nowPlayingStartMixAfterEnding = false;
