@@ -1,5 +1,6 @@
 #include "tags/platform_tag_reader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -138,6 +139,19 @@ QString PlatformTagReader::localPath(const QString &uri)
     return uri;
 }
 
+QByteArray PlatformTagReader::nativePath(const QString &uri)
+{
+    if (uri.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(uri);
+        if (url.isValid() && url.isLocalFile() && url.host().isEmpty()) {
+            const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+            if (QString::fromUtf8(path).toUtf8() != path)
+                return path;
+        }
+    }
+    return QFile::encodeName(QDir::cleanPath(localPath(uri)));
+}
+
 QString PlatformTagReader::baseName(const QString &uri)
 {
     QString path = localPath(uri);
@@ -149,12 +163,12 @@ QString PlatformTagReader::baseName(const QString &uri)
 namespace {
 
 // One stat() call: reading scans ask this for every file.
-std::optional<QDateTime> modificationTimeOf(const QString &path)
+std::optional<QDateTime> modificationTimeOf(const QByteArray &path)
 {
     if (path.isEmpty())
         return std::nullopt;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(path.constData(), &info) != 0)
         return std::nullopt;
     // Kept in UTC: the same instant without a time-zone look-up per file.
     return QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
@@ -167,11 +181,11 @@ std::optional<QDateTime> PlatformTagReader::modificationTime(const QString &uri)
     if (uri.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(uri, QUrl::StrictMode);
         if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-            if (auto time = modificationTimeOf(url.toLocalFile()))
+            if (auto time = modificationTimeOf(nativePath(uri)))
                 return time;
         }
     }
-    return modificationTimeOf(uri);
+    return modificationTimeOf(QFile::encodeName(uri));
 }
 
 } // namespace tags

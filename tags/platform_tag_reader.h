@@ -62,6 +62,9 @@ protected:
     static std::optional<QDateTime> modificationTime(const QString &uri);
     // The local path of an address: a "file" URI's path, else the address.
     static QString localPath(const QString &uri);
+    // The same as the file system's bytes: a "file" URI's escapes give the
+    // name's very bytes (a name that is not UTF-8 has no exact text form).
+    static QByteArray nativePath(const QString &uri);
     // The last path segment of an address, extension kept.
     static QString baseName(const QString &uri);
 

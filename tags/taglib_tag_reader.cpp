@@ -106,7 +106,7 @@ QCoro::Task<TagWriter2TagReader::Read> TagWriter2TagReader::read(QString uri, st
     // close): one round trip to the helper. The read gets the time-out once
     // the helper reaches it; outlasting it kills the helper.
     helper::Encoder request;
-    request.u8(std::uint8_t(helper::Op::Read)).u32(0).bytes(QFile::encodeName(QDir::cleanPath(localPath(uri))).toStdString());
+    request.u8(std::uint8_t(helper::Op::Read)).u32(0).bytes(nativePath(uri).toStdString());
     request.u8(coverFile ? 1 : 0);
     if (coverFile)
         request.bytes(QFile::encodeName(QDir::cleanPath(*coverFile)).toStdString());

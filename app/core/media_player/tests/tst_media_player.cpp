@@ -5,8 +5,57 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <QMutex>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace mediaplayertest;
 using namespace std::chrono;
+
+namespace {
+
+// The warnings and errors logged while it lives (debug lines are not shown
+// to users and are left out).
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&MessageLog::handle);
+    }
+    ~MessageLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_lines;
+    }
+    QStringList matching(const QString &text) const { return lines().filter(text); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (MessageLog *log = s_current; log && type != QtDebugMsg && type != QtInfoMsg) {
+            QMutexLocker locker(&log->m_mutex);
+            log->m_lines << message;
+        }
+        if (s_current && s_current->m_previous)
+            s_current->m_previous(type, context, message);
+    }
+    static inline MessageLog *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+} // namespace
 
 class TestMediaPlayer : public QObject
 {
@@ -593,6 +642,67 @@ private slots:
         QVERIFY(current.size() >= 2);
         QTest::qWait(300); // position ticks: no further reads
         QCOMPARE(hooks.updateCurrent, 1);
+        player->dispose();
+    }
+
+    // A file whose name is not UTF-8 comes as a "file:" address whose
+    // escapes carry the name's bytes: its tags are read from that very file
+    // (not from a name decoded with replacement characters).
+    void currentOfANameInAnotherEncodingReadsItsTags()
+    {
+        HookCounter hooks;
+        const QByteArray name = QFile::encodeName(m_env.dir.path()) + "/caf\xe9 tags.flac";
+        QFile source(m_env.files.value(QLatin1Char('A')));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        {
+            QFile target;
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(target.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(target.write(source.readAll()), source.size());
+        }
+        auto removeFile = qScopeGuard([&name] { ::unlink(name.constData()); });
+        const QString address = QStringLiteral("file://") + QString::fromLatin1(name.toPercentEncoding("/"));
+        QVERIFY2(address.contains(QLatin1String("caf%E9")), qPrintable(address));
+        MessageLog log;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open({Playable{address, QStringLiteral("caf\ufffd tags.flac"), {}, {}}}, options));
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
+        QCOMPARE(player->current()->uri, address);
+        QCOMPARE(player->current()->title, QStringLiteral("Tone flac"));
+        QCOMPARE(player->current()->subtitle, (QStringList{QStringLiteral("First Artist"), QStringLiteral("Second Artist")}));
+        QVERIFY2(log.matching(QStringLiteral("No such file")).isEmpty(), qPrintable(log.lines().join(u'\n')));
+        player->dispose();
+    }
+
+    // A current file that cannot be read is one line in the log, not an
+    // error with a stack trace; the next item's tags are still read.
+    void currentThatCannotBeReadLogsOneLine()
+    {
+        HookCounter hooks;
+        const QString missing = m_env.dir.filePath(QStringLiteral("gone/away.flac"));
+        MessageLog log;
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player->open({Playable{missing, QStringLiteral("away"), {}, {}}}, options));
+        // What the tag reading logged about it (the player's own line about
+        // a file it cannot play is another matter).
+        auto aboutTheRead = [&] {
+            const QStringList lines = log.matching(missing);
+            return lines.filter(QStringLiteral("updateCurrent")) + lines.filter(QStringLiteral("metadata"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!aboutTheRead().isEmpty(), kTimeout);
+        // Reads of the current item run one after another: once the next
+        // one is done, the first is over.
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("B")), options));
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
+        QCOMPARE(player->current()->title, QStringLiteral("Tone mp3"));
+        QVERIFY2(aboutTheRead().size() == 1, qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(log.matching(QStringLiteral("Stack trace")).isEmpty(), qPrintable(log.lines().join(u'\n')));
         player->dispose();
     }
 
