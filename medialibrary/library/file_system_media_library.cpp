@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QSaveFile>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -199,20 +200,35 @@ QCoro::Task<> FileSystemMediaLibrary::insertPass(QStringList &unreadableFolders)
     // Listing and the filter against the known tracks run on a worker. Only
     // the worker holds the snapshot, so that a later reload frees it there.
     const QStringList folders = m_directories;
-    auto list = [known = snapshot(), folders] {
-        return listFolders(folders, [&known](const QString &file) {
+    const QStringList remembered = loadMountPoints();
+    auto list = [known = snapshot(), folders, remembered] {
+        FolderListing listing = listFolders(folders, [&known](const QString &file) {
             return known->trackLookup.contains(TrackLookupKey{file});
         });
+        // Mount points seen now join those seen before; one that is a plain
+        // folder with something in it again is forgotten.
+        QStringList kept;
+        for (const QString &point : remembered) {
+            if (listing.mountPoints.contains(point) || folderIsEmpty(point) || isFileSystemRoot(point))
+                kept << point;
+        }
+        for (const QString &point : std::as_const(listing.mountPoints)) {
+            if (!kept.contains(point))
+                kept << point;
+        }
+        listing.mountPoints = kept;
+        return listing;
     };
     FolderListing listing = co_await QtConcurrent::run(std::move(list));
     unreadableFolders = listing.unreadableFolders;
-    if (!listing.undecodableNames.isEmpty()) {
-        // Such a name cannot travel as text: the file could not be opened
-        // again under it, so it is left out, with one line per scan.
+    if (listing.mountPoints != remembered)
+        storeMountPoints(listing.mountPoints);
+    // Such a name cannot travel as text: the file could not be opened again
+    // under it, so it is left out, and the user learns which files they
+    // are, one line each.
+    for (const QString &name : std::as_const(listing.undecodableNames)) {
         qCWarning(lcMediaLibrary).noquote()
-            << QStringLiteral("MediaLibrary: skipped %1 file(s) whose names are not valid UTF-8, such as %2")
-                   .arg(listing.undecodableNames.size())
-                   .arg(listing.undecodableNames.first());
+            << QStringLiteral("MediaLibrary: left out %1: its name is not valid UTF-8 (rename it to add it)").arg(name);
     }
 
     InsertPassState state;
@@ -323,12 +339,12 @@ QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFo
     std::shared_ptr<const LibrarySnapshot> current = snapshot();
     const QStringList folders = m_directories;
     const qint64 minimum = m_minimumFileSize;
-    auto check = [current, folders, minimum, unreadableFolders] {
+    auto check = [current, folders, minimum, unreadableFolders, mountPoints = loadMountPoints()] {
         QStringList uris;
         uris.reserve(current->tracks.size());
         for (const Track &track : current->tracks)
             uris << track.uri();
-        return filesToDelete(uris, folders, minimum, unreadableFolders);
+        return filesToDelete(uris, folders, minimum, unreadableFolders, mountPoints);
     };
     const QList<qsizetype> doomed = co_await QtConcurrent::run(std::move(check));
     for (qsizetype index : doomed) {
@@ -344,6 +360,37 @@ QCoro::Task<> FileSystemMediaLibrary::deletePass(const QStringList &unreadableFo
     const qint64 n = tracks().size();
     progress(n, n, false);
     co_await populate();
+}
+
+QString FileSystemMediaLibrary::mountPointsFile() const
+{
+    return QDir(m_cache).filePath(QStringLiteral("MountPoints.txt"));
+}
+
+QStringList FileSystemMediaLibrary::loadMountPoints() const
+{
+    QFile file(mountPointsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith('/'))
+            points << QString::fromUtf8(line);
+    }
+    return points;
+}
+
+void FileSystemMediaLibrary::storeMountPoints(const QStringList &points) const
+{
+    QSaveFile file(mountPointsFile());
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot store the mount points:" << file.errorString();
+        return;
+    }
+    for (const QString &point : points)
+        file.write(point.toUtf8() + '\n');
+    if (!file.commit())
+        qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot store the mount points:" << file.errorString();
 }
 
 Track FileSystemMediaLibrary::fallbackTrack(const QString &file)

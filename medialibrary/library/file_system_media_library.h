@@ -117,6 +117,12 @@ private:
     QCoro::Task<> endBulkWrites();
     void makeFolders() const;
     static Track fallbackTrack(const QString &file);
+    // The mount points below the library folders that scans have seen, kept
+    // in the cache folder: a disk that is away leaves an empty folder that
+    // only this tells from an emptied one.
+    QString mountPointsFile() const;
+    QStringList loadMountPoints() const;
+    void storeMountPoints(const QStringList &points) const;
 
     QString m_cache;
     QStringList m_directories;

@@ -100,13 +100,27 @@ void listFolder(const QByteArray &folder, const std::function<bool(const QString
         else if (type == DT_REG)
             entries.push_back({QByteArray(name), false});
     }
+    struct stat own {};
+    const bool ownKnown = ::fstat(dirFd, &own) == 0;
+    std::vector<bool> otherDevice(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        struct stat info {};
+        if (entries[i].folder && ownKnown && ::fstatat(dirFd, entries[i].name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            otherDevice[i] = info.st_dev != own.st_dev;
+    }
     ::closedir(dir);
 
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; });
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    for (const Entry &entry : entries) {
+    for (const std::size_t i : order) {
+        const Entry &entry = entries[i];
         const QByteArray path = prefix + entry.name;
         if (entry.folder) {
+            if (otherDevice[i])
+                listing.mountPoints << QFile::decodeName(path);
             listFolder(path, known, listing);
             continue;
         }
@@ -238,9 +252,61 @@ bool folderIsEmpty(const QString &folder)
     return empty;
 }
 
-QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
-                               const QStringList &unreadableFolders)
+namespace {
+
+// The unescaped text of a mount table or fstab field ("\040" is a blank).
+QString mountField(const QByteArray &field)
 {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size() && field.mid(i + 1, 3).toInt(nullptr, 8) > 0) {
+            bytes.append(char(field.mid(i + 1, 3).toInt(nullptr, 8)));
+            i += 3;
+        } else {
+            bytes.append(field.at(i));
+        }
+    }
+    return QDir::cleanPath(QFile::decodeName(bytes));
+}
+
+} // namespace
+
+QSet<QString> systemMountPoints()
+{
+    QSet<QString> points;
+    // /proc/self/mounts and /etc/fstab: target is the second field.
+    for (const char *table : {"/proc/self/mounts", "/etc/fstab"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith('#'))
+                continue;
+            const QList<QByteArray> fields = trimmed.simplified().split(' ');
+            if (fields.size() >= 2 && fields.at(1).startsWith('/'))
+                points.insert(mountField(fields.at(1)));
+        }
+    }
+    return points;
+}
+
+bool isFileSystemRoot(const QString &folder)
+{
+    struct stat own {};
+    struct stat parent {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::stat(path.constData(), &own) != 0 || ::stat((path + "/..").constData(), &parent) != 0)
+        return false;
+    return own.st_dev != parent.st_dev || own.st_ino == parent.st_ino;
+}
+
+QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
+                               const QStringList &unreadableFolders, const QStringList &mountPoints)
+{
+    QSet<QString> knownMountPoints = systemMountPoints();
+    for (const QString &point : mountPoints)
+        knownMountPoints.insert(point);
     QStringList unavailable = unreadableFolders;
     for (const QString &folder : folders) {
         if (!folderIsReadable(folder))
@@ -252,8 +318,11 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
     };
 
     // Whether the nearest existing folder above a missing file, within the
-    // configured folder that holds it, lists nothing (answers are kept per
-    // folder).
+    // configured folder that holds it, lists nothing and is where a disk is
+    // mounted (the configured folder itself, or a mount point below it):
+    // the disk is away, its tracks stay. An emptied folder that no disk is
+    // mounted on was emptied by deleting what it held. (Answers are kept
+    // per folder.)
     QHash<QString, bool> emptyFolders;
     const auto underEmptyFolder = [&](const QString &path) {
         QString folder = path;
@@ -270,9 +339,10 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
                 return *known;
             struct stat info;
             if (::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
-                const bool empty = folderIsEmpty(folder);
-                emptyFolders.insert(folder, empty);
-                return empty;
+                const bool away = folderIsEmpty(folder)
+                                  && (configured || knownMountPoints.contains(folder) || isFileSystemRoot(folder));
+                emptyFolders.insert(folder, away);
+                return away;
             }
             if (configured || folder == QLatin1String("/"))
                 return false;

@@ -39,6 +39,9 @@ struct FolderListing
     // does not survive the trip through text. Shown with the bad bytes as
     // \xNN.
     QStringList undecodableNames;
+    // Folders below the listed ones that are the root of another file
+    // system (a mounted disk).
+    QStringList mountPoints;
 };
 
 // Lists every folder recursively without following symbolic links and takes
@@ -54,11 +57,21 @@ FolderListing listFolders(const QStringList &folders, const std::function<bool(c
 // minimumFileSize. A track under a folder that is missing or cannot be read
 // right now (a folder without permission), or whose file cannot be examined
 // for another reason than its absence, is kept. So is a missing file whose
-// nearest existing folder, within its configured folder, lists nothing: that
-// is what an unmounted disk leaves behind. Blocking: run it on a worker
-// thread.
+// nearest existing folder, within its configured folder, lists nothing and
+// is the configured folder itself or a mount point (one of mountPoints, one
+// the system's mount table or fstab names, or the root of another file
+// system): that is what an unmounted disk leaves behind. A file whose folder
+// was deleted while the folders above it are still there is gone. Blocking:
+// run it on a worker thread.
 QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folders, qint64 minimumFileSize,
-                               const QStringList &unreadableFolders);
+                               const QStringList &unreadableFolders, const QStringList &mountPoints = {});
+
+// The mount points the system knows of now: the targets of its mount table
+// and of /etc/fstab (an unmounted disk's folder is named there).
+QSet<QString> systemMountPoints();
+
+// Whether folder is the root of a file system other than its parent's.
+bool isFileSystemRoot(const QString &folder);
 
 // Whether a folder exists and can be listed now.
 bool folderIsReadable(const QString &folder);

@@ -683,22 +683,28 @@ private slots:
     }
 
     // A name that is not valid UTF-8 cannot travel as text: the file is
-    // skipped (and not read), and nothing is stored under a mangled name.
+    // skipped (and not read), nothing is stored under a mangled name, and
+    // each such file is named in a line of the log at every scan.
     void fileNameThatIsNotUtf8IsSkipped()
     {
         const QString music = path(QStringLiteral("music"));
         const QString good = music + QStringLiteral("/caf\u00e9.flac");
         put(QStringLiteral("tone.flac"), good);
-        const QByteArray latin1 = QFile::encodeName(music) + QByteArray("/caf\xe9.mp3");
-        {
+        const QList<QByteArray> latin1{QFile::encodeName(music) + QByteArray("/caf\xe9.mp3"),
+                                       QFile::encodeName(music) + QByteArray("/sub/na\xefve.ogg")};
+        makeFolder(music + QStringLiteral("/sub"));
+        for (const QByteArray &name : latin1) {
             const QByteArray content = tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
-            const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             QVERIFY(fd >= 0);
             QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
             ::close(fd);
         }
         TagReadingLibrary &library = open({music});
         for (int pass = 0; pass < 2; ++pass) {
+            for (const QString &shown : {music + QStringLiteral("/caf\\xe9.mp3"), music + QStringLiteral("/sub/na\\xefve.ogg")})
+                QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("MediaLibrary: left out %1: its name is not "
+                                                                             "valid UTF-8 (rename it to add it)").arg(shown)));
             library.parsed.clear();
             scan(library);
             QCOMPARE(library.parsed, pass == 0 ? QStringList{good} : QStringList());
@@ -706,16 +712,17 @@ private slots:
         }
         const FolderListing listing = listFolders({music}, [](const QString &) { return false; });
         QCOMPARE(listing.files, QStringList{good});
-        QCOMPARE(listing.undecodableNames, QStringList{music + QStringLiteral("/caf\\xe9.mp3")});
+        QCOMPARE(listing.undecodableNames,
+                 (QStringList{music + QStringLiteral("/caf\\xe9.mp3"), music + QStringLiteral("/sub/na\\xefve.ogg")}));
     }
 
     // An unmounted disk leaves an empty folder behind: a configured folder,
-    // or a folder under it, that lists nothing while tracks are stored under
-    // it keeps those tracks.
+    // or a mount point under it, that lists nothing while tracks are stored
+    // under it keeps those tracks, also in the next run of the program.
     void emptiedMountPointKeepsItsTracks_data()
     {
         QTest::addColumn<QString>("mountPoint"); // below the configured folder; "" is the folder itself
-        QTest::newRow("folder under the configured one") << "disk";
+        QTest::newRow("disk mounted under the configured folder") << "disk";
         QTest::newRow("configured folder") << "";
     }
     void emptiedMountPointKeepsItsTracks()
@@ -723,6 +730,30 @@ private slots:
         QFETCH(QString, mountPoint);
         const QString music = path(QStringLiteral("music"));
         const QString disk = mountPoint.isEmpty() ? music : music + QLatin1Char('/') + mountPoint;
+        // A real file system of its own on the folder under the library.
+        auto mount = [&disk] {
+            makeFolder(disk);
+            QProcess mounting;
+            mounting.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                     QStringLiteral("size=16m"), QStringLiteral("scratch"), disk});
+            return mounting.waitForFinished(30000) && mounting.exitStatus() == QProcess::NormalExit
+                   && mounting.exitCode() == 0;
+        };
+        auto unmount = [&disk] {
+            QProcess unmounting;
+            unmounting.start(QStringLiteral("umount"), {disk});
+            return unmounting.waitForFinished(30000) && unmounting.exitCode() == 0;
+        };
+        bool mounted = false;
+        auto cleanup = qScopeGuard([&] {
+            if (mounted)
+                unmount();
+        });
+        if (!mountPoint.isEmpty()) {
+            if (::geteuid() != 0 || !mount())
+                QSKIP("mounting a file system needs root");
+            mounted = true;
+        }
         const QStringList onDisk = makeMusic(disk);
         QStringList files = onDisk;
         if (!mountPoint.isEmpty()) {
@@ -735,17 +766,69 @@ private slots:
         QCOMPARE(uris(library.tracks()), files);
 
         // Unmounted: the folder is still there, empty.
-        QVERIFY(QDir(disk).removeRecursively());
-        makeFolder(disk);
+        if (mounted) {
+            QVERIFY(unmount());
+            mounted = false;
+        } else {
+            QVERIFY(QDir(disk).removeRecursively());
+            makeFolder(disk);
+        }
+        QVERIFY(QDir(disk).isEmpty());
         scan(library);
         QCOMPARE(uris(library.tracks()), files);
+        // The next run of the program still knows the disk.
+        TagReadingLibrary &again = open({music});
+        scan(again);
+        QCOMPARE(uris(again.tracks()), files);
 
         // Mounted again with one file deleted meanwhile: that one goes.
+        if (!mountPoint.isEmpty()) {
+            QVERIFY(mount());
+            mounted = true;
+        }
         makeMusic(disk);
         QVERIFY(QFile::remove(onDisk.first()));
         files.removeOne(onDisk.first());
+        scan(again);
+        QCOMPARE(uris(again.tracks()), files);
+    }
+
+    // A folder deleted under a library folder that is still there takes its
+    // tracks with it, also when that leaves the folder above it empty (the
+    // only album of an artist): no disk is mounted there.
+    void deletedSubfolderLosesItsTracks_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<bool>("leavesEmptyFolder");
+        QTest::newRow("only album of an artist") << "Artist/Album" << true;
+        QTest::newRow("one album of two") << "Band/First" << false;
+        QTest::newRow("artist folder with its album") << "Artist" << false;
+    }
+    void deletedSubfolderLosesItsTracks()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(bool, leavesEmptyFolder);
+        const QString music = path(QStringLiteral("music"));
+        const QStringList all{QStringLiteral("Artist/Album/a.flac"), QStringLiteral("Artist/Album/b.mp3"),
+                              QStringLiteral("Band/First/c.m4a"), QStringLiteral("Band/Second/z.opus"),
+                              QStringLiteral("Other/x.ogg")};
+        for (const QString &file : all)
+            put(QStringLiteral("tone.") + QFileInfo(file).suffix(), music + QLatin1Char('/') + file);
+        TagReadingLibrary &library = open({music});
         scan(library);
-        QCOMPARE(uris(library.tracks()), files);
+        QCOMPARE(library.tracks().size(), all.size());
+
+        const QString folder = music + QLatin1Char('/') + deleted;
+        QVERIFY(QDir(folder).removeRecursively());
+        QCOMPARE(QDir(QFileInfo(folder).absolutePath()).isEmpty(), leavesEmptyFolder);
+        QStringList left;
+        for (const QString &file : all) {
+            if (!(file + QLatin1Char('/')).startsWith(deleted + QLatin1Char('/')))
+                left << music + QLatin1Char('/') + file;
+        }
+        left.sort();
+        scan(library);
+        QCOMPARE(uris(library.tracks()), left);
     }
 
     // reindex() marks the library busy before it empties the database, so
