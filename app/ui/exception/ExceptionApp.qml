@@ -54,12 +54,15 @@ Page {
                 textFormat: Text.PlainText
             }
             Item { width: 1; height: 16 }
+            // The exception's line wraps within the view; the stack trace
+            // below keeps its lines and scrolls sideways.
             Label {
                 objectName: "exceptionText"
+                width: scroller.width - 32
                 text: page.errorText
                 font.pixelSize: 14
                 textFormat: Text.PlainText
-                wrapMode: Text.NoWrap
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             Item { width: 1; height: 32 }
             Label {

@@ -22,7 +22,13 @@ Rectangle {
             id: texts
             spacing: 16
             Text { text: "Error"; color: "white"; font.pixelSize: 22; textFormat: Text.PlainText }
-            Text { text: fallback.errorText; color: "white"; textFormat: Text.PlainText }
+            Text {
+                width: fallback.width - 32
+                text: fallback.errorText
+                color: "white"
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            }
             Text { text: "Stack trace"; color: "white"; font.pixelSize: 22; textFormat: Text.PlainText }
             Text { text: fallback.stackTrace; color: "white"; textFormat: Text.PlainText }
         }

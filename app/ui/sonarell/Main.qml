@@ -79,30 +79,9 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    AppMessageDialog {
         id: messageDialog
         objectName: "messageDialog"
-        anchors.centerIn: parent
-        // The button shows its label as given.
-        font.capitalization: Font.MixedCase
-        modal: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        width: Math.min(window.width - 64, 480)
-        property string button: ""
-        title: ""
-        Label {
-            id: messageText
-            width: messageDialog.availableWidth
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: messageDialog.button
-                flat: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
         onClosed: AppView.messageClosed()
     }
 
@@ -110,7 +89,7 @@ ApplicationWindow {
         target: AppView
         function onMessageRequested(title, text, button) {
             messageDialog.title = title
-            messageText.text = text
+            messageDialog.text = text
             messageDialog.button = button
             messageDialog.open()
         }

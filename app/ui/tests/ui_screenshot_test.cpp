@@ -226,7 +226,10 @@ private slots:
 
     void errorView()
     {
-        AppView::instance().showError(QStringLiteral("std::runtime_error: <b>no library</b> & <i>more</i>"),
+        // A long path in the exception's line: it wraps within the page.
+        const QString exception = QStringLiteral("std::runtime_error: <b>no library</b> & <i>more</i> in ")
+                                  + QStringLiteral("/music").repeated(120);
+        AppView::instance().showError(exception,
                                       QStringLiteral("Start-up step \"library\"\n#0 ./sonarell(main+0x20) [0x1234]"));
         const QImage image = grab(QStringLiteral("error-view.png"));
         const qreal ratio = image.devicePixelRatio();
@@ -242,7 +245,9 @@ private slots:
         QVERIFY2(light > 200, qPrintable(QString::number(light)));
         auto *text = m_window->findChild<QObject *>(QStringLiteral("exceptionText"));
         QVERIFY(text);
-        QCOMPARE(text->property("text").toString(), QStringLiteral("std::runtime_error: <b>no library</b> & <i>more</i>"));
+        QCOMPARE(text->property("text").toString(), exception);
+        QVERIFY(text->property("lineCount").toInt() > 1);
+        QVERIFY(text->property("width").toReal() <= m_window->width());
     }
 };
 

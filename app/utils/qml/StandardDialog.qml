@@ -41,6 +41,7 @@ Dialog {
     title: options.title !== undefined ? options.title : ""
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     width: Math.min(parent ? parent.width - 48 : 560, 560)
+    background: DialogBackground {}
 
     header: Label {
         text: root.title

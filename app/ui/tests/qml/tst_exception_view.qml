@@ -51,14 +51,19 @@ Item {
             compare(trace.text, "#0 <i>frame</i>")
         }
 
-        function test_longLinesScrollSideways() {
+        // The exception's long line wraps inside the view; a long line of
+        // the stack trace keeps its line and scrolls sideways.
+        function test_longLines() {
             const longLine = "x".repeat(2000)
-            const view = createTemporaryObject(exceptionComponent, scene, { errorText: longLine, stackTrace: "" })
+            const view = createTemporaryObject(exceptionComponent, scene, { errorText: longLine, stackTrace: "#0 " + longLine })
             const scroller = findChild(view, "exceptionScroller")
             verify(scroller)
-            verify(scroller.contentWidth > scroller.width)
             const text = findChild(view, "exceptionText")
-            compare(text.lineCount, 1)
+            verify(text.lineCount > 1)
+            verify(text.contentWidth <= scroller.width - 32)
+            const trace = findChild(view, "stackTraceText")
+            compare(trace.lineCount, 1)
+            verify(scroller.contentWidth > scroller.width)
         }
     }
 }

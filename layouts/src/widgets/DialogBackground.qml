@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl
+
+// The surface of a dialog. The style draws it with its shadow as a shader
+// effect, and the software renderer, which draws no shader effect, then
+// draws nothing of the surface either (the text stood on the page behind):
+// there it is the plain surface with a thin edge instead.
+Rectangle {
+    id: surface
+
+    property int elevation: 24
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+
+    radius: 2
+    color: Material.dialogColor
+    border.width: software ? 1 : 0
+    border.color: Material.dividerColor
+    layer.enabled: elevation > 0 && !software
+    layer.effect: ElevationEffect {
+        elevation: surface.elevation
+    }
+}
