@@ -344,6 +344,12 @@ QList<qsizetype> filesToDelete(const QStringList &uris, const QStringList &folde
                 emptyFolders.insert(folder, away);
                 return away;
             }
+            // A disk's folder that went with the disk (as the desktop's
+            // mounter removes it) is away too.
+            if (knownMountPoints.contains(folder)) {
+                emptyFolders.insert(folder, true);
+                return true;
+            }
             if (configured || folder == QLatin1String("/"))
                 return false;
         }

@@ -722,12 +722,15 @@ private slots:
     void emptiedMountPointKeepsItsTracks_data()
     {
         QTest::addColumn<QString>("mountPoint"); // below the configured folder; "" is the folder itself
-        QTest::newRow("disk mounted under the configured folder") << "disk";
-        QTest::newRow("configured folder") << "";
+        QTest::addColumn<bool>("folderGoes");    // the mount point's folder is removed with the disk
+        QTest::newRow("disk mounted under the configured folder") << "disk" << false;
+        QTest::newRow("disk whose folder goes with it") << "disk" << true;
+        QTest::newRow("configured folder") << "" << false;
     }
     void emptiedMountPointKeepsItsTracks()
     {
         QFETCH(QString, mountPoint);
+        QFETCH(bool, folderGoes);
         const QString music = path(QStringLiteral("music"));
         const QString disk = mountPoint.isEmpty() ? music : music + QLatin1Char('/') + mountPoint;
         // A real file system of its own on the folder under the library.
@@ -774,6 +777,8 @@ private slots:
             makeFolder(disk);
         }
         QVERIFY(QDir(disk).isEmpty());
+        if (folderGoes)
+            QVERIFY(QDir().rmdir(disk));
         scan(library);
         QCOMPARE(uris(library.tracks()), files);
         // The next run of the program still knows the disk.
