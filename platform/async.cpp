@@ -106,7 +106,6 @@ void printWarning(const QLoggingCategory &category, const QString &context, cons
 {
     const QString prefix = context.isEmpty() ? QString() : context + QStringLiteral(": ");
     qCWarning(category).noquote() << prefix + describe(error);
-    qCDebug(category).noquote() << prefix + QStringLiteral("Stack trace:") + stackTrace(2);
 }
 
 QString describeError(std::exception_ptr error)

@@ -36,8 +36,8 @@ void printError(const QLoggingCategory &category, const QString &context, std::e
 void printError(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
 // An expected failure that concerns one input (a file a reader cannot read):
-// one warning line, "context: type: message", of the category; the stack
-// trace only at debug level, so a scan of many odd files stays readable.
+// one warning line, "context: type: message", of the category, and no stack
+// trace at any level, so a scan of many odd files stays readable.
 void printWarning(const QLoggingCategory &category, const QString &context, const std::exception &error);
 
 // The texts printError prints, for code that also shows them: the error's

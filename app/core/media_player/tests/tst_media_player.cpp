@@ -17,8 +17,8 @@ using namespace std::chrono;
 
 namespace {
 
-// The warnings and errors logged while it lives (debug lines are not shown
-// to users and are left out).
+// What is logged while it lives: lines() the warnings and errors, all()
+// every line, debug lines included.
 class MessageLog
 {
 public:
@@ -37,14 +37,21 @@ public:
         QMutexLocker locker(&m_mutex);
         return m_lines;
     }
+    QStringList all() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_all;
+    }
     QStringList matching(const QString &text) const { return lines().filter(text); }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (MessageLog *log = s_current; log && type != QtDebugMsg && type != QtInfoMsg) {
+        if (MessageLog *log = s_current) {
             QMutexLocker locker(&log->m_mutex);
-            log->m_lines << message;
+            log->m_all << message;
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                log->m_lines << message;
         }
         if (s_current && s_current->m_previous)
             s_current->m_previous(type, context, message);
@@ -53,6 +60,7 @@ private:
     QtMessageHandler m_previous = nullptr;
     mutable QMutex m_mutex;
     QStringList m_lines;
+    QStringList m_all;
 };
 
 } // namespace
@@ -702,7 +710,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(hooks.updateCurrent, 1, kTimeout);
         QCOMPARE(player->current()->title, QStringLiteral("Tone mp3"));
         QVERIFY2(aboutTheRead().size() == 1, qPrintable(log.lines().join(u'\n')));
-        QVERIFY2(log.matching(QStringLiteral("Stack trace")).isEmpty(), qPrintable(log.lines().join(u'\n')));
+        QVERIFY2(log.all().filter(QStringLiteral("Stack trace")).isEmpty(), qPrintable(log.all().join(u'\n')));
         player->dispose();
     }
 
