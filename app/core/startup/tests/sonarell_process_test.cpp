@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -377,6 +378,78 @@ private slots:
         bus.terminate();
         bus.waitForFinished(10000);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // A launched file the player rejects (an empty file) is reported, and
+    // no library music starts in its place, however quickly the player
+    // moves on to the first track of the mix. Several launches: before,
+    // the mix played, unreported, in some of them.
+    void rejectedLaunchStartsNoMix()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment environment = programEnvironment(dir);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sonarell.medialibrary.debug=true"));
+        const QStringList names{QStringLiteral("tone.flac"), QStringLiteral("tone.mp3"), QStringLiteral("tone.ogg")};
+        for (const QString &name : names)
+            QVERIFY(QFile::copy(testsupport::fixture(name), dir.filePath(QStringLiteral("music/") + name)));
+        const QString empty = dir.filePath(QStringLiteral("empty.flac"));
+        {
+            QFile file(empty);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        auto playbackStatus = [&address] {
+            QProcess get;
+            get.start(QStringLiteral("gdbus"),
+                      {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                       QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                       QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                       QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                       QStringLiteral("PlaybackStatus")});
+            get.waitForFinished(30000);
+            return QString::fromUtf8(get.readAllStandardOutput()).trimmed();
+        };
+        auto run = [&](const QStringList &arguments, const std::function<bool(QProcess &, const QByteArray &)> &check) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            QByteArray output;
+            connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+            process.start(QString::fromUtf8(SONARELL_PROGRAM), arguments);
+            if (!process.waitForStarted(10000))
+                return false;
+            const bool checked = check(process, output);
+            if (!checked)
+                qWarning().noquote() << output.right(3000);
+            ::kill(pid_t(process.processId()), SIGTERM);
+            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000) && checked;
+        };
+
+        // The library is read first: its tracks make the mix.
+        QVERIFY(run({}, [&](QProcess &, const QByteArray &output) {
+            return QTest::qWaitFor([&] { return output.count("parse: Result") >= names.size(); }, 60000);
+        }));
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            QString status;
+            const bool held = run({empty}, [&](QProcess &, const QByteArray &output) {
+                // Reported, and the mix held back before its first track.
+                if (!QTest::qWaitFor([&] { return output.contains("intentPlayOnFailure: " + empty.toUtf8()); }, 30000))
+                    return false;
+                if (!QTest::qWaitFor([&] { return output.contains("the mix is not started"); }, 30000))
+                    return false;
+                return QTest::qWaitFor([&] {
+                    status = playbackStatus();
+                    return status.contains(QLatin1String("Paused"));
+                }, 30000);
+            });
+            QVERIFY2(held, qPrintable(QStringLiteral("launch %1: %2").arg(attempt).arg(status)));
+        }
+        bus.terminate();
+        bus.waitForFinished(10000);
     }
 
     // An argument no path or address comes near is refused at once with a
