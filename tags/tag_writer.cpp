@@ -39,6 +39,10 @@ std::string checked(const TagHelper::Reply &reply)
         throw SaveException(text(Decoder(reply.payload).bytes()));
     case Status::ReadOnly:
         throw ReadOnlyFileException(text(Decoder(reply.payload).bytes()));
+    case Status::DiskFull:
+        throw DiskFullException(text(Decoder(reply.payload).bytes()));
+    case Status::Changed:
+        throw FileChangedException(text(Decoder(reply.payload).bytes()));
     case Status::CoverRefused:
         throw SetCoverException();
     case Status::CoverNotRemoved:
