@@ -183,8 +183,15 @@ QCoro::Task<> TagWriter::removeCover()
 QCoro::Task<> TagWriter::save()
 {
     const RunningSaves::Scope running;
+    RunningSaves::Note note(m_path);
     // Never cut short by a time-out: a big file takes its time to copy.
-    co_await call(request(Op::Save, m_handle), true, std::nullopt);
+    try {
+        co_await call(request(Op::Save, m_handle), true, std::nullopt);
+    } catch (const TagWriterIoException &) {
+        // The helper stopped: its copy may be left; the next start removes it.
+        note.keep();
+        throw;
+    }
 }
 
 QCoro::Task<> TagWriter::dispose()

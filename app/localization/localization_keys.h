@@ -218,6 +218,7 @@
     KEY(PLAYING) \
     KEY(PLAYLIST) \
     KEY(PLAYLISTS) \
+    KEY(PLAYLISTS_DATABASE_SET_ASIDE_X) \
     KEY(PLAYLIST_ADD_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_ADD_DIALOG_TITLE) \
     KEY(PLAYLIST_CREATE_DIALOG_SUBTITLE) \
@@ -306,7 +307,9 @@
     KEY(STEREO) \
     KEY(TAG_EDITOR) \
     KEY(TAG_EDITOR_ADD_PROPERTY) \
+    KEY(TAG_EDITOR_ERROR_DISK_FULL) \
     KEY(TAG_EDITOR_ERROR_EXPORT_COVER) \
+    KEY(TAG_EDITOR_ERROR_FILE_CHANGED) \
     KEY(TAG_EDITOR_ERROR_FILL) \
     KEY(TAG_EDITOR_ERROR_READ_ONLY) \
     KEY(TAG_EDITOR_ERROR_SAVE) \
@@ -367,7 +370,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 338, "the string table has 338 keys");
+static_assert(kCount == 341, "the string table has 341 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -110,6 +110,10 @@ public:
 
     QCoro::Task<> close();
 
+    // Where the playlists file went that could not be used when it was
+    // opened (see playlists::Database::setAside); empty when it was sound.
+    QString databaseSetAside() const { return m_database.setAside(); }
+
 private:
     struct Resolved
     {

@@ -2,9 +2,11 @@
 
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "platform/async.h"
+#include "platform/json_store.h"
 #include "platform/sql/database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDebug>
 
 #include <stdexcept>
@@ -106,10 +108,66 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         HashUpgrade upgrade = m_upgrade;
         options.migrations = {platform::sql::Migration{
             schemaVersion, [upgrade](Session &session) { migrate(session, upgrade); }}};
-        m_database = co_await platform::sql::Database::open(options);
+        std::exception_ptr failure;
+        try {
+            auto opening = openChecked(options);
+            m_database = co_await std::move(opening);
+        } catch (const platform::sql::NewerSchemaError &) {
+            // Written by a newer version: left exactly as it is.
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // Damaged, not a database, not a file, or not writable: kept aside
+            // for the user, and the playlists start anew.
+            const QString reason = platform::describeError(failure).section(u'\n', 0, 0);
+            const QString aside = platform::JsonStore::damagedCopyPath(m_path);
+            const bool moved = QDir().rename(m_path, aside);
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(m_path + QLatin1String(suffix));
+            if (moved) {
+                qWarning().noquote() << "Playlists DB:" << m_path << "cannot be used (" + reason + "); it is kept as"
+                                     << aside << "and the playlists start anew";
+                m_setAside = aside;
+            } else {
+                qWarning().noquote() << "Playlists DB:" << m_path << "cannot be used (" + reason
+                        + ") nor moved aside; the playlists are kept in memory until the program ends";
+                m_setAside = m_path;
+                options.path = QStringLiteral(":memory:");
+            }
+            auto opening = openChecked(options);
+            m_database = co_await std::move(opening);
+        }
     }
     auto shared = m_database;
     co_return shared;
+}
+
+QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::openChecked(platform::sql::Options options)
+{
+    std::shared_ptr<platform::sql::Database> database = co_await platform::sql::Database::open(std::move(options));
+    // Both tables read through: a damaged page fails here, not in the
+    // middle of the program's start.
+    auto check = [](Session &session) {
+        const QStringList result = session.select<QString>(QStringLiteral("PRAGMA quick_check"), {},
+                                                           [](const Row &row) { return row.toText(0); });
+        if (result != QStringList{QStringLiteral("ok")})
+            throw std::runtime_error("the file is damaged: " + result.join(QStringLiteral("; ")).left(200).toStdString());
+        session.exec(QStringLiteral("SELECT count(*) FROM playlists"));
+        session.exec(QStringLiteral("SELECT count(*) FROM playlist_entries"));
+    };
+    std::exception_ptr failure;
+    try {
+        co_await database->write(std::move(check));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await database->close();
+        std::rethrow_exception(failure);
+    }
+    co_return database;
 }
 
 void Database::migrate(Session &session, const HashUpgrade &upgrade)

@@ -14,6 +14,7 @@
 namespace platform::sql {
 class Database;
 class Session;
+struct Options;
 } // namespace platform::sql
 
 namespace medialibrary::playlists {
@@ -40,6 +41,12 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString path() const { return m_path; }
+    // Where the file went that could not be used when the database was
+    // opened (damaged, not a database, not a file, not writable; kept aside
+    // as "Playlists.DB.damaged-<time>"), or the file's own path when it could
+    // not even be moved and the playlists live in memory; empty when the
+    // file was sound.
+    QString setAside() const { return m_setAside; }
 
     QCoro::Task<QList<Playlist>> selectPlaylists();
     QCoro::Task<> createPlaylist(QString name);
@@ -71,6 +78,8 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<platform::sql::Database>> connection();
+    // Opens and reads both tables through; fails (closed) when either fails.
+    static QCoro::Task<std::shared_ptr<platform::sql::Database>> openChecked(platform::sql::Options options);
     static void migrate(platform::sql::Session &session, const HashUpgrade &upgrade);
     static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash);
 
@@ -79,6 +88,7 @@ private:
     platform::AsyncMutex m_openLock;
     std::shared_ptr<platform::sql::Database> m_database;
     bool m_closed = false;
+    QString m_setAside;
 };
 
 } // namespace medialibrary::playlists

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -365,6 +366,63 @@ private slots:
         QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral(".other.sonarell-save-Ab12Cd"),
                                                    QStringLiteral(".tone.mp3.sonarell-save-mine"),
                                                    QStringLiteral("tone.mp3")}));
+    }
+
+    // A save cut short (its helper killed) leaves its hidden copy and a
+    // note; the next start removes that copy and nothing else: not a copy
+    // of another file, not a name that only looks alike, not a link or a
+    // folder of that name.
+    void leftCopiesGoAtTheNextStart()
+    {
+        QTemporaryDir notes;
+        RunningSaves::instance().setNotesDirectory(notes.path());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.flac"));
+        QVERIFY(QFile::copy(m_big, path));
+        const QStringList kept{QStringLiteral(".big.flac.sonarell-save-mine"),
+                               QStringLiteral(".other.flac.sonarell-save-Ab12Cd"),
+                               QStringLiteral(".big.flac.sonarell-save-Ab-2Cd")};
+        for (const QString &name : kept) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".big.flac.sonarell-save-Dir123")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral(".other.flac.sonarell-save-Ab12Cd")),
+                            dir.filePath(QStringLiteral(".big.flac.sonarell-save-Lnk123"))));
+        const QStringList before = entries(dir.path());
+
+        const auto helpersBefore = tagtest::helperPids();
+        TagWriter writer(path);
+        tags::CoverData cover;
+        cover.data = tagtest::readAll(largeCover());
+        testsupport::waitFor(writer.setCover(cover));
+        testsupport::waitFor(writer.setProperty(QStringLiteral("LYRICS"), {longLyrics()}));
+        const QList<pid_t> helpers = newHelpers(helpersBefore);
+        QCOMPARE(helpers.size(), 1);
+        QCoro::Task<> save = writer.save();
+        // Killed once its copy is there.
+        QString copy;
+        QDeadlineTimer deadline(60000);
+        while (copy.isEmpty() && !deadline.hasExpired()) {
+            for (const QString &name : entries(dir.path())) {
+                if (!before.contains(name) && name.startsWith(QLatin1String(".big.flac.sonarell-save-")))
+                    copy = name;
+            }
+        }
+        ::kill(helpers.first(), SIGKILL);
+        QVERIFY(!copy.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(TagWriterException, testsupport::waitFor(std::move(save)));
+        QVERIFY(entries(dir.path()).contains(copy));
+        QCOMPARE(QDir(notes.path()).entryList(QDir::Files).size(), 1);
+
+        // The next start.
+        QCOMPARE(RunningSaves::instance().removeLeftCopies(), 1);
+        QStringList expected = before;
+        QCOMPARE(entries(dir.path()), expected);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".big.flac.sonarell-save-Dir123"))).isDir());
+        QVERIFY(QDir(notes.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(decodedAudio(path), m_bigAudio);
+        RunningSaves::instance().setNotesDirectory({});
     }
 
     // The helper killed at some moment of a save that rewrites the whole

@@ -595,6 +595,69 @@ private slots:
         QCOMPARE(rows, expected);
     }
 
+    // A playlists file that cannot be used is kept aside as it was, the
+    // playlists start anew with the built-in ones (and work), the store says
+    // where the old file went, and the next start finds a sound file.
+    void unusableFileIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("damaged pages") << "pages";
+        QTest::newRow("an empty file of the wrong kind") << "zeros";
+    }
+    void unusableFileIsKeptAside()
+    {
+        QFETCH(QString, damage);
+        QByteArray original;
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("/inside")));
+        } else if (damage == QLatin1String("pages")) {
+            testsupport::waitFor(store().refresh());
+            testsupport::waitFor(store().create(QStringLiteral("Road")));
+            closeStore();
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            QVERIFY(bytes.size() > 4096);
+            // Every page after the first overwritten.
+            for (qsizetype i = 4096; i < bytes.size(); ++i)
+                bytes[i] = char(0xA5 ^ (i & 0xff));
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+            file.close();
+            original = bytes;
+        } else {
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            original = damage == QLatin1String("zeros") ? QByteArray(8192, '\0')
+                                                        : QByteArray("this is no database, only text\n").repeated(100);
+            file.write(original);
+        }
+
+        testsupport::waitFor(store().refresh());
+        QCOMPARE(store().playlists().size(), 2);
+        QVERIFY(store().likedPlaylist().id >= 0);
+        QVERIFY(store().historyPlaylist().id >= 0);
+        testsupport::waitFor(store().create(QStringLiteral("After")));
+        QCOMPARE(store().playlists().size(), 3);
+        const QString aside = store().databaseSetAside();
+        QVERIFY(aside.startsWith(dbPath() + QStringLiteral(".damaged-")));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+        } else {
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), original);
+        }
+        closeStore();
+
+        QVERIFY(store().databaseSetAside().isEmpty());
+        testsupport::waitFor(store().refresh());
+        QVERIFY(store().databaseSetAside().isEmpty());
+        QCOMPARE(store().playlists().size(), 3);
+    }
+
     void newerFileIsRefused()
     {
         {
