@@ -275,17 +275,16 @@ QCoro::Task<> Dialogs::showAddToPlaylistDialog(std::optional<Playable> playable,
     for (const medialibrary::Track &each : std::as_const(tracks))
         sources.append({each, std::nullopt, std::nullopt});
 
+    // One write and one re-read for all of them, however many.
     int added = 0;
     QString failure;
-    for (const auto &source : std::as_const(sources)) {
-        try {
-            co_await store->createEntry(playlist, source);
-            ++added;
-        } catch (...) {
-            platform::printError(QStringLiteral("add to playlist"), std::current_exception());
-            failure = platform::describeError(std::current_exception());
-            break;
-        }
+    try {
+        const qsizetype count = sources.size();
+        co_await store->createEntries(playlist, std::move(sources));
+        added = int(count);
+    } catch (...) {
+        platform::printError(QStringLiteral("add to playlist"), std::current_exception());
+        failure = platform::describeError(std::current_exception());
     }
     emit playlistsChanged();
     if (failure.isNull())

@@ -243,7 +243,7 @@ QCoro::Task<> Playlists::deletePlaylist(Playlist playlist)
     co_await populate();
 }
 
-QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
+QCoro::Task<Playlists::StoredEntry> Playlists::storedEntry(EntrySource source)
 {
     std::optional<Track> track = source.track;
     std::optional<QString> hash;
@@ -256,28 +256,47 @@ QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
         }
     }
 
-    std::optional<QString> uri;
-    QString title;
+    StoredEntry entry;
     if (!track) {
         if (!source.uri || !source.title)
             throw std::invalid_argument("");
-        uri = source.uri;
-        title = *source.title;
+        entry.uri = source.uri;
+        entry.title = *source.title;
     } else {
         if (!hash)
             hash = co_await m_hashByUri(track->uri());
-        title = playlistEntryTitle(*track);
+        entry.title = playlistEntryTitle(*track);
         if (!hash || hash->isEmpty()) {
             // A track the library database does not hold (yet): keep it by
             // its address rather than storing an entry that names nothing.
             hash.reset();
             if (track->uri().isEmpty())
                 throw std::invalid_argument("");
-            uri = track->uri();
+            entry.uri = track->uri();
         }
+        entry.hash = hash;
     }
+    co_return entry;
+}
 
-    co_await m_database.createPlaylistEntry(playlist, uri, hash, title);
+QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
+{
+    const StoredEntry entry = co_await storedEntry(std::move(source));
+    co_await m_database.createPlaylistEntry(playlist, entry.uri, entry.hash, entry.title);
+    if (playlist == historyPlaylist())
+        co_await trimHistory(playlist);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::createEntries(Playlist playlist, QList<EntrySource> sources)
+{
+    QList<playlists::Database::NewEntry> entries;
+    entries.reserve(sources.size());
+    for (EntrySource &source : sources) {
+        const StoredEntry entry = co_await storedEntry(std::move(source));
+        entries.append({entry.uri, entry.hash, entry.title});
+    }
+    co_await m_database.createPlaylistEntries(playlist, std::move(entries));
     if (playlist == historyPlaylist())
         co_await trimHistory(playlist);
     co_await populate();

@@ -98,6 +98,11 @@ public:
     // Adds (or moves to the top) an entry. Throws std::invalid_argument when
     // neither a known track nor an address with a title is given.
     QCoro::Task<> createEntry(Playlist playlist, EntrySource source);
+    // Adds (or moves to the top) many entries in one write and one re-read,
+    // in the given order (the last one ends on top): its time grows with the
+    // number of entries, not with their square. Throws std::invalid_argument
+    // (and adds none) when one source names nothing.
+    QCoro::Task<> createEntries(Playlist playlist, QList<EntrySource> sources);
     QCoro::Task<> deleteEntry(PlaylistEntry entry);
     QCoro::Task<> addToHistory(EntrySource source);
 
@@ -120,6 +125,14 @@ private:
         PlaylistEntry entry;
         std::optional<Track> track;
     };
+    // What a source is stored as.
+    struct StoredEntry
+    {
+        std::optional<QString> uri;
+        std::optional<QString> hash;
+        QString title;
+    };
+    QCoro::Task<StoredEntry> storedEntry(EntrySource source);
     QCoro::Task<QList<Resolved>> resolve(Playlist playlist);
     QCoro::Task<QList<Resolved>> resolveRows(QList<PlaylistEntry> rows);
     QCoro::Task<> ensureBuiltIns();

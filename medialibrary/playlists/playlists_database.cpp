@@ -296,6 +296,22 @@ QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QSt
     co_await db->write(std::move(job));
 }
 
+QCoro::Task<> Database::createPlaylistEntries(Playlist playlist, QList<NewEntry> entries)
+{
+    for (const NewEntry &entry : std::as_const(entries)) {
+        if (entry.uri.value_or(QString()).isEmpty() && entry.hash.value_or(QString()).isEmpty())
+            throw std::invalid_argument("a playlist entry needs an address or a track hash");
+    }
+    auto db = co_await connection();
+    auto job = [id = playlist.id, entries = std::move(entries), stamp = now()](Session &session) {
+        for (const NewEntry &entry : entries)
+            session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         {id, entry.uri.value_or(QString()), entry.hash.value_or(QString()), entry.title, stamp});
+    };
+    co_await db->transaction(std::move(job));
+}
+
 QCoro::Task<> Database::deletePlaylistEntry(PlaylistEntry entry)
 {
     auto db = co_await connection();

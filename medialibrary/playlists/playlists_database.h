@@ -63,6 +63,15 @@ public:
     // neither uri nor hash is refused with std::invalid_argument.
     QCoro::Task<> createPlaylistEntry(Playlist playlist, std::optional<QString> uri, std::optional<QString> hash,
                                       QString title);
+    struct NewEntry
+    {
+        std::optional<QString> uri;
+        std::optional<QString> hash;
+        QString title;
+    };
+    // createPlaylistEntry for each, in this order, in one transaction; none
+    // is stored when one has neither uri nor hash (std::invalid_argument).
+    QCoro::Task<> createPlaylistEntries(Playlist playlist, QList<NewEntry> entries);
     QCoro::Task<> deletePlaylistEntry(PlaylistEntry entry);
     // Moves every row of the old hash to the new one; in a playlist that
     // already holds the new hash the old row is dropped instead.

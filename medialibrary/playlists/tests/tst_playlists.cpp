@@ -312,6 +312,42 @@ private slots:
         QCOMPARE(entries.at(0).id, mine.id);
     }
 
+    // Many tracks added at once, to a user playlist and to "Liked": one
+    // write, one re-read (one notification), the last one on top, liked
+    // addresses known; a source that names nothing adds none of them.
+    void manyEntriesInOneWrite_data()
+    {
+        QTest::addColumn<bool>("toLiked");
+        QTest::newRow("user playlist") << false;
+        QTest::newRow("Liked") << true;
+    }
+    void manyEntriesInOneWrite()
+    {
+        QFETCH(bool, toLiked);
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
+        const Playlist target = toLiked ? store().likedPlaylist() : store().playlists().at(2);
+        QList<Playlists::EntrySource> sources;
+        for (int i = 0; i < 2000; ++i) {
+            const Track track = makeTrack(QStringLiteral("/m/%1.flac").arg(i), QStringLiteral("T%1").arg(i));
+            m_library->add(track);
+            sources.append({.track = track});
+        }
+        QList<Playlists::EntrySource> broken = sources.mid(0, 10);
+        broken.append({.uri = QStringLiteral("/nowhere.flac")});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(store().createEntries(target, broken)));
+        QVERIFY(testsupport::waitFor(store().playlistEntries(target)).isEmpty());
+
+        const int before = m_library->notifications;
+        testsupport::waitFor(store().createEntries(target, sources));
+        QCOMPARE(m_library->notifications - before, 1);
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(target));
+        QCOMPARE(entries.size(), 2000);
+        QCOMPARE(entries.first().title, QStringLiteral("T1999 \u2022 Kestrel"));
+        QCOMPARE(entries.last().title, QStringLiteral("T0 \u2022 Kestrel"));
+        QCOMPARE(store().liked(QStringLiteral("/m/1234.flac")), toLiked);
+    }
+
     void knownAddressBecomesHashEntry()
     {
         testsupport::waitFor(store().refresh());
