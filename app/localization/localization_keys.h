@@ -316,6 +316,7 @@
     KEY(TAG_EDITOR_ERROR_SET_COVER) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_AUDIO_FILE) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_IMAGE_FILE) \
+    KEY(TAG_EDITOR_ERROR_VALUE_REFUSED_KEY) \
     KEY(TAG_EDITOR_EXPORT_COVER) \
     KEY(TAG_EDITOR_FILL_FROM_INTERNET) \
     KEY(TAG_EDITOR_KEY) \
@@ -370,7 +371,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 341, "the string table has 341 keys");
+static_assert(kCount == 342, "the string table has 342 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -7,6 +7,7 @@
 #include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
+#include "medialibrary/playlists/playlists.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"

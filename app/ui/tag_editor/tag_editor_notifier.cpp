@@ -401,6 +401,13 @@ QCoro::Task<> TagEditorNotifier::saveTask()
             platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
             emit errorOccurred(texts.TAG_EDITOR_ERROR_DISK_FULL);
         }
+    } catch (const tags::PropertyRefusedException &error) {
+        // Nothing was saved: the file's tag cannot hold the value as typed.
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(StringExtensions::fillPlaceholders(texts.TAG_EDITOR_ERROR_VALUE_REFUSED_KEY,
+                                                                  {{QStringLiteral("KEY"), error.key()}}));
+        }
     } catch (const tags::FileChangedException &error) {
         changedMeanwhile = true;
         if (self) {

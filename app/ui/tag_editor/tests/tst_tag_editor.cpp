@@ -279,6 +279,25 @@ private slots:
         QCOMPARE(saved.value(QStringLiteral("COMMENT")), QStringList{QString(30000, u'o')});
     }
 
+    // A value the file's format cannot hold is refused with the key named;
+    // nothing is saved and the edit stays on screen.
+    void valueTheFormatCannotHoldIsRefused()
+    {
+        const QString path = copy(QStringLiteral("tone.mp3"));
+        const tags::PropertyMap before = readProperties(path);
+        auto editor = openEditor(path);
+        QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
+        editor->setText(QStringLiteral("DATE"), QStringLiteral("abc"));
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toString(),
+                 StringExtensions::fillPlaceholders(Localization::instance().TAG_EDITOR_ERROR_VALUE_REFUSED_KEY,
+                                                    {{QStringLiteral("KEY"), QStringLiteral("DATE")}}));
+        QVERIFY(editor->propertiesChanged());
+        QCOMPARE(textOf(*editor, QStringLiteral("DATE")), QStringLiteral("abc"));
+        QCOMPARE(readProperties(path), before);
+    }
+
     void coverChecks_data()
     {
         QTest::addColumn<QString>("name");
