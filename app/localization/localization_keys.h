@@ -222,6 +222,9 @@
     KEY(PLAYLIST_ADD_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_ADD_DIALOG_TITLE) \
     KEY(PLAYLIST_CREATE_DIALOG_SUBTITLE) \
+    KEY(PLAYLIST_CREATE_NAME_BLANK) \
+    KEY(PLAYLIST_CREATE_NAME_RESERVED_NAME) \
+    KEY(PLAYLIST_CREATE_NAME_TAKEN_NAME) \
     KEY(PLAYLIST_DELETE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_RENAME_DIALOG_SUBTITLE) \
@@ -371,7 +374,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 342, "the string table has 342 keys");
+static_assert(kCount == 345, "the string table has 345 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");
