@@ -110,8 +110,14 @@ public:
     QCoro::Task<> unlike(QString uri);
     bool liked(const QString &uri) const { return m_likedUris.contains(uri); }
 
-    // After a tag edit: entries of the old hash now refer to the new one.
-    QCoro::Task<> replaceHash(QString oldHash, QString newHash);
+    // After a tag edit: entries of the old hash now refer to the new one;
+    // with the edited file's address, only its entries and those stored by
+    // hash alone (other files of the same old tags keep theirs).
+    QCoro::Task<> replaceHash(QString oldHash, QString newHash, std::optional<QString> uri = std::nullopt);
+
+    // The track as the entry names it: its address is the entry's when the
+    // entry has one (another file of the same tags).
+    static Track withUri(const Track &track, const std::optional<QString> &uri);
 
     QCoro::Task<> close();
 

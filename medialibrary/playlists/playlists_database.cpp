@@ -49,6 +49,19 @@ const QString deleteOldHistory = QStringLiteral(
     "DELETE FROM playlist_entries WHERE id = ? AND (uri, hash) NOT IN "
     "(SELECT uri, hash FROM playlist_entries WHERE id = ? ORDER BY timestamp DESC, rowid DESC LIMIT ?)");
 
+// Inserts or renews the row; a row of address and hash takes the place of
+// the row the same track had by its hash alone (as stored before entries
+// kept their address).
+void insertEntry(Session &session, qint64 id, const QString &uri, const QString &hash, const QString &title,
+                 const QDateTime &stamp)
+{
+    if (!uri.isEmpty() && !hash.isEmpty())
+        session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE id = ? AND uri = '' AND hash = ?"), {id, hash});
+    session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {id, uri, hash, title, stamp});
+}
+
 Playlist readPlaylist(const Row &row)
 {
     return Playlist{row.toInt(0), row.toText(1), row.toDateTime(2)};
@@ -203,8 +216,18 @@ void Database::migrate(Session &session, const HashUpgrade &upgrade)
     }
 }
 
-void Database::moveHash(Session &session, const QString &oldHash, const QString &newHash)
+void Database::moveHash(Session &session, const QString &oldHash, const QString &newHash,
+                        const std::optional<QString> &uri)
 {
+    if (uri) {
+        session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE hash = ?1 AND (uri = '' OR uri = ?3) "
+                                    "AND EXISTS (SELECT 1 FROM playlist_entries AS n WHERE n.id = playlist_entries.id "
+                                    "AND n.uri = playlist_entries.uri AND n.hash = ?2)"),
+                     {oldHash, newHash, *uri});
+        session.exec(QStringLiteral("UPDATE playlist_entries SET hash = ?2 WHERE hash = ?1 AND (uri = '' OR uri = ?3)"),
+                     {oldHash, newHash, *uri});
+        return;
+    }
     session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE hash = ?1 AND EXISTS ("
                                 "SELECT 1 FROM playlist_entries AS n WHERE n.id = playlist_entries.id "
                                 "AND n.uri = playlist_entries.uri AND n.hash = ?2)"),
@@ -289,11 +312,9 @@ QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QSt
         throw std::invalid_argument("a playlist entry needs an address or a track hash");
     auto db = co_await connection();
     auto job = [id = playlist.id, uriText, hashText, title, stamp = now()](Session &session) {
-        session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {id, uriText, hashText, title, stamp});
+        insertEntry(session, id, uriText, hashText, title, stamp);
     };
-    co_await db->write(std::move(job));
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> Database::createPlaylistEntries(Playlist playlist, QList<NewEntry> entries)
@@ -305,9 +326,7 @@ QCoro::Task<> Database::createPlaylistEntries(Playlist playlist, QList<NewEntry>
     auto db = co_await connection();
     auto job = [id = playlist.id, entries = std::move(entries), stamp = now()](Session &session) {
         for (const NewEntry &entry : entries)
-            session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
-                                        "VALUES (?, ?, ?, ?, ?)"),
-                         {id, entry.uri.value_or(QString()), entry.hash.value_or(QString()), entry.title, stamp});
+            insertEntry(session, id, entry.uri.value_or(QString()), entry.hash.value_or(QString()), entry.title, stamp);
     };
     co_await db->transaction(std::move(job));
 }
@@ -322,12 +341,12 @@ QCoro::Task<> Database::deletePlaylistEntry(PlaylistEntry entry)
     co_await db->write(std::move(job));
 }
 
-QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash)
+QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash, std::optional<QString> uri)
 {
     if (oldHash == newHash)
         co_return;
     auto db = co_await connection();
-    auto job = [oldHash, newHash](Session &session) { moveHash(session, oldHash, newHash); };
+    auto job = [oldHash, newHash, uri](Session &session) { moveHash(session, oldHash, newHash, uri); };
     co_await db->transaction(std::move(job));
 }
 

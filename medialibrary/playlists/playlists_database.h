@@ -75,7 +75,8 @@ public:
     QCoro::Task<> deletePlaylistEntry(PlaylistEntry entry);
     // Moves every row of the old hash to the new one; in a playlist that
     // already holds the new hash the old row is dropped instead.
-    QCoro::Task<> replaceHash(QString oldHash, QString newHash);
+    // With an address, only the rows of that address or of no address.
+    QCoro::Task<> replaceHash(QString oldHash, QString newHash, std::optional<QString> uri = std::nullopt);
     // Keeps the newest historyLimit rows of the playlist.
     QCoro::Task<> deleteOldHistoryPlaylistEntries(Playlist playlist);
     // Deletes the playlist's rows carrying one of the hashes.
@@ -90,7 +91,8 @@ private:
     // Opens and reads both tables through; fails (closed) when either fails.
     static QCoro::Task<std::shared_ptr<platform::sql::Database>> openChecked(platform::sql::Options options);
     static void migrate(platform::sql::Session &session, const HashUpgrade &upgrade);
-    static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash);
+    static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash,
+                         const std::optional<QString> &uri = std::nullopt);
 
     QString m_path;
     HashUpgrade m_upgrade;

@@ -496,7 +496,7 @@ QCoro::Task<> TagEditorNotifier::updateApplicationLibrary(QString resource)
     const QString oldHash = medialibrary::HashEncoder::trackToHash(*old);
     const QString newHash = medialibrary::HashEncoder::trackToHash(fresh);
     if (oldHash != newHash)
-        co_await library.playlists().replaceHash(oldHash, newHash);
+        co_await library.playlists().replaceHash(oldHash, newHash, uri);
 }
 
 QCoro::Task<> TagEditorNotifier::setCoverFile(QString path)

@@ -307,7 +307,7 @@ private slots:
         testsupport::waitFor(store().createEntry(mine, {.track = a}));
         const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(mine));
         QCOMPARE(titles(entries), (QStringList{QStringLiteral("A \u2022 Kestrel"), QStringLiteral("B \u2022 Kestrel")}));
-        QVERIFY(!entries.at(0).uri);
+        QCOMPARE(entries.at(0).uri, std::optional<QString>(a.uri()));
         QCOMPARE(*entries.at(0).hash, m_library->hashOf(a.uri()));
         QCOMPARE(entries.at(0).id, mine.id);
     }
@@ -346,6 +346,55 @@ private slots:
         QCOMPARE(entries.first().title, QStringLiteral("T1999 \u2022 Kestrel"));
         QCOMPARE(entries.last().title, QStringLiteral("T0 \u2022 Kestrel"));
         QCOMPARE(store().liked(QStringLiteral("/m/1234.flac")), toLiked);
+    }
+
+    // Two files whose tags are the same (so one track hash) are two entries,
+    // each naming its own file, whether added one by one or together; an
+    // entry stored by its hash alone (as before entries kept their address)
+    // still loads, and adding its track again leaves one entry.
+    void twoFilesOfOneHashAreTwoEntries()
+    {
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
+        const Playlist mine = store().playlists().at(2);
+        const Track a = makeTrack(QStringLiteral("/m/one/song.flac"), QStringLiteral("Song"));
+        const Track b = makeTrack(QStringLiteral("/m/two/song.flac"), QStringLiteral("Song"));
+        const Track c = makeTrack(QStringLiteral("/m/three/song.flac"), QStringLiteral("Song"));
+        m_library->add(a);
+        m_library->add(b);
+        m_library->add(c);
+        QCOMPARE(m_library->hashOf(a.uri()), m_library->hashOf(b.uri()));
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        testsupport::waitFor(store().createEntries(mine, {{.track = b}, {.track = c}}));
+        QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 3);
+        QStringList uris;
+        for (const PlaylistEntry &entry : entries)
+            uris << entry.uri.value_or(QString());
+        QCOMPARE(uris, (QStringList{c.uri(), b.uri(), a.uri()}));
+        QCOMPARE(store().liked(b.uri()), false);
+        testsupport::waitFor(store().like(b.uri()));
+        QVERIFY(store().liked(b.uri()));
+        QVERIFY(!store().liked(a.uri()));
+        testsupport::waitFor(store().unlike(b.uri()));
+        QVERIFY(!store().liked(b.uri()));
+
+        // A row of the earlier form: the hash alone.
+        closeStore();
+        {
+            RawDb raw(dbPath());
+            raw.exec(QStringLiteral("DELETE FROM playlist_entries; INSERT INTO playlist_entries VALUES (%1, '', '%2', "
+                                    "'Song', 1600000000)")
+                         .arg(mine.id)
+                         .arg(m_library->hashOf(a.uri())));
+        }
+        entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().hash);
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().uri, std::optional<QString>(a.uri()));
     }
 
     void knownAddressBecomesHashEntry()
@@ -542,14 +591,16 @@ private slots:
         testsupport::waitFor(store().create(QStringLiteral("Two")));
         const Playlist one = store().playlists().at(2);
         const Playlist two = store().playlists().at(3);
+        // One file, its tags edited: the same address, a new hash.
         const Track before = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("Before"));
-        const Track after = makeTrack(QStringLiteral("/m/a2.flac"), QStringLiteral("After"));
+        const Track after = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("After"));
         m_library->add(before);
-        m_library->add(after);
         const QString oldHash = m_library->hashOf(before.uri());
-        const QString newHash = m_library->hashOf(after.uri());
         testsupport::waitFor(store().createEntry(one, {.track = before}));
         testsupport::waitFor(store().createEntry(two, {.track = before}));
+        m_library->add(after);
+        const QString newHash = m_library->hashOf(after.uri());
+        QVERIFY(oldHash != newHash);
         testsupport::waitFor(store().createEntry(two, {.track = after}));
 
         const int notified = m_library->notifications;
