@@ -77,8 +77,12 @@ bool isTimestamp(const std::string &s)
 // Whether the file's tag stores the value of that key as given: ID3v2 and
 // MP4 keep numbers and dates in fixed forms and silently drop (or store as
 // 0) a value of another form.
-bool formatHolds(TagLib::File *file, const std::string &key, const std::string &value)
+bool formatHolds(TagLib::File *file, const std::string &key, const std::string &text)
 {
+    // Blanks around the value are the reader's to trim.
+    const auto first = text.find_first_not_of(" \t");
+    const std::string value = first == std::string::npos ? std::string()
+                                                         : text.substr(first, text.find_last_not_of(" \t") - first + 1);
     const bool id3 = dynamic_cast<TagLib::MPEG::File *>(file) || dynamic_cast<TagLib::RIFF::WAV::File *>(file)
         || dynamic_cast<TagLib::RIFF::AIFF::File *>(file);
     const bool mp4 = dynamic_cast<TagLib::MP4::File *>(file) != nullptr;
