@@ -57,6 +57,8 @@ enum class Status : std::uint8_t {
     BadRequest,       // message: malformed request or unknown handle
     Unreadable,       // message: why the system could not open the file (Read only)
     ReadOnly,         // message: the file or its folder cannot be written (it is unchanged)
+    DiskFull,         // message: the disk has no room for the save (the file is unchanged)
+    Changed,          // message: another program changed the file since it was opened (unchanged)
 };
 
 struct Picture {

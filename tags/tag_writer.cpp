@@ -39,6 +39,10 @@ std::string checked(const TagHelper::Reply &reply)
         throw SaveException(text(Decoder(reply.payload).bytes()));
     case Status::ReadOnly:
         throw ReadOnlyFileException(text(Decoder(reply.payload).bytes()));
+    case Status::DiskFull:
+        throw DiskFullException(text(Decoder(reply.payload).bytes()));
+    case Status::Changed:
+        throw FileChangedException(text(Decoder(reply.payload).bytes()));
     case Status::CoverRefused:
         throw SetCoverException();
     case Status::CoverNotRemoved:
@@ -179,8 +183,15 @@ QCoro::Task<> TagWriter::removeCover()
 QCoro::Task<> TagWriter::save()
 {
     const RunningSaves::Scope running;
+    RunningSaves::Note note(m_path);
     // Never cut short by a time-out: a big file takes its time to copy.
-    co_await call(request(Op::Save, m_handle), true, std::nullopt);
+    try {
+        co_await call(request(Op::Save, m_handle), true, std::nullopt);
+    } catch (const TagWriterIoException &) {
+        // The helper stopped: its copy may be left; the next start removes it.
+        note.keep();
+        throw;
+    }
 }
 
 QCoro::Task<> TagWriter::dispose()

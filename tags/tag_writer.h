@@ -76,13 +76,16 @@ public:
     // Removes every embedded picture; RemoveCoverException when some remain.
     QCoro::Task<> removeCover();
     // Writes the changes to the file so that it is never left half written:
-    // into a copy beside it (same mode and owner), which is closed, read back
-    // (tags, picture, audio length), flushed to the disk and renamed over
-    // the file; completes only then. A helper killed meanwhile (the program
-    // ending) leaves the file as it was. Never timed out; counted in
-    // RunningSaves while it runs. Fails with ReadOnlyFileException when the
-    // file or its folder cannot be written, else SaveException, the file
-    // unchanged either way; a save that failed once TagLib had begun
+    // into a copy beside it (same mode and owner), every write, the flush and
+    // the close of which are checked, read back (tags, picture, the audio
+    // bytes and length) and renamed over the file; completes only then. A
+    // helper killed meanwhile (the program ending) leaves the file as it was.
+    // Never timed out; counted in RunningSaves while it runs. Fails with
+    // ReadOnlyFileException when the file or its folder cannot be written,
+    // DiskFullException when the disk has no room for the copy,
+    // FileChangedException when another program changed or replaced the file
+    // since it was opened (size, modification time or the file itself), else
+    // SaveException, the file unchanged in every case; a save that failed once TagLib had begun
     // writing drops the writer's unsaved changes (it holds the file as it is
     // on disk).
     QCoro::Task<> save();

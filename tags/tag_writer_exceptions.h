@@ -43,6 +43,22 @@ public:
     using SaveException::SaveException;
 };
 
+// The disk (or the user's quota) had no room for the save; the file is
+// unchanged.
+class DiskFullException : public SaveException
+{
+public:
+    using SaveException::SaveException;
+};
+
+// Another program changed or replaced the file after it was opened; nothing
+// was written. Opening the file again reads its new state.
+class FileChangedException : public SaveException
+{
+public:
+    using SaveException::SaveException;
+};
+
 // The picture cannot be stored in the file (format, type or file type).
 class SetCoverException : public TagWriterException
 {

@@ -218,9 +218,13 @@
     KEY(PLAYING) \
     KEY(PLAYLIST) \
     KEY(PLAYLISTS) \
+    KEY(PLAYLISTS_DATABASE_SET_ASIDE_X) \
     KEY(PLAYLIST_ADD_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_ADD_DIALOG_TITLE) \
     KEY(PLAYLIST_CREATE_DIALOG_SUBTITLE) \
+    KEY(PLAYLIST_CREATE_NAME_BLANK) \
+    KEY(PLAYLIST_CREATE_NAME_RESERVED_NAME) \
+    KEY(PLAYLIST_CREATE_NAME_TAKEN_NAME) \
     KEY(PLAYLIST_DELETE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_RENAME_DIALOG_SUBTITLE) \
@@ -306,13 +310,16 @@
     KEY(STEREO) \
     KEY(TAG_EDITOR) \
     KEY(TAG_EDITOR_ADD_PROPERTY) \
+    KEY(TAG_EDITOR_ERROR_DISK_FULL) \
     KEY(TAG_EDITOR_ERROR_EXPORT_COVER) \
+    KEY(TAG_EDITOR_ERROR_FILE_CHANGED) \
     KEY(TAG_EDITOR_ERROR_FILL) \
     KEY(TAG_EDITOR_ERROR_READ_ONLY) \
     KEY(TAG_EDITOR_ERROR_SAVE) \
     KEY(TAG_EDITOR_ERROR_SET_COVER) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_AUDIO_FILE) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_IMAGE_FILE) \
+    KEY(TAG_EDITOR_ERROR_VALUE_REFUSED_KEY) \
     KEY(TAG_EDITOR_EXPORT_COVER) \
     KEY(TAG_EDITOR_FILL_FROM_INTERNET) \
     KEY(TAG_EDITOR_KEY) \
@@ -367,7 +374,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 338, "the string table has 338 keys");
+static_assert(kCount == 345, "the string table has 345 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -35,7 +35,7 @@ QCoro::Task<QList<std::optional<Playable>>> toPlayables(medialibrary::Playlists 
             if (track == tracks.constEnd())
                 playables.append(std::nullopt);
             else
-                playables.append(TrackMappers::toPlayable(*track));
+                playables.append(TrackMappers::toPlayable(medialibrary::Playlists::withUri(*track, entry.uri)));
         } else if (entry.uri) {
             playables.append(Playable{*entry.uri, entry.title, {}, {}});
         } else {

@@ -230,11 +230,29 @@ QCoro::Task<std::optional<int>> Dialogs::showSelection(QString title, QStringLis
 QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
 {
     const Localization &texts = Localization::instance();
-    // A name of blanks would make a playlist nobody can see, and a built-in
-    // playlist's name would be taken for that playlist.
-    Validator refuseBlank = [](const QString &text) -> std::optional<QString> {
-        if (!medialibrary::Playlists::acceptableName(text))
-            return QString();
+    // A name of blanks would make a playlist nobody can see, a built-in
+    // playlist's name would be taken for that playlist, and two playlists of
+    // one name cannot be told apart: each is refused with its reason.
+    Validator refuseBlank = [this](const QString &text) -> std::optional<QString> {
+        const Localization &texts = Localization::instance();
+        const QString name = text.trimmed();
+        if (name.isEmpty())
+            return texts.PLAYLIST_CREATE_NAME_BLANK;
+        const QHash<QString, QString> values{{QStringLiteral("NAME"), name}};
+        // The built-in playlists by their stored names and by the names they
+        // are shown with ("Liked songs").
+        bool builtIn = false;
+        for (const QString &reserved : {medialibrary::Playlists::likedName, medialibrary::Playlists::historyName,
+                                        texts.LIKED_SONGS, texts.HISTORY})
+            builtIn = builtIn || name.compare(reserved.trimmed(), Qt::CaseInsensitive) == 0;
+        if (builtIn || !medialibrary::Playlists::acceptableName(name))
+            return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_RESERVED_NAME, values);
+        if (medialibrary::Playlists *store = playlists()) {
+            for (const medialibrary::Playlist &playlist : store->playlists()) {
+                if (playlist.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                    return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_TAKEN_NAME, values);
+            }
+        }
         return std::nullopt;
     };
     const QString name = (co_await showInput(texts.CREATE_NEW_PLAYLIST, texts.PLAYLIST_CREATE_DIALOG_SUBTITLE,
@@ -246,6 +264,10 @@ QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
     medialibrary::Playlists *store = playlists();
     if (!store)
         throw std::logic_error("no playlist store");
+    for (const medialibrary::Playlist &playlist : store->playlists()) {
+        if (playlist.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            co_return std::nullopt;
+    }
     co_await store->create(name);
     emit playlistsChanged();
     co_return name;
@@ -275,17 +297,16 @@ QCoro::Task<> Dialogs::showAddToPlaylistDialog(std::optional<Playable> playable,
     for (const medialibrary::Track &each : std::as_const(tracks))
         sources.append({each, std::nullopt, std::nullopt});
 
+    // One write and one re-read for all of them, however many.
     int added = 0;
     QString failure;
-    for (const auto &source : std::as_const(sources)) {
-        try {
-            co_await store->createEntry(playlist, source);
-            ++added;
-        } catch (...) {
-            platform::printError(QStringLiteral("add to playlist"), std::current_exception());
-            failure = platform::describeError(std::current_exception());
-            break;
-        }
+    try {
+        const qsizetype count = sources.size();
+        co_await store->createEntries(playlist, std::move(sources));
+        added = int(count);
+    } catch (...) {
+        platform::printError(QStringLiteral("add to playlist"), std::current_exception());
+        failure = platform::describeError(std::current_exception());
     }
     emit playlistsChanged();
     if (failure.isNull())

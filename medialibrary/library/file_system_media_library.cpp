@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -173,6 +174,7 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         failure = std::current_exception();
     }
     if (failure) {
+        m_reindexScan = false;
         logError(QStringLiteral("MediaLibrary: scan"), failure);
         const qint64 n = tracks().size();
         progress(n, n, false);
@@ -188,6 +190,12 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         const qint64 n = tracks().size();
         progress(n, n, false);
     }
+    // A reindex is over once its scan has gone through every folder.
+    if (m_reindexScan && insert && remove && !m_closing) {
+        if (!QFile::remove(reindexMarkPath()) && reindexInterrupted())
+            qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: cannot remove" << reindexMarkPath();
+    }
+    m_reindexScan = false;
     m_scanning = false;
     releaseFreedMemory();
 }
@@ -533,6 +541,16 @@ QCoro::Task<> FileSystemMediaLibrary::removeDirectories(QStringList directories)
     co_await refresh(true, true);
 }
 
+QString FileSystemMediaLibrary::reindexMarkPath() const
+{
+    return QDir(m_cache).filePath(QStringLiteral("MediaLibrary.DB.reindexing"));
+}
+
+bool FileSystemMediaLibrary::reindexInterrupted() const
+{
+    return QFileInfo::exists(reindexMarkPath());
+}
+
 QCoro::Task<> FileSystemMediaLibrary::reindex()
 {
     ensureNotRefreshing();
@@ -542,6 +560,12 @@ QCoro::Task<> FileSystemMediaLibrary::reindex()
     m_scanning = true;
     try {
         co_await notify();
+        // On the disk before the database is emptied: a process killed from
+        // here until the scan ends leaves the mark for the next start.
+        QSaveFile mark(reindexMarkPath());
+        if (!mark.open(QIODevice::WriteOnly) || mark.write("reindex\n") < 0 || !mark.commit())
+            throw std::runtime_error("cannot write " + reindexMarkPath().toStdString() + ": "
+                                     + mark.errorString().toStdString());
         co_await m_database->clear();
     } catch (...) {
         const qint64 n = tracks().size();
@@ -550,7 +574,29 @@ QCoro::Task<> FileSystemMediaLibrary::reindex()
         throw;
     }
     clearLists();
-    co_await startRefresh(true, true);
+    m_reindexScan = true;
+    try {
+        co_await startRefresh(true, true);
+    } catch (...) {
+        m_reindexScan = false;
+        throw;
+    }
+}
+
+QCoro::Task<> FileSystemMediaLibrary::finishInterruptedReindex()
+{
+    if (!reindexInterrupted())
+        co_return;
+    qCWarning(lcMediaLibrary).noquote() << "MediaLibrary: the last reindex was cut short; every folder is scanned"
+                                           " again to finish it";
+    ensureNotRefreshing();
+    m_reindexScan = true;
+    try {
+        co_await startRefresh(true, true);
+    } catch (...) {
+        m_reindexScan = false;
+        throw;
+    }
 }
 
 QCoro::Task<> FileSystemMediaLibrary::setMinimumFileSize(qint64 bytes)

@@ -74,7 +74,17 @@ public:
     void ensureNotRefreshing() const;
 
     QCoro::Task<> refresh(bool insert = true, bool remove = true) override;
+    // Empties the library and scans every folder again. A mark kept beside
+    // the database from the start until the scan has ended tells the next
+    // start that a reindex was cut short (the program killed): see
+    // reindexInterrupted().
     QCoro::Task<> reindex() override;
+    // Whether a reindex was cut short: the library then holds only part of
+    // the tracks.
+    bool reindexInterrupted() const;
+    // Finishes a reindex that was cut short: a full scan (insert and
+    // remove), after which the mark goes. Does nothing when none was.
+    QCoro::Task<> finishInterruptedReindex();
     QCoro::Task<std::optional<Track>> add(QString file, bool insert = true) override;
     QCoro::Task<QList<Track>> remove(QList<Track> tracks, bool deleteFiles = true) override;
     // Reads a library track's file again (its tags changed) and replaces the
@@ -131,6 +141,9 @@ private:
     std::unique_ptr<Database> m_database;
     std::unique_ptr<Playlists> m_playlists;
     bool m_scanning = false;
+    // The running scan ends a reindex: its end removes the mark.
+    bool m_reindexScan = false;
+    QString reindexMarkPath() const;
     bool m_closing = false;
     // Finished when the running scan has ended.
     std::shared_ptr<QPromise<void>> m_scanDone;

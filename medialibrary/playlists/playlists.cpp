@@ -113,7 +113,7 @@ QCoro::Task<QHash<qint64, Playlists::Summary>> Playlists::summaries(int newest)
                 continue; // its track left the library
             ++summary.count;
             if (summary.newest.size() < newest)
-                summary.newest.append(PlaylistEntry{row.id, std::nullopt, row.hash, playlistEntryTitle(*track),
+                summary.newest.append(PlaylistEntry{row.id, row.uri, row.hash, playlistEntryTitle(*track),
                                                     row.timestamp});
             continue;
         }
@@ -203,8 +203,8 @@ QCoro::Task<QList<Playlists::Resolved>> Playlists::resolveRows(QList<PlaylistEnt
         const auto track = tracks.constFind(*row.hash);
         if (track == tracks.constEnd())
             continue; // its track left the library; the row stays stored
-        PlaylistEntry entry{row.id, std::nullopt, row.hash, playlistEntryTitle(*track), row.timestamp};
-        resolved.append(Resolved{std::move(entry), *track});
+        PlaylistEntry entry{row.id, row.uri, row.hash, playlistEntryTitle(*track), row.timestamp};
+        resolved.append(Resolved{std::move(entry), withUri(*track, row.uri)});
     }
     co_return resolved;
 }
@@ -243,7 +243,7 @@ QCoro::Task<> Playlists::deletePlaylist(Playlist playlist)
     co_await populate();
 }
 
-QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
+QCoro::Task<Playlists::StoredEntry> Playlists::storedEntry(EntrySource source)
 {
     std::optional<Track> track = source.track;
     std::optional<QString> hash;
@@ -253,31 +253,55 @@ QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
             track = co_await m_trackByHash(*hash);
             if (!track)
                 hash.reset();
+            else
+                track = withUri(*track, source.uri); // this file, not another of the same tags
         }
     }
 
-    std::optional<QString> uri;
-    QString title;
+    StoredEntry entry;
     if (!track) {
         if (!source.uri || !source.title)
             throw std::invalid_argument("");
-        uri = source.uri;
-        title = *source.title;
+        entry.uri = source.uri;
+        entry.title = *source.title;
     } else {
         if (!hash)
             hash = co_await m_hashByUri(track->uri());
-        title = playlistEntryTitle(*track);
+        entry.title = playlistEntryTitle(*track);
         if (!hash || hash->isEmpty()) {
             // A track the library database does not hold (yet): keep it by
             // its address rather than storing an entry that names nothing.
             hash.reset();
             if (track->uri().isEmpty())
                 throw std::invalid_argument("");
-            uri = track->uri();
         }
+        // The address beside the hash: two files of the same tags (and so
+        // of one hash) are two entries, each playing its own file.
+        if (!track->uri().isEmpty())
+            entry.uri = track->uri();
+        entry.hash = hash;
     }
+    co_return entry;
+}
 
-    co_await m_database.createPlaylistEntry(playlist, uri, hash, title);
+QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
+{
+    const StoredEntry entry = co_await storedEntry(std::move(source));
+    co_await m_database.createPlaylistEntry(playlist, entry.uri, entry.hash, entry.title);
+    if (playlist == historyPlaylist())
+        co_await trimHistory(playlist);
+    co_await populate();
+}
+
+QCoro::Task<> Playlists::createEntries(Playlist playlist, QList<EntrySource> sources)
+{
+    QList<playlists::Database::NewEntry> entries;
+    entries.reserve(sources.size());
+    for (EntrySource &source : sources) {
+        const StoredEntry entry = co_await storedEntry(std::move(source));
+        entries.append({entry.uri, entry.hash, entry.title});
+    }
+    co_await m_database.createPlaylistEntries(playlist, std::move(entries));
     if (playlist == historyPlaylist())
         co_await trimHistory(playlist);
     co_await populate();
@@ -336,16 +360,27 @@ QCoro::Task<> Playlists::unlike(QString uri)
     if (hash && !hash->isEmpty()) {
         const PlaylistEntry byHash{liked.id, std::nullopt, hash, {}, {}};
         co_await m_database.deletePlaylistEntry(byHash);
+        const PlaylistEntry byBoth{liked.id, uri, hash, {}, {}};
+        co_await m_database.deletePlaylistEntry(byBoth);
     }
     const PlaylistEntry byAddress{liked.id, uri, std::nullopt, {}, {}};
     co_await m_database.deletePlaylistEntry(byAddress);
     co_await populate();
 }
 
-QCoro::Task<> Playlists::replaceHash(QString oldHash, QString newHash)
+Track Playlists::withUri(const Track &track, const std::optional<QString> &uri)
+{
+    if (!uri || uri->isEmpty() || *uri == track.uri())
+        return track;
+    Track::Fields fields = track.fields();
+    fields.uri = *uri;
+    return Track(std::move(fields));
+}
+
+QCoro::Task<> Playlists::replaceHash(QString oldHash, QString newHash, std::optional<QString> uri)
 {
     if (oldHash != newHash)
-        co_await m_database.replaceHash(oldHash, newHash);
+        co_await m_database.replaceHash(oldHash, newHash, uri);
     co_await populate();
 }
 

@@ -98,6 +98,11 @@ public:
     // Adds (or moves to the top) an entry. Throws std::invalid_argument when
     // neither a known track nor an address with a title is given.
     QCoro::Task<> createEntry(Playlist playlist, EntrySource source);
+    // Adds (or moves to the top) many entries in one write and one re-read,
+    // in the given order (the last one ends on top): its time grows with the
+    // number of entries, not with their square. Throws std::invalid_argument
+    // (and adds none) when one source names nothing.
+    QCoro::Task<> createEntries(Playlist playlist, QList<EntrySource> sources);
     QCoro::Task<> deleteEntry(PlaylistEntry entry);
     QCoro::Task<> addToHistory(EntrySource source);
 
@@ -105,10 +110,20 @@ public:
     QCoro::Task<> unlike(QString uri);
     bool liked(const QString &uri) const { return m_likedUris.contains(uri); }
 
-    // After a tag edit: entries of the old hash now refer to the new one.
-    QCoro::Task<> replaceHash(QString oldHash, QString newHash);
+    // After a tag edit: entries of the old hash now refer to the new one;
+    // with the edited file's address, only its entries and those stored by
+    // hash alone (other files of the same old tags keep theirs).
+    QCoro::Task<> replaceHash(QString oldHash, QString newHash, std::optional<QString> uri = std::nullopt);
+
+    // The track as the entry names it: its address is the entry's when the
+    // entry has one (another file of the same tags).
+    static Track withUri(const Track &track, const std::optional<QString> &uri);
 
     QCoro::Task<> close();
+
+    // Where the playlists file went that could not be used when it was
+    // opened (see playlists::Database::setAside); empty when it was sound.
+    QString databaseSetAside() const { return m_database.setAside(); }
 
 private:
     struct Resolved
@@ -116,6 +131,14 @@ private:
         PlaylistEntry entry;
         std::optional<Track> track;
     };
+    // What a source is stored as.
+    struct StoredEntry
+    {
+        std::optional<QString> uri;
+        std::optional<QString> hash;
+        QString title;
+    };
+    QCoro::Task<StoredEntry> storedEntry(EntrySource source);
     QCoro::Task<QList<Resolved>> resolve(Playlist playlist);
     QCoro::Task<QList<Resolved>> resolveRows(QList<PlaylistEntry> rows);
     QCoro::Task<> ensureBuiltIns();

@@ -2,9 +2,11 @@
 
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "platform/async.h"
+#include "platform/json_store.h"
 #include "platform/sql/database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDebug>
 
 #include <stdexcept>
@@ -46,6 +48,19 @@ const QString selectEntries =
 const QString deleteOldHistory = QStringLiteral(
     "DELETE FROM playlist_entries WHERE id = ? AND (uri, hash) NOT IN "
     "(SELECT uri, hash FROM playlist_entries WHERE id = ? ORDER BY timestamp DESC, rowid DESC LIMIT ?)");
+
+// Inserts or renews the row; a row of address and hash takes the place of
+// the row the same track had by its hash alone (as stored before entries
+// kept their address).
+void insertEntry(Session &session, qint64 id, const QString &uri, const QString &hash, const QString &title,
+                 const QDateTime &stamp)
+{
+    if (!uri.isEmpty() && !hash.isEmpty())
+        session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE id = ? AND uri = '' AND hash = ?"), {id, hash});
+    session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {id, uri, hash, title, stamp});
+}
 
 Playlist readPlaylist(const Row &row)
 {
@@ -106,10 +121,66 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         HashUpgrade upgrade = m_upgrade;
         options.migrations = {platform::sql::Migration{
             schemaVersion, [upgrade](Session &session) { migrate(session, upgrade); }}};
-        m_database = co_await platform::sql::Database::open(options);
+        std::exception_ptr failure;
+        try {
+            auto opening = openChecked(options);
+            m_database = co_await std::move(opening);
+        } catch (const platform::sql::NewerSchemaError &) {
+            // Written by a newer version: left exactly as it is.
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // Damaged, not a database, not a file, or not writable: kept aside
+            // for the user, and the playlists start anew.
+            const QString reason = platform::describeError(failure).section(u'\n', 0, 0);
+            const QString aside = platform::JsonStore::damagedCopyPath(m_path);
+            const bool moved = QDir().rename(m_path, aside);
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(m_path + QLatin1String(suffix));
+            if (moved) {
+                qWarning().noquote() << "Playlists DB:" << m_path << "cannot be used (" + reason + "); it is kept as"
+                                     << aside << "and the playlists start anew";
+                m_setAside = aside;
+            } else {
+                qWarning().noquote() << "Playlists DB:" << m_path << "cannot be used (" + reason
+                        + ") nor moved aside; the playlists are kept in memory until the program ends";
+                m_setAside = m_path;
+                options.path = QStringLiteral(":memory:");
+            }
+            auto opening = openChecked(options);
+            m_database = co_await std::move(opening);
+        }
     }
     auto shared = m_database;
     co_return shared;
+}
+
+QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::openChecked(platform::sql::Options options)
+{
+    std::shared_ptr<platform::sql::Database> database = co_await platform::sql::Database::open(std::move(options));
+    // Both tables read through: a damaged page fails here, not in the
+    // middle of the program's start.
+    auto check = [](Session &session) {
+        const QStringList result = session.select<QString>(QStringLiteral("PRAGMA quick_check"), {},
+                                                           [](const Row &row) { return row.toText(0); });
+        if (result != QStringList{QStringLiteral("ok")})
+            throw std::runtime_error("the file is damaged: " + result.join(QStringLiteral("; ")).left(200).toStdString());
+        session.exec(QStringLiteral("SELECT count(*) FROM playlists"));
+        session.exec(QStringLiteral("SELECT count(*) FROM playlist_entries"));
+    };
+    std::exception_ptr failure;
+    try {
+        co_await database->write(std::move(check));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await database->close();
+        std::rethrow_exception(failure);
+    }
+    co_return database;
 }
 
 void Database::migrate(Session &session, const HashUpgrade &upgrade)
@@ -145,8 +216,18 @@ void Database::migrate(Session &session, const HashUpgrade &upgrade)
     }
 }
 
-void Database::moveHash(Session &session, const QString &oldHash, const QString &newHash)
+void Database::moveHash(Session &session, const QString &oldHash, const QString &newHash,
+                        const std::optional<QString> &uri)
 {
+    if (uri) {
+        session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE hash = ?1 AND (uri = '' OR uri = ?3) "
+                                    "AND EXISTS (SELECT 1 FROM playlist_entries AS n WHERE n.id = playlist_entries.id "
+                                    "AND n.uri = playlist_entries.uri AND n.hash = ?2)"),
+                     {oldHash, newHash, *uri});
+        session.exec(QStringLiteral("UPDATE playlist_entries SET hash = ?2 WHERE hash = ?1 AND (uri = '' OR uri = ?3)"),
+                     {oldHash, newHash, *uri});
+        return;
+    }
     session.exec(QStringLiteral("DELETE FROM playlist_entries WHERE hash = ?1 AND EXISTS ("
                                 "SELECT 1 FROM playlist_entries AS n WHERE n.id = playlist_entries.id "
                                 "AND n.uri = playlist_entries.uri AND n.hash = ?2)"),
@@ -231,11 +312,23 @@ QCoro::Task<> Database::createPlaylistEntry(Playlist playlist, std::optional<QSt
         throw std::invalid_argument("a playlist entry needs an address or a track hash");
     auto db = co_await connection();
     auto job = [id = playlist.id, uriText, hashText, title, stamp = now()](Session &session) {
-        session.exec(QStringLiteral("INSERT OR REPLACE INTO playlist_entries (id, uri, hash, title, timestamp) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {id, uriText, hashText, title, stamp});
+        insertEntry(session, id, uriText, hashText, title, stamp);
     };
-    co_await db->write(std::move(job));
+    co_await db->transaction(std::move(job));
+}
+
+QCoro::Task<> Database::createPlaylistEntries(Playlist playlist, QList<NewEntry> entries)
+{
+    for (const NewEntry &entry : std::as_const(entries)) {
+        if (entry.uri.value_or(QString()).isEmpty() && entry.hash.value_or(QString()).isEmpty())
+            throw std::invalid_argument("a playlist entry needs an address or a track hash");
+    }
+    auto db = co_await connection();
+    auto job = [id = playlist.id, entries = std::move(entries), stamp = now()](Session &session) {
+        for (const NewEntry &entry : entries)
+            insertEntry(session, id, entry.uri.value_or(QString()), entry.hash.value_or(QString()), entry.title, stamp);
+    };
+    co_await db->transaction(std::move(job));
 }
 
 QCoro::Task<> Database::deletePlaylistEntry(PlaylistEntry entry)
@@ -248,12 +341,12 @@ QCoro::Task<> Database::deletePlaylistEntry(PlaylistEntry entry)
     co_await db->write(std::move(job));
 }
 
-QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash)
+QCoro::Task<> Database::replaceHash(QString oldHash, QString newHash, std::optional<QString> uri)
 {
     if (oldHash == newHash)
         co_return;
     auto db = co_await connection();
-    auto job = [oldHash, newHash](Session &session) { moveHash(session, oldHash, newHash); };
+    auto job = [oldHash, newHash, uri](Session &session) { moveHash(session, oldHash, newHash, uri); };
     co_await db->transaction(std::move(job));
 }
 

@@ -14,6 +14,7 @@
 namespace platform::sql {
 class Database;
 class Session;
+struct Options;
 } // namespace platform::sql
 
 namespace medialibrary::playlists {
@@ -40,6 +41,12 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString path() const { return m_path; }
+    // Where the file went that could not be used when the database was
+    // opened (damaged, not a database, not a file, not writable; kept aside
+    // as "Playlists.DB.damaged-<time>"), or the file's own path when it could
+    // not even be moved and the playlists live in memory; empty when the
+    // file was sound.
+    QString setAside() const { return m_setAside; }
 
     QCoro::Task<QList<Playlist>> selectPlaylists();
     QCoro::Task<> createPlaylist(QString name);
@@ -56,10 +63,20 @@ public:
     // neither uri nor hash is refused with std::invalid_argument.
     QCoro::Task<> createPlaylistEntry(Playlist playlist, std::optional<QString> uri, std::optional<QString> hash,
                                       QString title);
+    struct NewEntry
+    {
+        std::optional<QString> uri;
+        std::optional<QString> hash;
+        QString title;
+    };
+    // createPlaylistEntry for each, in this order, in one transaction; none
+    // is stored when one has neither uri nor hash (std::invalid_argument).
+    QCoro::Task<> createPlaylistEntries(Playlist playlist, QList<NewEntry> entries);
     QCoro::Task<> deletePlaylistEntry(PlaylistEntry entry);
     // Moves every row of the old hash to the new one; in a playlist that
     // already holds the new hash the old row is dropped instead.
-    QCoro::Task<> replaceHash(QString oldHash, QString newHash);
+    // With an address, only the rows of that address or of no address.
+    QCoro::Task<> replaceHash(QString oldHash, QString newHash, std::optional<QString> uri = std::nullopt);
     // Keeps the newest historyLimit rows of the playlist.
     QCoro::Task<> deleteOldHistoryPlaylistEntries(Playlist playlist);
     // Deletes the playlist's rows carrying one of the hashes.
@@ -71,14 +88,18 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<platform::sql::Database>> connection();
+    // Opens and reads both tables through; fails (closed) when either fails.
+    static QCoro::Task<std::shared_ptr<platform::sql::Database>> openChecked(platform::sql::Options options);
     static void migrate(platform::sql::Session &session, const HashUpgrade &upgrade);
-    static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash);
+    static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash,
+                         const std::optional<QString> &uri = std::nullopt);
 
     QString m_path;
     HashUpgrade m_upgrade;
     platform::AsyncMutex m_openLock;
     std::shared_ptr<platform::sql::Database> m_database;
     bool m_closed = false;
+    QString m_setAside;
 };
 
 } // namespace medialibrary::playlists

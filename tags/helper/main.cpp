@@ -9,16 +9,21 @@
 #include "tags/helper/safe_save.h"
 #include "tags/helper_protocol.h"
 
+#include <taglib/aifffile.h>
 #include <taglib/fileref.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/wavfile.h>
 #include <taglib/tfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +39,62 @@ using namespace tags::helper;
 
 std::string fromTagLib(const TagLib::String &s) { return s.to8Bit(true); }
 TagLib::String toTagLib(const std::string &s) { return TagLib::String(s, TagLib::String::UTF8); }
+
+// Digits only, at least one.
+bool isNumber(const std::string &s, std::size_t from = 0, std::size_t to = std::string::npos)
+{
+    to = std::min(to, s.size());
+    if (from >= to)
+        return false;
+    for (std::size_t i = from; i < to; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// "3" or "3/12".
+bool isPosition(const std::string &s)
+{
+    const auto slash = s.find('/');
+    return slash == std::string::npos ? isNumber(s) : isNumber(s, 0, slash) && isNumber(s, slash + 1);
+}
+
+// An ID3v2 time stamp: yyyy, yyyy-MM, yyyy-MM-dd, yyyy-MM-ddTHH, ... :mm, :ss.
+bool isTimestamp(const std::string &s)
+{
+    static const char pattern[] = "dddd-dd-ddTdd:dd:dd";
+    const std::size_t lengths[] = {4, 7, 10, 13, 16, 19};
+    if (std::find(std::begin(lengths), std::end(lengths), s.size()) == std::end(lengths))
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (pattern[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the file's tag stores the value of that key as given: ID3v2 and
+// MP4 keep numbers and dates in fixed forms and silently drop (or store as
+// 0) a value of another form.
+bool formatHolds(TagLib::File *file, const std::string &key, const std::string &text)
+{
+    // Blanks around the value are the reader's to trim.
+    const auto first = text.find_first_not_of(" \t");
+    const std::string value = first == std::string::npos ? std::string()
+                                                         : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    const bool id3 = dynamic_cast<TagLib::MPEG::File *>(file) || dynamic_cast<TagLib::RIFF::WAV::File *>(file)
+        || dynamic_cast<TagLib::RIFF::AIFF::File *>(file);
+    const bool mp4 = dynamic_cast<TagLib::MP4::File *>(file) != nullptr;
+    if ((id3 || mp4) && (key == "TRACKNUMBER" || key == "DISCNUMBER"))
+        return isPosition(value);
+    if (mp4 && (key == "BPM" || key == "MOVEMENTNUMBER" || key == "MOVEMENTCOUNT"))
+        return isNumber(value);
+    if (id3 && (key == "DATE" || key == "ORIGINALDATE" || key == "RELEASEDATE" || key == "ENCODINGTIME"
+                || key == "TAGGINGDATE"))
+        return isTimestamp(value);
+    return true;
+}
 
 std::string reply(Status status) { return Encoder().u8(std::uint8_t(status)).finish(); }
 std::string reply(Status status, const std::string &message)
@@ -91,6 +152,12 @@ public:
             const auto values = op == Op::SetProperty ? in.list() : StringList{};
             if (!in.ok() || !in.atEnd() || key.empty())
                 return reply(Status::BadRequest, "malformed property request");
+            // A value the format would drop or change into another one is
+            // refused before anything changes.
+            for (const auto &value : values) {
+                if (!formatHolds(file, key, value))
+                    return reply(Status::PropertyRefused, key);
+            }
             const auto tagKey = toTagLib(key);
             const auto before = file->properties();
             auto properties = before;

@@ -2,11 +2,23 @@
 
 #include "tags/helper/pictures.h"
 
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/asffile.h>
 #include <taglib/audioproperties.h>
+#include <taglib/flacfile.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/tfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,6 +43,7 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     bool valid() const { return m_fd >= 0; }
     // Closes it; false (errno set) when the close reported an error.
     bool reset()
@@ -100,8 +113,15 @@ void removeLeftCopies(const std::string &folder, const std::string &base)
     const int dirFd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        // The prefix and the six characters mkostemp puts in.
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+        // The prefix and the six letters or digits mkostemp puts in; only a
+        // plain file, never a link or a folder of that name.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + long(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(dirFd, name.c_str(), 0);
     }
     ::closedir(dir);
@@ -140,7 +160,7 @@ struct Reading {
 Reading readBack(const std::string &name, const std::string &path)
 {
     Reading reading;
-    auto target = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+    std::unique_ptr<CheckedStream> target(CheckedStream::open(path, false));
     if (!target->isOpen())
         return reading;
     reading.stream = std::make_unique<SwitchableStream>(name, std::move(target));
@@ -149,6 +169,29 @@ Reading readBack(const std::string &name, const std::string &path)
         reading.ref.reset();
     return reading;
 }
+
+Container containerOf(TagLib::File *file)
+{
+    if (dynamic_cast<TagLib::FLAC::File *>(file))
+        return Container::Flac;
+    if (dynamic_cast<TagLib::MPEG::File *>(file) || dynamic_cast<TagLib::WavPack::File *>(file)
+        || dynamic_cast<TagLib::APE::File *>(file) || dynamic_cast<TagLib::MPC::File *>(file)
+        || dynamic_cast<TagLib::TrueAudio::File *>(file))
+        return Container::Mpeg;
+    if (dynamic_cast<TagLib::MP4::File *>(file))
+        return Container::Mp4;
+    if (dynamic_cast<TagLib::Ogg::File *>(file))
+        return Container::Ogg;
+    if (dynamic_cast<TagLib::RIFF::WAV::File *>(file))
+        return Container::Wav;
+    if (dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
+        return Container::Aiff;
+    if (dynamic_cast<TagLib::ASF::File *>(file))
+        return Container::Asf;
+    return Container::Unknown;
+}
+
+bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string folderOf(const std::string &path)
 {
@@ -166,12 +209,12 @@ std::string baseOf(const std::string &path)
 
 } // namespace
 
-SwitchableStream::SwitchableStream(std::string name, std::unique_ptr<TagLib::FileStream> target)
+SwitchableStream::SwitchableStream(std::string name, std::unique_ptr<CheckedStream> target)
     : m_name(std::move(name)), m_target(std::move(target))
 {
 }
 
-std::unique_ptr<TagLib::FileStream> SwitchableStream::swap(std::unique_ptr<TagLib::FileStream> target)
+std::unique_ptr<CheckedStream> SwitchableStream::swap(std::unique_ptr<CheckedStream> target)
 {
     const long position = m_target ? m_target->tell() : 0;
     std::swap(m_target, target);
@@ -210,13 +253,29 @@ OpenFile::~OpenFile()
     m_ref.reset();
 }
 
+bool OpenFile::Identity::operator==(const Identity &other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+OpenFile::Identity OpenFile::identityOf(const struct stat &info)
+{
+    return Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
 bool OpenFile::reopen()
 {
     m_ref.reset();
     m_stream.reset();
-    auto target = std::make_unique<TagLib::FileStream>(m_path.c_str(), false);
+    // Read only: TagLib writes into a copy (see save()).
+    std::unique_ptr<CheckedStream> target(CheckedStream::open(m_path, false));
     if (!target->isOpen())
         return false;
+    struct stat info {};
+    if (::fstat(target->descriptor(), &info) != 0)
+        return false;
+    m_identity = identityOf(info);
     m_stream = std::make_unique<SwitchableStream>(m_path, std::move(target));
     m_ref = std::make_unique<TagLib::FileRef>(m_stream.get(), false);
     if (m_ref->isNull()) {
@@ -229,6 +288,7 @@ bool OpenFile::reopen()
         m_ref.reset();
         return false;
     }
+    m_container = containerOf(m_ref->file());
     return true;
 }
 
@@ -241,20 +301,27 @@ OpenFile::Saved OpenFile::save()
     const std::string target = resolved;
     const std::string folder = folderOf(target);
     const std::string base = baseOf(target);
+    const std::string changed = target + " was changed by another program after it was opened";
 
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0)
         return {Status::SaveFailed, "cannot examine " + target + ": " + errorText(errno)};
     // A copy renamed over the file would get round its permissions.
-    if (m_stream->readOnly() || ::access(target.c_str(), W_OK) != 0)
+    if (::access(target.c_str(), W_OK) != 0)
         return {Status::ReadOnly, target + " is read-only"};
+    // TagLib writes at the places it read: into another file's bytes they
+    // would damage its audio.
+    if (!(identityOf(info) == m_identity))
+        return {Status::Changed, changed};
 
     removeLeftCopies(folder, base);
     std::string copy = folder + "/" + copyPrefix(base) + "XXXXXX";
     Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
     if (!out.valid()) {
         const int error = errno;
-        return {error == EACCES || error == EPERM || error == EROFS ? Status::ReadOnly : Status::SaveFailed,
+        return {error == EACCES || error == EPERM || error == EROFS ? Status::ReadOnly
+                    : noRoom(error)                                 ? Status::DiskFull
+                                                                    : Status::SaveFailed,
                 "cannot create a file beside " + target + ": " + errorText(error)};
     }
 
@@ -267,19 +334,30 @@ OpenFile::Saved OpenFile::save()
             reopen();
         return Saved{status, message};
     };
-    {
-        Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!in.valid() || !copyContent(in.get(), out.get()))
-            return fail(Status::SaveFailed, "cannot copy " + target + ": " + errorText(errno));
+    const auto failWrite = [&](int error, const std::string &what) {
+        if (noRoom(error))
+            return fail(Status::DiskFull, "not enough free space to save " + target + " (" + what + ")");
+        return fail(Status::SaveFailed, "cannot save " + target + " (" + what + ")");
+    };
+    // The file as read, open while the copy is made and checked.
+    Descriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return fail(Status::SaveFailed, "cannot open " + target + ": " + errorText(errno));
+    if (::fstat(in.get(), &info) != 0 || !(identityOf(info) == m_identity))
+        return fail(Status::Changed, changed);
+    if (!copyContent(in.get(), out.get())) {
+        const int error = errno;
+        return failWrite(error, "copy: " + errorText(error));
     }
+    // Written to while it was copied.
+    if (::fstat(in.get(), &info) != 0 || !(identityOf(info) == m_identity))
+        return fail(Status::Changed, changed);
     // The copy takes the file's place: same permissions and, as far as the
     // system lets us, the same owner.
     ::fchmod(out.get(), info.st_mode & 07777);
     if (::fchown(out.get(), info.st_uid, info.st_gid) != 0) {
         // Only the owner's own files are taken over as they are.
     }
-    if (!out.reset())
-        return fail(Status::SaveFailed, "cannot write " + copy + ": " + errorText(errno));
 
     std::optional<AudioShape> before;
     {
@@ -288,26 +366,26 @@ OpenFile::Saved OpenFile::save()
             before = audioShape(original.ref->file());
     }
 
-    auto copyStream = std::make_unique<TagLib::FileStream>(copy.c_str(), false);
-    if (!copyStream->isOpen() || copyStream->readOnly())
-        return fail(Status::SaveFailed, "cannot open " + copy + " for writing");
+    // TagLib writes into the copy through a stream that notices a write the
+    // disk did not take; the descriptor goes with it.
+    auto copyStream = std::make_unique<CheckedStream>(m_path, out.get(), true);
+    (void)out.release();
     touched = true;
-    std::unique_ptr<TagLib::FileStream> original = m_stream->swap(std::move(copyStream));
+    std::unique_ptr<CheckedStream> original = m_stream->swap(std::move(copyStream));
     const bool saved = m_ref->file()->save();
     const TagLib::PropertyMap expected = m_ref->file()->properties();
     const std::optional<Picture> expectedPicture = firstPicture(m_ref->file());
-    // Closing the copy hands TagLib's buffered writes to the system.
     m_ref.reset();
+    std::unique_ptr<CheckedStream> written = m_stream->swap(nullptr);
     m_stream.reset();
     original.reset();
+    // Every write, the flush to the disk and the close were taken.
+    if (!written->finish())
+        return failWrite(written->error(), written->failure());
+    written.reset();
     if (!saved)
         return fail(Status::SaveFailed, "TagLib could not save " + target);
 
-    {
-        Descriptor written(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!written.valid() || ::fsync(written.get()) != 0)
-            return fail(Status::SaveFailed, "cannot write " + copy + ": " + errorText(errno));
-    }
     {
         const Reading check = readBack(m_path, copy);
         if (!check.ref)
@@ -321,6 +399,20 @@ OpenFile::Saved OpenFile::save()
         if (before && (!after || !sameAudio(*before, *after)))
             return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
     }
+    {
+        // The audio bytes themselves: a save moves them, never changes them.
+        Descriptor saved(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!saved.valid())
+            return fail(Status::SaveFailed, "cannot read back " + copy + ": " + errorText(errno));
+        if (const auto ranges = audioRanges(in.get(), m_container)) {
+            const auto savedRanges = audioRanges(saved.get(), m_container);
+            if (!savedRanges || !sameAudioBytes(in.get(), *ranges, saved.get(), *savedRanges))
+                return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
+        }
+    }
+    // The last look before the file is replaced.
+    if (::stat(target.c_str(), &info) != 0 || !(identityOf(info) == m_identity))
+        return fail(Status::Changed, changed);
     if (::rename(copy.c_str(), target.c_str()) != 0)
         return fail(Status::SaveFailed, "cannot replace " + target + ": " + errorText(errno));
     {

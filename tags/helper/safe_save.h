@@ -1,10 +1,14 @@
 #pragma once
 
+#include "tags/helper/audio_content.h"
+#include "tags/helper/checked_stream.h"
 #include "tags/helper_protocol.h"
 
 #include <taglib/fileref.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tiostream.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -18,10 +22,10 @@ namespace tags::helper {
 class SwitchableStream : public TagLib::IOStream
 {
 public:
-    SwitchableStream(std::string name, std::unique_ptr<TagLib::FileStream> target);
+    SwitchableStream(std::string name, std::unique_ptr<CheckedStream> target);
 
     // Puts another file in place of the current one; returns the old one.
-    std::unique_ptr<TagLib::FileStream> swap(std::unique_ptr<TagLib::FileStream> target);
+    std::unique_ptr<CheckedStream> swap(std::unique_ptr<CheckedStream> target);
 
     TagLib::FileName name() const override;
     TagLib::ByteVector readBlock(unsigned long length) override;
@@ -38,7 +42,7 @@ public:
 
 private:
     std::string m_name;
-    std::unique_ptr<TagLib::FileStream> m_target;
+    std::unique_ptr<CheckedStream> m_target;
 };
 
 // One file the helper holds open: TagLib's view of it over its stream.
@@ -59,15 +63,19 @@ public:
         std::string message;
     };
     // Writes the changes so that the file is never left half written, even
-    // when this process dies at any moment: copies the file to a sibling in
-    // the same folder (same mode and owner), lets TagLib save into the copy,
-    // closes it, checks that it reads back with the same tags and audio
-    // length, flushes it to the disk, renames it over the file and flushes
-    // the folder. Only then does it answer Ok; the file is then opened again
-    // as it now is. A failed save leaves the file as it was and deletes the
-    // copy; when TagLib had begun writing, the file is opened again as it is
-    // on disk and the unsaved changes are dropped. ReadOnly when the file or
-    // its folder does not let us write.
+    // when this process dies at any moment or the disk fills up: copies the
+    // file to a sibling in the same folder (same mode and owner), lets TagLib
+    // save into the copy through a stream that checks every write, flushes
+    // and closes it (checked too), checks that it reads back with the same
+    // tags, the same audio bytes and the same audio length, renames it over
+    // the file and flushes the folder. Only then does it answer Ok; the file
+    // is then opened again as it now is. A failed save leaves the file as it
+    // was and deletes the copy; when TagLib had begun writing, the file is
+    // opened again as it is on disk and the unsaved changes are dropped.
+    // ReadOnly when the file or its folder does not let us write; DiskFull
+    // when the disk (or the user's quota) has no room for the copy; Changed
+    // when the file on disk is no longer the one that was read (another
+    // program wrote or replaced it): TagLib's positions would not fit it.
     Saved save();
 
 private:
@@ -75,7 +83,19 @@ private:
     // Opens m_path again; false when TagLib no longer reads it.
     bool reopen();
 
+    // What tells the file read apart from a file written since.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {};
+        bool operator==(const Identity &other) const;
+    };
+    static Identity identityOf(const struct stat &info);
+
     std::string m_path;
+    Identity m_identity;
+    Container m_container = Container::Unknown;
     // The stream outlives TagLib's file object, which reads through it.
     std::unique_ptr<SwitchableStream> m_stream;
     std::unique_ptr<TagLib::FileRef> m_ref;

@@ -222,6 +222,57 @@ private slots:
         QCOMPARE(testsupport::waitFor(reread.getProperties()).value(key), QStringList{stored});
     }
 
+    // A value the format would drop or store as another one (ID3v2 and MP4
+    // keep numbers and dates in fixed forms) is refused: the file keeps the
+    // value it had. A format that stores any text takes it as given.
+    void refusesWhatTheFormatCannotHold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("MP3 year of letters") << "tone.mp3" << "DATE" << "abc" << false;
+        QTest::newRow("MP3 track of letters") << "tone.mp3" << "TRACKNUMBER" << "x" << false;
+        QTest::newRow("MP3 track of two numbers") << "tone.mp3" << "TRACKNUMBER" << "3/9" << true;
+        QTest::newRow("MP3 full date") << "tone.mp3" << "DATE" << "2020-04-05" << true;
+        QTest::newRow("AIFF track of letters") << "tone.aiff" << "TRACKNUMBER" << "x" << false;
+        QTest::newRow("MP4 track of letters") << "tone.m4a" << "TRACKNUMBER" << "x" << false;
+        QTest::newRow("MP4 disc of letters") << "tone.m4a" << "DISCNUMBER" << "y" << false;
+        QTest::newRow("MP4 tempo of letters") << "tone.m4a" << "BPM" << "fast" << false;
+        QTest::newRow("FLAC year of letters") << "tone.flac" << "DATE" << "abc" << true;
+        QTest::newRow("Ogg track of letters") << "tone.ogg" << "TRACKNUMBER" << "x" << true;
+    }
+    void refusesWhatTheFormatCannotHold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const QString path = testsupport::copyFixtures(dir.path(), {name}).value(0);
+        QVERIFY(!path.isEmpty());
+        QStringList before;
+        {
+            TagWriter writer(path);
+            before = testsupport::waitFor(writer.getProperties()).value(key);
+            bool refused = false;
+            try {
+                testsupport::waitFor(writer.setProperty(key, {value}));
+            } catch (const PropertyRefusedException &e) {
+                refused = true;
+                QCOMPARE(e.key(), key);
+            }
+            QCOMPARE(refused, !taken);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Other edit")}));
+            testsupport::waitFor(writer.save());
+            testsupport::waitFor(writer.dispose());
+        }
+        TagWriter reread(path);
+        const PropertyMap after = testsupport::waitFor(reread.getProperties());
+        QCOMPARE(after.value(key), taken ? QStringList{value} : before);
+        QCOMPARE(after.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Other edit")});
+    }
+
     void refusesInvalidPropertyKey()
     {
         const QString path = testsupport::copyFixtures(m_dir.path(), {QStringLiteral("tone.ogg")}).value(0);

@@ -70,7 +70,10 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
     s_instance = std::make_unique<ApplicationMediaLibrary>(options);
     ApplicationMediaLibrary *library = s_instance.get();
     co_await library->refresh(false, false);
-    if (library->tracks().isEmpty())
+    // A reindex cut short left part of the library: its scan is done again.
+    if (library->reindexInterrupted())
+        platform::runDetached(library->finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
+    else if (library->tracks().isEmpty())
         platform::runDetached(library->refresh(), QStringLiteral("MediaLibrary: refresh"));
     co_await library->playlists().refresh();
 }

@@ -7,6 +7,7 @@
 #include "app/core/media_player/mpris_integration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
+#include "medialibrary/playlists/playlists.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
@@ -358,6 +359,11 @@ void Application::addDefaultSteps()
     });
     m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
         co_await Configuration::ensureInitialized();
+        // A tag save cut short by the end of an earlier run left a hidden
+        // copy of its file; each save keeps a note here while it runs.
+        tags::RunningSaves &saves = tags::RunningSaves::instance();
+        saves.setNotesDirectory(QDir(Configuration::instance().directory()).filePath(QStringLiteral("TagSaves")));
+        saves.removeLeftCopies();
     });
     m_sequence.add(QStringLiteral("player engine"), []() -> QCoro::Task<> {
         player::Vivaplay::ensureInitialized(StringExtensions::nullIfBlank(Configuration::instance().mpvPath()));
@@ -582,6 +588,20 @@ QCoro::Task<> Application::runRootStart()
             qCInfo(lcApplication) << "The library is being refreshed already.";
         else
             platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
+    }
+    // 4. A playlists file that could not be used was kept aside and the
+    // playlists started anew: said once, now.
+    if (ApplicationMediaLibrary::isInitialized()) {
+        const QString aside = ApplicationMediaLibrary::instance().playlists().databaseSetAside();
+        if (!aside.isEmpty()) {
+            const Localization &texts = Localization::instance();
+            platform::runDetached(
+                AppView::instance().showMessage(
+                    texts.WARNING,
+                    StringExtensions::fillPlaceholders(texts.PLAYLISTS_DATABASE_SET_ASIDE_X, {{QStringLiteral("X"), aside}}),
+                    StringExtensions::uppercase(texts.OK)),
+                QStringLiteral("playlists set aside"));
+        }
     }
     m_rootStarted = true;
     emit rootStartFinished();

@@ -49,6 +49,10 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE", {"ENTRY", "PLAYLIST"}},
         {"RESULTS_FOR_QUERY", {"QUERY"}},
         {"TAG_EDITOR_KEY", {"KEY"}},
+        {"TAG_EDITOR_ERROR_VALUE_REFUSED_KEY", {"KEY"}},
+        {"PLAYLISTS_DATABASE_SET_ASIDE_X", {"X"}},
+        {"PLAYLIST_CREATE_NAME_RESERVED_NAME", {"NAME"}},
+        {"PLAYLIST_CREATE_NAME_TAKEN_NAME", {"NAME"}},
         {"LINKED_AS_X", {"X"}},
         {"FOLLOW_ON_X", {"X"}},
         {"LASTFM_LINK_FAILED_X", {"X"}},
@@ -214,7 +218,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 338);
+        QCOMPARE(allKeys().size(), 345);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

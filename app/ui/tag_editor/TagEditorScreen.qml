@@ -331,6 +331,9 @@ Item {
                     DefaultTextFormField {
                         objectName: "field"
                         width: parent.width
+                        // Values longer than a text field's usual 32,767
+                        // characters (lyrics, long titles) are kept whole.
+                        maximumLength: 16777215
                         text: block.text
                         onTextEdited: editor.setText(block.key, text)
                     }

@@ -333,6 +333,14 @@ QCoro::Task<> TagEditorNotifier::saveTask()
     m_slowSave->start();
     const QString resource = m_resource;
     bool written = false;
+    // The user's edits, laid again over the file as another program left it.
+    struct Edits {
+        QList<std::pair<QString, QString>> texts;
+        QStringList removals;
+        bool coverChanged = false;
+        std::optional<tags::CoverData> cover;
+    } edits;
+    bool changedMeanwhile = false;
     try {
         // The last reopen failed: open the file again first.
         if (m_writerStale) {
@@ -356,9 +364,14 @@ QCoro::Task<> TagEditorNotifier::saveTask()
         for (const auto &[key, text] : current) {
             const auto old = std::find_if(m_oldTexts.cbegin(), m_oldTexts.cend(),
                                           [&key = key](const auto &entry) { return entry.first == key; });
-            if (old == m_oldTexts.cend() || old->second != text)
+            if (old == m_oldTexts.cend() || old->second != text) {
                 changes.append({key, splitValues(key, text)});
+                edits.texts.append({key, text});
+            }
         }
+        edits.removals = removals;
+        edits.coverChanged = m_coverChanged;
+        edits.cover = m_currentCover;
         const bool coverChanged = m_coverChanged;
         const std::optional<tags::CoverData> cover = m_currentCover;
         for (const QString &key : std::as_const(removals)) {
@@ -382,6 +395,25 @@ QCoro::Task<> TagEditorNotifier::saveTask()
     } catch (const tags::ReadOnlyFileException &) {
         if (self)
             fail(QStringLiteral("save ") + resource, texts.TAG_EDITOR_ERROR_READ_ONLY);
+    } catch (const tags::DiskFullException &error) {
+        // Expected conditions: one line in the log, the reason on screen.
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(texts.TAG_EDITOR_ERROR_DISK_FULL);
+        }
+    } catch (const tags::PropertyRefusedException &error) {
+        // Nothing was saved: the file's tag cannot hold the value as typed.
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(StringExtensions::fillPlaceholders(texts.TAG_EDITOR_ERROR_VALUE_REFUSED_KEY,
+                                                                  {{QStringLiteral("KEY"), error.key()}}));
+        }
+    } catch (const tags::FileChangedException &error) {
+        changedMeanwhile = true;
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(texts.TAG_EDITOR_ERROR_FILE_CHANGED);
+        }
     } catch (...) {
         if (self)
             fail(QStringLiteral("save ") + resource, texts.TAG_EDITOR_ERROR_SAVE);
@@ -402,9 +434,18 @@ QCoro::Task<> TagEditorNotifier::saveTask()
     }
     // A new writer in every case: after a failure the next save must work.
     try {
-        co_await openWriter(!written);
+        co_await openWriter(!written && !changedMeanwhile);
         if (self)
             m_writerStale = false;
+        if (self && changedMeanwhile) {
+            // The file as it now is, with the user's edits over it.
+            for (const QString &key : std::as_const(edits.removals))
+                m_model->remove(key);
+            for (const auto &[key, text] : std::as_const(edits.texts))
+                m_model->setText(key, text);
+            if (edits.coverChanged)
+                setCurrentCover(edits.cover);
+        }
     } catch (...) {
         if (!self)
             co_return;
@@ -455,7 +496,7 @@ QCoro::Task<> TagEditorNotifier::updateApplicationLibrary(QString resource)
     const QString oldHash = medialibrary::HashEncoder::trackToHash(*old);
     const QString newHash = medialibrary::HashEncoder::trackToHash(fresh);
     if (oldHash != newHash)
-        co_await library.playlists().replaceHash(oldHash, newHash);
+        co_await library.playlists().replaceHash(oldHash, newHash, uri);
 }
 
 QCoro::Task<> TagEditorNotifier::setCoverFile(QString path)

@@ -245,17 +245,17 @@ private slots:
         QCOMPARE(m_store->playlists().last().name, created);
     }
 
-    // A store that fails part-way: the adding stops at the first failure,
-    // the error is printed and shown with how many were added.
-    void addToPlaylistStopsAtTheFirstFailure_data()
+    // The tracks are added in one write: a store that fails part-way adds
+    // none of them; the error is printed and shown with how many were added.
+    void addToPlaylistIsAllOrNothing_data()
     {
         QTest::addColumn<int>("failFrom");
         QTest::addColumn<int>("added");
         QTest::newRow("all added") << -1 << 3;
-        QTest::newRow("second fails") << 2 << 1;
+        QTest::newRow("second fails") << 2 << 0;
         QTest::newRow("first fails") << 1 << 0;
     }
-    void addToPlaylistStopsAtTheFirstFailure()
+    void addToPlaylistIsAllOrNothing()
     {
         QFETCH(int, failFrom);
         QFETCH(int, added);

@@ -985,6 +985,59 @@ private slots:
         }
     }
 
+    // A process killed (kill -9) in the middle of a reindex leaves part of
+    // the library and the reindex mark; the next start sees the mark and
+    // its scan brings every track back, after which the mark is gone.
+    void killedReindexIsFinishedAtTheNextStart()
+    {
+        const QString music = path(QStringLiteral("music"));
+        QStringList files;
+        const QStringList names = testsupport::audioFixtureNames();
+        for (int i = 0; i < 600; ++i) {
+            const QString name = names.at(i % names.size());
+            const QString target = QStringLiteral("%1/%2/%3-%4").arg(music).arg(i / 50).arg(i).arg(name);
+            put(name, target);
+            files << target;
+        }
+        files.sort();
+        {
+            TagReadingLibrary &library = open({music});
+            scan(library);
+            QCOMPARE(library.tracks().size(), files.size());
+            closeLibrary();
+        }
+        const QString mark = QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB.reindexing"));
+
+        // Kill a reindexing process at growing moments until one is caught
+        // after the library was emptied and before its scan ended.
+        bool caught = false;
+        for (int delay = 100; delay < 30000 && !caught; delay = delay * 3 / 2) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reindex-child"), cache(), music});
+            QVERIFY(child.waitForStarted());
+            if (child.waitForFinished(delay)) {
+                QCOMPARE(child.exitCode(), 0);
+                QVERIFY(!QFile::exists(mark));
+                continue;
+            }
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished();
+            caught = QFile::exists(mark);
+        }
+        QVERIFY(caught);
+
+        TagReadingLibrary &library = open({music});
+        testsupport::waitFor(library.refresh(false, false));
+        QVERIFY(library.reindexInterrupted());
+        QVERIFY(library.tracks().size() < files.size());
+        testsupport::waitFor(library.finishInterruptedReindex());
+        QVERIFY(library.waitForScan());
+        QCOMPARE(uris(library.tracks()), files);
+        QVERIFY(!library.reindexInterrupted());
+        QVERIFY(!QFile::exists(mark));
+    }
+
     void libraryAndPlaylistsSurviveAKilledScan()
     {
         const QString music = path(QStringLiteral("music"));
@@ -1067,9 +1120,26 @@ static int runScanChild(const QString &cache, const QString &music)
     return 0;
 }
 
+// Child mode of the reindex kill test: opens the library as the application
+// does and reindexes it to the end.
+static int runReindexChild(const QString &cache, const QString &music)
+{
+    FileSystemMediaLibraryOptions options;
+    options.cache = cache;
+    options.directories = {music};
+    TagReadingLibrary library(options);
+    testsupport::waitFor(library.refresh(false, false));
+    testsupport::waitFor(library.reindex());
+    library.waitForScan(600000);
+    testsupport::waitFor(library.dispose());
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--reindex-child") == 0)
+        return runReindexChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && qstrcmp(argv[1], "--scan-child") == 0)
         return runScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestFolderScan test;

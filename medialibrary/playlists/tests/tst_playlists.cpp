@@ -307,9 +307,94 @@ private slots:
         testsupport::waitFor(store().createEntry(mine, {.track = a}));
         const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(mine));
         QCOMPARE(titles(entries), (QStringList{QStringLiteral("A \u2022 Kestrel"), QStringLiteral("B \u2022 Kestrel")}));
-        QVERIFY(!entries.at(0).uri);
+        QCOMPARE(entries.at(0).uri, std::optional<QString>(a.uri()));
         QCOMPARE(*entries.at(0).hash, m_library->hashOf(a.uri()));
         QCOMPARE(entries.at(0).id, mine.id);
+    }
+
+    // Many tracks added at once, to a user playlist and to "Liked": one
+    // write, one re-read (one notification), the last one on top, liked
+    // addresses known; a source that names nothing adds none of them.
+    void manyEntriesInOneWrite_data()
+    {
+        QTest::addColumn<bool>("toLiked");
+        QTest::newRow("user playlist") << false;
+        QTest::newRow("Liked") << true;
+    }
+    void manyEntriesInOneWrite()
+    {
+        QFETCH(bool, toLiked);
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
+        const Playlist target = toLiked ? store().likedPlaylist() : store().playlists().at(2);
+        QList<Playlists::EntrySource> sources;
+        for (int i = 0; i < 2000; ++i) {
+            const Track track = makeTrack(QStringLiteral("/m/%1.flac").arg(i), QStringLiteral("T%1").arg(i));
+            m_library->add(track);
+            sources.append({.track = track});
+        }
+        QList<Playlists::EntrySource> broken = sources.mid(0, 10);
+        broken.append({.uri = QStringLiteral("/nowhere.flac")});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, testsupport::waitFor(store().createEntries(target, broken)));
+        QVERIFY(testsupport::waitFor(store().playlistEntries(target)).isEmpty());
+
+        const int before = m_library->notifications;
+        testsupport::waitFor(store().createEntries(target, sources));
+        QCOMPARE(m_library->notifications - before, 1);
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(target));
+        QCOMPARE(entries.size(), 2000);
+        QCOMPARE(entries.first().title, QStringLiteral("T1999 \u2022 Kestrel"));
+        QCOMPARE(entries.last().title, QStringLiteral("T0 \u2022 Kestrel"));
+        QCOMPARE(store().liked(QStringLiteral("/m/1234.flac")), toLiked);
+    }
+
+    // Two files whose tags are the same (so one track hash) are two entries,
+    // each naming its own file, whether added one by one or together; an
+    // entry stored by its hash alone (as before entries kept their address)
+    // still loads, and adding its track again leaves one entry.
+    void twoFilesOfOneHashAreTwoEntries()
+    {
+        testsupport::waitFor(store().refresh());
+        testsupport::waitFor(store().create(QStringLiteral("Mine")));
+        const Playlist mine = store().playlists().at(2);
+        const Track a = makeTrack(QStringLiteral("/m/one/song.flac"), QStringLiteral("Song"));
+        const Track b = makeTrack(QStringLiteral("/m/two/song.flac"), QStringLiteral("Song"));
+        const Track c = makeTrack(QStringLiteral("/m/three/song.flac"), QStringLiteral("Song"));
+        m_library->add(a);
+        m_library->add(b);
+        m_library->add(c);
+        QCOMPARE(m_library->hashOf(a.uri()), m_library->hashOf(b.uri()));
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        testsupport::waitFor(store().createEntries(mine, {{.track = b}, {.track = c}}));
+        QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 3);
+        QStringList uris;
+        for (const PlaylistEntry &entry : entries)
+            uris << entry.uri.value_or(QString());
+        QCOMPARE(uris, (QStringList{c.uri(), b.uri(), a.uri()}));
+        QCOMPARE(store().liked(b.uri()), false);
+        testsupport::waitFor(store().like(b.uri()));
+        QVERIFY(store().liked(b.uri()));
+        QVERIFY(!store().liked(a.uri()));
+        testsupport::waitFor(store().unlike(b.uri()));
+        QVERIFY(!store().liked(b.uri()));
+
+        // A row of the earlier form: the hash alone.
+        closeStore();
+        {
+            RawDb raw(dbPath());
+            raw.exec(QStringLiteral("DELETE FROM playlist_entries; INSERT INTO playlist_entries VALUES (%1, '', '%2', "
+                                    "'Song', 1600000000)")
+                         .arg(mine.id)
+                         .arg(m_library->hashOf(a.uri())));
+        }
+        entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().hash);
+        testsupport::waitFor(store().createEntry(mine, {.track = a}));
+        entries = testsupport::waitFor(store().playlistEntries(mine));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().uri, std::optional<QString>(a.uri()));
     }
 
     void knownAddressBecomesHashEntry()
@@ -506,14 +591,16 @@ private slots:
         testsupport::waitFor(store().create(QStringLiteral("Two")));
         const Playlist one = store().playlists().at(2);
         const Playlist two = store().playlists().at(3);
+        // One file, its tags edited: the same address, a new hash.
         const Track before = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("Before"));
-        const Track after = makeTrack(QStringLiteral("/m/a2.flac"), QStringLiteral("After"));
+        const Track after = makeTrack(QStringLiteral("/m/a.flac"), QStringLiteral("After"));
         m_library->add(before);
-        m_library->add(after);
         const QString oldHash = m_library->hashOf(before.uri());
-        const QString newHash = m_library->hashOf(after.uri());
         testsupport::waitFor(store().createEntry(one, {.track = before}));
         testsupport::waitFor(store().createEntry(two, {.track = before}));
+        m_library->add(after);
+        const QString newHash = m_library->hashOf(after.uri());
+        QVERIFY(oldHash != newHash);
         testsupport::waitFor(store().createEntry(two, {.track = after}));
 
         const int notified = m_library->notifications;
@@ -593,6 +680,69 @@ private slots:
             QStringLiteral("|not json"),
         };
         QCOMPARE(rows, expected);
+    }
+
+    // A playlists file that cannot be used is kept aside as it was, the
+    // playlists start anew with the built-in ones (and work), the store says
+    // where the old file went, and the next start finds a sound file.
+    void unusableFileIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("damaged pages") << "pages";
+        QTest::newRow("an empty file of the wrong kind") << "zeros";
+    }
+    void unusableFileIsKeptAside()
+    {
+        QFETCH(QString, damage);
+        QByteArray original;
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("/inside")));
+        } else if (damage == QLatin1String("pages")) {
+            testsupport::waitFor(store().refresh());
+            testsupport::waitFor(store().create(QStringLiteral("Road")));
+            closeStore();
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            QVERIFY(bytes.size() > 4096);
+            // Every page after the first overwritten.
+            for (qsizetype i = 4096; i < bytes.size(); ++i)
+                bytes[i] = char(0xA5 ^ (i & 0xff));
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+            file.close();
+            original = bytes;
+        } else {
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            original = damage == QLatin1String("zeros") ? QByteArray(8192, '\0')
+                                                        : QByteArray("this is no database, only text\n").repeated(100);
+            file.write(original);
+        }
+
+        testsupport::waitFor(store().refresh());
+        QCOMPARE(store().playlists().size(), 2);
+        QVERIFY(store().likedPlaylist().id >= 0);
+        QVERIFY(store().historyPlaylist().id >= 0);
+        testsupport::waitFor(store().create(QStringLiteral("After")));
+        QCOMPARE(store().playlists().size(), 3);
+        const QString aside = store().databaseSetAside();
+        QVERIFY(aside.startsWith(dbPath() + QStringLiteral(".damaged-")));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+        } else {
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), original);
+        }
+        closeStore();
+
+        QVERIFY(store().databaseSetAside().isEmpty());
+        testsupport::waitFor(store().refresh());
+        QVERIFY(store().databaseSetAside().isEmpty());
+        QCOMPARE(store().playlists().size(), 3);
     }
 
     void newerFileIsRefused()

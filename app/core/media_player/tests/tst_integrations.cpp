@@ -267,9 +267,12 @@ private slots:
         const QList<medialibrary::PlaylistEntry> entries = this->history();
         QCOMPARE(entries.size(), 2); // the store keeps an item once, on top
         for (const medialibrary::PlaylistEntry &entry : entries) {
-            QVERIFY(entry.hash.has_value()); // library tracks are kept by hash
-            QVERIFY(!entry.uri.has_value() || entry.uri->isEmpty());
+            // Library tracks are kept by hash, with their own file's address
+            // (two files of the same tags are two entries).
+            QVERIFY(entry.hash.has_value());
+            QVERIFY(entry.uri == a.uri() || entry.uri == b.uri());
         }
+        QCOMPARE(entries.first().uri, std::optional<QString>(a.uri()));
         QCOMPARE(added.last().at(0).value<Playable>().uri, a.uri());
     }
 

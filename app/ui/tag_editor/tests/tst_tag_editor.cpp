@@ -246,6 +246,58 @@ private slots:
     }
 
     // Pictures are judged by their bytes and size, whatever their name.
+    // Another program rewrote the file while the editor had it open: the
+    // save writes nothing, says why, keeps the edits, and a second save
+    // writes them into the other program's file.
+    void changedFileIsRefused()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        auto editor = openEditor(path);
+        QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
+        editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));
+        {
+            tags::TagWriter other(path);
+            testsupport::waitFor(other.setProperty(QStringLiteral("COMMENT"), {QString(30000, u'o')}));
+            testsupport::waitFor(other.save());
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toString(), Localization::instance().TAG_EDITOR_ERROR_FILE_CHANGED);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), written);
+        file.close();
+        QVERIFY(editor->propertiesChanged());
+        QCOMPARE(textOf(*editor, QStringLiteral("TITLE")), QStringLiteral("Mine"));
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 1);
+        const tags::PropertyMap saved = readProperties(path);
+        QCOMPARE(saved.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Mine")});
+        QCOMPARE(saved.value(QStringLiteral("COMMENT")), QStringList{QString(30000, u'o')});
+    }
+
+    // A value the file's format cannot hold is refused with the key named;
+    // nothing is saved and the edit stays on screen.
+    void valueTheFormatCannotHoldIsRefused()
+    {
+        const QString path = copy(QStringLiteral("tone.mp3"));
+        const tags::PropertyMap before = readProperties(path);
+        auto editor = openEditor(path);
+        QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
+        editor->setText(QStringLiteral("DATE"), QStringLiteral("abc"));
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toString(),
+                 StringExtensions::fillPlaceholders(Localization::instance().TAG_EDITOR_ERROR_VALUE_REFUSED_KEY,
+                                                    {{QStringLiteral("KEY"), QStringLiteral("DATE")}}));
+        QVERIFY(editor->propertiesChanged());
+        QCOMPARE(textOf(*editor, QStringLiteral("DATE")), QStringLiteral("abc"));
+        QCOMPARE(readProperties(path), before);
+    }
+
     void coverChecks_data()
     {
         QTest::addColumn<QString>("name");

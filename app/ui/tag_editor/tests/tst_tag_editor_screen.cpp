@@ -313,6 +313,31 @@ private slots:
         QVERIFY(found);
     }
 
+    // A value longer than a text field's usual limit is shown whole, and
+    // typing into it keeps it whole: the save writes every character.
+    void longValueIsKeptWhole()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        const QString title(100000, u't');
+        {
+            tags::TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {title}));
+            testsupport::waitFor(writer.save());
+        }
+        open(path);
+        QQuickItem *titleField = nullptr;
+        for (QQuickItem *field : findAll(QStringLiteral("field"))) {
+            if (field->property("text").toString().startsWith(QLatin1String("ttt")))
+                titleField = field;
+        }
+        QVERIFY(titleField);
+        QCOMPARE(titleField->property("text").toString().size(), title.size());
+        titleField->forceActiveFocus();
+        QMetaObject::invokeMethod(titleField, "end");
+        QTest::keyClick(&m_view, Qt::Key_X);
+        QCOMPARE(titleField->property("text").toString().size(), title.size() + 1);
+    }
+
     // Pictures of the editor under Xvfb, light and dark.
     void screenshots()
     {

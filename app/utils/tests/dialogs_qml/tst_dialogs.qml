@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Sonarell.Utils
+import Sonarell.Localization
 import DialogsTest
 
 Item {
@@ -130,6 +131,45 @@ Item {
                 tapOutside()
             tryVerify(() => test.answered)
             compare(test.result === undefined ? null : test.result, null)
+        }
+
+        // A refused name keeps the dialog open and says why, in plain text:
+        // blank, a built-in playlist's name (stored or shown), a name in use.
+        function test_createPlaylistSaysWhy_data() {
+            return [
+                { tag: "blank", typed: "   ", reason: Localization.PLAYLIST_CREATE_NAME_BLANK },
+                { tag: "built-in", typed: "Liked", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "Liked" }) },
+                { tag: "shown built-in", typed: " liked Songs ", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "liked Songs" }) },
+                { tag: "in use", typed: "<b>Twice</b>", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_TAKEN_NAME, { NAME: "<b>Twice</b>" }) },
+            ]
+        }
+        function test_createPlaylistSaysWhy(data) {
+            if (data.tag === "in use" && TestHost.playlistNames().indexOf("<b>Twice</b>") < 0) {
+                take(Dialogs.createPlaylist())
+                const first = topDialog()
+                child(first, "inputField").text = "<b>Twice</b>"
+                mouseClick(child(first, "actionButton"))
+                tryVerify(() => test.answered)
+            }
+            const before = TestHost.playlistNames().length
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            field.forceActiveFocus()
+            field.text = data.typed
+            mouseClick(child(dialog, "actionButton"))
+            wait(50)
+            verify(dialog.opened, "a refused name keeps the dialog open")
+            const error = child(dialog, "inputError")
+            verify(error.visible)
+            compare(error.text, data.reason)
+            compare(error.textFormat, Text.PlainText)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            verify(!error.visible, "the reason goes once the text changes")
+            mouseClick(child(dialog, "cancelButton"))
+            tryVerify(() => test.answered)
+            compare(TestHost.playlistNames().length, before)
         }
 
         function test_createPlaylistMade() {

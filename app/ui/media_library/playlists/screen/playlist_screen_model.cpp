@@ -40,7 +40,9 @@ const std::array<PageAction, PlaylistScreenModel::actionCount> &pageActions()
 
 QString entryKey(const PlaylistEntry &entry)
 {
-    return entry.hash ? QStringLiteral("h:") + *entry.hash : QStringLiteral("u:") + entry.uri.value_or(QString());
+    // Two files of one hash are two entries: the address tells them apart.
+    return entry.hash ? QStringLiteral("h:") + *entry.hash + QLatin1Char('|') + entry.uri.value_or(QString())
+                      : QStringLiteral("u:") + entry.uri.value_or(QString());
 }
 } // namespace
 

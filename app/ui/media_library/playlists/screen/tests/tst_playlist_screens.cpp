@@ -571,7 +571,7 @@ private slots:
             QStringList covers;
             for (const QChar letter : expected[i].letters) {
                 const QString hash = testsupport::waitFor(library().database().selectHashByUri(uriOf(letter))).value();
-                const PlaylistEntry entry{model.playlist(2 + i).id, std::nullopt, hash, {}, {}};
+                const PlaylistEntry entry{model.playlist(2 + i).id, uriOf(letter), hash, {}, {}};
                 covers << CoverResolver::instance().cover(nullptr, &entry);
             }
             QCOMPARE(model.data(index, PlaylistsModel::CoversRole).toStringList(), covers);
