@@ -356,6 +356,18 @@ void Application::addDefaultSteps()
         }
         co_return;
     });
+    m_sequence.add(QStringLiteral("media controls"), []() -> QCoro::Task<> {
+        // The coordinator exists from here on, and the desktop's media
+        // controls see the player at once, whatever the size of the library
+        // still to load: its bus name is claimed and answered with the
+        // coordinator's state so far (nothing queued until the saved queue is
+        // restored). An address opened from the bus meanwhile waits for the
+        // launch request's handler like a second launch does.
+        MprisIntegration::setDefaultOpen(
+            [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
+        coordinatorStarted() = true;
+        co_await MprisIntegration::startFor(MediaPlayer::instance());
+    });
     m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
         co_await Configuration::ensureInitialized();
     });
