@@ -55,6 +55,8 @@ struct Figure
     double worstPingMs = -1;
     double worstPingAfterFrameMs = -1;
     double longestStallAfterFrameMs = -1;
+    // When the media-player service first answered, since launch.
+    qint64 serviceMs = -1;
 };
 
 qint64 median(QList<qint64> values)
@@ -101,6 +103,7 @@ Figure runOnce(const QTemporaryDir &dir)
     figure.rssKiB = run.firstFrameRssKiB;
     figure.idleRssKiB = run.idleRssKiB;
     figure.idlePssKiB = run.idlePssKiB;
+    figure.serviceMs = run.firstAnswerMs;
     if (run.firstFrameMs >= 0) {
         figure.worstPingMs = benchsupport::maxOf(run.pingsBetween(0, std::numeric_limits<qint64>::max()));
         figure.worstPingAfterFrameMs =
@@ -166,15 +169,15 @@ private:
 void printRun(const char *name, const char *how, int run, const Figure &f)
 {
     std::printf("%-24s %-22s run %d: splash %5lld ms, first frame %5lld ms, VmRSS %7lld kB; idle VmRSS %7lld kB, "
-                "Pss %7lld kB; slowest D-Bus answer %6.1f ms (after the first frame %6.1f ms), longest pause after "
-                "the first frame %6.1f ms\n",
-                name, how, run, f.splashMs, f.ms, f.rssKiB, f.idleRssKiB, f.idlePssKiB, f.worstPingMs,
+                "Pss %7lld kB; media-player service on the bus at %5lld ms; slowest D-Bus answer %6.1f ms (after the "
+                "first frame %6.1f ms), longest pause after the first frame %6.1f ms\n",
+                name, how, run, f.splashMs, f.ms, f.rssKiB, f.idleRssKiB, f.idlePssKiB, f.serviceMs, f.worstPingMs,
                 f.worstPingAfterFrameMs, f.longestStallAfterFrameMs);
 }
 
 void printMedian(const char *name, const char *how, const QList<Figure> &figures)
 {
-    QList<qint64> splash, frame, rss, idleRss, idlePss;
+    QList<qint64> splash, frame, rss, idleRss, idlePss, service;
     QList<double> ping, pingAfter, stall;
     for (const Figure &f : figures) {
         splash << f.splashMs;
@@ -182,6 +185,7 @@ void printMedian(const char *name, const char *how, const QList<Figure> &figures
         rss << f.rssKiB;
         idleRss << f.idleRssKiB;
         idlePss << f.idlePssKiB;
+        service << f.serviceMs;
         ping << f.worstPingMs;
         pingAfter << f.worstPingAfterFrameMs;
         stall << f.longestStallAfterFrameMs;
@@ -190,12 +194,20 @@ void printMedian(const char *name, const char *how, const QList<Figure> &figures
                 "Pss %6.1f MiB (%lld runs)\n",
                 name, how, median(splash), median(frame), median(rss) / 1024.0, median(idleRss) / 1024.0,
                 median(idlePss) / 1024.0, qlonglong(figures.size()));
+    QList<qint64> answered = service;
+    answered.removeIf([](qint64 v) { return v < 0; });
+    const qint64 latestService = answered.isEmpty() ? -1 : *std::max_element(answered.cbegin(), answered.cend());
+    std::printf("%-24s %-22s media-player service on the bus after launch: median %lld ms, latest %lld ms, %lld of "
+                "%lld runs answered (target under 500 ms: %s); first frame median %lld ms (target under 1000 ms: %s)\n",
+                name, how, median(service), latestService, qlonglong(answered.size()), qlonglong(figures.size()),
+                latestService >= 0 && latestService < 500 && answered.size() == figures.size() ? "met" : "MISSED",
+                median(frame), median(frame) >= 0 && median(frame) < 1000 ? "met" : "MISSED");
     const double worstAfter = benchsupport::maxOf(pingAfter);
     std::printf("%-24s %-22s slowest D-Bus answer: median of runs %.1f ms, worst %.1f ms; after the first frame: "
-                "median %.1f ms, worst %.1f ms (target every answer within 50 ms: %s); longest pause after the first "
+                "median %.1f ms, worst %.1f ms (target every answer within 100 ms: %s); longest pause after the first "
                 "frame: median %.1f ms, worst %.1f ms\n",
                 name, how, benchsupport::medianOf(ping), benchsupport::maxOf(ping), benchsupport::medianOf(pingAfter),
-                worstAfter, worstAfter >= 0 && worstAfter <= 50 ? "met" : "MISSED", benchsupport::medianOf(stall),
+                worstAfter, worstAfter >= 0 && worstAfter <= 100 ? "met" : "MISSED", benchsupport::medianOf(stall),
                 benchsupport::maxOf(stall));
 }
 

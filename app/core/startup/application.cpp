@@ -585,9 +585,13 @@ QCoro::Task<> Application::runRootStart()
     if (!self)
         co_return;
     // 3. A scan at start when the settings ask for one, unless one runs
-    // already (an empty library starts its own).
+    // already (an empty library starts its own), once the stored library
+    // has been loaded.
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
         && ApplicationMediaLibrary::isInitialized()) {
+        co_await ApplicationMediaLibrary::instance().initialLoad();
+        if (!self)
+            co_return;
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         // A scan's last reload runs after the refreshing flag dropped.
         if (library.refreshing() || library.scanning())
