@@ -18,6 +18,10 @@
 // with QT_QPA_PLATFORM=xcb, inside dbus-run-session.
 //
 //   bench_startup [runs]
+//
+// SONARELL_BENCH_PROGRAM (another build of the program) and
+// SONARELL_BENCH_GENERATOR (that build's bench_library_db, which writes its
+// library file) compare another build.
 
 #include "bench/common/program_run.h"
 
@@ -274,7 +278,10 @@ bool generate(const QTemporaryDir &dir, int tracks)
     std::fflush(stdout);
     QProcess generator;
     generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    generator.start(QStringLiteral(LIBRARY_DB_GENERATOR),
+    // SONARELL_BENCH_GENERATOR: another build's generator, for a program
+    // whose library file has another schema version.
+    const QString other = qEnvironmentVariable("SONARELL_BENCH_GENERATOR");
+    generator.start(other.isEmpty() ? QStringLiteral(LIBRARY_DB_GENERATOR) : other,
                     {QString::number(tracks), QStringLiteral("10000"), dir.filePath(QStringLiteral("config"))});
     if (!generator.waitForFinished(600000) || generator.exitCode() != 0) {
         std::printf("the generator failed\n");
@@ -304,12 +311,24 @@ int main(int argc, char **argv)
     }
     std::printf("idle memory read %d ms after the first frame\n\n", idleMs);
 
-    QTemporaryDir empty;
-    if (!empty.isValid() || !prepare(empty))
-        return 1;
-    scenario("empty library", empty, runs, wm, ownWm);
+    // SONARELL_BENCH_LIBRARIES=N[,N...]: only these library sizes (0: the
+    // empty library).
+    QList<int> sizes{0, 10000, 100000};
+    if (qEnvironmentVariableIsSet("SONARELL_BENCH_LIBRARIES")) {
+        sizes.clear();
+        for (const QString &size : qEnvironmentVariable("SONARELL_BENCH_LIBRARIES").split(QLatin1Char(',')))
+            sizes << size.toInt();
+    }
+    if (sizes.contains(0)) {
+        QTemporaryDir empty;
+        if (!empty.isValid() || !prepare(empty))
+            return 1;
+        scenario("empty library", empty, runs, wm, ownWm);
+    }
 
-    for (const int tracks : {10000, 100000}) {
+    for (const int tracks : sizes) {
+        if (tracks <= 0)
+            continue;
         QTemporaryDir library;
         if (!library.isValid() || !prepare(library) || !generate(library, tracks))
             return 1;
