@@ -129,7 +129,7 @@ const QStringList expectedIndexes = {
     "CREATE INDEX index_genres_table_genre ON genres (genre)",
     "CREATE INDEX index_genres_table_genre_lower ON genres (LOWER(genre))",
     "CREATE INDEX index_tracks_table_hash ON tracks (hash)",
-    "CREATE INDEX index_tracks_table_album ON tracks (album)",
+    "CREATE INDEX index_tracks_table_album ON tracks (album, album_artist, year, timestamp)",
 };
 
 // A file as version 2 left it: its tables, its thirteen indexes.

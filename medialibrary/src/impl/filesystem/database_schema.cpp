@@ -43,8 +43,10 @@ const QList<Index> &indexes()
         {"index_genres_table_genre_lower", "CREATE INDEX index_genres_table_genre_lower ON genres (LOWER(genre))"},
         {"index_tracks_table_hash", "CREATE INDEX index_tracks_table_hash ON tracks (hash)"},
         // An album's tracks and its first address (for its cover) are looked
-        // up by the album's name.
-        {"index_tracks_table_album", "CREATE INDEX index_tracks_table_album ON tracks (album)"},
+        // up by its name, artist and year; the album list reads these columns
+        // of every track in album order.
+        {"index_tracks_table_album",
+         "CREATE INDEX index_tracks_table_album ON tracks (album, album_artist, year, timestamp)"},
     };
     return list;
 }
