@@ -89,10 +89,20 @@ QCoro::Task<> ApplicationMediaLibrary::loadStored()
         std::shared_ptr<QPromise<void>> loaded;
         ~Finish() { loaded->finish(); }
     } finish{m_initialLoad};
-    co_await refresh(false, false);
-    if (tracks().isEmpty())
-        platform::runDetached(refresh(), QStringLiteral("MediaLibrary: refresh"));
-    co_await playlists().refresh();
+    try {
+        co_await refresh(false, false);
+        if (closing())
+            co_return;
+        if (tracks().isEmpty())
+            platform::runDetached(refresh(), QStringLiteral("MediaLibrary: refresh"));
+        co_await playlists().refresh();
+    } catch (...) {
+        // A window closed during start-up closes the library under the
+        // load: one line, not an error.
+        if (!closing())
+            throw;
+        qCInfo(lcLibrary) << "MediaLibrary: the library closed while its lists were loading";
+    }
 }
 
 QCoro::Task<> ApplicationMediaLibrary::initialLoad() const
