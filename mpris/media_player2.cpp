@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
@@ -265,7 +266,7 @@ const QStringList &MediaPlayer2::supportedMimeTypes()
     return list;
 }
 
-MediaPlayer2::MediaPlayer2(QObject *parent) : QDBusVirtualObject(parent)
+MediaPlayer2::MediaPlayer2(QObject *parent) : QDBusVirtualObject(parent), m_home(std::make_unique<QObject>())
 {
     mpris::registerDBusTypes();
     const auto set = [this](const char *name, const QVariant &value) { m_values.insert(QString::fromLatin1(name), value); };
@@ -309,12 +310,25 @@ void MediaPlayer2::clearConnection()
 
 void MediaPlayer2::setEventHandler(MPRISEventHandler handler)
 {
+    const QMutexLocker locker(&m_lock);
     m_handler = std::move(handler);
+}
+
+MPRISEventHandler MediaPlayer2::handlerCopy() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_handler;
+}
+
+QVariant MediaPlayer2::storedValue(const QString &name) const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_values.value(name);
 }
 
 QVariant MediaPlayer2::value(QLatin1StringView name) const
 {
-    return m_values.value(QString(name));
+    return storedValue(QString(name));
 }
 
 bool MediaPlayer2::setValue(QLatin1StringView name, const QVariant &value, bool announce)
@@ -322,10 +336,13 @@ bool MediaPlayer2::setValue(QLatin1StringView name, const QVariant &value, bool 
     const Property *property = findProperty(QString(), QString(name));
     if (!property)
         return false;
-    QVariant &stored = m_values[QString(name)];
-    if (stored == value)
-        return false;
-    stored = value;
+    {
+        const QMutexLocker locker(&m_lock);
+        QVariant &stored = m_values[QString(name)];
+        if (stored == value)
+            return false;
+        stored = value;
+    }
     if (announce && m_connection) {
         QDBusMessage signal =
             QDBusMessage::createSignal(QString(kPath), QString(kPropertiesInterface), QStringLiteral("PropertiesChanged"));
@@ -405,7 +422,7 @@ void MediaPlayer2::handleCall(const QDBusMessage &message, const QDBusConnection
         return;
     }
     const QVariantList arguments = message.arguments();
-    const MPRISEventHandler &h = m_handler;
+    const MPRISEventHandler h = handlerCopy();
     std::function<QCoro::Task<>()> work;
     if (member == QLatin1StringView("Raise")) {
         work = h.raise;
@@ -435,7 +452,7 @@ void MediaPlayer2::handleCall(const QDBusMessage &message, const QDBusConnection
             if (uri.isEmpty()) {
                 // The digest id of a long address names the current item
                 // when it is the current item's id.
-                const auto metadata = m_values.value(QStringLiteral("Metadata")).value<mpris::Dictionary>();
+                const auto metadata = storedValue(QStringLiteral("Metadata")).value<mpris::Dictionary>();
                 if (metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() == trackId)
                     uri = QUrl(metadata.value(QStringLiteral("xesam:url")).toString(), QUrl::StrictMode);
             }
@@ -481,7 +498,8 @@ bool MediaPlayer2::handleProperties(const QDBusMessage &message, const QDBusConn
             replyError(connection, message, kUnknownProperty);
             return true;
         }
-        QDBusMessage answer = message.createReply(QVariant::fromValue(QDBusVariant(m_values.value(QString(property->name)))));
+        QDBusMessage answer =
+            message.createReply(QVariant::fromValue(QDBusVariant(storedValue(QString(property->name)))));
         reply(connection, answer, message);
         return true;
     }
@@ -492,9 +510,12 @@ bool MediaPlayer2::handleProperties(const QDBusMessage &message, const QDBusConn
         }
         const QString interface = arguments.at(0).toString();
         mpris::Dictionary all;
-        for (const Property &property : properties()) {
-            if (property.interface == interface)
-                all.insert(QString(property.name), m_values.value(QString(property.name)));
+        {
+            const QMutexLocker locker(&m_lock);
+            for (const Property &property : properties()) {
+                if (property.interface == interface)
+                    all.insert(QString(property.name), m_values.value(QString(property.name)));
+            }
         }
         reply(connection, message.createReply(QVariant::fromValue(all)), message);
         return true;
@@ -515,7 +536,7 @@ bool MediaPlayer2::handleProperties(const QDBusMessage &message, const QDBusConn
             return true;
         }
         const QVariant value = arguments.at(2).value<QDBusVariant>().variant();
-        const MPRISEventHandler &h = m_handler;
+        const MPRISEventHandler h = handlerCopy();
         std::function<QCoro::Task<>()> work;
         bool valid = true;
         if (property->name == QLatin1StringView("LoopStatus")) {
@@ -581,7 +602,18 @@ void MediaPlayer2::answerLater(const QDBusMessage &message, const QDBusConnectio
         qCWarning(lcMpris).noquote() << "MPRIS:" << text;
         reply(connection, call.createErrorReply(QString(kFailed), text), call);
     };
-    platform::runDetached(run(message, connection, std::move(work)), QStringLiteral("MPRIS: %1").arg(message.member()));
+    // On the thread that made the object, whichever thread answers the bus.
+    if (QThread::currentThread() == m_home->thread()) {
+        platform::runDetached(run(message, connection, std::move(work)), QStringLiteral("MPRIS: %1").arg(message.member()));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_home.get(),
+        [run, message, connection, work = std::move(work)]() mutable {
+            platform::runDetached(run(message, connection, std::move(work)),
+                                  QStringLiteral("MPRIS: %1").arg(message.member()));
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer2::reply(const QDBusConnection &connection, const QDBusMessage &reply, const QDBusMessage &call)

@@ -7,11 +7,13 @@
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // The object exported at "/org/mpris/MediaPlayer2": answers the method calls
@@ -23,6 +25,12 @@
 // A request whose callback waits is answered when the callback ends: an
 // empty reply, or "org.freedesktop.DBus.Error.Failed" with a short text when
 // it failed. Other requests may be handled meanwhile.
+//
+// The object may live on a thread of its own (the service puts it there):
+// property reads and introspection are then answered on that thread, from
+// the stored values, however busy the thread that made the object is; the
+// callbacks always run on the thread that made the object. The stored values
+// may be set from that thread while the other reads them.
 class MediaPlayer2 : public QDBusVirtualObject
 {
     Q_OBJECT
@@ -73,8 +81,14 @@ private:
                      std::function<QCoro::Task<>()> work);
     static void reply(const QDBusConnection &connection, const QDBusMessage &reply, const QDBusMessage &call);
     static void replyError(const QDBusConnection &connection, const QDBusMessage &call, const QString &name);
+    QVariant storedValue(const QString &name) const;
+    MPRISEventHandler handlerCopy() const;
 
+    // Guards the values and the handler.
+    mutable QMutex m_lock;
     QHash<QString, QVariant> m_values;
     MPRISEventHandler m_handler;
+    // Lives on the thread that made the object: the callbacks run there.
+    std::unique_ptr<QObject> m_home;
     std::optional<QDBusConnection> m_connection;
 };

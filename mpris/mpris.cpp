@@ -9,6 +9,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QThread>
 
 #include <cmath>
 #include <stdexcept>
@@ -56,9 +57,16 @@ QCoro::Task<std::unique_ptr<MPRIS>> MPRIS::create()
     QDBusPendingCall request = connection.asyncCall(busCall(QStringLiteral("RequestName"), QString(kBusName), 0u));
     co_await request;
 
+    // Property reads are answered on a thread of their own: a desktop shell
+    // asking for the state is not kept waiting while the application's
+    // thread builds a view or a list. Requests still run on this thread.
+    service->m_thread = std::make_unique<QThread>();
+    service->m_thread->setObjectName(QStringLiteral("MPRIS answers"));
+    service->m_object->moveToThread(service->m_thread.get());
+    service->m_thread->start();
     if (!connection.registerVirtualObject(QString(MediaPlayer2::kPath), service->m_object,
                                           QDBusConnection::SingleNode)) {
-        delete service->m_object;
+        service->releaseObject();
         QDBusConnection::disconnectFromBus(service->m_connectionName);
         throw std::runtime_error("MPRIS: cannot export the object /org/mpris/MediaPlayer2");
     }
@@ -72,10 +80,22 @@ MPRIS::~MPRIS()
         if (m_object) {
             m_object->clearConnection();
             QDBusConnection(m_connectionName).unregisterObject(QString(MediaPlayer2::kPath));
-            delete m_object;
         }
+        releaseObject();
         QDBusConnection::disconnectFromBus(m_connectionName);
     }
+}
+
+void MPRIS::releaseObject()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        m_thread.reset();
+    }
+    // Its thread has ended: it can go from here.
+    delete m_object.data();
+    m_object = nullptr;
 }
 
 void MPRIS::setEventHandler(MPRISEventHandler handler)
@@ -214,21 +234,20 @@ QCoro::Task<> MPRIS::dispose()
     if (m_disposed)
         co_return;
     m_disposed = true;
-    // Only locals after the wait: the facade may be gone by then.
     const QString name = m_connectionName;
-    const QPointer<MediaPlayer2> object = m_object;
-    if (object) {
-        object->clearConnection();
-        object->setEventHandler({});
+    if (m_object) {
+        m_object->clearConnection();
+        m_object->setEventHandler({});
     }
     QDBusConnection connection(name);
+    // Withdrawn and gone before the wait: nothing answers for it afterwards.
+    connection.unregisterObject(QString(MediaPlayer2::kPath));
+    releaseObject();
+    // Only locals after the wait: the facade may be gone by then.
     if (connection.isConnected()) {
         QDBusPendingCall release = connection.asyncCall(busCall(QStringLiteral("ReleaseName"), QString(kBusName)));
         co_await release;
     }
-    connection.unregisterObject(QString(MediaPlayer2::kPath));
-    if (object)
-        object->deleteLater();
     connection = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(name);
 }

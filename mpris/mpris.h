@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QThread;
 
 // The media-player service on the session bus: owns a connection of its own,
 // the name "org.mpris.MediaPlayer2.sonarell" and the object MediaPlayer2 at
@@ -85,8 +86,13 @@ private:
     std::chrono::microseconds expectedPosition() const;
     void anchor(std::chrono::microseconds position);
 
+    // Ends the answering thread and deletes the object (withdrawn already).
+    void releaseObject();
+
     QString m_connectionName;
     QPointer<MediaPlayer2> m_object;
+    // The thread the object answers property reads on.
+    std::unique_ptr<QThread> m_thread;
     bool m_disposed = false;
 
     MPRISPlaybackStatus m_status = MPRISPlaybackStatus::paused;

@@ -154,6 +154,7 @@ int grid(const QTemporaryDir &dir)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     testsupport::waitFor(library.database().insertTracks(generatedTracks()));
     sortAlbums(medialibrary::AlbumSortType::album, true);

@@ -194,6 +194,7 @@ int run(const QTemporaryDir &dir)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     testsupport::waitFor(library.database().insertTracks(generatedTracks()));
     sort(true, false);

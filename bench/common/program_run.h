@@ -59,6 +59,10 @@ struct ProgramRun
     // program time = ping time + offset.
     qint64 clockOffsetMs = 0;
     QList<Ping> pings;
+    // When the first answer of the media-player service arrived, in ms since
+    // the program was launched (the benchmark's clock starts just before);
+    // -1 when none did.
+    qint64 firstAnswerMs = -1;
     QList<Stall> stalls;
     double longestFrameMs = 0;
     qint64 peakRssKiB = -1;
@@ -144,6 +148,12 @@ public:
         QMutexLocker lock(&m_lock);
         return m_pings;
     }
+    // When the first answer arrived (the benchmark's clock), or -1.
+    qint64 firstAnswerMs()
+    {
+        QMutexLocker lock(&m_lock);
+        return m_firstAnswerMs;
+    }
 
 private:
     void run()
@@ -163,12 +173,17 @@ private:
             answer.start();
             const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
             const double ms = answer.nsecsElapsed() / 1e6;
-            // Before the service is on the bus the daemon answers alone.
+            // Before the service is on the bus the daemon answers alone; until
+            // then the service is asked for every 5 ms, to see when it comes.
+            bool answered = false;
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 QMutexLocker lock(&m_lock);
                 m_pings.append({sent, ms});
+                if (m_firstAnswerMs < 0)
+                    m_firstAnswerMs = m_clock.elapsed();
+                answered = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(answered || m_firstAnswerMs >= 0 ? 50 : 5));
         }
     }
 
@@ -177,6 +192,7 @@ private:
     std::thread m_thread;
     QMutex m_lock;
     QList<Ping> m_pings;
+    qint64 m_firstAnswerMs = -1;
 };
 
 // Starts the program with the environment given (SONARELL_REPORT_FIRST_FRAME
@@ -257,6 +273,7 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
         run.idlePssKiB = procFieldKiB(process.processId(), "smaps_rollup", "Pss");
     }
     run.pings = pinger.stop();
+    run.firstAnswerMs = pinger.firstAnswerMs();
     process.terminate();
     if (!process.waitForFinished(30000)) {
         process.kill();

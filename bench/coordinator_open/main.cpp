@@ -93,6 +93,7 @@ QCoro::Task<int> run(QString folder)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     co_await ApplicationMediaLibrary::ensureInitialized(options);
+    co_await ApplicationMediaLibrary::instance().initialLoad();
     std::printf("library loaded: %lld tracks in %lld ms\n", qint64(ApplicationMediaLibrary::instance().tracks().size()),
                 timer.elapsed());
 

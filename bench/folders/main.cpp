@@ -160,6 +160,7 @@ int main(int argc, char **argv)
     options.cache = config;
     options.directories = {music};
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     std::printf("library: %lld tracks; the folder holds %d tracks and %d other files\n",
                 qlonglong(library.tracks().size()), kTracks, kOthers);

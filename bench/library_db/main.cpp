@@ -9,6 +9,11 @@
 //
 // Without a folder the database goes to a temporary one that is removed; with
 // 0 tracks only the reads run, on the database already in the folder.
+//
+// At the end it prints the query plan (EXPLAIN QUERY PLAN) of every distinct
+// statement the library ran, on the file as it is and on the same file with
+// the indexes of schema version 2 put back, so that what each index does for
+// the queries shows beside the insert rate it costs.
 
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "medialibrary/src/impl/filesystem/database_schema.h"
@@ -22,6 +27,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 #include <sqlite3.h>
 
 using namespace medialibrary;
@@ -49,6 +58,142 @@ void printMemory(const char *when)
 {
     const auto [rss, hwm] = residentKiB();
     std::printf("%-34s resident %7.1f MiB (peak %7.1f MiB)\n", when, rss / 1024.0, hwm / 1024.0);
+}
+
+// Every distinct statement the library's connections prepare and run.
+struct StatementLog
+{
+    std::mutex lock;
+    std::set<std::string> seen;
+    std::vector<std::string> ordered;
+};
+
+StatementLog &statementLog()
+{
+    static StatementLog log;
+    return log;
+}
+
+int traceStatement(unsigned type, void *, void *, void *text)
+{
+    if (type != SQLITE_TRACE_STMT || !text)
+        return 0;
+    std::string sql(static_cast<const char *>(text));
+    if (sql.rfind("--", 0) == 0)
+        return 0;
+    StatementLog &log = statementLog();
+    const std::lock_guard<std::mutex> guard(log.lock);
+    if (log.seen.insert(sql).second)
+        log.ordered.push_back(sql);
+    return 0;
+}
+
+int traceConnection(sqlite3 *db, char **, const void *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &traceStatement, nullptr);
+    return SQLITE_OK;
+}
+
+// The plan of one statement, one line per step.
+QStringList queryPlan(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return {QStringLiteral("(cannot explain: %1)").arg(QString::fromUtf8(sqlite3_errmsg(db)))};
+    QStringList steps;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
+    sqlite3_finalize(statement);
+    return steps;
+}
+
+// The plans of the logged statements without and with the indexes schema
+// version 2 had; which indexes any plan names.
+void printPlans(const QString &file)
+{
+    std::vector<std::string> statements;
+    {
+        StatementLog &log = statementLog();
+        const std::lock_guard<std::mutex> guard(log.lock);
+        statements = log.ordered;
+    }
+    statements.erase(std::remove_if(statements.begin(), statements.end(),
+                                    [](const std::string &sql) {
+                                        const QString text = QString::fromStdString(sql).trimmed().toUpper();
+                                        return !(text.startsWith(QLatin1String("SELECT"))
+                                                 || text.startsWith(QLatin1String("INSERT"))
+                                                 || text.startsWith(QLatin1String("DELETE"))
+                                                 || text.startsWith(QLatin1String("UPDATE")))
+                                            || text.contains(QLatin1String("SQLITE_MASTER"));
+                                    }),
+                     statements.end());
+    const QStringList versionTwoIndexes = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_artists_table_uri_artist ON artists (uri, artist)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_artists_table_uri ON artists (uri)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_artists_table_artist ON artists (artist)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_artists_table_artist_lower ON artists (LOWER(artist))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_genres_table_uri_genre ON genres (uri, genre)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_genres_table_uri ON genres (uri)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_genres_table_genre ON genres (genre)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_genres_table_genre_lower ON genres (LOWER(genre))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_tracks_table_uri ON tracks (uri)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_tracks_table_title ON tracks (title)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_tracks_table_year ON tracks (year)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_tracks_table_timestamp ON tracks (timestamp)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_tracks_table_hash ON tracks (hash)"),
+    };
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::printf("cannot open %s for the plans\n", qPrintable(file));
+        sqlite3_close(db);
+        return;
+    }
+    // The plans only: nothing is kept.
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    QList<QStringList> now;
+    for (const std::string &sql : statements)
+        now << queryPlan(db, sql);
+    // The indexes of version 2 instead of this build's.
+    QStringList own;
+    {
+        sqlite3_stmt *names = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &names,
+                           nullptr);
+        while (names && sqlite3_step(names) == SQLITE_ROW)
+            own << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(names, 0)));
+        sqlite3_finalize(names);
+    }
+    for (const QString &name : std::as_const(own))
+        sqlite3_exec(db, QStringLiteral("DROP INDEX \"%1\"").arg(name).toUtf8().constData(), nullptr, nullptr, nullptr);
+    for (const QString &statement : versionTwoIndexes)
+        sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr);
+    QList<QStringList> before;
+    for (const std::string &sql : statements)
+        before << queryPlan(db, sql);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    std::printf("\nquery plans of the %d distinct statements the library ran (\"v2\": with the thirteen indexes of "
+                "schema version 2; \"now\": with this build's):\n",
+                int(statements.size()));
+    int same = 0;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const QString sql = QString::fromStdString(statements[i]).simplified();
+        std::printf("\n[%d] %s\n", int(i + 1), qPrintable(sql));
+        if (before.at(qsizetype(i)) == now.at(qsizetype(i))) {
+            ++same;
+            for (const QString &step : now.at(qsizetype(i)))
+                std::printf("    v2 = now: %s\n", qPrintable(step));
+            continue;
+        }
+        for (const QString &step : before.at(qsizetype(i)))
+            std::printf("    v2:       %s\n", qPrintable(step));
+        for (const QString &step : now.at(qsizetype(i)))
+            std::printf("    now:      %s\n", qPrintable(step));
+    }
+    std::printf("\n%d of %d plans are the same with and without the version-2 indexes\n", same,
+                int(statements.size()));
 }
 
 QList<Track> generate(int count)
@@ -335,13 +480,57 @@ QCoro::Task<int> run(int count, int batchSize, QString folder)
         measure("hash by uri + track by hash", timer.elapsed(), found ? 1 : 0);
     }
 
+    // The rest of what the library asks, for the plans below.
+    {
+        const AlbumGroupingParameters byName{AlbumGroupingParameter::album};
+        auto a = database.selectAlbumsFromArtist(lists.artists.first(), grouping);
+        co_await std::move(a);
+        auto g = database.selectTracksFromGenre(lists.genres.first());
+        co_await std::move(g);
+        auto fa = database.selectFirstUriFromAlbum(lists.albums.first(), grouping);
+        co_await std::move(fa);
+        auto fb = database.selectFirstUriFromAlbum(lists.albums.first(), byName);
+        co_await std::move(fb);
+        auto far = database.selectFirstUriFromArtist(lists.artists.first());
+        co_await std::move(far);
+        auto fg = database.selectFirstUriFromGenre(lists.genres.first());
+        co_await std::move(fg);
+        auto u = database.selectUrisByHashes({QStringLiteral("none")});
+        co_await std::move(u);
+        auto c = database.contains(lists.tracks.first().uri());
+        co_await std::move(c);
+        for (const TrackSortType type : {TrackSortType::title, TrackSortType::timestamp, TrackSortType::year}) {
+            auto t = database.selectTracks(type, false);
+            co_await std::move(t);
+        }
+        for (const AlbumSortType type : {AlbumSortType::album, AlbumSortType::albumArtist, AlbumSortType::timestamp,
+                                         AlbumSortType::year}) {
+            auto t = database.selectAlbums(type, false, grouping);
+            co_await std::move(t);
+        }
+        for (const ArtistSortType type : {ArtistSortType::artist, ArtistSortType::timestamp}) {
+            auto t = database.selectArtists(type, false);
+            co_await std::move(t);
+        }
+        for (const GenreSortType type : {GenreSortType::genre, GenreSortType::timestamp}) {
+            auto t = database.selectGenres(type, true);
+            co_await std::move(t);
+        }
+        auto one = database.insertTrack(lists.tracks.last());
+        co_await std::move(one);
+        auto gone = database.deleteTrack(lists.tracks.first());
+        co_await std::move(gone);
+    }
+
     for (const Figure &f : std::as_const(figures))
         std::printf("read %-30s %6lld ms  %7lld items\n", f.name, f.ms, qlonglong(f.items));
     printMemory("end");
     std::printf("database file: %.1f MiB (+ WAL %.1f MiB)\n", QFile(database.path()).size() / 1048576.0,
                 QFile(database.path() + QStringLiteral("-wal")).size() / 1048576.0);
+    const QString file = database.path();
     auto closing = database.close();
     co_await std::move(closing);
+    printPlans(file);
     co_return 0;
 }
 
@@ -349,6 +538,8 @@ QCoro::Task<int> run(int count, int batchSize, QString folder)
 
 int main(int argc, char **argv)
 {
+    // Every connection the library opens reports its statements.
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&traceConnection));
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 100000;

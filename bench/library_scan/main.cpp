@@ -52,6 +52,7 @@
 #include <atomic>
 #include <malloc.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -70,11 +71,22 @@ namespace {
 class StallMeter : public QObject
 {
 public:
-    StallMeter()
+    // allocating: each tick also allocates and frees a few hundred blocks of
+    // mixed sizes, as a frame of the window does, so that the thread needs
+    // its malloc arena's lock as the window's thread does.
+    explicit StallMeter(bool allocating = false)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, allocating] {
+            if (allocating) {
+                std::vector<void *> blocks;
+                blocks.reserve(300);
+                for (int i = 0; i < 300; ++i)
+                    blocks.push_back(std::malloc(size_t(16 + (i * 7919) % 4000)));
+                for (void *block : blocks)
+                    std::free(block);
+            }
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 ran = threadCpuNs();
             if (now - m_last > m_longest) {
@@ -352,6 +364,10 @@ int readers()
 
 int main(int argc, char **argv)
 {
+    // The malloc arenas the program sets (SONARELL_BENCH_ARENAS=N, before any
+    // thread starts), to compare settings.
+    if (const int arenas = qEnvironmentVariableIntValue("SONARELL_BENCH_ARENAS"); arenas > 0)
+        ::mallopt(M_ARENA_MAX, arenas);
     // As the program does.
     platform::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
@@ -591,6 +607,37 @@ int main(int argc, char **argv)
         }
         // What the library holds, as the program would: not trimmed here.
         const double rssLoaded = rssMiB();
+        // A reload after a write (as at the end of a scan): the lists are
+        // read and built again on workers, the old ones freed there, and the
+        // freed memory given back a second later, while the event loop's
+        // thread allocates as the window's does.
+        {
+            const QList<Track> one = syntheticTracks(1);
+            testsupport::waitFor(loaded.database().insertTrack(one.first()));
+            StallMeter giving(true);
+            giving.start();
+            const double rssBeforeReload = rssMiB();
+            testsupport::waitFor(loaded.populate());
+            const double afterReload = giving.stopMs();
+            double peakAfter = rssMiB();
+            giving.start();
+            QEventLoop settle;
+            QTimer sample;
+            QObject::connect(&sample, &QTimer::timeout, &settle, [&peakAfter] { peakAfter = std::max(peakAfter, rssMiB()); });
+            sample.start(50);
+            QTimer::singleShot(3000, &settle, &QEventLoop::quit);
+            settle.exec();
+            const double givingBack = giving.stopMs();
+            std::printf("reload of %d tracks after a write: longest stall of an allocating event loop during the reload "
+                        "%.1f ms, in the 3 s after it (the freed memory given back) %.1f ms, the thread ran %.1f ms of "
+                        "it (target under 50 ms: %s); resident %.1f MiB before the reload, %.1f MiB at most after, "
+                        "%.1f MiB 3 s later (malloc arenas: %s)\n",
+                        int(loaded.tracks().size()), afterReload, givingBack, giving.longestRanMs(),
+                        verdict(givingBack < 50), rssBeforeReload, peakAfter, rssMiB(),
+                        qEnvironmentVariableIsSet("SONARELL_BENCH_ARENAS")
+                            ? qPrintable(qEnvironmentVariable("SONARELL_BENCH_ARENAS"))
+                            : "glibc's default");
+        }
         std::printf("resident memory, idle with %d tracks loaded: %.1f MiB, %.1f MiB more than before the library was made "
                     "(target under 150 MB: %s); %.1f MiB more than before the load\n",
                     int(loaded.tracks().size()), rssLoaded, rssLoaded - rssEmpty,

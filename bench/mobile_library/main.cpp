@@ -229,6 +229,7 @@ int main(int argc, char **argv)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     testsupport::waitFor(library.database().insertTracks(generatedTracks()));
     testsupport::waitFor(library.populate());

@@ -367,6 +367,7 @@ int main(int argc, char **argv)
     options.cache = config;
     options.directories = {music};
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     waitUntil([&] { return !library.scanning() && !library.refreshing(); }, 60000);
     MediaPlayer &player = MediaPlayer::instance();

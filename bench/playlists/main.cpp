@@ -166,6 +166,7 @@ int main(int argc, char **argv)
     options.cache = config;
     options.directories = {music};
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     medialibrary::Playlists &store = library.playlists();
     testsupport::waitFor(store.refresh());

@@ -96,6 +96,7 @@ int main(int argc, char **argv)
     options.cache = config;
     options.directories = {music};
     testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
+    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     QDeadlineTimer idle(120000);
     while ((library.refreshing() || library.scanning()) && !idle.hasExpired())

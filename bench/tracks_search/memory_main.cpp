@@ -136,6 +136,7 @@ QCoro::Task<int> run(QString folder, bool lyrics)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     co_await ApplicationMediaLibrary::ensureInitialized(options);
+    co_await ApplicationMediaLibrary::instance().initialLoad();
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     std::printf("library of %lld tracks loaded\n", qint64(library.tracks().size()));
     std::fflush(stdout);

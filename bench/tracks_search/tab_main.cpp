@@ -139,6 +139,7 @@ QCoro::Task<int> run(QString folder, QString screenshot)
     ApplicationMediaLibrary::Options options;
     options.cache = config;
     co_await ApplicationMediaLibrary::ensureInitialized(options);
+    co_await ApplicationMediaLibrary::instance().initialLoad();
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
     std::printf("library of %lld tracks written and loaded in %lld ms\n", qint64(library.tracks().size()),
                 timer.elapsed());

@@ -124,6 +124,26 @@ QStringList names(const QList<Item> &items, Name name)
 }
 
 const QStringList expectedIndexes = {
+    "CREATE INDEX index_artists_table_artist ON artists (artist)",
+    "CREATE INDEX index_artists_table_artist_lower ON artists (LOWER(artist))",
+    "CREATE INDEX index_genres_table_genre ON genres (genre)",
+    "CREATE INDEX index_genres_table_genre_lower ON genres (LOWER(genre))",
+    "CREATE INDEX index_tracks_table_hash ON tracks (hash)",
+    "CREATE INDEX index_tracks_table_album ON tracks (album, album_artist, year, timestamp)",
+};
+
+// A file as version 2 left it: its tables, its thirteen indexes.
+const QStringList versionTwoSchema = {
+    "CREATE TABLE tracks (uri TEXT NOT NULL, title TEXT NOT NULL, album TEXT NOT NULL DEFAULT '', "
+    "album_artist TEXT NOT NULL DEFAULT '', disc_number INTEGER NOT NULL DEFAULT 0, "
+    "track_number INTEGER NOT NULL DEFAULT 0, album_length INTEGER NOT NULL DEFAULT 0, "
+    "year INTEGER NOT NULL DEFAULT 0, lyrics TEXT NOT NULL DEFAULT '', duration INTEGER NOT NULL DEFAULT 0, "
+    "bitrate INTEGER NOT NULL DEFAULT 0, timestamp INTEGER NOT NULL, hash TEXT NULL DEFAULT NULL, "
+    "PRIMARY KEY (\"uri\"))",
+    "CREATE TABLE artists (uri TEXT NOT NULL REFERENCES tracks (uri), artist TEXT NOT NULL, "
+    "PRIMARY KEY (\"uri\", \"artist\"))",
+    "CREATE TABLE genres (uri TEXT NOT NULL REFERENCES tracks (uri), genre TEXT NOT NULL, "
+    "PRIMARY KEY (\"uri\", \"genre\"))",
     "CREATE INDEX index_artists_table_uri_artist ON artists (uri, artist)",
     "CREATE INDEX index_artists_table_uri ON artists (uri)",
     "CREATE INDEX index_artists_table_artist ON artists (artist)",
@@ -210,7 +230,7 @@ private slots:
         QVERIFY(!QFile::exists(dbPath()));
         QCOMPARE(testsupport::waitFor(m_db->contains("/nothing.mp3")), false);
         RawFile raw(dbPath());
-        QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("2"));
+        QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("3"));
         QCOMPARE(raw.value("PRAGMA journal_mode"), QStringLiteral("wal"));
         QCOMPARE(raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
                  QStringList({"tracks", "artists", "genres"}));
@@ -273,7 +293,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^HashEncoder.hashV1ToHashV2: "));
         QVERIFY(testsupport::waitFor(m_db->contains("a.mp3")));
         RawFile raw(dbPath());
-        QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("2"));
+        QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("3"));
         QCOMPARE(raw.rows("SELECT uri, artist FROM artists ORDER BY rowid"),
                  QStringList({"a.mp3|Kestrel Road", "b.mp3|Kestrel Road"}));
         QCOMPARE(raw.rows("SELECT uri, genre FROM genres ORDER BY rowid"),
@@ -293,11 +313,51 @@ private slots:
         QCOMPARE(a->artists(), QStringList({"Kestrel Road"}));
     }
 
+    // A file of version 2 loses the indexes no query reads, keeps its rows,
+    // and reads back as before.
+    void versionTwoDropsTheUnreadIndexes()
+    {
+        {
+            RawFile raw(dbPath());
+            for (const QString &statement : versionTwoSchema)
+                raw.exec(statement);
+            raw.exec("INSERT INTO tracks (uri, title, album, year, timestamp, hash) VALUES "
+                     "('/b.mp3', 'Bee', 'Hive', 2001, 100, 'hb'), ('/a.mp3', 'Ant', 'Hive', 2001, 200, 'ha')");
+            raw.exec("INSERT INTO artists (uri, artist) VALUES ('/a.mp3', 'Wren'), ('/a.mp3', 'Kite'), "
+                     "('/b.mp3', 'Wren')");
+            raw.exec("INSERT INTO genres (uri, genre) VALUES ('/a.mp3', 'Folk'), ('/b.mp3', 'Rock')");
+            raw.exec("PRAGMA user_version = 2");
+        }
+        QVERIFY(testsupport::waitFor(m_db->contains("/a.mp3")));
+        {
+            RawFile raw(dbPath());
+            QCOMPARE(raw.value("PRAGMA user_version"), QStringLiteral("3"));
+            QCOMPARE(raw.rows("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"),
+                     expectedIndexes);
+            QCOMPARE(raw.rows("SELECT uri, artist FROM artists ORDER BY rowid"),
+                     QStringList({"/a.mp3|Wren", "/a.mp3|Kite", "/b.mp3|Wren"}));
+        }
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracks(true, true, false, false))),
+                 QStringList({"/a.mp3", "/b.mp3"}));
+        const auto ant = testsupport::waitFor(m_db->selectTrackByHash(QStringLiteral("ha")));
+        QVERIFY(ant.has_value());
+        QCOMPARE(ant->artists(), QStringList({"Wren", "Kite"}));
+        QCOMPARE(ant->genres(), QStringList({"Folk"}));
+        QCOMPARE(uris(testsupport::waitFor(m_db->selectTracksFromArtist(Artist(QStringLiteral("Wren"), {})))),
+                 QStringList({"/a.mp3", "/b.mp3"}));
+        // Written again after the upgrade: the names follow the new write.
+        insert({{.uri = "/a.mp3", .title = "Ant", .artists = {"Kite"}, .genres = {"Folk"}}});
+        QCOMPARE(testsupport::waitFor(m_db->selectTrackByHash(
+                                          testsupport::waitFor(m_db->selectHashByUri("/a.mp3")).value()))
+                     ->artists(),
+                 QStringList({"Kite"}));
+    }
+
     void unusableFilesAreRefusedUntouched_data()
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("error");
-        QTest::newRow("newer version") << "CREATE TABLE tracks (uri TEXT); PRAGMA user_version = 3;" << "";
+        QTest::newRow("newer version") << "CREATE TABLE tracks (uri TEXT); PRAGMA user_version = 4;" << "";
         QTest::newRow("negative version") << "CREATE TABLE tracks (uri TEXT); PRAGMA user_version = -1;"
                                           << "Unknown migration from -1";
     }

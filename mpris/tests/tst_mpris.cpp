@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono;
 using namespace bustest;
@@ -194,6 +196,49 @@ private slots:
             QVERIFY(MPRISMetadata::trackId(QUrl(longUrl.toString() + u'c')).path() != id);
             QVERIFY(MPRISMetadata::uriFromTrackId(id).isEmpty());
         }
+    }
+
+    // Property reads are answered while the thread that made the service is
+    // busy (building a view, say): another program reads the state at once,
+    // and requests still run on the service's own thread.
+    void propertiesAnswerWhileTheOwnerIsBusy()
+    {
+        m_service->volume(0.25);
+        std::atomic<bool> answered{false};
+        QVariant volume;
+        std::thread client([&] {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("busy-client"));
+            QDBusMessage call = QDBusMessage::createMethodCall(kName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                               QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                               QStringLiteral("Get"));
+            call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Volume");
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                volume = reply.arguments().first().value<QDBusVariant>().variant();
+            answered = true;
+        });
+        // Busy: no event of this thread runs until the answer came (or the
+        // client gave up).
+        QElapsedTimer busy;
+        busy.start();
+        while (!answered && busy.elapsed() < 40000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        client.join();
+        QDBusConnection::disconnectFromBus(QStringLiteral("busy-client"));
+        QCOMPARE(volume, QVariant(0.25));
+
+        // A request runs on this thread, as before.
+        QThread *ranOn = nullptr;
+        MPRISEventHandler handler = m_recorder.handler();
+        handler.play = [&ranOn]() -> QCoro::Task<> {
+            ranOn = QThread::currentThread();
+            co_return;
+        };
+        m_service->setEventHandler(handler);
+        const QDBusMessage played = bustest::call(bustest::method(QStringLiteral("org.mpris.MediaPlayer2.Player"),
+                                                                  QStringLiteral("Play")));
+        QCOMPARE(played.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(ranOn, QThread::currentThread());
     }
 
     // SetPosition with the digest id of the current item seeks that item.

@@ -88,10 +88,10 @@ Intent::Intent(MediaPlayer &mediaPlayer, QObject *parent) : QObject(parent), m_m
 
 void Intent::takeArguments(const QStringList &arguments)
 {
-    if (arguments.isEmpty()) {
-        m_pending.reset();
+    // Without arguments a request handed over meanwhile (from the bus, while
+    // start-up ran) stays the one to play.
+    if (arguments.isEmpty())
         return;
-    }
     // A relative path names something in this process's working folder.
     m_pending = absoluteLaunchArguments({arguments.first()}, QDir::currentPath()).first();
 }

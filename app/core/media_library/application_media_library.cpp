@@ -2,6 +2,7 @@
 
 #include "app/mappers/tags_mappers.h"
 #include "medialibrary/playlists/playlists.h"
+#include "medialibrary/src/impl/filesystem/database.h"
 #include "platform/async.h"
 #include "platform/private_files.h"
 #include "tags/player_reader/vivaplay_tag_reader.h"
@@ -10,6 +11,7 @@
 
 #include <utility>
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,13 +71,49 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
     platform::createPrivateDirectory(options.cache);
     s_instance = std::make_unique<ApplicationMediaLibrary>(options);
     ApplicationMediaLibrary *library = s_instance.get();
-    co_await library->refresh(false, false);
-    // A reindex cut short left part of the library: its scan is done again.
-    if (library->reindexInterrupted())
-        platform::runDetached(library->finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
-    else if (library->tracks().isEmpty())
-        platform::runDetached(library->refresh(), QStringLiteral("MediaLibrary: refresh"));
-    co_await library->playlists().refresh();
+    // The file is opened here: brought to the current version, or refused
+    // (a newer or damaged file stops start-up with its error).
+    co_await library->database().contains(QString());
+    // The stored lists are read on workers while start-up goes on, so the
+    // window shows the library frame (busy until they arrive) instead of
+    // waiting on the splash for the whole library.
+    library->m_initialLoad = std::make_shared<QPromise<void>>();
+    library->m_initialLoad->start();
+    platform::runDetached(library->loadStored(), QStringLiteral("MediaLibrary: load"));
+}
+
+QCoro::Task<> ApplicationMediaLibrary::loadStored()
+{
+    struct Finish
+    {
+        std::shared_ptr<QPromise<void>> loaded;
+        ~Finish() { loaded->finish(); }
+    } finish{m_initialLoad};
+    try {
+        co_await refresh(false, false);
+        if (closing())
+            co_return;
+        // A reindex cut short left part of the library: its scan is done again.
+        if (reindexInterrupted())
+            platform::runDetached(finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
+        else if (tracks().isEmpty())
+            platform::runDetached(refresh(), QStringLiteral("MediaLibrary: refresh"));
+        co_await playlists().refresh();
+    } catch (...) {
+        // A window closed during start-up closes the library under the
+        // load: one line, not an error.
+        if (!closing())
+            throw;
+        qCInfo(lcLibrary) << "MediaLibrary: the library closed while its lists were loading";
+    }
+}
+
+QCoro::Task<> ApplicationMediaLibrary::initialLoad() const
+{
+    if (!m_initialLoad)
+        co_return;
+    QFuture<void> loaded = m_initialLoad->future();
+    co_await loaded;
 }
 
 bool ApplicationMediaLibrary::isInitialized()

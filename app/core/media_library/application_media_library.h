@@ -5,6 +5,7 @@
 #include "tags/pooled_tag_reader.h"
 
 #include <QCoroTask>
+#include <QPromise>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -53,10 +54,14 @@ public:
     // Runs once per process (a later call returns at once): registers the
     // TagLib reader in the tag reader's factory slot when the slot is empty
     // and installs the player-based reader as the fallback of an empty slot,
-    // creates the cache folder, creates instance(), loads the lists from the
-    // library database, starts a full scan without waiting for it when the
-    // library holds no tracks, then loads the playlists.
+    // creates the cache folder, creates instance() and opens the library
+    // database (a file that cannot be used fails here). Then, without
+    // waiting: loads the lists from the database, starts a full scan when
+    // the library holds no tracks, then loads the playlists (initialLoad()).
     static QCoro::Task<> ensureInitialized(Options options);
+    // Completes once the lists and playlists of the start have been loaded
+    // (whether or not that succeeded); at once when there is no such load.
+    QCoro::Task<> initialLoad() const;
     // Whether ensureInitialized() has made the instance.
     static bool isInitialized();
     // The instance; throws std::logic_error before ensureInitialized().
@@ -111,6 +116,7 @@ protected:
 
 private:
     QVariant qmlDone() const;
+    QCoro::Task<> loadStored();
 
     // What the QML properties showed at the last notification.
     struct Published
@@ -129,4 +135,6 @@ private:
 
     tags::PooledTagReader m_tagReader;
     platform::AsyncMutex m_removeLock;
+    // The load of the start; finished once it has run.
+    std::shared_ptr<QPromise<void>> m_initialLoad;
 };

@@ -6,6 +6,7 @@
 #include "window/framewright.h"
 
 #include <stdexcept>
+#include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
@@ -106,22 +107,25 @@ MediaPlayer::Integration MprisIntegration::integration()
 {
     MediaPlayer::Integration integration;
     integration.name = QStringLiteral("MPRIS");
-    integration.start = [](MediaPlayer &player) -> QCoro::Task<> {
-        MprisIntegration *mpris = of(player);
-        if (!mpris) {
-            mpris = new MprisIntegration(player, &player);
-            mpris->setWindow(defaultWindow());
-            mpris->setOpen(defaultOpen());
-            QObject::connect(&Framewright::self(), &Framewright::fullscreenChanged, mpris,
-                             &MprisIntegration::windowFullscreenChanged);
-        }
-        co_await mpris->ensureInitializedMpris();
-    };
+    integration.start = [](MediaPlayer &player) -> QCoro::Task<> { co_await startFor(player); };
     integration.dispose = [](MediaPlayer &player) {
         if (MprisIntegration *mpris = of(player))
             platform::runDetached(mpris->disposeMpris(), QStringLiteral("MprisMixin: disposeMpris"));
     };
     return integration;
+}
+
+QCoro::Task<> MprisIntegration::startFor(MediaPlayer &player)
+{
+    MprisIntegration *mpris = of(player);
+    if (!mpris) {
+        mpris = new MprisIntegration(player, &player);
+        mpris->setWindow(defaultWindow());
+        mpris->setOpen(defaultOpen());
+        QObject::connect(&Framewright::self(), &Framewright::fullscreenChanged, mpris,
+                         &MprisIntegration::windowFullscreenChanged);
+    }
+    co_await mpris->ensureInitializedMpris();
 }
 
 MprisIntegration *MprisIntegration::of(MediaPlayer &player)
@@ -158,6 +162,19 @@ void MprisIntegration::setCoverResolver(PlayableMappers::CoverResolver resolve)
 
 QCoro::Task<> MprisIntegration::ensureInitializedMpris()
 {
+    if (m_starting) {
+        // Started already, or starting: waits for that start to be tried.
+        QFuture<void> started = m_starting->future();
+        co_await started;
+        co_return;
+    }
+    m_starting = std::make_shared<QPromise<void>>();
+    m_starting->start();
+    struct Finish
+    {
+        std::shared_ptr<QPromise<void>> starting;
+        ~Finish() { starting->finish(); }
+    } finish{m_starting};
     QPointer<MprisIntegration> self = this;
     try {
         std::unique_ptr<MPRIS> service = co_await MPRIS::create();

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,11 @@ public:
     // The coordinator integration that makes one for the coordinator it is
     // started with.
     static MediaPlayer::Integration integration();
+    // Makes the coordinator's integration (once) and starts its service; a
+    // service already started or starting is not started again. Start-up
+    // calls it as soon as the coordinator exists, so that the bus sees the
+    // player (with the coordinator's state so far) while the library loads.
+    static QCoro::Task<> startFor(MediaPlayer &player);
     // The integration of a coordinator, if it has one.
     static MprisIntegration *of(MediaPlayer &player);
 
@@ -66,7 +72,8 @@ public:
 
     // Start-up: creates the service, sets the rate bounds, registers the
     // request handler and starts listening to the coordinator. A failure is
-    // printed and leaves the coordinator without the service.
+    // printed and leaves the coordinator without the service. Runs once: a
+    // later call waits for the first one and does nothing more.
     QCoro::Task<> ensureInitializedMpris();
     // Disposes the service, if there is one.
     QCoro::Task<> disposeMpris();
@@ -91,6 +98,8 @@ private:
     QPointer<MediaPlayer> m_player;
     std::unique_ptr<MPRIS> m_service;
     platform::AsyncMutex m_lock;
+    // Set when the service's start begins; finished once it has been tried.
+    std::shared_ptr<QPromise<void>> m_starting;
     std::optional<Playable> m_lastPublished;
     // The length the last published metadata carried.
     std::optional<std::chrono::microseconds> m_lastPublishedLength;

@@ -357,6 +357,18 @@ void Application::addDefaultSteps()
         }
         co_return;
     });
+    m_sequence.add(QStringLiteral("media controls"), []() -> QCoro::Task<> {
+        // The coordinator exists from here on, and the desktop's media
+        // controls see the player at once, whatever the size of the library
+        // still to load: its bus name is claimed and answered with the
+        // coordinator's state so far (nothing queued until the saved queue is
+        // restored). An address opened from the bus meanwhile waits for the
+        // launch request's handler like a second launch does.
+        MprisIntegration::setDefaultOpen(
+            [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
+        coordinatorStarted() = true;
+        co_await MprisIntegration::startFor(MediaPlayer::instance());
+    });
     m_sequence.add(QStringLiteral("configuration"), []() -> QCoro::Task<> {
         co_await Configuration::ensureInitialized();
         // A tag save cut short by the end of an earlier run left a hidden
@@ -579,9 +591,13 @@ QCoro::Task<> Application::runRootStart()
     if (!self)
         co_return;
     // 3. A scan at start when the settings ask for one, unless one runs
-    // already (an empty library starts its own).
+    // already (an empty library starts its own), once the stored library
+    // has been loaded.
     if (!foldersShown && Configuration::instance().mediaLibraryRefreshUponStart()
         && ApplicationMediaLibrary::isInitialized()) {
+        co_await ApplicationMediaLibrary::instance().initialLoad();
+        if (!self)
+            co_return;
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         // A scan's last reload runs after the refreshing flag dropped.
         if (library.refreshing() || library.scanning())

@@ -226,6 +226,8 @@ private slots:
         QVERIFY(QFileInfo(options.cache).isDir());
         QVERIFY(tags::platformTagReaderFactory.has_value());
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        // The lists and playlists load after the call.
+        testsupport::waitFor(library.initialLoad());
         QCOMPARE(library.tagReader().size(), ApplicationMediaLibrary::kPooledTagReaderSize());
         QCOMPARE(library.playlists().playlists().size(), 2); // Liked and History
         QVERIFY(waitUntilIdle(library));

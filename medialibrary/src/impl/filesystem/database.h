@@ -23,7 +23,7 @@
 namespace medialibrary {
 
 // The library database, "MediaLibrary.DB" in the library directory: tracks
-// with their artist and genre names (schema version 2), written under a lock
+// with their artist and genre names (schema version 3), written under a lock
 // that also waits for the reads registered before it, and read back as the
 // library's items in their sort orders.
 //
@@ -34,7 +34,7 @@ namespace medialibrary {
 class Database
 {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
     static constexpr int readerCount = 4;
     static QString fileName() { return QStringLiteral("MediaLibrary.DB"); }
 

@@ -32,23 +32,34 @@ const QStringList &tableStatements()
 
 const QList<Index> &indexes()
 {
+    // Only what a query or write looks up by: the primary keys' own indexes
+    // serve every look-up by address, so no index repeats one of them or a
+    // prefix of one.
     static const QList<Index> list = {
-        {"index_artists_table_uri_artist", "CREATE INDEX index_artists_table_uri_artist ON artists (uri, artist)"},
-        {"index_artists_table_uri", "CREATE INDEX index_artists_table_uri ON artists (uri)"},
         {"index_artists_table_artist", "CREATE INDEX index_artists_table_artist ON artists (artist)"},
         {"index_artists_table_artist_lower",
          "CREATE INDEX index_artists_table_artist_lower ON artists (LOWER(artist))"},
-        {"index_genres_table_uri_genre", "CREATE INDEX index_genres_table_uri_genre ON genres (uri, genre)"},
-        {"index_genres_table_uri", "CREATE INDEX index_genres_table_uri ON genres (uri)"},
         {"index_genres_table_genre", "CREATE INDEX index_genres_table_genre ON genres (genre)"},
         {"index_genres_table_genre_lower", "CREATE INDEX index_genres_table_genre_lower ON genres (LOWER(genre))"},
-        {"index_tracks_table_uri", "CREATE INDEX index_tracks_table_uri ON tracks (uri)"},
-        {"index_tracks_table_title", "CREATE INDEX index_tracks_table_title ON tracks (title)"},
-        {"index_tracks_table_year", "CREATE INDEX index_tracks_table_year ON tracks (year)"},
-        {"index_tracks_table_timestamp", "CREATE INDEX index_tracks_table_timestamp ON tracks (timestamp)"},
         {"index_tracks_table_hash", "CREATE INDEX index_tracks_table_hash ON tracks (hash)"},
+        // An album's tracks and its first address (for its cover) are looked
+        // up by its name, artist and year; the album list reads these columns
+        // of every track in album order.
+        {"index_tracks_table_album",
+         "CREATE INDEX index_tracks_table_album ON tracks (album, album_artist, year, timestamp)"},
     };
     return list;
+}
+
+const QStringList &droppedIndexes()
+{
+    static const QStringList names = {
+        QStringLiteral("index_artists_table_uri_artist"), QStringLiteral("index_artists_table_uri"),
+        QStringLiteral("index_genres_table_uri_genre"),   QStringLiteral("index_genres_table_uri"),
+        QStringLiteral("index_tracks_table_uri"),         QStringLiteral("index_tracks_table_title"),
+        QStringLiteral("index_tracks_table_year"),        QStringLiteral("index_tracks_table_timestamp"),
+    };
+    return names;
 }
 
 namespace {
@@ -154,6 +165,15 @@ void migrateFrom1To2(Session &session)
     }
 }
 
+// Every write updated the dropped indexes, and no query needs them; the
+// album look-ups get an index of their own.
+void migrateFrom2To3(Session &session)
+{
+    for (const QString &name : droppedIndexes())
+        session.exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name));
+    ensureIndex(session, indexNamed("index_tracks_table_album"));
+}
+
 } // namespace
 
 void migrate(Session &session)
@@ -165,6 +185,9 @@ void migrate(Session &session)
         createAll(session);
     } else if (from == 1) {
         migrateFrom1To2(session);
+        migrateFrom2To3(session);
+    } else if (from == 2) {
+        migrateFrom2To3(session);
     } else if (from < Database::schemaVersion) {
         throw std::invalid_argument("Unknown migration from " + std::to_string(from));
     }
