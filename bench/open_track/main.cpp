@@ -7,7 +7,8 @@
 //     its media-player service meanwhile (a property read every 50 ms);
 //   - whether the window answered again within the time limit;
 //   - the processor time the program then uses over 10 s with playback
-//     paused on the now-playing screen;
+//     paused on the now-playing screen (from 8 s after the pause, once the
+//     saved queue has been stored; the probe's own 5 ms timer counts too);
 //   - resident memory at the end, and the time SIGTERM takes to end it.
 // Libraries are generated straight into the library database (the track
 // opened is a real silent file in the music folder, found by the start's
@@ -43,12 +44,17 @@
 namespace {
 
 constexpr int kSettleMs = 6000;
-constexpr int kPauseSettleMs = 2000;
+// Past the saved queue's store a while after the pause (its 2 s delay and
+// the encoding of a queue of 100,000 items on a worker).
+constexpr int kPauseSettleMs = 8000;
 constexpr int kCpuWindowMs = 10000;
 
 struct Figure
 {
     double longestStallMs = -1;
+    // How much of the longest stall the event loop's thread itself ran (the
+    // rest it waited for a processor, on a loaded machine).
+    double longestStallBusyMs = -1;
     double slowestAnswerMs = -1;
     bool answered = false; // the window answered again within the limit
     double pausedCpuMs = -1; // processor time over 10 s, paused
@@ -174,6 +180,10 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
         0, 3600000);
     if (openedAt >= 0) {
         figure.longestStallMs = run.longestStallBetween(openedAt, std::numeric_limits<qint64>::max() / 2);
+        for (const benchsupport::Stall &stall : run.stalls) {
+            if (stall.endMs >= openedAt && stall.ms == figure.longestStallMs)
+                figure.longestStallBusyMs = stall.busyMs;
+        }
         figure.slowestAnswerMs = benchsupport::maxOf(run.pingsBetween(openedAt, std::numeric_limits<qint64>::max()));
     }
     figure.rssKiB = run.idleRssKiB;
@@ -183,9 +193,10 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
 
 void printRun(int tracks, const QString &program, int round, const Figure &f)
 {
-    std::printf("%6d tracks %-40s run %d: longest stall %8.1f ms, slowest MPRIS answer %8.1f ms%s; paused CPU %6.0f ms "
-                "per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
+    std::printf("%6d tracks %-40s run %d: longest stall %8.1f ms (its thread busy %6.1f ms), slowest MPRIS answer "
+                "%8.1f ms%s; paused CPU %6.0f ms per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
                 tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.longestStallMs,
+                f.longestStallBusyMs,
                 f.slowestAnswerMs, f.answered ? "" : " (NO ANSWER within the limit)", f.pausedCpuMs,
                 f.rssKiB / 1024.0,
                 f.terminateMs >= 0 ? qPrintable(QStringLiteral("%1 ms").arg(f.terminateMs, 0, 'f', 0))
@@ -195,10 +206,11 @@ void printRun(int tracks, const QString &program, int round, const Figure &f)
 
 void printMedian(int tracks, const QString &program, const QList<Figure> &figures)
 {
-    QList<double> stall, answer, cpu, rss, term;
+    QList<double> stall, busy, answer, cpu, rss, term;
     int frozen = 0;
     for (const Figure &f : figures) {
         stall << f.longestStallMs;
+        busy << f.longestStallBusyMs;
         answer << f.slowestAnswerMs;
         if (f.pausedCpuMs >= 0)
             cpu << f.pausedCpuMs;
@@ -206,11 +218,13 @@ void printMedian(int tracks, const QString &program, const QList<Figure> &figure
         term << (f.terminateMs >= 0 ? f.terminateMs : 30000.0);
         frozen += f.answered ? 0 : 1;
     }
-    std::printf("%6d tracks %-40s median: longest stall %8.1f ms (worst %8.1f), slowest MPRIS answer %8.1f ms, "
+    std::printf("%6d tracks %-40s median: longest stall %8.1f ms (worst %8.1f; its thread busy: median %.1f ms), "
+                "slowest MPRIS answer %8.1f ms, "
                 "paused CPU %6.0f ms per 10 s (%.2f %% of a core), VmRSS %6.1f MiB, SIGTERM to exit %6.0f ms; "
                 "%d of %lld runs never answered within the limit; target: stall < 100 ms: %s\n",
                 tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program),
-                benchsupport::medianOf(stall), benchsupport::maxOf(stall), benchsupport::medianOf(answer),
+                benchsupport::medianOf(stall), benchsupport::maxOf(stall), benchsupport::medianOf(busy),
+                benchsupport::medianOf(answer),
                 benchsupport::medianOf(cpu), benchsupport::medianOf(cpu) / 100.0, benchsupport::medianOf(rss),
                 benchsupport::medianOf(term), frozen, qlonglong(figures.size()),
                 frozen == 0 && benchsupport::maxOf(stall) < 100 ? "met" : "MISSED");
