@@ -2,6 +2,8 @@
 // shell does it (MPRIS OpenUri of a file of the library): the queue becomes
 // that track and a mix of the whole library, and the now-playing screen is
 // pushed. For each library size, printed per run and as medians:
+//   - the time from the call until the media-player service reads
+//     "Playing";
 //   - the longest pause of the program's event loop from the call on (its
 //     own probe, SONARELL_REPORT_RESPONSIVENESS) and the slowest answer of
 //     its media-player service meanwhile (a property read every 50 ms);
@@ -27,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,6 +60,8 @@ struct Figure
     double longestStallBusyMs = -1;
     double slowestAnswerMs = -1;
     bool answered = false; // the window answered again within the limit
+    // From the call to the media-player service reading "Playing".
+    double playingMs = -1;
     double pausedCpuMs = -1; // processor time over 10 s, paused
     qint64 rssKiB = -1;
     double terminateMs = -1;
@@ -108,6 +113,20 @@ double processCpuMs(qint64 pid)
     return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
+// The program's PlaybackStatus, or an empty text when it does not answer
+// within 100 ms.
+QString playbackStatus()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("/org/mpris/MediaPlayer2"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 100);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
 void callPlayer(const QString &method, const QVariantList &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -144,9 +163,11 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
                 }
                 return sinceFrame > 600000;
             case Step::Opened:
-                // Settled: the event loop has reported a second well after
-                // the call.
-                if (now.lastReportMs > openedAt + kSettleMs) {
+                if (figure.playingMs < 0 && playbackStatus() == QLatin1String("Playing"))
+                    figure.playingMs = waited.nsecsElapsed() / 1e6;
+                // Settled: playing, and the event loop has reported a second
+                // well after the call.
+                if (figure.playingMs >= 0 && now.lastReportMs > openedAt + kSettleMs) {
                     figure.answered = true;
                     callPlayer(QStringLiteral("Pause"));
                     waited.restart();
@@ -193,10 +214,10 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
 
 void printRun(int tracks, const QString &program, int round, const Figure &f)
 {
-    std::printf("%6d tracks %-40s run %d: longest stall %8.1f ms (its thread busy %6.1f ms), slowest MPRIS answer "
-                "%8.1f ms%s; paused CPU %6.0f ms per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
-                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.longestStallMs,
-                f.longestStallBusyMs,
+    std::printf("%6d tracks %-40s run %d: playing after %7.1f ms; longest stall %8.1f ms (its thread busy %6.1f ms), "
+                "slowest MPRIS answer %8.1f ms%s; paused CPU %6.0f ms per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
+                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.playingMs,
+                f.longestStallMs, f.longestStallBusyMs,
                 f.slowestAnswerMs, f.answered ? "" : " (NO ANSWER within the limit)", f.pausedCpuMs,
                 f.rssKiB / 1024.0,
                 f.terminateMs >= 0 ? qPrintable(QStringLiteral("%1 ms").arg(f.terminateMs, 0, 'f', 0))
@@ -206,11 +227,12 @@ void printRun(int tracks, const QString &program, int round, const Figure &f)
 
 void printMedian(int tracks, const QString &program, const QList<Figure> &figures)
 {
-    QList<double> stall, busy, answer, cpu, rss, term;
+    QList<double> stall, busy, answer, cpu, rss, term, playing;
     int frozen = 0;
     for (const Figure &f : figures) {
         stall << f.longestStallMs;
         busy << f.longestStallBusyMs;
+        playing << f.playingMs;
         answer << f.slowestAnswerMs;
         if (f.pausedCpuMs >= 0)
             cpu << f.pausedCpuMs;
@@ -218,11 +240,12 @@ void printMedian(int tracks, const QString &program, const QList<Figure> &figure
         term << (f.terminateMs >= 0 ? f.terminateMs : 30000.0);
         frozen += f.answered ? 0 : 1;
     }
-    std::printf("%6d tracks %-40s median: longest stall %8.1f ms (worst %8.1f; its thread busy: median %.1f ms), "
+    std::printf("%6d tracks %-40s median: playing after %.1f ms; longest stall %8.1f ms (worst %8.1f; its thread "
+                "busy: median %.1f ms), "
                 "slowest MPRIS answer %8.1f ms, "
                 "paused CPU %6.0f ms per 10 s (%.2f %% of a core), VmRSS %6.1f MiB, SIGTERM to exit %6.0f ms; "
                 "%d of %lld runs never answered within the limit; target: stall < 100 ms: %s\n",
-                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program),
+                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), benchsupport::medianOf(playing),
                 benchsupport::medianOf(stall), benchsupport::maxOf(stall), benchsupport::medianOf(busy),
                 benchsupport::medianOf(answer),
                 benchsupport::medianOf(cpu), benchsupport::medianOf(cpu) / 100.0, benchsupport::medianOf(rss),
