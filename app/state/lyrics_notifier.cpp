@@ -43,7 +43,14 @@ std::optional<QByteArray> readSmallFileNow(const QString &path, qint64 maximum)
         return std::nullopt;
     std::optional<QByteArray> result;
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maximum) {
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && status.st_size > maximum) {
+        qCWarning(lcLyrics).noquote() << QStringLiteral("lyrics file %1 is larger than %2 bytes (%3); it is ignored")
+                                          .arg(path)
+                                          .arg(maximum)
+                                          .arg(qint64(status.st_size));
+    }
+    if (regular && status.st_size <= maximum) {
         QByteArray data;
         data.resize(qsizetype(maximum) + 1);
         qsizetype total = 0;
@@ -79,6 +86,46 @@ QString decodeUtf8(const QByteArray &bytes)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+// Lyrics parsed on a worker thread (a file near the size limit holds about
+// 100,000 lines): the lines, or none, or the error that stopped the parse.
+struct ParsedLyrics
+{
+    std::optional<QList<Lyric>> lyrics;
+    QString error;
+};
+
+// cached: the text may be a cache file (web lyrics as they came), else LRC.
+ParsedLyrics parseLyricsNow(const QByteArray &bytes, bool cached)
+{
+    ParsedLyrics parsed;
+    try {
+        const QString text = decodeUtf8(bytes);
+        if (cached) {
+            if (std::optional<QList<Lyric>> lines = LyricsMappers::fromCacheText(text)) {
+                if (!lines->isEmpty())
+                    parsed.lyrics = std::move(*lines);
+                return parsed;
+            }
+        }
+        if (!LyricsMappers::isLrc(text))
+            return parsed;
+        QList<Lyric> lines = LyricsMappers::lyricsFromLrc(text);
+        if (!lines.isEmpty())
+            parsed.lyrics = std::move(lines);
+    } catch (const std::exception &error) {
+        parsed.error = QString::fromUtf8(error.what());
+    }
+    return parsed;
+}
+
+QCoro::Task<std::optional<QList<Lyric>>> parseLyrics(QByteArray bytes, bool cached)
+{
+    ParsedLyrics parsed = co_await QtConcurrent::run(parseLyricsNow, std::move(bytes), cached);
+    if (!parsed.error.isEmpty())
+        throw std::runtime_error(parsed.error.toStdString());
+    co_return std::move(parsed.lyrics);
 }
 
 // A local file path of an address or a path; empty for a network address.
@@ -267,32 +314,15 @@ QCoro::Task<> LyricsNotifier::runOnce()
     }
 }
 
-bool LyricsNotifier::takeLrc(const QByteArray &bytes)
-{
-    const QString text = decodeUtf8(bytes);
-    if (!LyricsMappers::isLrc(text))
-        return false;
-    QList<Lyric> lyrics = LyricsMappers::lyricsFromLrc(text);
-    if (lyrics.isEmpty())
-        return false;
-    setLyrics(std::move(lyrics));
-    return true;
-}
-
-bool LyricsNotifier::takeCached(const QByteArray &bytes)
-{
-    // Web lyrics as they came (a file the user picked is LRC).
-    if (std::optional<QList<Lyric>> cached = LyricsMappers::fromCacheText(decodeUtf8(bytes))) {
-        if (cached->isEmpty())
-            return false;
-        setLyrics(std::move(*cached));
-        return true;
-    }
-    return takeLrc(bytes);
-}
-
 void LyricsNotifier::setLyrics(QList<Lyric> lyrics)
 {
+    if (lyrics.size() > kMaximumLines) {
+        qCWarning(lcLyrics).noquote() << QStringLiteral("the lyrics of %1 have %2 lines; the first %3 are kept")
+                                          .arg(m_current ? m_current->uri : QString())
+                                          .arg(lyrics.size())
+                                          .arg(kMaximumLines);
+        lyrics.resize(kMaximumLines);
+    }
     m_lyrics = std::move(lyrics);
     emit lyricsChanged();
 }
@@ -310,8 +340,15 @@ QCoro::Task<> LyricsNotifier::retrieve()
         const auto bytes = co_await readSmallFile(uriToLRCFile(uri));
         if (!*alive)
             co_return;
-        if (bytes && takeCached(*bytes))
-            co_return;
+        if (bytes) {
+            std::optional<QList<Lyric>> lyrics = co_await parseLyrics(*bytes, true);
+            if (!*alive)
+                co_return;
+            if (lyrics) {
+                setLyrics(std::move(*lyrics));
+                co_return;
+            }
+        }
     } catch (...) {
         platform::printError(lcLyrics(), QStringLiteral("LyricsNotifier: retrieve: LRC"), std::current_exception());
     }
@@ -319,10 +356,12 @@ QCoro::Task<> LyricsNotifier::retrieve()
     qCDebug(lcLyrics).noquote() << QStringLiteral("LyricsNotifier: retrieve: Tags: ") + uri;
     try {
         const QString tag = m_services.tagLyrics ? m_services.tagLyrics(uri) : QString();
-        if (LyricsMappers::isLrc(tag)) {
-            QList<Lyric> lyrics = LyricsMappers::lyricsFromLrc(tag);
-            if (!lyrics.isEmpty()) {
-                setLyrics(std::move(lyrics));
+        if (!tag.isEmpty()) {
+            std::optional<QList<Lyric>> lyrics = co_await parseLyrics(tag.toUtf8(), false);
+            if (!*alive)
+                co_return;
+            if (lyrics) {
+                setLyrics(std::move(*lyrics));
                 co_return;
             }
         }
@@ -338,8 +377,15 @@ QCoro::Task<> LyricsNotifier::retrieve()
                 const auto bytes = co_await readSmallFile(candidate);
                 if (!*alive)
                     co_return;
-                if (bytes && takeLrc(*bytes))
+                if (!bytes)
+                    continue;
+                std::optional<QList<Lyric>> lyrics = co_await parseLyrics(*bytes, false);
+                if (!*alive)
                     co_return;
+                if (lyrics) {
+                    setLyrics(std::move(*lyrics));
+                    co_return;
+                }
             }
         }
     } catch (...) {

@@ -88,6 +88,9 @@ public:
     // The most of a file that is read as lyrics (sidecar files, the cache, a
     // file the user adds).
     static constexpr qint64 kMaximumFileSize = 1024 * 1024;
+    // The most lines kept of one item's lyrics (a file under the size limit
+    // may hold 100,000); the rest are dropped with a log line.
+    static constexpr qsizetype kMaximumLines = 2000;
 
     // Runs once per process (a later call returns at once): creates the cache
     // folder "Lyrics" in the configuration directory, creates the instance
@@ -149,10 +152,6 @@ private:
     QCoro::Task<> runLoop();
     QCoro::Task<> runOnce();
     QCoro::Task<> retrieve();
-    // Timed lines of a local LRC text; false when it gives none.
-    bool takeLrc(const QByteArray &bytes);
-    // A cache file: web lyrics in the cache form, or LRC.
-    bool takeCached(const QByteArray &bytes);
     void setLyrics(QList<Lyric> lyrics);
     void writeCache(const QString &uri, const QList<Lyric> &lyrics);
 

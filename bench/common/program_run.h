@@ -68,6 +68,15 @@ struct ProgramRun
     qint64 peakRssKiB = -1;
     qint64 idleRssKiB = -1;
     qint64 idlePssKiB = -1;
+    // The program's process id while it runs.
+    qint64 pid = -1;
+    // The program's time of its latest once-a-second line, and the library
+    // tracks it reported there (-1 before the first).
+    qint64 lastReportMs = -1;
+    qint64 reportedTracks = -1;
+    // From SIGTERM to the process's end; -1 when it had to be killed (after
+    // 30 s).
+    double terminateMs = -1;
 
     // The pings sent within [from, to) of the program's clock.
     QList<double> pingsBetween(qint64 fromMs, qint64 toMs) const
@@ -215,6 +224,7 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
     process.start(program, {});
     if (!process.waitForStarted(20000))
         return run;
+    run.pid = process.processId();
     Pinger pinger(clock);
     static const QRegularExpression firstFrame(QStringLiteral(
         "first frame: (-?\\d+) ms since process start \\(splash at (-?\\d+) ms\\), VmRSS: (-?\\d+) kB"));
@@ -222,7 +232,8 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
         "responsiveness: stall ([\\d.]+) ms ending at (\\d+) ms(?: \\(event loop's thread busy ([\\d.]+) ms)?"));
     static const QRegularExpression scan(QStringLiteral("responsiveness: scan (started|ended) at (\\d+) ms; (\\d+) tracks"));
     static const QRegularExpression report(
-        QStringLiteral("responsiveness: (\\d+) ms: loop longest [\\d.]+ ms, frames \\d+, longest frame ([\\d.]+) ms"));
+        QStringLiteral("responsiveness: (\\d+) ms: loop longest [\\d.]+ ms, frames \\d+, longest frame ([\\d.]+) ms"
+                       "(?:; (\\d+) tracks)?"));
     QByteArray pending;
     auto readLines = [&] {
         pending += process.readAllStandardOutput();
@@ -247,6 +258,9 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
                     run.scannedTracks = m.captured(3).toLongLong();
                 }
             } else if (const auto m = report.match(line); m.hasMatch()) {
+                run.lastReportMs = m.captured(1).toLongLong();
+                if (!m.captured(3).isEmpty())
+                    run.reportedTracks = m.captured(3).toLongLong();
                 if (run.firstFrameMs >= 0)
                     run.longestFrameMs = std::max(run.longestFrameMs, m.captured(2).toDouble());
             }
@@ -274,8 +288,12 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
     }
     run.pings = pinger.stop();
     run.firstAnswerMs = pinger.firstAnswerMs();
+    QElapsedTimer ending;
+    ending.start();
     process.terminate();
-    if (!process.waitForFinished(30000)) {
+    if (process.waitForFinished(30000)) {
+        run.terminateMs = ending.nsecsElapsed() / 1e6;
+    } else {
         process.kill();
         process.waitForFinished();
     }

@@ -8,14 +8,18 @@
 //      <= 16 ms), and the longest the GUI thread's event loop was held once
 //      the lines are there (a 1 ms timer, which adds its own small share to
 //      the GUI time);
-//   2. the idle screen (paused) with the gradient and the lyrics: the GUI
-//      thread's time per frame (target <= 1 ms);
+//   2. the idle screen (paused) with the gradient and the lyrics: frames
+//      drawn and the GUI thread's time per second (target: nothing drawn,
+//      under 1 % of a core);
 //   3. render time per frame with the gradient and without it (the plain
 //      colour page), interleaved rounds, and their ratio (target <= 2x);
 //   4. the minimised window: the gradient's clock, frames drawn and the GUI
 //      thread's time per second (target: no animation work);
 //   5. the control panel from the call that opens it to the first frame that
-//      shows it, first and median of the next five (target <= 100 ms).
+//      shows it, first and median of the next five (target <= 100 ms);
+//   6. a second screen, made without a size and sized at once (as a pushed
+//      page), over a queue of 100 and of 100,000 items: to its first frame
+//      (target < 300 ms, not growing with the queue).
 // GUI time of a frame is the CPU time the GUI thread spent between two
 // frames, less any rendering done on it; render time is the wall time from
 // the start of rendering to the swap. A window manager (openbox, xfwm4,
@@ -388,10 +392,29 @@ int main(int argc, char **argv)
         import QtQuick
         import Sonarell.NowPlaying
         Item {
+            id: benchRoot
             property alias screen: screen
             property var panel: null
+            property var extra: null
             function openPanel() { panel = NowPlayingControlPanel.show(screen, screen.theme); return panel !== null }
             function closePanel() { if (panel) panel.close(); panel = null }
+            // Made without a size and sized at once, as a pushed route page.
+            function openScreen() {
+                extra = screenComponent.createObject(benchRoot, { width: 0, height: 0 })
+                extra.width = benchRoot.width
+                extra.height = benchRoot.height
+                return extra !== null
+            }
+            function closeScreen() { if (extra) extra.destroy(); extra = null }
+            Component {
+                id: screenComponent
+                DesktopNowPlayingScreen {
+                    windowHost: QtObject {
+                        property bool fullscreen: false
+                        function setIsFullscreen(enabled) {}
+                    }
+                }
+            }
             DesktopNowPlayingScreen {
                 id: screen
                 anchors.fill: parent
@@ -458,7 +481,8 @@ int main(int argc, char **argv)
                     static_cast<long long>(longestStall));
     }
 
-    // 2. Paused: the idle screen, the gradient moving, the lyrics shown.
+    // 2. Paused: the idle screen with the gradient and the lyrics shown;
+    // nothing moves, so nothing is drawn.
     testsupport::waitFor(player.pause());
     wait(1500);
     meter.start();
@@ -466,11 +490,12 @@ int main(int argc, char **argv)
     meter.stop();
     {
         const std::vector<double> gui = meter.gui();
-        std::printf("2. idle screen with gradient and lyrics, 5 s: %zu frames (%.1f per s); GUI time per frame: median "
-                    "%.3f ms, mean %.3f ms, longest %.2f ms (target <= 1 ms: %s); render time per frame median %.2f ms\n",
-                    gui.size(), gui.size() * 1000.0 / std::max(1.0, meter.wallTotal()), median(gui),
-                    gui.empty() ? 0 : meter.guiCpuTotal() / double(gui.size()), largest(gui),
-                    median(gui) <= 1 ? "met" : "MISSED", median(meter.render()));
+        const double perSecond = meter.guiCpuTotal() * 1000.0 / std::max(1.0, meter.wallTotal());
+        std::printf("2. idle screen (paused) with gradient and lyrics, 5 s: %zu frames (%.1f per s); GUI time %.2f ms "
+                    "per s (target: no frames and under 1 %% of a core: %s); GUI time per frame: median %.3f ms, "
+                    "longest %.2f ms\n",
+                    gui.size(), gui.size() * 1000.0 / std::max(1.0, meter.wallTotal()), perSecond,
+                    gui.size() <= 1 && perSecond < 10 ? "met" : "MISSED", median(gui), largest(gui));
     }
 
     // 3. Render time with the gradient and with the plain colour page instead,
@@ -571,6 +596,51 @@ int main(int argc, char **argv)
     std::printf("5. control panel to its first frame: first %.1f ms, median of the next 5 %.1f ms (target <= 100 ms: "
                 "%s)\n",
                 opens.front(), later, largest(opens) <= 100 ? "met" : "MISSED");
+
+    // 6. A second screen opened over a queue of 100 and of 100,000 items,
+    // interleaved: from the call that makes it to its first frame.
+    std::vector<double> small, large;
+    for (int round = 0; round < 2 * rounds; ++round) {
+        const bool many = round % 2 == 1;
+        QList<Playable> playables;
+        const int count = many ? 100000 : 100;
+        playables.reserve(count);
+        for (int i = 0; i < count; ++i)
+            playables.append(Playable{QStringLiteral("/music/%1.flac").arg(i), QStringLiteral("Track %1").arg(i),
+                                      {QStringLiteral("Artist %1").arg(i % 500)}, {}});
+        player.queue()->setPlayables(playables);
+        wait(500);
+        std::atomic<bool> made{false};
+        std::atomic<bool> synced{false};
+        std::atomic<bool> swapped{false};
+        std::atomic<double> at{0};
+        QElapsedTimer clock;
+        auto syncing = QObject::connect(
+            &view, &QQuickWindow::afterSynchronizing, &view, [&] { synced = synced || made; }, Qt::DirectConnection);
+        auto swapping = QObject::connect(
+            &view, &QQuickWindow::frameSwapped, &view,
+            [&] {
+                if (synced && !swapped.exchange(true))
+                    at = clock.nsecsElapsed() / 1e6;
+            },
+            Qt::DirectConnection);
+        QVariant opened;
+        clock.start();
+        QMetaObject::invokeMethod(root, "openScreen", Q_RETURN_ARG(QVariant, opened));
+        made = true;
+        view.update();
+        waitUntil([&] { return swapped.load(); }, 60000);
+        QObject::disconnect(syncing);
+        QObject::disconnect(swapping);
+        (many ? large : small).push_back(at);
+        QMetaObject::invokeMethod(root, "closeScreen");
+        wait(800);
+    }
+    std::printf("6. the screen to its first frame, %d rounds each, interleaved: 100 items queued median %.1f ms, "
+                "100,000 items queued median %.1f ms, longest %.1f ms (target < 300 ms and not growing with the "
+                "queue: %s)\n",
+                rounds, median(small), median(large), largest(large),
+                largest(large) < 300 && median(large) < 2 * median(small) + 50 ? "met" : "MISSED");
 
     std::fflush(stdout);
     // The figures are out; the process ends without tearing the player and

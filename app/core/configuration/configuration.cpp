@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <QCoroFuture>
 #include <QCoroProcess>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QLoggingCategory>
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <type_traits>
 
 using namespace configuration;
 
@@ -533,8 +536,23 @@ QCoro::Task<> Configuration::set(ConfigurationChanges changes)
     const auto append = [&writes](const QString &key, const StoredValue &value) {
         writes.append(EntryWrite{key, typeOf(value), toEntryValues(value)});
     };
+    // The playback state holds the whole queue (100,000 items are tens of
+    // megabytes of JSON): it is encoded on a worker thread, and one that a
+    // newer write of it overtook is dropped (the newer one is written).
+    if (changes.mediaPlayerPlaybackState) {
+        const quint64 write = ++m_playbackStateWrites;
+        const auto encode = [](const PlaybackState &state) {
+            const StoredValue value = Codec<PlaybackState>::encode(state);
+            return EntryWrite{QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE"), typeOf(value), toEntryValues(value)};
+        };
+        EntryWrite encoded = co_await QtConcurrent::run(encode, *changes.mediaPlayerPlaybackState);
+        if (write != m_playbackStateWrites)
+            changes.mediaPlayerPlaybackState.reset();
+        else
+            writes.append(std::move(encoded));
+    }
 #define SONARELL_CONFIGURATION_SET_WRITE(KEY, name, Type) \
-    if (changes.name) \
+    if (changes.name && !std::is_same_v<Type, PlaybackState>) \
         append(QStringLiteral(#KEY), Codec<Type>::encode(*changes.name));
 #define SONARELL_CONFIGURATION_SET_NOTHING(KEY, name, Type)
 #define SONARELL_CONFIGURATION_SET_FIELD_SETTABLE SONARELL_CONFIGURATION_SET_WRITE

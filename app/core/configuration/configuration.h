@@ -162,6 +162,9 @@ public:
 private:
     QString m_directory;
     std::unique_ptr<configuration::Database> m_database;
+    // Counts the writes of the playback state asked for (encoded on a worker
+    // thread, so a later one may be ready first).
+    quint64 m_playbackStateWrites = 0;
 
 #define SONARELL_CONFIGURATION_MEMBER_FIELD(KEY, name, Type) Type m_##name{};
 #define SONARELL_CONFIGURATION_MEMBER_FIELD_FIELD SONARELL_CONFIGURATION_MEMBER_FIELD

@@ -216,7 +216,18 @@ struct Statement
 {
     QString sql;
     Params params;
+    // JSON text to check before the statement runs (on the database's
+    // thread: the saved queue is tens of megabytes of it).
+    bool checkJson = false;
 };
+
+// Runs on the database's thread; throws when a JSON text is not JSON.
+void execChecked(Session &session, const Statement &statement)
+{
+    if (statement.checkJson)
+        Database::decodeJson(statement.params.at(6).toString()); // throws when it is not JSON
+    session.exec(statement.sql, statement.params);
+}
 
 // Built outside the coroutine: the statement and its bound values.
 Statement insertStatement(const QString &key, qint64 type, const EntryValues &values, bool replace)
@@ -229,8 +240,8 @@ Statement insertStatement(const QString &key, qint64 type, const EntryValues &va
     params.append(bindable(values.integerValue));
     params.append(bindable(values.doubleValue));
     params.append(bindable(values.stringValue));
+    const bool checkJson = values.jsonText.has_value();
     if (values.jsonText) {
-        Database::decodeJson(*values.jsonText); // throws when it is not JSON
         params.append(*values.jsonText);
     } else {
         params.append(values.jsonValue ? QVariant(Database::encodeJson(*values.jsonValue)) : QVariant());
@@ -238,7 +249,7 @@ Statement insertStatement(const QString &key, qint64 type, const EntryValues &va
     QString sql = replace ? QStringLiteral("INSERT OR REPLACE") : QStringLiteral("INSERT OR IGNORE");
     sql += QStringLiteral(" INTO entries (\"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", "
                           "\"json\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    return Statement{sql, params};
+    return Statement{sql, params, checkJson};
 }
 
 } // namespace
@@ -250,7 +261,7 @@ QCoro::Task<> Database::insert(QString key, qint64 type, EntryValues values, boo
     const Statement statement = insertStatement(key, type, values, replace);
     // Jobs are named before they are awaited: GCC 12 mishandles temporaries
     // with destructors inside co_await expressions.
-    auto job = [statement](Session &session) { session.exec(statement.sql, statement.params); };
+    auto job = [statement](Session &session) { execChecked(session, statement); };
     co_await run(std::move(job));
 }
 
@@ -289,7 +300,7 @@ QCoro::Task<> Database::insertAll(QList<EntryWrite> rows, bool replace)
     auto job = [statements](Session &session) {
         platform::sql::Transaction transaction(session);
         for (const Statement &statement : statements)
-            session.exec(statement.sql, statement.params);
+            execChecked(session, statement);
         transaction.commit();
     };
     co_await run(std::move(job));

@@ -20,11 +20,13 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -528,9 +530,13 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         co_return;
     const QList<Playable> before = m_state.playables;
     QList<Playable> playables = before;
-    const bool unchanged = (playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
-                           || !differs(before, playlist.medias);
-    if (!unchanged && playlist.medias.isSharedWith(m_openedMedias)) {
+    // The list just opened is known without comparing it item by item.
+    const bool opened = playlist.medias.isSharedWith(m_openedMedias);
+    const bool unchanged =
+        !opened
+        && ((playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
+            || !differs(before, playlist.medias));
+    if (opened) {
         playables = m_openedPlayables; // just opened: the items are known
         m_openedMedias = {};
         m_openedPlayables = {};
@@ -563,11 +569,25 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     const std::optional<QString> newUri = uriAt(next, next.index);
     if (oldUri != newUri)
         next.position = microseconds(0);
-    m_appliedMedias = playlist.medias;
+    QList<player::Media> replacedMedias = std::exchange(m_appliedMedias, playlist.medias);
     setState(std::move(next));
-    m_appliedPlayables = m_state.playables; // the stored list, equal to playables
+    QList<Playable> replacedPlayables = std::exchange(m_appliedPlayables, m_state.playables); // equal to playables
     if (pending)
         settlePendingMixOffsets(pendingIndex + 1);
+    // A replaced queue of 100,000 items takes a while to free: a worker
+    // drops what may be its last references (once every listener of the
+    // state has let go of it).
+    if (!replacedMedias.isSharedWith(m_appliedMedias) && !replacedPlayables.isSharedWith(m_appliedPlayables)
+        && replacedPlayables.size() + replacedMedias.size() > 1000) {
+        QTimer::singleShot(0, this, [medias = std::move(replacedMedias), playables = std::move(replacedPlayables)]() mutable {
+            // Nothing waits for it.
+            [[maybe_unused]] QFuture<void> dropped =
+                QtConcurrent::run([medias = std::move(medias), playables = std::move(playables)]() mutable {
+                    medias = {};
+                    playables = {};
+                });
+        });
+    }
 }
 
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()

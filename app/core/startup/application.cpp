@@ -65,8 +65,11 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <malloc.h>
+#include <thread>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,12 +96,38 @@ const QUrl kErrorWindowUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/
 constexpr int kImageCacheKiB = 209715200 / 1024;
 
 int signalPipe[2] = {-1, -1};
+// Woken by the same signals: ends the process when the orderly close has not
+// ended it in time (an event loop held by a long task never reads the
+// signal pipe).
+int watchdogPipe[2] = {-1, -1};
+constexpr int kSignalGraceSeconds = 8;
 
 void onSignal(int number)
 {
     const char byte = char(number);
     // Only async-signal-safe calls here.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    if (watchdogPipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t woken = ::write(watchdogPipe[1], &byte, 1);
+    }
+}
+
+// Waits for the first signal, then gives the orderly close its grace time;
+// a process still running then ends at once (the queue and the settings are
+// stored as they change, so nothing is lost).
+void runSignalWatchdog()
+{
+    char byte = 0;
+    while (::read(watchdogPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::sleep(kSignalGraceSeconds);
+    char message[128];
+    const int length = std::snprintf(message, sizeof message,
+                                     "sonarell: signal %d: the window did not close within %d s; ending now.\n",
+                                     int(byte), kSignalGraceSeconds);
+    if (length > 0)
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, size_t(length));
+    ::_exit(128 + int(byte));
 }
 
 // Whether start-up has come as far as the media-player coordinator.
@@ -660,6 +689,12 @@ void Application::installSignalHandlers()
         qCInfo(lcApplication) << "Signal" << int(byte) << "received; closing.";
         platform::runDetached(shutdown(0), QStringLiteral("shutdown"));
     });
+    if (::pipe2(watchdogPipe, O_CLOEXEC) == 0) {
+        std::thread(runSignalWatchdog).detach();
+    } else {
+        watchdogPipe[0] = watchdogPipe[1] = -1;
+        qCWarning(lcApplication) << "No forced end after a signal: pipe2 failed";
+    }
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

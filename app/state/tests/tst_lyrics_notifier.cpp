@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QFile>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -420,8 +421,46 @@ private slots:
         QByteArray big = "[00:00.00]big\n";
         big.append(QByteArray(LyricsNotifier::kMaximumFileSize, 'x'));
         writeFile(m_music + "/Song.lrc", big);
+        // Ignored with one line that says so.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "lyrics file .*/Song\\.lrc is larger than 1048576 bytes .*ignored")));
         play(item(uri), 1);
         QCOMPARE(firstLine(), QStringLiteral("web"));
+    }
+
+    // A file under the size limit can hold about 90,000 timed lines: the
+    // first lines up to the bound are kept, with one line that says so.
+    void longLyricsAreBounded_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("at the bound") << int(LyricsNotifier::kMaximumLines);
+        QTest::newRow("near the size limit") << 87000;
+    }
+    void longLyricsAreBounded()
+    {
+        QFETCH(int, lines);
+        const QString uri = m_music + "/Song.flac";
+        QByteArray text;
+        // One line every 10 ms: "[mm:ss.xx]d".
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("[%1:%2.%3]%4\n")
+                        .arg(i / 6000, 2, 10, QLatin1Char('0'))
+                        .arg(i / 100 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 100, 2, 10, QLatin1Char('0'))
+                        .arg(i % 10)
+                        .toLatin1();
+        QVERIFY(text.size() <= LyricsNotifier::kMaximumFileSize);
+        writeFile(m_music + "/Song.lrc", text);
+        if (lines > LyricsNotifier::kMaximumLines) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "the lyrics of .*/Song\\.flac have %1 lines; the first %2 are kept")
+                                                                      .arg(lines)
+                                                                      .arg(LyricsNotifier::kMaximumLines)));
+        }
+        play(item(uri), 1);
+        QCOMPARE(m_notifier->lyrics().size(), std::min<qsizetype>(lines, LyricsNotifier::kMaximumLines));
+        QCOMPARE(m_notifier->lines().size(), m_notifier->lyrics().size());
+        QVERIFY(m_notifier->lyrics().first().text.size() == 1);
     }
 
     void directorySidecarSkipped()

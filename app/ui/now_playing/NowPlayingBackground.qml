@@ -1,6 +1,7 @@
 import QtQuick
 
 import Sonarell.Layouts
+import Sonarell.MediaPlayer
 import Sonarell.NowPlaying
 import Sonarell.State
 
@@ -10,7 +11,9 @@ import Sonarell.State
 // duration: the old gradient stays fully opaque beneath while the new one
 // fades in. The gradient is a shader; where shader effects do not draw (the
 // software renderer) a still blend of the four colours stands for it. It
-// moves only while it is shown in a window that is not minimised.
+// moves only while something plays and it is shown in a window that is not
+// minimised: paused, covered or minimised it stands still and draws nothing
+// new.
 Item {
     id: root
     objectName: "nowPlayingBackground"
@@ -30,7 +33,9 @@ Item {
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.visibility !== Window.Minimized
                                         && Window.visibility !== Window.Hidden
-    readonly property bool animating: shaderAvailable && visible && windowShown && width > 0 && height > 0
+    // Whether something plays (the gradient stands still while paused).
+    property bool playing: MediaPlayer.playing
+    readonly property bool animating: shaderAvailable && playing && visible && windowShown && width > 0 && height > 0
     readonly property alias over: over
     readonly property alias under: under
 

@@ -37,7 +37,12 @@ Item {
     Behavior on shownAmplitude {
         NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
     }
-    readonly property bool waveShown: visible && shownAmplitude > 0 && fraction > 0 && width > 0
+    // Drawn in a window that is shown and not minimised (a minimised window
+    // draws nothing, so the wave does not move there).
+    readonly property bool windowShown: Window.window !== null && Window.window.visible
+                                        && Window.visibility !== Window.Minimized
+                                        && Window.visibility !== Window.Hidden
+    readonly property bool waveShown: visible && windowShown && shownAmplitude > 0 && fraction > 0 && width > 0
     // One wavelength at the amplitude drawn now, shared by every tile.
     readonly property var wavePath: SinePainter.path(1.12, shownAmplitude, 28, 28)
     // How far the wave has travelled within one wavelength.

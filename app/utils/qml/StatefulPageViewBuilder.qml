@@ -26,9 +26,12 @@ ListView {
     reuseItems: false
     cacheBuffer: 0
     model: itemCount
+    // A page is never narrower than one pixel: while the view has no width
+    // yet (a page being pushed is sized after it is made), pages of no width
+    // would all fit in it and every one of them would be built.
     delegate: Loader {
         required property int index
-        width: root.width
+        width: Math.max(1, root.width)
         height: root.height
         sourceComponent: root.itemBuilder
     }

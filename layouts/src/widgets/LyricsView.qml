@@ -11,6 +11,10 @@ import Sonarell.Layouts
 // against the reference size. Lines more than 10 away from the current one
 // are empty boxes of their measured height. The column moves only by
 // itself; the user cannot scroll it. Lines are plain text, never markup.
+//
+// Only the lines near the current one are made (a window of 120 lines that
+// moves by 40 as the current line moves); the lines before the window are
+// one empty box of their height, so the column stands where it would.
 Item {
     id: root
 
@@ -49,7 +53,49 @@ Item {
 
     readonly property alias layout: layout
     readonly property alias flickable: flickable
+    // The made lines: item i of the repeater is line windowFirst + i.
     readonly property alias repeater: repeater
+    readonly property int windowStep: 40
+    readonly property int windowFirst: Math.max(0, (Math.floor(root.index / windowStep) - 1) * windowStep)
+    readonly property int windowEnd: Math.max(windowFirst, Math.min(layout.texts.length, windowFirst + 3 * windowStep))
+
+    // Keeps the made lines those of the window: lines that stay keep their
+    // items (and their running emphasis).
+    function syncWindow() {
+        const first = windowFirst
+        const end = windowEnd
+        let shownFirst = shown.count > 0 ? shown.get(0).lineIndex : first
+        let shownEnd = shownFirst + shown.count
+        if (shown.count === 0 || end <= shownFirst || first >= shownEnd) {
+            shown.clear()
+            for (let i = first; i < end; ++i)
+                shown.append({ lineIndex: i })
+            return
+        }
+        if (first > shownFirst) {
+            shown.remove(0, first - shownFirst)
+            shownFirst = first
+        }
+        if (end < shownEnd) {
+            shown.remove(end - shownFirst, shownEnd - end)
+            shownEnd = end
+        }
+        for (let i = shownFirst - 1; i >= first; --i)
+            shown.insert(0, { lineIndex: i })
+        for (let i = shownEnd; i < end; ++i)
+            shown.append({ lineIndex: i })
+    }
+    // The height of the lines before and after the window (read again with
+    // every layout: the revision is read so that the binding follows it).
+    readonly property real heightBeforeWindow: layout.revision >= 0 ? layout.heightBefore(windowFirst) : 0
+    readonly property real heightAfterWindow: layout.revision >= 0 ? layout.heightFrom(windowEnd) : 0
+    onWindowFirstChanged: syncWindow()
+    onWindowEndChanged: syncWindow()
+    Component.onCompleted: syncWindow()
+
+    ListModel {
+        id: shown
+    }
 
     clip: false
 
@@ -78,7 +124,7 @@ Item {
         clip: false
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
-        contentHeight: column.implicitHeight
+        contentHeight: column.implicitHeight + root.heightAfterWindow
         visible: layout.ready
 
         // Follows the current line; jumps until the first layout is shown.
@@ -99,18 +145,21 @@ Item {
         Column {
             id: column
             width: flickable.width
-            topPadding: root.paddingTop + layout.edgePadding
+            // The lines before the window stand as padding of their height.
+            topPadding: root.paddingTop + layout.edgePadding + root.heightBeforeWindow
             bottomPadding: root.paddingBottom + layout.edgePadding
             spacing: 0
 
             Repeater {
                 id: repeater
-                model: layout.texts.length
+                model: shown
 
                 delegate: Item {
                     id: line
 
-                    required property int index
+                    // The line shown (its index among the lines).
+                    required property int lineIndex
+                    readonly property int index: lineIndex
                     readonly property int distance: Math.abs(root.index - index)
                     readonly property bool far: distance > 10
                     // Emphasis: 1 for the current line, else 0; animated.

@@ -2,10 +2,12 @@
 
 #include <QDebug>
 #include <QFontInfo>
+#include <QFutureWatcher>
 #include <QFontMetricsF>
 #include <QMetaObject>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +346,66 @@ void LyricsLayout::schedule()
         Qt::QueuedConnection);
 }
 
+// One layout: what it reads, and what it gives. Pure, so that many lines can
+// be laid out on a worker thread.
+struct LyricsLayout::Pass
+{
+    QStringList lines;
+    QFont focusedFont; // unscaled: the wrapping reads it
+    QFont focused;
+    QFont unfocused;
+    qreal availableWidth = 0;
+    qreal gap = 0;
+    qreal focusedSpacing = 0;
+    qreal unfocusedSpacing = 0;
+    QString wrapFont;
+    QString focusedKey;
+    QString unfocusedKey;
+    // The caches of the previous layout in, those of this one out.
+    QHash<QString, QString> wrapCache;
+    QHash<QString, qreal> heightCache;
+    QStringList texts;
+    QList<qreal> focusedHeights;
+    QList<qreal> unfocusedHeights;
+    QList<qreal> before;
+};
+
+void LyricsLayout::compute(Pass &pass)
+{
+    QHash<QString, QString> wrapCache;
+    QHash<QString, qreal> heightCache;
+    pass.texts.reserve(pass.lines.size());
+    pass.focusedHeights.reserve(pass.lines.size());
+    pass.unfocusedHeights.reserve(pass.lines.size());
+    pass.before.reserve(pass.lines.size() + 1);
+    qreal sum = 0;
+    pass.before.append(0);
+    for (const QString &whole : std::as_const(pass.lines)) {
+        const QString line = capped(whole);
+        const QString key = pass.wrapFont + line;
+        QString text = pass.wrapCache.value(key);
+        if (!pass.wrapCache.contains(key))
+            text = formatText(line, pass.focusedFont, pass.availableWidth);
+        wrapCache.insert(key, text);
+        pass.texts.append(text);
+        for (const auto &[prefix, font, spacing, list] :
+             {std::tuple{pass.focusedKey, pass.focused, pass.focusedSpacing, &pass.focusedHeights},
+              std::tuple{pass.unfocusedKey, pass.unfocused, pass.unfocusedSpacing, &pass.unfocusedHeights}}) {
+            const QString heightKey = prefix + text;
+            const auto cached = pass.heightCache.constFind(heightKey);
+            const qreal height =
+                cached != pass.heightCache.constEnd() ? *cached : measure(text, font, pass.availableWidth, spacing);
+            heightCache.insert(heightKey, height);
+            list->append(height);
+        }
+        sum += pass.unfocusedHeights.last() + pass.gap;
+        pass.before.append(sum);
+    }
+    // The caches hold what the lines of this layout need, nothing older.
+    pass.wrapCache = std::move(wrapCache);
+    pass.heightCache = std::move(heightCache);
+}
+
 void LyricsLayout::relayout()
 {
     m_scheduled = false;
@@ -351,49 +413,72 @@ void LyricsLayout::relayout()
     // font to nothing): keep the latest layout until it has one.
     if (!(m_width > 0) || !(m_height > 0))
         return;
-    m_scale = scaleFor(QSizeF(m_width, m_height), QSizeF(m_referenceWidth, m_referenceHeight));
-    m_availableWidth = std::max<qreal>(m_width - m_paddingLeft - m_paddingRight, 0);
-    const QFont focused = scaled(m_focusedFont, m_scale);
-    const QFont unfocused = scaled(m_unfocusedFont, m_scale);
-    const QString widthKey = QString::number(m_availableWidth);
-    const QString wrapFont = fontKey(m_focusedFont) + QLatin1Char('|') + widthKey + QLatin1Char('|');
-    const qreal focusedSpacing = lineSpacingFor(focused, m_focusedLineHeight);
-    const qreal unfocusedSpacing = lineSpacingFor(unfocused, m_unfocusedLineHeight);
-    const QString focusedKey = fontKey(focused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
-                               + QString::number(focusedSpacing) + QLatin1Char('|');
-    const QString unfocusedKey = fontKey(unfocused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
-                                 + QString::number(unfocusedSpacing) + QLatin1Char('|');
-    // The caches hold what the lines of this layout need, nothing older.
-    QHash<QString, QString> wrapCache;
-    QHash<QString, qreal> heightCache;
-    m_texts.clear();
-    m_focusedHeights.clear();
-    m_unfocusedHeights.clear();
-    for (const QString &whole : std::as_const(m_lines)) {
-        const QString line = capped(whole);
-        const QString key = wrapFont + line;
-        QString text = m_wrapCache.value(key);
-        if (!m_wrapCache.contains(key))
-            text = formatText(line, m_focusedFont, m_availableWidth);
-        wrapCache.insert(key, text);
-        m_texts.append(text);
-        for (const auto &[prefix, font, spacing, list] :
-             {std::tuple{focusedKey, focused, focusedSpacing, &m_focusedHeights},
-              std::tuple{unfocusedKey, unfocused, unfocusedSpacing, &m_unfocusedHeights}}) {
-            const QString heightKey = prefix + text;
-            const auto cached = m_heightCache.constFind(heightKey);
-            const qreal height =
-                cached != m_heightCache.constEnd() ? *cached : measure(text, font, m_availableWidth, spacing);
-            heightCache.insert(heightKey, height);
-            list->append(height);
-        }
+    const qreal scale = scaleFor(QSizeF(m_width, m_height), QSizeF(m_referenceWidth, m_referenceHeight));
+    Pass pass;
+    pass.lines = m_lines;
+    pass.availableWidth = std::max<qreal>(m_width - m_paddingLeft - m_paddingRight, 0);
+    pass.gap = m_lineGap * scale;
+    pass.focusedFont = m_focusedFont;
+    pass.focused = scaled(m_focusedFont, scale);
+    pass.unfocused = scaled(m_unfocusedFont, scale);
+    const QString widthKey = QString::number(pass.availableWidth);
+    pass.wrapFont = fontKey(m_focusedFont) + QLatin1Char('|') + widthKey + QLatin1Char('|');
+    pass.focusedSpacing = lineSpacingFor(pass.focused, m_focusedLineHeight);
+    pass.unfocusedSpacing = lineSpacingFor(pass.unfocused, m_unfocusedLineHeight);
+    pass.focusedKey = fontKey(pass.focused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
+                      + QString::number(pass.focusedSpacing) + QLatin1Char('|');
+    pass.unfocusedKey = fontKey(pass.unfocused) + QLatin1Char('|') + widthKey + QLatin1Char('|')
+                        + QString::number(pass.unfocusedSpacing) + QLatin1Char('|');
+    pass.wrapCache = m_wrapCache;
+    pass.heightCache = m_heightCache;
+    const quint64 id = ++m_passes;
+    if (m_lines.size() <= synchronousLines) {
+        compute(pass);
+        apply(std::move(pass), scale);
+        return;
     }
-    m_wrapCache = std::move(wrapCache);
-    m_heightCache = std::move(heightCache);
+    // Many lines are laid out on a worker thread; the latest layout stays
+    // until the newest pass is done (an older one is dropped).
+    auto *watcher = new QFutureWatcher<Pass>(this);
+    connect(watcher, &QFutureWatcher<Pass>::finished, this, [this, watcher, id, scale] {
+        watcher->deleteLater();
+        if (id == m_passes)
+            apply(watcher->result(), scale);
+    });
+    watcher->setFuture(QtConcurrent::run([pass]() mutable {
+        compute(pass);
+        return pass;
+    }));
+}
+
+void LyricsLayout::apply(Pass pass, qreal scale)
+{
+    m_scale = scale;
+    m_availableWidth = pass.availableWidth;
+    m_texts = std::move(pass.texts);
+    m_focusedHeights = std::move(pass.focusedHeights);
+    m_unfocusedHeights = std::move(pass.unfocusedHeights);
+    m_before = std::move(pass.before);
+    m_wrapCache = std::move(pass.wrapCache);
+    m_heightCache = std::move(pass.heightCache);
     m_ready = true;
     ++m_revision;
     emit laidOut();
     updateTarget();
+}
+
+qreal LyricsLayout::heightBefore(int line) const
+{
+    if (m_before.isEmpty())
+        return 0;
+    return m_before.at(std::clamp<qsizetype>(line, 0, m_before.size() - 1));
+}
+
+qreal LyricsLayout::heightFrom(int line) const
+{
+    if (m_before.isEmpty())
+        return 0;
+    return m_before.last() - heightBefore(line);
 }
 
 void LyricsLayout::updateTarget()

@@ -129,9 +129,17 @@ public:
     Q_INVOKABLE qreal lineSpacing(qreal t) const;
     // The height of line i at emphasis t; 0 outside the lines.
     Q_INVOKABLE qreal lineHeight(int i, qreal t) const;
+    // The height of the lines before `line` in the unfocused style with
+    // their gaps (the place of line `line` in a column of unfocused lines),
+    // and of the lines from `line` on; lines outside are clamped.
+    Q_INVOKABLE qreal heightBefore(int line) const;
+    Q_INVOKABLE qreal heightFrom(int line) const;
     // Lays out now (otherwise it happens once per turn of the event loop
-    // after a change).
+    // after a change). Up to synchronousLines lines are laid out at once;
+    // more on a worker thread, and the latest layout stays until that pass
+    // is done.
     Q_INVOKABLE void relayout();
+    static constexpr qsizetype synchronousLines = 200;
 
 signals:
     void inputChanged();
@@ -140,6 +148,9 @@ signals:
     void targetOffsetChanged();
 
 private:
+    struct Pass;
+    static void compute(Pass &pass);
+    void apply(Pass pass, qreal scale);
     void schedule();
     void updateTarget();
 
@@ -167,6 +178,9 @@ private:
     QStringList m_texts;
     QList<qreal> m_focusedHeights;
     QList<qreal> m_unfocusedHeights;
+    // m_before[i]: heightBefore(i), for i up to the number of lines.
+    QList<qreal> m_before;
+    quint64 m_passes = 0;
     qreal m_targetOffset = 0;
     int m_revision = 0;
     QHash<QString, QString> m_wrapCache;

@@ -124,6 +124,31 @@ Item {
             compare(view.repeater.itemAt(0).text, "<b>bold</b> &amp; <img src='http://x'>")
         }
 
+        // Long lyrics: only the lines near the current one are made, and the
+        // current line stands where the whole column would put it, also
+        // after a long jump.
+        function test_longLyricsMakeOnlyNearLines() {
+            const view = createTemporaryObject(viewComponent, top, { lyrics: lines(5000), index: 2500 })
+            verify(view)
+            tryVerify(() => view.layout.ready && view.layout.texts.length === 5000, 20000)
+            for (const index of [2500, 4999, 7, 1234]) {
+                view.index = index
+                verify(view.repeater.count <= 3 * view.windowStep, "lines made: " + view.repeater.count)
+                const current = view.repeater.itemAt(index - view.windowFirst)
+                verify(current, "line " + index)
+                compare(current.text, "Line number " + index)
+                compare(current.t, 1)
+                let sum = 0
+                for (let i = 0; i < index; ++i)
+                    sum += view.layout.unfocusedHeights[i] + 12
+                fuzzyCompare(view.layout.targetOffset, 65536 + sum, 1e-6)
+                // (The column places its lines before the next frame.)
+                tryVerify(() => Math.abs(current.y - view.layout.targetOffset) < 1e-3, 5000,
+                          current.y + " " + view.layout.targetOffset + " before " + view.layout.heightBefore(view.windowFirst) + " first " + view.windowFirst)
+                fuzzyCompare(view.flickable.contentY, view.layout.targetOffset, 1e-6)
+            }
+        }
+
         // A view without a size lays nothing out, and shows it once sized.
         function test_zeroSize() {
             const view = createTemporaryObject(viewComponent, top, { lyrics: lines(3), width: 0, height: 0 })

@@ -224,6 +224,69 @@ private slots:
         QCOMPARE(stored.playables.first().uri, file);
     }
 
+    // A track opened over a library of 20,000 tracks becomes a queue of the
+    // track and a mix of the whole library, and the now-playing page is
+    // pushed: the window stays free, so SIGTERM then still closes in order
+    // within 10 s (before, the page built a view for every queue item and
+    // held the event loop for minutes, and SIGTERM went unanswered).
+    void signalClosesAfterOpeningIntoALargeMix()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        environment.insert(QStringLiteral("SONARELL_REPORT_RESPONSIVENESS"), QStringLiteral("1"));
+        const QByteArray source = QFile::encodeName(testsupport::fixture(QStringLiteral("tone.mp3")));
+        for (int i = 0; i < kScanFiles; ++i) {
+            const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("music/tone%1.mp3").arg(i)));
+            QVERIFY(::link(source.constData(), link.constData()) == 0);
+        }
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+        QVERIFY(bus.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray output;
+        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
+        process.start(QString::fromUtf8(SONARELL_PROGRAM), {});
+        QVERIFY(process.waitForStarted(10000));
+        const QByteArray scanned = "scan ended at ";
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains(scanned); }, 180000), output.right(4000).constData());
+        const QByteArray scanLine = output.mid(output.indexOf(scanned)).split('\n').first();
+        QVERIFY2(scanLine.endsWith(QByteArray::number(kScanFiles) + " tracks"), scanLine.constData());
+
+        // A later launch hands the file over, as a file manager's open does.
+        QProcess launch;
+        launch.setProcessEnvironment(environment);
+        launch.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
+        QVERIFY(launch.waitForFinished(30000));
+        QCOMPARE(launch.exitCode(), 0);
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+        // The page is being pushed (or already shown): the window must still
+        // read the signal.
+        const qsizetype opened = output.size();
+        QVERIFY(QTest::qWaitFor([&] { return output.indexOf("responsiveness: ", opened) >= 0; }, 60000));
+
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000),
+                 output.right(4000).constData());
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 output.right(4000).constData());
+        Configuration reader(dir.filePath(QStringLiteral("config")));
+        testsupport::waitFor(reader.refresh());
+        const PlaybackState stored = reader.mediaPlayerPlaybackState();
+        QCOMPARE(stored.playables.size(), kScanFiles + 1);
+        QCOMPARE(stored.playables.first().uri, file);
+    }
+
     // The queue is stored as it changes: a kill -9 (or a crash, or a power
     // cut) keeps it for the next start.
     void killedProgramKeepsItsQueue()

@@ -172,6 +172,48 @@ Item {
             verify(MediaPlayer.current.uri.endsWith(["b.mp3", "c.m4a"][data.current]), MediaPlayer.current.uri)
         }
 
+        // A long queue: the screen's page strip and the queue dialog build
+        // pages and rows only near what they show, also while the screen has
+        // no size yet (a route page is sized after it is made), and the count
+        // does not grow with the queue.
+        function builtDelegates(view) {
+            let built = 0
+            const children = view.contentItem.children
+            for (let i = 0; i < children.length; ++i) {
+                if (children[i].index !== undefined)
+                    built += 1
+            }
+            return built
+        }
+        function test_longQueueBuildsOnlyWhatShows_data() {
+            return [{ tag: "200 items", count: 200 }, { tag: "2000 items", count: 2000 }]
+        }
+        function test_longQueueBuildsOnlyWhatShows(data) {
+            TestHost.openMany(data.count, Math.floor(data.count / 2))
+            tryCompare(MediaPlayer.playables, "count", data.count, 20000)
+            const screen = createTemporaryObject(sizedLaterComponent, window)
+            const strip = screen.controls.strip
+            tryCompare(strip, "count", data.count)
+            wait(50)
+            verify(builtDelegates(strip) <= 5, "pages built without a size: " + builtDelegates(strip))
+            screen.width = window.width
+            screen.height = window.height
+            tryVerify(() => Math.abs(strip.contentX - strip.originX - Math.floor(data.count / 2) * strip.width) < 1,
+                      5000, String(strip.contentX))
+            verify(builtDelegates(strip) <= 5, "pages built at the window's size: " + builtDelegates(strip))
+
+            const dialog = DesktopNowPlayingPlaylist.show(screen)
+            verify(dialog)
+            tryCompare(dialog, "opened", true)
+            const list = dialog.list
+            tryVerify(() => list.count === data.count + 1)
+            const rows = Math.ceil(list.height / dialog.rowHeight) + 1
+            verify(builtDelegates(list) <= rows + 12, "rows built: " + builtDelegates(list) + " of " + rows + " shown")
+            // It destroys itself once closed.
+            dialog.close()
+            tryVerify(() => !list.visible)
+        }
+
         // Without a palette the colour page is black, and so is the gradient.
         function test_colourPageWithoutPalette() {
             TestHost.setScreenSettings(1, true)
