@@ -213,6 +213,10 @@
     KEY(PERMISSION_NOTIFICATIONS) \
     KEY(PERMISSION_NOTIFICATIONS_SUBTITLE) \
     KEY(PHONE) \
+    KEY(PICK_AUDIO_FILES) \
+    KEY(PICK_IMAGE_FILES) \
+    KEY(PICK_LYRICS_FILES) \
+    KEY(PICK_PLAYABLE_FILES) \
     KEY(PITCH) \
     KEY(PLAY) \
     KEY(PLAYING) \
@@ -222,7 +226,10 @@
     KEY(PLAYLIST_ADD_DIALOG_TITLE) \
     KEY(PLAYLIST_CREATE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_DELETE_DIALOG_SUBTITLE) \
+    KEY(PLAYLIST_EMPTY_SUBTITLE) \
+    KEY(PLAYLIST_EMPTY_TITLE) \
     KEY(PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE) \
+    KEY(PLAYLIST_NAME_RESERVED) \
     KEY(PLAYLIST_RENAME_DIALOG_SUBTITLE) \
     KEY(PLAY_ALL) \
     KEY(PLAY_NEXT) \
@@ -323,6 +330,8 @@
     KEY(TAG_EDITOR_REVERT_COVER) \
     KEY(TAG_EDITOR_SAVED_LIBRARY_NOT_UPDATED) \
     KEY(TAG_EDITOR_SAVING) \
+    KEY(TAG_EDITOR_SEARCH_FAILED) \
+    KEY(TAG_EDITOR_SEARCH_OFF) \
     KEY(TAG_EDITOR_SEPARATORS_INFO) \
     KEY(TAG_EDITOR_SET_COVER) \
     KEY(TAG_EDITOR_UNSAVED_CHANGES_DIALOG_SUBTITLE) \
@@ -367,7 +376,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 338, "the string table has 338 keys");
+static_assert(kCount == 347, "the string table has 347 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

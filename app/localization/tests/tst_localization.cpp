@@ -46,6 +46,7 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"TRACK_DELETE_DIALOG_SUBTITLE", {"NAME"}},
         {"PLAYLIST_DELETE_DIALOG_SUBTITLE", {"NAME"}},
         {"PLAYLIST_RENAME_DIALOG_SUBTITLE", {"NAME"}},
+        {"PLAYLIST_NAME_RESERVED", {"NAME"}},
         {"PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE", {"ENTRY", "PLAYLIST"}},
         {"RESULTS_FOR_QUERY", {"QUERY"}},
         {"TAG_EDITOR_KEY", {"KEY"}},
@@ -214,7 +215,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 338);
+        QCOMPARE(allKeys().size(), 347);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

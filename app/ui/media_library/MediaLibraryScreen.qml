@@ -52,14 +52,24 @@ Item {
         }
         function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
+    // The bar's tint and the floating sort button follow the scrolling
+    // view's offset, also when the view is replaced (a re-sort builds a new
+    // grid, which may start at its top).
+    function followOffset() {
+        const flickable = screen.flickable
+        if (!flickable)
+            return
+        const scrolled = flickable.contentY - flickable.originY > 0
+        screen.appBarScrolledUnder = scrolled
+        screen.floatingSortButtonVisible = scrolled
+    }
     Connections {
         target: screen.flickable
+        function onOriginYChanged() { screen.followOffset() }
         function onContentYChanged() {
             const flickable = screen.flickable
             const offset = flickable.contentY - flickable.originY
-            const scrolled = offset > 0
-            screen.appBarScrolledUnder = scrolled
-            screen.floatingSortButtonVisible = scrolled
+            screen.followOffset()
             if (!screen.mobile)
                 return
             // The user's scrolling moves the search bar; any scroll back to
@@ -72,7 +82,10 @@ Item {
         }
     }
     property real lastContentY: 0
-    onFlickableChanged: lastContentY = flickable ? flickable.contentY : 0
+    onFlickableChanged: {
+        lastContentY = flickable ? flickable.contentY : 0
+        followOffset()
+    }
 
     Timer {
         id: refocus

@@ -203,10 +203,13 @@ Item {
     }
     onTabChildrenChanged: placeTabs()
 
+    // The title takes up to two lines; a longer one shows whole in a
+    // tooltip on hover. The subtitle wraps and is shown whole.
     component TitleBlock: ColumnLayout {
-        property int titleLines: 1
+        property int titleLines: 2
         spacing: 8
         Label {
+            id: heroTitle
             objectName: "heroTitle"
             Layout.fillWidth: true
             text: root.title
@@ -216,6 +219,11 @@ Item {
             elide: Text.ElideRight
             wrapMode: parent.titleLines > 1 ? Text.Wrap : Text.NoWrap
             maximumLineCount: parent.titleLines
+            TruncatedTextToolTip {
+                objectName: "heroTitleToolTip"
+                text: root.title
+                truncated: heroTitle.truncated
+            }
         }
         Label {
             objectName: "heroSubtitle"
@@ -224,7 +232,7 @@ Item {
             textFormat: Text.PlainText
             font: root.theme.textTheme.bodyMedium.font
             color: root.theme.textTheme.bodyMedium.color
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 
