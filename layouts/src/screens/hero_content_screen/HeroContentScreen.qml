@@ -205,13 +205,13 @@ Item {
 
     // The title takes up to two lines; a longer one shows whole in a
     // tooltip on hover. The subtitle wraps and is shown whole.
-    component TitleBlock: ColumnLayout {
+    component TitleBlock: Column {
         property int titleLines: 2
         spacing: 8
         Label {
             id: heroTitle
             objectName: "heroTitle"
-            Layout.fillWidth: true
+            width: parent.width
             text: root.title
             textFormat: Text.PlainText
             font: root.theme.textTheme.headlineSmall.font
@@ -227,7 +227,7 @@ Item {
         }
         Label {
             objectName: "heroSubtitle"
-            Layout.fillWidth: true
+            width: parent.width
             text: root.subtitle
             textFormat: Text.PlainText
             font: root.theme.textTheme.bodyMedium.font

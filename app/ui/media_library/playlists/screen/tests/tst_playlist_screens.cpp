@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtPlugin>
@@ -452,10 +453,17 @@ private slots:
         QCOMPARE(m_presenter.kinds(), QStringList({"input"}));
         const QVariantMap asked = m_presenter.opened.first().arguments;
         QCOMPARE(asked.value("hint").toString(), QStringLiteral("Enter a new name for the playlist “Mine”."));
+        // The field starts with the current name.
+        QCOMPARE(asked.value("text").toString(), QStringLiteral("Mine"));
         const QList<QVariant> verdicts = m_presenter.opened.first().verdicts;
         QCOMPARE(verdicts.size(), qsizetype(6));
         for (int i = 0; i < 4; ++i)
             QVERIFY2(!verdicts.at(i).isNull(), qPrintable(m_presenter.probes.at(i)));
+        // A blank name is refused without a word, a built-in one with the reason.
+        QCOMPARE(verdicts.at(0).toString(), QString());
+        QCOMPARE(verdicts.at(1).toString(), QString());
+        QCOMPARE(verdicts.at(2).toString(), QStringLiteral("“Liked” is the name of a built-in playlist. Choose another name."));
+        QCOMPARE(verdicts.at(3).toString(), QStringLiteral("“History” is the name of a built-in playlist. Choose another name."));
         QVERIFY(verdicts.at(4).isNull());
         QVERIFY(verdicts.at(5).isNull());
         QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("Mine"));
@@ -639,6 +647,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(model.loaded(), kWait);
         QVERIFY(rendering::isMaterial2());
+        // An empty playlist is no failure: opening it logs nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         model.open(model.count() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWait);
         QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/playlist"));
