@@ -661,6 +661,63 @@ private slots:
         deleteUserPlaylists();
     }
 
+    // A right click on a row opens the playlist's menu and nothing else; a
+    // left click on the same row opens the playlist.
+    void rowRightClickOpensOnlyTheMenu()
+    {
+        makePlaylist(QStringLiteral("Clicked"), QStringLiteral("AB"));
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\n"
+                          "Item { PlaylistsScreen { objectName: \"shown\"; anchors.fill: parent } }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *root = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(800, 500);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(800, 500));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *playlists = root->findChild<QObject *>(QStringLiteral("shown"));
+        QVERIFY(playlists);
+        auto *model = playlists->property("playlists").value<QAbstractItemModel *>();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("loaded").toBool(), kWait);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = [&]() -> QQuickItem * {
+            for (QQuickItem *item : visibleItems(root, "playlistItem")) {
+                if (item->property("title").toString() == QStringLiteral("Clicked"))
+                    return item;
+            }
+            return nullptr;
+        }()), kWait);
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        // As a mouse does it: the pointer arrives, then the button goes down
+        // and up.
+        QTest::mouseMove(&window, centre - QPoint(5, 0));
+        QTest::mouseMove(&window, centre);
+        QTest::mousePress(&window, Qt::RightButton, {}, centre);
+        QTest::mouseRelease(&window, Qt::RightButton, {}, centre, 20);
+        // The menu opens (a popup in the window's overlay) ...
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QObject *child : row->findChildren<QObject *>()) {
+                if (child->property("entries").isValid() && child->property("callback").isValid())
+                    return true;
+            }
+            return false;
+        }(), kWait);
+        // ... and the page does not.
+        QCoreApplication::processEvents();
+        QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/playlists"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/media-library/playlist"), kWait);
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        deleteUserPlaylists();
+    }
+
     // --- the playlist page -------------------------------------------------
 
     // Removing row 2 of 5 through its menu leaves 4 rows and "4 tracks",
