@@ -57,9 +57,7 @@ Item {
     // grid, which may start at its top).
     function followOffset() {
         const flickable = screen.flickable
-        if (!flickable)
-            return
-        const scrolled = flickable.contentY - flickable.originY > 0
+        const scrolled = flickable !== null && flickable.contentY - flickable.originY > 0
         screen.appBarScrolledUnder = scrolled
         screen.floatingSortButtonVisible = scrolled
     }
