@@ -202,9 +202,10 @@ Item {
         function test_floatingControlsReadLeftToRight(data) {
             root.location = "/media-library/albums"
             root.scrolled = true
-            const sort = floating.card.children[floating.card.children.length - 1]
+            const control = findNamed(floating, data.control === "orderControl" ? "orderControl" : "sortTypeControl")
+            verify(control)
+            const sort = control.parent
             verify(sort.floating)
-            const control = sort[data.control]
             const label = findNamed(control, "inkButtonLabel")
             verify(label)
             const row = label.parent
