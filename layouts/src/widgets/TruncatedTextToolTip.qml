@@ -14,7 +14,8 @@ Item {
     property string text
     property bool truncated: false
     property bool hovered: hover.hovered
-    readonly property alias toolTip: tip
+    // The tooltip once made; null before.
+    readonly property var toolTip: tip.toolTip
 
     anchors.fill: parent
 
