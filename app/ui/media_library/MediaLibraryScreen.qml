@@ -125,8 +125,10 @@ Item {
         anchors.margins: 16
         showCreatePlaylistDialog: () => Dialogs.createPlaylist()
     }
+    // Not on the search page: it would lie over the results' "See all" and
+    // their menus, and a rescan belongs to the tabs.
     MediaLibraryRefreshButton {
-        visible: LibraryFrame.path !== "playlists" && LibraryChrome.refreshAvailable
+        visible: LibraryFrame.path !== "playlists" && LibraryFrame.path !== "search" && LibraryChrome.refreshAvailable
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

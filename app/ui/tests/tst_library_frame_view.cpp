@@ -278,6 +278,20 @@ private slots:
         page->setProperty("contentY", 0);
     }
 
+    // The search page shows no refresh button over its results.
+    void noRefreshButtonOverSearchResults()
+    {
+        auto *refresh = find("refreshButton");
+        QVERIFY(refresh);
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(refresh->isVisible());
+        LibraryFrame::instance().search(QStringLiteral("tone"));
+        QTRY_COMPARE(LibraryFrame::instance().path(), QStringLiteral("search"));
+        QTRY_VERIFY(!refresh->isVisible());
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(refresh->isVisible());
+    }
+
     // A re-sort builds the albums grid anew (a new scrolling view, at its
     // top): the floating sort button and the bar's tint follow the new
     // view's offset instead of staying as the old grid left them.
