@@ -89,6 +89,26 @@ Item {
         implicitHeight: screen.mobile ? (playlistModel.count === 0 ? emptyMessage.implicitHeight + 64
                                         : table.view ? table.view.implicitHeight : 0) : 0
 
+        ListItemTable {
+            id: table
+            objectName: "playlistEntriesTable"
+            visible: playlistModel.count > 0
+            anchors.fill: parent
+            anchors.margins: screen.mobile ? 0 : 16
+            pageSection: screen.mobile
+            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+            // The page scrolls the rows; the list itself takes no drags.
+            scrollable: !screen.mobile
+            model: playlistModel
+            columnLabels: [Localization.TITLE]
+            // On mobile the title is the row's title.
+            cellRoles: [screen.mobile ? "titleText" : "title"]
+            leadingRole: "number"
+            popupMenuItemsBuilder: i => playlistModel.prepareEntryMenu(i)
+            onTapped: i => playlistModel.openRow(i)
+            onPopupMenuItemSelected: (i, value) => playlistModel.chooseEntryMenu(value)
+        }
+
         // An empty playlist says so, and how to fill it.
         Column {
             id: emptyMessage
@@ -124,26 +144,6 @@ Item {
                 font: Layouts.theme.textTheme.bodyMedium.font
                 color: Layouts.theme.colorScheme.onSurfaceVariant
             }
-        }
-
-        ListItemTable {
-            id: table
-            objectName: "playlistEntriesTable"
-            visible: playlistModel.count > 0
-            anchors.fill: parent
-            anchors.margins: screen.mobile ? 0 : 16
-            pageSection: screen.mobile
-            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
-            // The page scrolls the rows; the list itself takes no drags.
-            scrollable: !screen.mobile
-            model: playlistModel
-            columnLabels: [Localization.TITLE]
-            // On mobile the title is the row's title.
-            cellRoles: [screen.mobile ? "titleText" : "title"]
-            leadingRole: "number"
-            popupMenuItemsBuilder: i => playlistModel.prepareEntryMenu(i)
-            onTapped: i => playlistModel.openRow(i)
-            onPopupMenuItemSelected: (i, value) => playlistModel.chooseEntryMenu(value)
         }
     }
 

@@ -720,6 +720,51 @@ private slots:
 
     // --- the playlist page -------------------------------------------------
 
+    // An empty playlist's page says it is empty (and how to fill it) instead
+    // of showing an empty table; a playlist with entries shows its table.
+    void emptyPageSaysSo_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("two entries") << QStringLiteral("AB");
+    }
+    void emptyPageSaysSo()
+    {
+        QFETCH(QString, letters);
+        const Playlist shown = letters.isEmpty() ? [this] {
+            testsupport::waitFor(store().create(QStringLiteral("Nothing yet")));
+            return store().playlists().constLast();
+        }() : makePlaylist(QStringLiteral("Some"), letters);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.PlaylistScreen\n"
+                          "Item { PlaylistScreen { objectName: \"shown\"; anchors.fill: parent } }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *root = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(1000, 640);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(1000, 640));
+        auto *page = root->findChild<QQuickItem *>(QStringLiteral("shown"));
+        QVERIFY(page);
+        auto extra = QSharedPointer<PlaylistPathExtra>::create();
+        extra->playlist = shown;
+        extra->entries = testsupport::waitFor(store().playlistEntries(shown));
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        Router::instance().push(QStringLiteral("/media-library/playlist"), extra);
+        page->setProperty("page", QVariant::fromValue(Router::instance().homePagesList().constLast().value<QObject *>()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = root->findChild<QQuickItem *>(QStringLiteral("playlistEmptyMessage"))));
+        QQuickItem *table = root->findChild<QQuickItem *>(QStringLiteral("playlistEntriesTable"));
+        QVERIFY(table);
+        QTRY_COMPARE(message->isVisible(), letters.isEmpty());
+        QCOMPARE(table->isVisible(), !letters.isEmpty());
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        deleteUserPlaylists();
+    }
+
     // Removing row 2 of 5 through its menu leaves 4 rows and "4 tracks",
     // as the file holds; a dismissed menu removes nothing. The page shown
     // in a window lists the rows and the four actions.
