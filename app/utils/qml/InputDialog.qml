@@ -21,7 +21,7 @@ StandardDialog {
 
     // On the mobile layout the sheet holds the field and a filled action
     // button, 4 pixels apart and 4 below the sheet's padding.
-    readonly property var sheetParts: [input, refusalText, sheetAction]
+    readonly property var sheetParts: [fieldColumn, sheetAction]
     readonly property int sheetTopGap: 4
     readonly property font sheetFont: {
         const style = Layouts.theme.textTheme.bodyLarge.font
@@ -60,6 +60,7 @@ StandardDialog {
     }
 
     contentItem: Column {
+        id: fieldColumn
         spacing: 8
         DefaultTextFormField {
             id: input
