@@ -132,6 +132,29 @@ Item {
             compare(test.result === undefined ? null : test.result, null)
         }
 
+        // A built-in playlist's name keeps the dialog open and says why,
+        // under the field; typing again clears the reason.
+        function test_reservedNameSaysWhy() {
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            const reason = child(dialog, "refusalText")
+            verify(!reason.visible)
+            field.forceActiveFocus()
+            field.text = "Liked"
+            mouseClick(child(dialog, "actionButton"))
+            wait(50)
+            verify(dialog.opened, "a reserved name keeps the dialog open")
+            tryVerify(() => reason.visible)
+            compare(reason.text, "“Liked” is the name of a built-in playlist. Choose another name.")
+            field.forceActiveFocus()
+            keyClick(Qt.Key_S)
+            compare(field.text, "Likeds")
+            verify(!reason.visible)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => test.answered)
+        }
+
         function test_createPlaylistMade() {
             const before = TestHost.playlistNames().length
             take(Dialogs.createPlaylist())
