@@ -35,6 +35,10 @@ QCoro::Task<> Framewright::ensureInitialized(QQuickWindow *window)
     } catch (...) {
         // Start-up goes on with the window as it is.
     }
+    // From now on each change of size, place or maximised state is stored
+    // soon after it, not only at a clean close.
+    if (object)
+        object->setSavingOnChange(true);
 }
 
 PlatformWindow *Framewright::instance()

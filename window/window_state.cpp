@@ -1,5 +1,7 @@
 #include "window/window_state.h"
 
+#include "platform/async.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -89,6 +91,19 @@ WindowState::WindowState(QQuickWindow *window, QString storagePath, QObject *par
     m_normalGeometryCommit.setSingleShot(true);
     m_normalGeometryCommit.setInterval(300);
     connect(&m_normalGeometryCommit, &QTimer::timeout, this, &WindowState::commitNormalGeometry);
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(saveDelayMs);
+    connect(&m_saveSoon, &QTimer::timeout, this, [this] {
+        platform::runDetached([](QPointer<WindowState> self) -> QCoro::Task<> {
+            if (!self || !self->m_window)
+                co_return;
+            try {
+                co_await self->save();
+            } catch (const std::exception &error) {
+                qCWarning(lcWindowState).noquote() << "WindowState: the geometry could not be stored:" << error.what();
+            }
+        }(QPointer<WindowState>(this)), QStringLiteral("WindowState: storing the geometry"));
+    });
     if (m_window) {
         m_window->installEventFilter(this);
         connect(m_window, &QWindow::windowStateChanged, this, &WindowState::onWindowStateChanged);
@@ -230,12 +245,31 @@ void WindowState::onWindowStateChanged(Qt::WindowState)
         m_normalGeometryCommit.stop();
     else
         m_normalGeometryCommit.start();
-    if (!(states & (Qt::WindowFullScreen | Qt::WindowMinimized)))
-        m_lastMaximized = bool(states & Qt::WindowMaximized);
+    if (!(states & (Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        const bool maximized = bool(states & Qt::WindowMaximized);
+        if (std::exchange(m_lastMaximized, maximized) != maximized)
+            changed();
+    }
 }
 
 void WindowState::commitNormalGeometry()
 {
-    if (m_window && isNormal(m_window->windowStates()))
-        m_normalGeometry = m_window->geometry();
+    if (!m_window || !isNormal(m_window->windowStates()))
+        return;
+    const QRect geometry = m_window->geometry();
+    if (std::exchange(m_normalGeometry, geometry) != geometry)
+        changed();
+}
+
+void WindowState::setSavingOnChange(bool on)
+{
+    m_savingOnChange = on;
+    if (!on)
+        m_saveSoon.stop();
+}
+
+void WindowState::changed()
+{
+    if (m_savingOnChange && m_storage && m_window)
+        m_saveSoon.start();
 }

@@ -60,6 +60,14 @@ public:
     // Throws when there is no storage path, no window or the write fails.
     QCoro::Task<> save();
 
+    // Whether every change of the kept geometry (a move or resize ended, the
+    // window maximised or restored) is written to the file soon after, so a
+    // crash loses none of it; off by default (save() only).
+    void setSavingOnChange(bool on);
+    bool savingOnChange() const { return m_savingOnChange; }
+    // Milliseconds between the last change and its writing.
+    static constexpr int saveDelayMs = 500;
+
     // The window's last normal geometry known (also while it is maximised).
     std::optional<QRect> normalGeometry() const { return m_normalGeometry; }
 
@@ -80,6 +88,7 @@ protected:
 private:
     void onWindowStateChanged(Qt::WindowState state);
     void commitNormalGeometry();
+    void changed();
 
     QPointer<QQuickWindow> m_window;
     QString m_storagePath;
@@ -92,4 +101,6 @@ private:
     QTimer m_normalGeometryCommit;
     bool m_lastMaximized = false;
     bool m_maximizeOnShow = false;
+    bool m_savingOnChange = false;
+    QTimer m_saveSoon;
 };

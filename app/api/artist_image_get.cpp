@@ -59,7 +59,7 @@ QCoro::Task<ArtistImageGet::Result> ArtistImageGet::call(QString query, QString 
             throw std::runtime_error(failure.toStdString());
         co_return Result::found;
     } catch (const std::exception &error) {
-        platform::printError(lcApi(), QStringLiteral("ArtistImageGet"), error);
+        printRequestFailure(QStringLiteral("ArtistImageGet"), error);
     }
     co_return Result::tryLater;
 }

@@ -1,5 +1,7 @@
 #include "app/api/http.h"
 
+#include "platform/async.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QPointer>
@@ -10,6 +12,14 @@
 Q_LOGGING_CATEGORY(lcApi, "sonarell.api")
 
 namespace api {
+
+void printRequestFailure(const QString &context, const std::exception &error)
+{
+    if (dynamic_cast<const HttpError *>(&error))
+        platform::printWarning(lcApi(), context, error);
+    else
+        platform::printError(lcApi(), context, error);
+}
 
 Redactor::Redactor(QStringList secrets)
 {

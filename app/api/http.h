@@ -53,6 +53,12 @@ private:
     int m_status;
 };
 
+// Reports a request that failed and was given up: a failed request
+// (HttpError: no connection, the service off, a refused status) is an
+// expected condition and prints one warning line; anything else (a reply
+// that cannot be read) prints the error and its stack trace.
+void printRequestFailure(const QString &context, const std::exception &error);
+
 // A request to url that follows redirects only within the same origin and
 // is cancelled when its transfer stalls for timeout.
 QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout = kTransferTimeout);

@@ -114,7 +114,7 @@ QCoro::Task<std::optional<GithubRelease>> LatestReleaseGet::call()
             throw HttpError(QStringLiteral("Update check: the answer lacks tag_name, name or body"));
         co_return release;
     } catch (const std::exception &error) {
-        platform::printError(lcApi(), QStringLiteral("Update check"), error);
+        printRequestFailure(QStringLiteral("Update check"), error);
     }
     co_return std::nullopt;
 }

@@ -46,7 +46,7 @@ QCoro::Task<std::optional<QList<Lyric>>> LyricsGet::call(QString query, std::opt
         std::optional<QList<Lyric>> result = parse(body);
         co_return result;
     } catch (const std::exception &error) {
-        platform::printError(lcApi(), QStringLiteral("LyricsGet"), error);
+        printRequestFailure(QStringLiteral("LyricsGet"), error);
     }
     co_return std::nullopt;
 }

@@ -19,7 +19,7 @@ QCoro::Task<std::optional<QList<TrackSearchResult>>> TrackSearch::call(QString q
         const QByteArray body = co_await m_client.get(request, kMaximumReplySize);
         co_return trackSearchResultsFromJson(body);
     } catch (const std::exception &error) {
-        platform::printError(lcApi(), QStringLiteral("TrackSearch"), error);
+        printRequestFailure(QStringLiteral("TrackSearch"), error);
     }
     co_return std::nullopt;
 }

@@ -213,6 +213,10 @@
     KEY(PERMISSION_NOTIFICATIONS) \
     KEY(PERMISSION_NOTIFICATIONS_SUBTITLE) \
     KEY(PHONE) \
+    KEY(PICK_AUDIO_FILES) \
+    KEY(PICK_IMAGE_FILES) \
+    KEY(PICK_LYRICS_FILES) \
+    KEY(PICK_PLAYABLE_FILES) \
     KEY(PITCH) \
     KEY(PLAY) \
     KEY(PLAYING) \
@@ -226,6 +230,8 @@
     KEY(PLAYLIST_CREATE_NAME_RESERVED_NAME) \
     KEY(PLAYLIST_CREATE_NAME_TAKEN_NAME) \
     KEY(PLAYLIST_DELETE_DIALOG_SUBTITLE) \
+    KEY(PLAYLIST_EMPTY_SUBTITLE) \
+    KEY(PLAYLIST_EMPTY_TITLE) \
     KEY(PLAYLIST_ENTRY_REMOVE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_RENAME_DIALOG_SUBTITLE) \
     KEY(PLAY_ALL) \
@@ -330,6 +336,8 @@
     KEY(TAG_EDITOR_REVERT_COVER) \
     KEY(TAG_EDITOR_SAVED_LIBRARY_NOT_UPDATED) \
     KEY(TAG_EDITOR_SAVING) \
+    KEY(TAG_EDITOR_SEARCH_FAILED) \
+    KEY(TAG_EDITOR_SEARCH_OFF) \
     KEY(TAG_EDITOR_SEPARATORS_INFO) \
     KEY(TAG_EDITOR_SET_COVER) \
     KEY(TAG_EDITOR_UNSAVED_CHANGES_DIALOG_SUBTITLE) \
@@ -374,7 +382,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 345, "the string table has 345 keys");
+static_assert(kCount == 353, "the string table has 353 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -1,5 +1,6 @@
 #include "app/utils/dialogs.h"
 
+#include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/mappers/playable_extensions.h"
 #include "app/utils/rendering.h"
@@ -8,6 +9,9 @@
 #include "platform/async.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
 #include <QDebug>
 #include <QQmlEngine>
 
@@ -188,14 +192,15 @@ QCoro::Task<bool> Dialogs::showConfirmation(QString title, QString text, QString
 }
 
 QCoro::Task<QString> Dialogs::showInput(QString title, QString hint, QString action, Validator validator,
-                                        QString inputKind, QString capitalization)
+                                        QString inputKind, QString capitalization, QString text)
 {
     QVariantMap arguments{{QStringLiteral("title"), title},
                           {QStringLiteral("hint"), hint},
                           {QStringLiteral("action"), rendering::label(action)},
                           {QStringLiteral("cancel"), rendering::label(Localization::instance().CANCEL)},
                           {QStringLiteral("inputKind"), inputKind},
-                          {QStringLiteral("capitalization"), capitalization}};
+                          {QStringLiteral("capitalization"), capitalization},
+                          {QStringLiteral("text"), text}};
     const QVariant result = co_await request(QStringLiteral("input"), std::move(arguments), std::move(validator));
     const QVariantMap answer = result.toMap();
     if (!answer.value(QStringLiteral("confirmed")).toBool())
@@ -227,36 +232,45 @@ QCoro::Task<std::optional<int>> Dialogs::showSelection(QString title, QStringLis
     co_return index;
 }
 
+std::optional<QString> Dialogs::playlistNameRefusal(const QString &text)
+{
+    // A name of blanks would make a playlist nobody can see, and a built-in
+    // playlist's name (stored, or as shown: "Liked songs") would be taken for
+    // that playlist: each is refused with its reason.
+    const Localization &texts = Localization::instance();
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return texts.PLAYLIST_CREATE_NAME_BLANK;
+    bool builtIn = !medialibrary::Playlists::acceptableName(name);
+    for (const QString &reserved : {medialibrary::Playlists::likedName, medialibrary::Playlists::historyName,
+                                    texts.LIKED_SONGS, texts.HISTORY})
+        builtIn = builtIn || name.compare(reserved.trimmed(), Qt::CaseInsensitive) == 0;
+    if (builtIn)
+        return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_RESERVED_NAME,
+                                                  {{QStringLiteral("NAME"), name}});
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
 {
     const Localization &texts = Localization::instance();
-    // A name of blanks would make a playlist nobody can see, a built-in
-    // playlist's name would be taken for that playlist, and two playlists of
-    // one name cannot be told apart: each is refused with its reason.
-    Validator refuseBlank = [this](const QString &text) -> std::optional<QString> {
-        const Localization &texts = Localization::instance();
+    // Besides the names no playlist may have, two playlists of one name
+    // cannot be told apart.
+    Validator refusal = [this](const QString &text) -> std::optional<QString> {
+        if (std::optional<QString> reason = playlistNameRefusal(text))
+            return reason;
         const QString name = text.trimmed();
-        if (name.isEmpty())
-            return texts.PLAYLIST_CREATE_NAME_BLANK;
-        const QHash<QString, QString> values{{QStringLiteral("NAME"), name}};
-        // The built-in playlists by their stored names and by the names they
-        // are shown with ("Liked songs").
-        bool builtIn = false;
-        for (const QString &reserved : {medialibrary::Playlists::likedName, medialibrary::Playlists::historyName,
-                                        texts.LIKED_SONGS, texts.HISTORY})
-            builtIn = builtIn || name.compare(reserved.trimmed(), Qt::CaseInsensitive) == 0;
-        if (builtIn || !medialibrary::Playlists::acceptableName(name))
-            return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_RESERVED_NAME, values);
         if (medialibrary::Playlists *store = playlists()) {
             for (const medialibrary::Playlist &playlist : store->playlists()) {
                 if (playlist.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                    return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_TAKEN_NAME, values);
+                    return StringExtensions::fillPlaceholders(Localization::instance().PLAYLIST_CREATE_NAME_TAKEN_NAME,
+                                                              {{QStringLiteral("NAME"), name}});
             }
         }
         return std::nullopt;
     };
     const QString name = (co_await showInput(texts.CREATE_NEW_PLAYLIST, texts.PLAYLIST_CREATE_DIALOG_SUBTITLE,
-                                             texts.CREATE, std::move(refuseBlank), QStringLiteral("name"),
+                                             texts.CREATE, std::move(refusal), QStringLiteral("name"),
                                              QStringLiteral("words")))
                              .trimmed();
     if (!medialibrary::Playlists::acceptableName(name))
@@ -317,26 +331,56 @@ QCoro::Task<> Dialogs::showAddToPlaylistDialog(std::optional<Playable> playable,
     co_await showMessage(texts.ERROR, text);
 }
 
-QString Dialogs::nameFilter(const QStringList &extensions)
+QString Dialogs::filterDescription(const QStringList &extensions)
 {
-    QStringList patterns;
-    QStringList seen;
+    static const QSet<QString> pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("bmp"),
+                                        QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("tga")};
+    static const QSet<QString> playlists{QStringLiteral("m3u"), QStringLiteral("wpl"), QStringLiteral("zpl")};
+    const Localization &texts = Localization::instance();
+    bool allLyrics = !extensions.isEmpty();
+    bool allPictures = !extensions.isEmpty();
+    bool anyPlaylist = false;
     for (const QString &extension : extensions) {
         const QString lower = extension.toLower();
-        if (lower.isEmpty() || seen.contains(lower))
-            continue;
-        seen << lower;
-        QString pattern = QStringLiteral("*.");
-        for (const QChar c : lower) {
-            const QChar upper = c.toUpper();
-            if (upper != c)
-                pattern += QLatin1Char('[') + c + upper + QLatin1Char(']');
-            else
-                pattern += c;
-        }
-        patterns << pattern;
+        allLyrics = allLyrics && lower == QLatin1String("lrc");
+        allPictures = allPictures && pictures.contains(lower);
+        anyPlaylist = anyPlaylist || playlists.contains(lower);
     }
-    return QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+    if (allLyrics)
+        return texts.PICK_LYRICS_FILES;
+    if (allPictures)
+        return texts.PICK_IMAGE_FILES;
+    return anyPlaylist ? texts.PICK_PLAYABLE_FILES : texts.PICK_AUDIO_FILES;
+}
+
+QString Dialogs::nameFilter(const QStringList &extensions)
+{
+    // Every extension in lower case, then every one in upper case.
+    QStringList lower;
+    QStringList upper;
+    for (const QString &extension : extensions) {
+        const QString small = QStringLiteral("*.") + extension.toLower();
+        if (extension.isEmpty() || lower.contains(small))
+            continue;
+        lower << small;
+        const QString large = QStringLiteral("*.") + extension.toUpper();
+        if (large != small)
+            upper << large;
+    }
+    return QStringLiteral("%1 (%2)").arg(filterDescription(extensions), (lower + upper).join(QLatin1Char(' ')));
+}
+
+QString Dialogs::musicFolder()
+{
+    if (!Configuration::isInitialized())
+        return {};
+    const QStringList folders = Configuration::instance().mediaLibraryDirectories();
+    for (const QString &folder : folders) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
 }
 
 namespace {
@@ -354,15 +398,20 @@ std::optional<QString> localPath(const QVariant &chosen)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> Dialogs::pickFile(QStringList extensions)
+QCoro::Task<std::optional<QString>> Dialogs::pickFile(QStringList extensions, QString folder)
 {
     const QStringList filters{nameFilter(extensions)};
     if (m_picker) {
         auto picked = co_await m_picker->pickFile(filters);
         co_return picked;
     }
-    // The presenter's file dialog.
+    // The presenter's file dialog, opened in the given folder, else in the
+    // music folder (never where the program happened to be started).
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = musicFolder();
     QVariantMap arguments{{QStringLiteral("nameFilters"), filters}};
+    if (!folder.isEmpty())
+        arguments.insert(QStringLiteral("folder"), QUrl::fromLocalFile(folder));
     const QVariant chosen = co_await request(QStringLiteral("file"), std::move(arguments));
     co_return localPath(chosen);
 }

@@ -107,7 +107,7 @@ public:
     // The confirmed text, or the empty text.
     QCoro::Task<QString> showInput(QString title, QString hint, QString action, Validator validator,
                                    QString inputKind = QStringLiteral("text"),
-                                   QString capitalization = QStringLiteral("none"));
+                                   QString capitalization = QStringLiteral("none"), QString text = {});
     // The index of the chosen value; none when cancelled or closed outside.
     // Rows whose index is in marked carry a check mark at their end.
     QCoro::Task<std::optional<int>> showSelection(QString title, QStringList captions, std::optional<int> initial,
@@ -116,16 +116,27 @@ public:
     QCoro::Task<std::optional<QString>> showCreatePlaylistDialog();
     QCoro::Task<> showAddToPlaylistDialog(std::optional<Playable> playable, std::optional<medialibrary::Track> track,
                                           QList<medialibrary::Track> tracks);
-    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions);
+    // One file of the extensions; the dialog opens in folder when it is
+    // one, else in the music folder.
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, QString folder = {});
     QCoro::Task<std::optional<QString>> pickDirectory();
     // The desktop's save dialog, suggesting the name.
     QCoro::Task<std::optional<QString>> pickSaveFile(QString suggestedName);
     // A file path or an address, or none.
     QCoro::Task<std::optional<QString>> pickResource(QString title);
 
-    // The name filter of a set of extensions: every extension once, matched
-    // in any letter case ("*.[mM][pP]3").
+    // The validator of a playlist's name: a blank name is refused without a
+    // word, a built-in playlist's name with the reason.
+    static std::optional<QString> playlistNameRefusal(const QString &name);
+
+    // The name filter of a set of extensions: what they are, then every
+    // extension in lower case and then in upper case, each once
+    // ("Audio files (*.mp3 *.flac *.MP3 *.FLAC)").
     static QString nameFilter(const QStringList &extensions);
+    // What a set of extensions holds, in words ("Lyrics files").
+    static QString filterDescription(const QStringList &extensions);
+    // The first library folder that exists; empty when none.
+    static QString musicFolder();
 
     // The presenter's side.
     Q_INVOKABLE void finish(int id, const QVariant &result);

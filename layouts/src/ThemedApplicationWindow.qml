@@ -5,7 +5,8 @@ import Sonarell.Layouts
 
 // An application window dressed in the theme in force (Layouts.theme): the
 // stock controls follow through the Material attached properties, and the
-// page background and text font come from the theme.
+// page background and text font come from the theme. Modal popups darken
+// the page in both themes.
 ApplicationWindow {
     id: root
 
@@ -19,4 +20,6 @@ ApplicationWindow {
     Material.primary: theme.colorScheme.primary
     Material.foreground: theme.colorScheme.onSurface
     Material.background: theme.scaffoldBackgroundColor
+
+    readonly property ModalScrims modalScrims: ModalScrims { overlay: root.Overlay.overlay }
 }

@@ -214,6 +214,32 @@ private slots:
         QTRY_COMPARE(next.window->geometry(), normal);
     }
 
+    // Saving on change: a resize, a maximisation and a return to the normal
+    // state each reach the file soon after, without save() (a crash keeps
+    // them); the file never holds the maximised size.
+    void changesAreStoredWithoutAClose()
+    {
+        const QRect first(60, 70, 500, 400);
+        const QRect second(60, 70, 640, 420);
+        Run run(statePath());
+        run.object->setSavingOnChange(true);
+        run.window->setGeometry(first);
+        run.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run.window.get()));
+        const auto stored = [this] {
+            const QJsonObject object = fileObject(statePath());
+            return object.isEmpty() ? std::optional<SavedWindowState>() : SavedWindowState::fromJson(object);
+        };
+        QTRY_COMPARE(run.object->normalGeometry(), std::optional<QRect>(first));
+        run.window->resize(second.size());
+        QTRY_COMPARE(stored(), std::optional<SavedWindowState>(SavedWindowState{60, 70, 640, 420, false}));
+        run.window->showMaximized();
+        QTRY_VERIFY(run.window->windowStates() & Qt::WindowMaximized);
+        QTRY_COMPARE(stored(), std::optional<SavedWindowState>(SavedWindowState{60, 70, 640, 420, true}));
+        run.window->showNormal();
+        QTRY_COMPARE(stored(), std::optional<SavedWindowState>(SavedWindowState{60, 70, 640, 420, false}));
+    }
+
     void offScreenGeometryIsMovedOntoThePrimaryScreen_data()
     {
         QTest::addColumn<QRect>("saved");

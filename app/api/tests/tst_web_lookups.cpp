@@ -166,6 +166,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(file));
     }
 
+    // A look-up that cannot reach the service is an expected condition: one
+    // warning line, no stack trace above debug level. A reply that cannot
+    // be read is not: its error comes with the trace.
+    void failedLookupLogsOneLine_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<bool>("trace");
+        QTest::newRow("no connection") << false << 1 << false;
+        QTest::newRow("unreadable reply") << true << 1 << true;
+    }
+    void failedLookupLogsOneLine()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(int, warnings);
+        QFETCH(bool, trace);
+        HttpServer server;
+        server.handler = [](const HttpRequest &) { return HttpResponse{200, QByteArray("{\"not\": \"a list\"}")}; };
+        quint16 port = 0;
+        {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        }
+        const QString address = reachable ? server.hostPort() : QStringLiteral("127.0.0.1:%1").arg(port);
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                lines << text;
+        });
+        const OptionalLyrics got = lyrics(address, "q", 1);
+        qInstallMessageHandler(previous);
+        QCOMPARE(got, OptionalLyrics());
+        QStringList lookups;
+        for (const QString &line : std::as_const(lines)) {
+            if (line.contains(QStringLiteral("LyricsGet")))
+                lookups << line;
+        }
+        QCOMPARE(lookups.size(), warnings);
+        QCOMPARE(lookups.join(u'\n').contains(QStringLiteral("Stack trace")), trace);
+    }
+
     void truncatedBody()
     {
         RawServer server;

@@ -52,14 +52,22 @@ Item {
         }
         function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
+    // The bar's tint and the floating sort button follow the scrolling
+    // view's offset, also when the view is replaced (a re-sort builds a new
+    // grid, which may start at its top).
+    function followOffset() {
+        const flickable = screen.flickable
+        const scrolled = flickable !== null && flickable.contentY - flickable.originY > 0
+        screen.appBarScrolledUnder = scrolled
+        screen.floatingSortButtonVisible = scrolled
+    }
     Connections {
         target: screen.flickable
+        function onOriginYChanged() { screen.followOffset() }
         function onContentYChanged() {
             const flickable = screen.flickable
             const offset = flickable.contentY - flickable.originY
-            const scrolled = offset > 0
-            screen.appBarScrolledUnder = scrolled
-            screen.floatingSortButtonVisible = scrolled
+            screen.followOffset()
             if (!screen.mobile)
                 return
             // The user's scrolling moves the search bar; any scroll back to
@@ -72,7 +80,10 @@ Item {
         }
     }
     property real lastContentY: 0
-    onFlickableChanged: lastContentY = flickable ? flickable.contentY : 0
+    onFlickableChanged: {
+        lastContentY = flickable ? flickable.contentY : 0
+        followOffset()
+    }
 
     Timer {
         id: refocus
@@ -114,8 +125,10 @@ Item {
         anchors.margins: 16
         showCreatePlaylistDialog: () => Dialogs.createPlaylist()
     }
+    // Not on the search page: it would lie over the results' "See all" and
+    // their menus, and a rescan belongs to the tabs.
     MediaLibraryRefreshButton {
-        visible: LibraryFrame.path !== "playlists" && LibraryChrome.refreshAvailable
+        visible: LibraryFrame.path !== "playlists" && LibraryFrame.path !== "search" && LibraryChrome.refreshAvailable
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

@@ -97,12 +97,15 @@ Item {
                 readonly property bool selected: index === bar.selectedIndex
                 readonly property real share: bar.width / Math.max(1, bar.tabs.length + (bar.m3 || bar.selectedIndex < 0 ? 0 : 0.5))
                 readonly property bool labelShown: bar.labelsShown && (bar.m3 || selected)
+                // Read from the delegate's own tab: while the tab list
+                // changes, bar.labels may not have the new row yet.
+                readonly property string label: Localization[modelData.label] || ""
                 objectName: "navigationItem-" + modelData.path
                 width: bar.m3 || bar.selectedIndex < 0 ? bar.width / Math.max(1, bar.tabs.length) : share * (selected ? 1.5 : 1)
                 height: bar.height
                 focusPolicy: Qt.NoFocus
                 hoverEnabled: true
-                Accessible.name: bar.labels[index]
+                Accessible.name: item.label
                 onClicked: bar.choose(index)
                 Behavior on width {
                     enabled: !bar.m3 && bar.fastDuration > 0
@@ -142,7 +145,7 @@ Item {
                         visible: item.labelShown
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: bar.m3 ? 52 : 34
-                        text: bar.labels[item.index]
+                        text: item.label
                         textFormat: Text.PlainText
                         font: bar.theme.textTheme.labelMedium.font
                         color: bar.foreground

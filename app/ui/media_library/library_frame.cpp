@@ -18,11 +18,16 @@ LibraryFrame::LibraryFrame(QObject *parent)
 {
     m_path = lastSegment(Router::instance().location());
     connect(&Router::instance(), &Router::changed, this, [this] {
-        const QString next = lastSegment(Router::instance().location());
+        const QString location = Router::instance().location();
+        const QString next = lastSegment(location);
         if (next != m_path) {
             m_path = next;
             emit pathChanged();
         }
+        // Whichever way a tab was reached (its button, the mouse's back
+        // button, a shortcut), it is the one reopened at the next start.
+        if (Router::tabs.contains(next) && location.section(QLatin1Char('?'), 0, 0) == QStringLiteral("/media-library/") + next)
+            storeTab(next);
     });
 }
 
@@ -123,14 +128,23 @@ bool LibraryFrame::selectTab(const QString &path)
 {
     if (path == lastSegment(Router::instance().location()) || !Router::tabs.contains(path))
         return false;
+    // The router's change stores the tab.
     Router::instance().push(QStringLiteral("/media-library/") + path);
-    if (Configuration::hasInstance()) {
-        ConfigurationChanges changes;
-        changes.mediaLibraryPath = path;
-        platform::runDetached(Configuration::instance().set(std::move(changes)),
-                              QStringLiteral("LibraryFrame: storing the tab"));
-    }
     return true;
+}
+
+void LibraryFrame::storeTab(const QString &path)
+{
+    if (!Configuration::hasInstance() || path == m_storedTab)
+        return;
+    if (m_storedTab.isEmpty() && Configuration::instance().mediaLibraryPath() == path) {
+        m_storedTab = path;
+        return;
+    }
+    m_storedTab = path;
+    ConfigurationChanges changes;
+    changes.mediaLibraryPath = path;
+    platform::runDetached(Configuration::instance().set(std::move(changes)), QStringLiteral("LibraryFrame: storing the tab"));
 }
 
 void LibraryFrame::search(const QString &text)

@@ -72,5 +72,10 @@ signals:
     void libraryChanged();
 
 private:
+    // Stores the tab shown (once per change) as the one to reopen.
+    void storeTab(const QString &path);
+
     QString m_path;
+    // The tab last stored by this frame; empty before the first.
+    QString m_storedTab;
 };

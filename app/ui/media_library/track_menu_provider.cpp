@@ -250,7 +250,9 @@ QCoro::Task<> TrackMenuProvider::run(int action)
             break;
         }
         const QStringList extensions{QStringLiteral("LRC")};
-        const std::optional<QString> file = co_await Dialogs::instance().pickFile(extensions);
+        // The chooser opens beside the track, where its lyrics usually are.
+        const QString folder = QFileInfo(track.uri()).absolutePath();
+        const std::optional<QString> file = co_await Dialogs::instance().pickFile(extensions, folder);
         if (!file)
             break;
         const bool added = co_await lyrics.add(playable, *file);

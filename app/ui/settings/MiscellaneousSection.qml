@@ -55,7 +55,8 @@ SettingsSection {
 
     SwitchRow {
         objectName: "discordRpcRow"
-        visible: section.desktop
+        // Not offered by a build without a Discord application id.
+        visible: section.desktop && GeneralSettings.discordAvailable
         title: Localization.ENABLE_DISCORD_RPC
         switchedOn: GeneralSettings.discordRpc
         onToggled: (value) => GeneralSettings.setDiscordRpc(value)

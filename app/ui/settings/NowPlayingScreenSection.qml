@@ -187,7 +187,8 @@ SettingsSection {
         rightPadding: 16
         textFormat: Text.PlainText
         text: Localization.CROSSFADE_DURATION + " "
-              + (section.crossfadePreview !== null ? section.crossfadePreview : section.crossfadeSeconds) + "s"
+              + (section.crossfadePreview !== null ? section.crossfadePreview
+                                                   : Math.max(2, Math.min(30, section.crossfadeSeconds))) + "s"
         font: Layouts.theme.textTheme.bodyLarge.font
         color: Layouts.theme.colorScheme.onSurface
     }

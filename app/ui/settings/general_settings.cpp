@@ -1,5 +1,6 @@
 #include "app/ui/settings/general_settings.h"
 
+#include "app/api/discord_ipc_client.h"
 #include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/ui/router/router.h"
@@ -63,6 +64,11 @@ bool GeneralSettings::lrcFromDirectory() const
 {
     const Configuration *store = configuration();
     return store ? store->lrcFromDirectory() : false;
+}
+
+bool GeneralSettings::discordAvailable()
+{
+    return !api::DiscordIpcClient::buildApplicationId().isEmpty();
 }
 
 bool GeneralSettings::discordRpc() const

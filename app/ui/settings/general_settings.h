@@ -26,6 +26,9 @@ class GeneralSettings : public QObject
     Q_PROPERTY(QString languageCountry READ languageCountry NOTIFY changed FINAL)
     Q_PROPERTY(bool lrcFromDirectory READ lrcFromDirectory NOTIFY changed FINAL)
     Q_PROPERTY(bool discordRpc READ discordRpc NOTIFY changed FINAL)
+    // Whether this build can show a Discord presence at all (it was given
+    // an application id); without one the switch is not offered.
+    Q_PROPERTY(bool discordAvailable READ discordAvailable CONSTANT FINAL)
     Q_PROPERTY(bool notificationLyrics READ notificationLyrics NOTIFY changed FINAL)
 
 public:
@@ -44,6 +47,7 @@ public:
     QString languageCountry() const;
     bool lrcFromDirectory() const;
     bool discordRpc() const;
+    static bool discordAvailable();
     bool notificationLyrics() const;
 
     // The language choice: the list of the language index, the current one

@@ -33,6 +33,9 @@ ApplicationWindow {
 
     property alias content: content
 
+    // Modal popups darken the page, in the dark theme too.
+    readonly property ModalScrims modalScrims: ModalScrims { overlay: window.Overlay.overlay }
+
     function fileOf(view) {
         switch (view) {
         case AppView.Splash: return "../splash/SplashApp.qml"

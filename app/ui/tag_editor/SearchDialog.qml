@@ -7,9 +7,11 @@ import Sonarell.TagEditor
 import Sonarell.Utils
 
 // Looks the track up in the web service: a query field and a table of at
-// most three results; a tap on a result closes the dialog with it. Texts and
-// pictures come from outside: plain text, pictures fetched under the picture
-// rules into files of their own.
+// most three results; a tap on a result closes the dialog with it. When no
+// result can come (the service is off, a search failed) a line says why.
+// The close button (or Escape, or a click outside) leaves without a
+// result. Texts and pictures come from outside: plain text, pictures
+// fetched under the picture rules into files of their own.
 Dialog {
     id: dialog
     objectName: "searchDialog"
@@ -34,12 +36,18 @@ Dialog {
         color: Layouts.theme.colorScheme.surface
     }
 
-    onOpened: { queryField.text = ""; results.query = ""; queryField.forceActiveFocus() }
+    readonly property string problemText: results.problem === TrackSearchModel.ServiceOff
+        ? Localization.TAG_EDITOR_SEARCH_OFF
+        : results.problem === TrackSearchModel.SearchFailed ? Localization.TAG_EDITOR_SEARCH_FAILED : ""
+    readonly property real problemHeight: problemText.length > 0 ? problemLabel.implicitHeight + 16 : 0
+
+    onOpened: { results.restart(); queryField.text = ""; queryField.forceActiveFocus() }
 
     TrackSearchModel { id: results }
 
     contentItem: Item {
-        implicitHeight: 49 + (results.count > 0 ? (results.count + dialog.headerRows) * dialog.rowHeight : 0)
+        implicitHeight: 49 + dialog.problemHeight
+                        + (results.count > 0 ? (results.count + dialog.headerRows) * dialog.rowHeight : 0)
         clip: true
 
         DefaultTextFormField {
@@ -65,8 +73,21 @@ Dialog {
                 visible: results.searching
             }
         }
+        Label {
+            id: problemLabel
+            objectName: "problemText"
+            visible: dialog.problemText.length > 0
+            y: 49 + 8
+            x: dialog.mobile ? 12 : 16
+            width: parent.width - 2 * x
+            text: dialog.problemText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Layouts.theme.textTheme.bodyMedium.font
+            color: Layouts.theme.colorScheme.error
+        }
         Rectangle {
-            visible: results.count > 0
+            visible: results.count > 0 || dialog.problemText.length > 0
             y: 48
             width: parent.width
             height: 1
@@ -75,7 +96,7 @@ Dialog {
         ListItemTable {
             objectName: "resultsTable"
             visible: results.count > 0
-            y: 49
+            y: 49 + dialog.problemHeight
             width: parent.width
             height: (results.count + dialog.headerRows) * dialog.rowHeight
             scrollable: false
@@ -100,6 +121,17 @@ Dialog {
                 dialog.close()
                 dialog.chosen(result)
             }
+        }
+    }
+
+    // The way back: closes without a result.
+    footer: DialogButtonBox {
+        Button {
+            objectName: "closeButton"
+            text: Rendering.label(Localization.CANCEL)
+            flat: true
+            focusPolicy: Qt.NoFocus
+            onClicked: dialog.close()
         }
     }
 }

@@ -97,6 +97,32 @@ void TrackSearchModel::setSearching(bool searching)
     emit searchingChanged();
 }
 
+void TrackSearchModel::setProblem(Problem problem)
+{
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    emit problemChanged();
+}
+
+bool TrackSearchModel::serviceOn()
+{
+    const api::WebServiceClient::Options options = optionsReader()();
+    return api::WebServiceClient::baseUrl(options.baseUrl, options.scheme).has_value()
+           && !options.apiKey.trimmed().isEmpty();
+}
+
+void TrackSearchModel::restart()
+{
+    m_query.clear();
+    ++m_serial;
+    m_debouncer->dispose();
+    setSearching(false);
+    setRows({});
+    setProblem(serviceOn() ? Problem::None : Problem::ServiceOff);
+    emit queryChanged();
+}
+
 void TrackSearchModel::dropPictures()
 {
     for (const Row &row : std::as_const(m_rows)) {
@@ -130,14 +156,18 @@ void TrackSearchModel::setQuery(const QString &text)
 
 void TrackSearchModel::search(QString query, quint64 serial)
 {
-    if (query.isEmpty()) {
+    const bool on = serviceOn();
+    if (query.isEmpty() || !on) {
+        // Nothing is sent while the service is off: the dialog says why.
         setSearching(false);
         setRows({});
+        setProblem(on ? Problem::None : Problem::ServiceOff);
         return;
     }
     if (!m_network)
         m_network = NetworkAccessManagerFactory::make(this);
     setSearching(true);
+    setProblem(Problem::None);
     setRows({});
     platform::runDetached([](QPointer<TrackSearchModel> self, QString query, quint64 serial,
                              QPointer<QNetworkAccessManager> network) -> QCoro::Task<> {
@@ -149,6 +179,7 @@ void TrackSearchModel::search(QString query, quint64 serial)
             co_return;
         self->setRows(results.value_or(QList<TrackSearchResult>()));
         self->setSearching(false);
+        self->setProblem(results ? Problem::None : Problem::SearchFailed);
         for (int i = 0; i < self->count(); ++i) {
             const std::optional<QString> address = self->m_rows.at(i).result.cover;
             if (!address || address->isEmpty())

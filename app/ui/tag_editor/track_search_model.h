@@ -27,9 +27,14 @@ class TrackSearchModel : public QAbstractListModel
     // A search runs (the progress ring shows).
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY countChanged FINAL)
+    // Why no results can come: the service is off, or the last search
+    // failed (no connection, an unexpected reply).
+    Q_PROPERTY(Problem problem READ problem NOTIFY problemChanged FINAL)
 
 public:
     enum Role { TitleRole = Qt::UserRole + 1, ArtistRole, CoverRole, KeyRole };
+    enum class Problem { None, ServiceOff, SearchFailed };
+    Q_ENUM(Problem)
     using OptionsReader = std::function<api::WebServiceClient::Options()>;
 
     static constexpr int limit = 3;
@@ -49,6 +54,10 @@ public:
     void setQuery(const QString &query);
     bool searching() const { return m_searching; }
     int count() const { return int(m_rows.size()); }
+    Problem problem() const { return m_problem; }
+    // A new start (the dialog opened): no query, no rows, and the service
+    // looked at again, so that an unusable one says so before any typing.
+    Q_INVOKABLE void restart();
     // The result of a row as its JSON map (for the editor's fill).
     Q_INVOKABLE QVariantMap result(int row) const;
     const QList<TrackSearchResult> &results() const;
@@ -57,6 +66,7 @@ signals:
     void queryChanged();
     void searchingChanged();
     void countChanged();
+    void problemChanged();
 
 private:
     struct Row
@@ -67,10 +77,13 @@ private:
     void search(QString query, quint64 serial);
     void setRows(QList<TrackSearchResult> results);
     void setSearching(bool searching);
+    void setProblem(Problem problem);
+    static bool serviceOn();
     void dropPictures();
 
     QString m_query;
     bool m_searching = false;
+    Problem m_problem = Problem::None;
     quint64 m_serial = 0;
     QList<Row> m_rows;
     mutable QList<TrackSearchResult> m_results;

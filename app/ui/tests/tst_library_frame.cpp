@@ -64,6 +64,7 @@ private slots:
         LibraryFrame &frame = LibraryFrame::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
         QCOMPARE(frame.path(), QStringLiteral("albums"));
+        QTRY_COMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("albums"));
         const QString before = Configuration::instance().mediaLibraryPath();
         QSignalSpy routes(&router, &Router::changed);
         QVERIFY(!frame.selectTab(QStringLiteral("albums")));
@@ -81,6 +82,25 @@ private slots:
             Configuration::instance().database().getString(QStringLiteral("MEDIA_LIBRARY_PATH")));
         QCOMPARE(stored.value_or(QString()), QStringLiteral("tracks"));
         QVERIFY(!frame.selectTab(QStringLiteral("no-such-tab")));
+    }
+
+    // A tab reached another way than its button (the mouse's back button
+    // pops back to it) is the one stored too; a page that is not a tab
+    // changes nothing.
+    void tabReachedByGoingBackIsStored()
+    {
+        Router &router = Router::instance();
+        LibraryFrame &frame = LibraryFrame::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/artists")));
+        QVERIFY(frame.selectTab(QStringLiteral("folders")));
+        QTRY_COMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("folders"));
+        QVERIFY(router.pop());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/artists"));
+        QTRY_COMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("artists"));
+        router.push(QStringLiteral("/settings"));
+        QCoreApplication::processEvents();
+        QCOMPARE(Configuration::instance().mediaLibraryPath(), QStringLiteral("artists"));
+        QVERIFY(router.pop());
     }
 
     void search_data()

@@ -278,6 +278,49 @@ private slots:
         page->setProperty("contentY", 0);
     }
 
+    // The search page shows no refresh button over its results.
+    void noRefreshButtonOverSearchResults()
+    {
+        auto *refresh = find("refreshButton");
+        QVERIFY(refresh);
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(refresh->isVisible());
+        LibraryFrame::instance().search(QStringLiteral("tone"));
+        QTRY_COMPARE(LibraryFrame::instance().path(), QStringLiteral("search"));
+        QTRY_VERIFY(!refresh->isVisible());
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(refresh->isVisible());
+    }
+
+    // A re-sort builds the albums grid anew (a new scrolling view, at its
+    // top): the floating sort button and the bar's tint follow the new
+    // view's offset instead of staying as the old grid left them.
+    void floatingSortFollowsAReplacedView()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        auto *screen = find("screen");
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->property("flickable").value<QObject *>());
+        QObject *grid = screen->property("flickable").value<QObject *>();
+        grid->setProperty("contentY", 120);
+        QTRY_VERIFY(screen->property("floatingSortButtonVisible").toBool());
+        QQmlComponent component(qmlEngine(screen));
+        component.setData("import QtQuick\nFlickable { width: 100; height: 100; contentHeight: 400 }", QUrl());
+        std::unique_ptr<QObject> fresh(component.create());
+        QVERIFY2(fresh, qPrintable(component.errorString()));
+        screen->setProperty("flickable", QVariant::fromValue(fresh.get()));
+        QTRY_VERIFY(!screen->property("floatingSortButtonVisible").toBool());
+        QVERIFY(!screen->property("appBarScrolledUnder").toBool());
+        // Scrolling the new view brings the button back.
+        fresh->setProperty("contentY", 50);
+        QTRY_VERIFY(screen->property("floatingSortButtonVisible").toBool());
+        // The frame's own binding takes the page's view again.
+        grid->setProperty("contentY", 0);
+        screen->setProperty("flickable", QVariant::fromValue(grid));
+        QTRY_VERIFY(!screen->property("floatingSortButtonVisible").toBool());
+    }
+
     // A screen hands its emptiness check to the menu as a QML function: after
     // a tag refresh took the track out, a true answer pops back to the tab,
     // and the track is read in again.

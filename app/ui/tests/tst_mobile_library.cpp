@@ -8,6 +8,7 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
+#include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
@@ -199,6 +200,30 @@ private slots:
         QCOMPARE(bar->property("selectedIndex").toInt(), 1);
         QTRY_VERIFY(settled("navigationItem-tracks"));
         QVERIFY(g_warnings.isEmpty());
+    }
+
+    // Ticking one more visible tab (as the settings' dialog does) adds its
+    // destination to the bar, labelled, without a warning.
+    void visibleTabAddedWithoutWarnings()
+    {
+        const MediaLibraryTabs before = Configuration::instance().mediaLibraryVisibleTabs();
+        QTRY_VERIFY(find(QStringLiteral("mobileNavigationBar")));
+        QVERIFY(!find(QStringLiteral("navigationItem-genres")));
+        MediaLibraryTabs tabs = before;
+        tabs.append(MediaLibraryTab::genres);
+        ConfigurationChanges changes;
+        changes.mediaLibraryVisibleTabs = tabs;
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
+        LibraryFrame::instance().reloadTabs();
+        QTRY_VERIFY(find(QStringLiteral("navigationItem-genres")));
+        QCOMPARE(find(QStringLiteral("navigationItem-genres"))->property("label").toString(), Localization::instance().GENRES);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+        ConfigurationChanges back;
+        back.mediaLibraryVisibleTabs = before;
+        testsupport::waitFor(Configuration::instance().set(std::move(back)));
+        LibraryFrame::instance().reloadTabs();
+        QTRY_VERIFY(!find(QStringLiteral("navigationItem-genres")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
     // The tab's header counts its items and opens the sort sheet, whose

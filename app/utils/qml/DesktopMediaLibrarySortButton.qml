@@ -92,8 +92,8 @@ Row {
         chevron: true
         radius: root.floating ? 0 : 4
         outerPadding: root.floating ? 0 : 8
-        LayoutMirroring.enabled: root.floating
-        LayoutMirroring.childrenInherit: true
+        // The control reads left to right in both forms; in the floating
+        // card its menu lines up with the card's right edge instead.
         onClicked: orderMenu.visible ? orderMenu.close() : orderMenu.open()
 
         Menu {

@@ -31,8 +31,11 @@ Item {
     function open(id, kind, args) {
         if (kind === "file" || kind === "folder") {
             const picker = (kind === "file" ? fileComponent : folderComponent).createObject(root, { requestId: id })
-            if (kind === "file")
+            if (kind === "file") {
                 picker.nameFilters = args.nameFilters
+                if (args.folder)
+                    picker.currentFolder = args.folder
+            }
             picker.open()
             return
         }

@@ -4,24 +4,25 @@ import QtQuick.Layouts
 import Sonarell.Layouts
 import Sonarell.Utils
 
-// One line of text with an action and CANCEL. The action (or Enter) asks
-// the request's validator; an accepted text confirms and closes, a refused
-// one stays with the validator's reason under the field (until the text
-// changes). Anything else closes unconfirmed.
+// One line of text with an action and CANCEL. The field starts with the
+// request's text (selected), if any. The action (or Enter) asks the
+// request's validator; an accepted text confirms and closes, a refused one
+// shows the validator's reason under the field. Anything else closes
+// unconfirmed.
 StandardDialog {
     id: root
     objectName: "inputDialog"
 
     property string remembered: ""
     property bool confirmed: false
-    // Why the validator refused the text last submitted ("" when it gave
-    // no reason or the text changed since).
-    property string error: ""
+    // Why the last text was refused; empty when none or not said.
+    property string refusal: ""
     readonly property alias field: input
+    readonly property alias refusalLabel: refusalText
 
     // On the mobile layout the sheet holds the field and a filled action
     // button, 4 pixels apart and 4 below the sheet's padding.
-    readonly property var sheetParts: [root.contentItem, sheetAction]
+    readonly property var sheetParts: [fieldColumn, sheetAction]
     readonly property int sheetTopGap: 4
     readonly property font sheetFont: {
         const style = Layouts.theme.textTheme.bodyLarge.font
@@ -40,7 +41,7 @@ StandardDialog {
     function submit() {
         const error = Dialogs.validate(root.requestId, root.remembered)
         if (error !== null && error !== undefined) {
-            root.error = error
+            root.refusal = String(error)
             return false
         }
         root.confirmed = true
@@ -48,41 +49,46 @@ StandardDialog {
         return true
     }
 
-    onOpened: input.forceActiveFocus()
-    onShownAsSheet: input.forceActiveFocus()
+    function focusField() {
+        input.forceActiveFocus()
+        input.selectAll()
+    }
+    onOpened: focusField()
+    onShownAsSheet: focusField()
+    Component.onCompleted: {
+        if (root.options.text !== undefined && root.options.text !== null)
+            input.text = String(root.options.text)
+    }
 
-    contentItem: ColumnLayout {
-        spacing: 4
-
+    contentItem: Column {
+        id: fieldColumn
+        spacing: 8
         DefaultTextFormField {
             id: input
             objectName: "inputField"
-            Layout.fillWidth: true
+            width: parent.width
             placeholderText: root.options.hint !== undefined ? root.options.hint : ""
             font: root.sheet ? root.sheetFont : Layouts.theme.textTheme.bodyLarge.font
             inputMethodHints: root.options.inputKind === "url" ? Qt.ImhUrlCharactersOnly : Qt.ImhNone
             onTextChanged: {
                 root.remembered = text
-                root.error = ""
+                root.refusal = ""
             }
             onAccepted: {
                 root.remembered = text
                 root.submit()
             }
         }
-
         Label {
-            id: errorLabel
-            objectName: "inputError"
-            // As wide as the field, never widening the dialog.
-            Layout.fillWidth: true
-            Layout.preferredWidth: 0
-            visible: root.error !== ""
-            text: root.error
+            id: refusalText
+            objectName: "refusalText"
+            width: parent ? parent.width : 0
+            visible: root.refusal.length > 0
+            text: root.refusal
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: Layouts.theme.colorScheme.error
             font: Layouts.theme.textTheme.bodySmall.font
+            color: Layouts.theme.colorScheme.error
         }
     }
 

@@ -290,8 +290,13 @@ private slots:
     {
         QTest::addColumn<QStringList>("extensions");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("mp3 and FLAC") << QStringList{"mp3", "FLAC"} << "(*.[mM][pP]3 *.[fF][lL][aA][cC])";
-        QTest::newRow("repeats") << QStringList{"Ogg", "OGG", "ogg"} << "(*.[oO][gG][gG])";
+        // Said in words, then every extension in lower case and then in
+        // upper case, each once: no raw pattern in the chooser's label.
+        QTest::newRow("mp3 and FLAC") << QStringList{"mp3", "FLAC"} << "Audio files (*.mp3 *.flac *.MP3 *.FLAC)";
+        QTest::newRow("repeats") << QStringList{"Ogg", "OGG", "ogg"} << "Audio files (*.ogg *.OGG)";
+        QTest::newRow("lyrics") << QStringList{"LRC"} << "Lyrics files (*.lrc *.LRC)";
+        QTest::newRow("pictures") << QStringList{"JPG", "PNG"} << "Pictures (*.jpg *.png *.JPG *.PNG)";
+        QTest::newRow("with playlists") << QStringList{"MP3", "M3U"} << "Audio files and playlists (*.mp3 *.m3u *.MP3 *.M3U)";
     }
     void nameFilter()
     {
@@ -300,8 +305,9 @@ private slots:
         QCOMPARE(Dialogs::nameFilter(extensions), filter);
     }
 
-    // Every letter case of an extension is offered, ".Mp3" too, on a file
-    // system that tells cases apart.
+    // An extension is offered in lower and in upper case, on a file system
+    // that tells cases apart; the filter's label reads as words and
+    // extensions, not as a pattern.
     void pickFileMatchesAnyCase()
     {
         QTemporaryDir folder;
@@ -316,10 +322,11 @@ private slots:
         QCOMPARE(picked, m_picker.file);
         QCOMPARE(m_picker.filters.size(), 1);
         QString patterns = m_picker.filters.first();
-        patterns = patterns.mid(1, patterns.size() - 2);
+        QVERIFY(patterns.startsWith(Localization::instance().PICK_AUDIO_FILES + QStringLiteral(" (")));
+        patterns = patterns.section(QLatin1Char('('), 1).chopped(1);
         const QStringList matched =
             QDir(folder.path()).entryList(patterns.split(QLatin1Char(' ')), QDir::Files | QDir::CaseSensitive, QDir::Name);
-        QCOMPARE(matched, (QStringList{"a.mp3", "b.MP3", "c.Mp3", "d.flac"}));
+        QCOMPARE(matched, (QStringList{"a.mp3", "b.MP3", "d.flac"}));
     }
 
     void pickResource_data()

@@ -62,11 +62,21 @@ class PickerRunTest : public QObject
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
     }
 
-    // The dialog shows the music folder's file, then Escape closes it.
-    void seeAndClose(const char *className, const QString &picture)
+    // The dialog shows the music folder's file, then Escape closes it. A
+    // file dialog opens in the music folder and says what it offers in
+    // words.
+    void seeAndClose(const char *className, const QString &picture, const QString &filterStart = {})
     {
         QTRY_VERIFY_WITH_TIMEOUT(openDialog(className), 20000);
         QObject *dialog = openDialog(className);
+        if (!filterStart.isEmpty()) {
+            const QUrl folder = dialog->property("currentFolder").toUrl();
+            QCOMPARE(QDir(folder.toLocalFile()).canonicalPath(), QDir(m_dir.filePath(QStringLiteral("music"))).canonicalPath());
+            const QStringList filters = dialog->property("nameFilters").toStringList();
+            QVERIFY(!filters.isEmpty());
+            QVERIFY2(filters.first().startsWith(filterStart), qPrintable(filters.first()));
+            QVERIFY2(!filters.first().contains(u'['), qPrintable(filters.first()));
+        }
         QTest::qWait(500); // its folder listing and a few frames
         QImage image = window()->grabWindow();
         QVERIFY(image.save(screenshotPath(picture)));
@@ -90,8 +100,8 @@ private slots:
         qputenv("SONARELL_MPV_AO", "null");
         QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")),
                             m_dir.filePath(QStringLiteral("music/tone.mp3"))));
-        // The pickers start where the program was started.
-        QDir::setCurrent(m_dir.filePath(QStringLiteral("music")));
+        // Started elsewhere: the pickers still open in the music folder.
+        QDir::setCurrent(m_dir.filePath(QStringLiteral("home")));
 
         m_application = std::make_unique<Application>(QStringList{});
         QVERIFY(m_application->createWindow());
@@ -107,7 +117,7 @@ private slots:
         click(item(QStringLiteral("playFileOrUrlButton")));
         QTRY_VERIFY(item(QStringLiteral("fileRow")));
         click(item(QStringLiteral("fileRow")));
-        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-open-file.png"));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-open-file.png"), QStringLiteral("Audio files and playlists ("));
         // A cancelled file dialog leaves the chooser open; Escape closes it.
         QQuickItem *fileRow = item(QStringLiteral("fileRow"));
         QVERIFY(fileRow && fileRow->isVisible());
@@ -118,7 +128,7 @@ private slots:
     void tagButtonOpensTheFilePicker()
     {
         click(item(QStringLiteral("editTagsButton")));
-        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-edit-tags.png"));
+        seeAndClose("QQuickFileDialogImpl", QStringLiteral("picker-edit-tags.png"), QStringLiteral("Audio files ("));
     }
 
     void folderPickerOpens()

@@ -150,6 +150,20 @@ Item {
                 color: Layouts.theme.colorScheme.onSurface
                 opacity: tapArea.pressed ? 0.10 : tapArea.containsMouse ? 0.04 : 0
             }
+
+            // A title or artist cut to the line shows whole on hover.
+            Item {
+                x: texts.x
+                y: texts.y
+                width: texts.width
+                height: texts.height
+                TruncatedTextToolTip {
+                    text: tile.subtitle.length > 0 ? tile.title + "\n" + tile.subtitle : tile.title
+                    truncated: titleText.truncated || subtitleText.truncated
+                    // The tile's mouse area above takes the hover.
+                    hovered: tapArea.containsMouse && tapArea.mouseY >= texts.y
+                }
+            }
         }
 
         // Rounds the corners and hides the cover's growth on hover: a band in

@@ -5,7 +5,8 @@ import Sonarell.Utils
 import Sonarell.LibraryScreens
 
 // The tile of one artist. On the desktop: the artist's picture in a round
-// card (enlarged on hover) over the name, one plain-text line. On mobile a
+// card (enlarged on hover) over the name, one plain-text line (a name cut
+// short shows whole in a tooltip on hover). On mobile a
 // list row or a grid tile. A tap on the picture opens the artist's page; a
 // right click anywhere on the tile (a long press on mobile) opens the menu of
 // the artist's tracks. A left click on the name does nothing.
@@ -177,6 +178,11 @@ Item {
             maximumLineCount: 1
             font: Layouts.theme.textTheme.titleSmall.font
             color: Layouts.theme.textTheme.titleSmall.color
+            // A name cut to the line shows whole on hover.
+            TruncatedTextToolTip {
+                text: tile.title
+                truncated: nameText.truncated
+            }
         }
     }
 

@@ -76,7 +76,8 @@ Page {
         sortType: FileExplorerNotifier.sortType
         sortAscending: FileExplorerNotifier.sortAscending
         showHiddenFiles: FileExplorerNotifier.showHiddenFiles
-        rootLabel: "."
+        // The top of the browser, where the library folders are listed.
+        rootLabel: Localization.FOLDERS
         rootDirectories: folders.rootDirectories
         columnLabels: Rendering.isMobile ? [Localization.TITLE, Localization.ARTISTS]
                                          : [Localization.TITLE, Localization.ARTISTS, Localization.ALBUM,

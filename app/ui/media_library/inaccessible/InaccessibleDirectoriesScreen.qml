@@ -57,11 +57,42 @@ Item {
         onTriggered: Router.push("/settings")
     }
 
+    // The red of the warning, with the picture of a folder that cannot be
+    // found on it.
     Component {
         id: heroColour
         Rectangle {
             objectName: "inaccessibleHero"
             color: "#C62828"
+            Item {
+                objectName: "inaccessibleHeroPicture"
+                anchors.centerIn: parent
+                width: Math.min(parent.width, parent.height) * 0.6
+                height: width
+                Text {
+                    anchors.centerIn: parent
+                    text: "folder"
+                    font.family: "Material Icons"
+                    font.pixelSize: Math.max(1, parent.height)
+                    color: "white"
+                    opacity: 0.92
+                }
+                Rectangle {
+                    x: parent.width * 0.55
+                    y: parent.height * 0.5
+                    width: parent.width * 0.42
+                    height: width
+                    radius: width / 2
+                    color: "white"
+                    Text {
+                        anchors.centerIn: parent
+                        text: "priority_high"
+                        font.family: "Material Icons"
+                        font.pixelSize: Math.max(1, parent.height * 0.8)
+                        color: "#C62828"
+                    }
+                }
+            }
         }
     }
 

@@ -43,6 +43,9 @@ ListItem {
     }
 
     onClicked: {
+        // A click of the secondary button opens the menu only.
+        if (menuListener.secondaryButtonDown)
+            return
         if (typeof row.tapAction === "function")
             row.tapAction()
         else if (row.loaded)
@@ -51,6 +54,7 @@ ListItem {
     onPressAndHold: if (typeof row.tapAction !== "function") row.menuRequested(null)
 
     ContextMenuListener {
+        id: menuListener
         onSecondaryPressed: position => row.menuRequested(position)
     }
 }

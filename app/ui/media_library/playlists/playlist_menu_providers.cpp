@@ -140,14 +140,14 @@ QCoro::Task<> PlaylistMenuProvider::run(int action)
     const QHash<QString, QString> name{{QStringLiteral("NAME"), playlist.name}};
     switch (Action(action)) {
     case Action::rename: {
-        Dialogs::Validator validator = [](const QString &text) -> std::optional<QString> {
-            if (!Playlists::acceptableName(text))
-                return QString();
-            return std::nullopt;
-        };
+        // A blank name is refused silently, a built-in playlist's name with
+        // the reason.
+        Dialogs::Validator validator = &Dialogs::playlistNameRefusal;
         const QString text = StringExtensions::fillPlaceholders(texts.PLAYLIST_RENAME_DIALOG_SUBTITLE, name);
+        // The field starts with the current name.
         const QString answer = co_await Dialogs::instance().showInput(texts.RENAME, text, texts.OK, std::move(validator),
-                                                                     QStringLiteral("name"), QStringLiteral("words"));
+                                                                     QStringLiteral("name"), QStringLiteral("words"),
+                                                                     playlist.name);
         const QString newName = answer.trimmed();
         if (!Playlists::acceptableName(newName) || newName == playlist.name)
             co_return;

@@ -6,7 +6,13 @@
 #include "app/utils/rendering.h"
 #include "platform/async.h"
 
+#include <QLoggingCategory>
+
 #include <stdexcept>
+
+namespace {
+Q_LOGGING_CATEGORY(lcPlaylistPalette, "sonarell.playlists.palette")
+} // namespace
 
 namespace PlaylistPalette {
 
@@ -26,16 +32,16 @@ QCoro::Task<std::optional<QList<QColor>>> coverColours(medialibrary::PlaylistEnt
 
 QCoro::Task<std::optional<QList<QColor>>> colours(QList<medialibrary::PlaylistEntry> entries)
 {
-    if (!rendering::isMaterial2())
+    // An empty playlist has no colours: the page keeps the theme's.
+    if (!rendering::isMaterial2() || entries.isEmpty())
         co_return std::nullopt;
     try {
-        if (entries.isEmpty())
-            throw std::runtime_error("the playlist has no entries to take colours from");
         auto task = coverColours(entries.first());
         std::optional<QList<QColor>> colors = co_await platform::withTimeout(std::move(task), kTimeout);
         co_return colors;
-    } catch (...) {
-        platform::printError(QStringLiteral("PlaylistItem: palette"), std::current_exception());
+    } catch (const std::exception &error) {
+        // A cover that cannot be read or is slow: the theme's colours, one line.
+        platform::printWarning(lcPlaylistPalette(), QStringLiteral("PlaylistItem: palette"), error);
     }
     co_return std::nullopt;
 }

@@ -487,6 +487,44 @@ Item {
         QCOMPARE(genre_colors::palette(), QList<QColor>({QColor(Qt::white), QColor(117, 117, 117)}));
     }
 
+    // A name cut short on its tile shows whole in a tooltip on hover; a
+    // name that fits shows none.
+    void cutNameShowsWholeOnHover_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("long") << QStringLiteral("Anna Šimek & the Long Named Orchestra of Ljubljana") << true;
+        QTest::newRow("short") << QStringLiteral("Bo Dee") << false;
+    }
+    void cutNameShowsWholeOnHover()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, cut);
+        Shown shown = show("import QtQuick\nimport Sonarell.LibraryScreens\nItem { ArtistItem { objectName: \"tile\"; x: 20; y: 20 } }\n",
+                           400, 300);
+        QVERIFY(shown.root);
+        auto *tile = shown.root->findChild<QQuickItem *>(QStringLiteral("tile"));
+        QVERIFY(tile);
+        tile->setProperty("title", title);
+        auto *name = tile->property("nameText").value<QQuickItem *>();
+        QVERIFY(name);
+        QTRY_COMPARE(name->property("truncated").toBool(), cut);
+        auto *tip = name->findChild<QQuickItem *>(QStringLiteral("truncatedTextToolTip"));
+        QVERIFY(tip);
+        const QPoint over = name->mapToScene(QPointF(name->width() / 2, name->height() / 2)).toPoint();
+        QTest::mouseMove(shown.window.get(), over - QPoint(3, 0));
+        QTest::mouseMove(shown.window.get(), over);
+        QTRY_COMPARE(tip->property("hovered").toBool(), cut);
+        if (cut) {
+            QTRY_VERIFY(tip->property("toolTip").value<QObject *>());
+            auto *toolTip = tip->property("toolTip").value<QObject *>();
+            QTRY_VERIFY_WITH_TIMEOUT(toolTip->property("visible").toBool(), 5000);
+            QCOMPARE(toolTip->property("text").toString(), title);
+        } else {
+            QVERIFY(!tip->property("toolTip").value<QObject *>());
+        }
+    }
+
     // A tap on the picture opens the artist's page with the artist's tracks
     // and albums; a right click on the name opens the six-entry menu of the
     // artist's tracks; a left click on the name does nothing.
@@ -725,7 +763,9 @@ Item {
         m_picker.file.reset();
         QCOMPARE(testsupport::waitFor(model->edit()), std::nullopt);
         QCOMPARE(readAll(pictureFor("Band 1")), png(Qt::blue));
-        QVERIFY(m_picker.filters.value(0).contains(QStringLiteral("*.[jJ][pP][gG]")));
+        QVERIFY(m_picker.filters.value(0).startsWith(Localization::instance().PICK_IMAGE_FILES + QStringLiteral(" (")));
+        QVERIFY(m_picker.filters.value(0).contains(QStringLiteral("*.jpg")));
+        QVERIFY(m_picker.filters.value(0).contains(QStringLiteral("*.JPG")));
 
         // A picture: it becomes the artist's, and the page shows it.
         const QString chosen = m_env.dir.filePath(QStringLiteral("chosen.png"));

@@ -6,6 +6,7 @@
 // the argument "screenshots" (under Xvfb) it saves pictures of the sections
 // under Material 2 and 3, light and dark.
 
+#include "app/api/discord_ipc_client.h"
 #include "app/api/lastfm_client.h"
 #include "app/api/tests/fakes.h"
 #include "app/core/configuration/configuration.h"
@@ -179,7 +180,8 @@ private slots:
         QVERIFY(slider);
         scrollTo(slider);
         QQuickItem *text = find(QStringLiteral("crossfadeText"));
-        QCOMPARE(text->property("text").toString(), QStringLiteral("Crossfade duration 0s"));
+        // Off: the text names the value the slider shows (its least), not 0.
+        QCOMPARE(text->property("text").toString(), QStringLiteral("Crossfade duration 2s"));
 
         wheel(slider, 1);
         wheel(slider, -1);
@@ -197,7 +199,7 @@ private slots:
             QTest::mouseMove(m_view.get(), (start + QPointF(i * track * (0.5 / 28.0), 0)).toPoint());
             QTest::qWait(5);
         }
-        QTRY_VERIFY(text->property("text").toString() != QStringLiteral("Crossfade duration 0s"));
+        QTRY_VERIFY(text->property("text").toString() != QStringLiteral("Crossfade duration 2s"));
         QCOMPARE(player->crossfadeDurationMs(), 0);
         QCOMPARE(hooks.reset, 0);
         QTest::mouseRelease(m_view.get(), Qt::LeftButton, {}, (start + QPointF(20 * track * (0.5 / 28.0), 0)).toPoint());
@@ -276,7 +278,8 @@ private slots:
         m_view.reset();
     }
 
-    // Desktop: two miscellaneous rows, the lyric files first; a tap stores
+    // Desktop: the lyric files row, then the Discord row only when the
+    // build can show a presence (it has an application id); a tap stores
     // the opposite.
     void miscellaneousRows()
     {
@@ -290,7 +293,10 @@ private slots:
             if (child->isVisible() && child->height() > 0)
                 shown << child->objectName();
         }
-        QCOMPARE(shown, (QStringList{QStringLiteral("lrcFromDirectoryRow"), QStringLiteral("discordRpcRow")}));
+        QStringList expected{QStringLiteral("lrcFromDirectoryRow")};
+        if (!api::DiscordIpcClient::buildApplicationId().isEmpty())
+            expected << QStringLiteral("discordRpcRow");
+        QCOMPARE(shown, expected);
         scrollTo(section);
         const bool before = Configuration::instance().lrcFromDirectory();
         click(find(QStringLiteral("lrcFromDirectoryRow")));

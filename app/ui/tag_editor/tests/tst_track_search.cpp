@@ -141,6 +141,74 @@ private slots:
         QCOMPARE(model.count(), rows);
     }
 
+    // The dialog learns why no results can come: a failed search (an error
+    // status, no connection) or a reply that cannot be read says so, a good
+    // reply clears it, and a new start forgets it.
+    void problemOfASearch_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("results") << 200 << QByteArray(R"([{"TITLE":"x"}])") << int(TrackSearchModel::Problem::None);
+        QTest::newRow("no results") << 200 << QByteArray("[]") << int(TrackSearchModel::Problem::None);
+        QTest::newRow("refused") << 401 << QByteArray(R"({"error":"key"})") << int(TrackSearchModel::Problem::SearchFailed);
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << int(TrackSearchModel::Problem::SearchFailed);
+    }
+    void problemOfASearch()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, problem);
+        m_search = [status, body](const fakes::HttpRequest &) {
+            fakes::HttpResponse response;
+            response.status = status;
+            response.body = body;
+            return response;
+        };
+        TrackSearchModel model;
+        model.restart();
+        QCOMPARE(model.problem(), TrackSearchModel::Problem::None);
+        model.setQuery(QStringLiteral("query"));
+        QTRY_COMPARE(m_server.requests.count(), 1);
+        QTRY_VERIFY(!model.searching());
+        QCOMPARE(int(model.problem()), problem);
+        model.restart();
+        QCOMPARE(model.problem(), TrackSearchModel::Problem::None);
+    }
+
+    // With the service off (no address or no key) the dialog says so as it
+    // opens, and typing sends nothing.
+    void serviceOff_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no key") << QStringLiteral("here") << QString();
+        QTest::newRow("no address") << QString() << QStringLiteral("secret-key");
+        QTest::newRow("not a host") << QStringLiteral("https://x/y") << QStringLiteral("secret-key");
+    }
+    void serviceOff()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        TrackSearchModel::setOptionsReader([address = address.isEmpty() ? address : m_server.hostPort(), key,
+                                            raw = address] {
+            api::WebServiceClient::Options options;
+            options.baseUrl = raw == QStringLiteral("here") ? address : raw;
+            options.apiKey = key;
+            options.scheme = QStringLiteral("http");
+            return options;
+        });
+        TrackSearchModel model;
+        model.restart();
+        QCOMPARE(model.problem(), TrackSearchModel::Problem::ServiceOff);
+        model.setQuery(QStringLiteral("query"));
+        QTest::qWait(TrackSearchModel::debounceMs * 2);
+        QVERIFY(!model.searching());
+        QCOMPARE(model.problem(), TrackSearchModel::Problem::ServiceOff);
+        QCOMPARE(m_server.requests.count(), 0);
+        initTestCase();
+    }
+
     // A reply that never comes ends at the client's time-out, without rows.
     void stalledReplyEnds()
     {

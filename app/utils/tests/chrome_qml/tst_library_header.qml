@@ -193,6 +193,45 @@ Item {
             verify(!floating.visible)
         }
 
+        // Both controls of the floating card read left to right ("Order:
+        // Ascending ⌄"), as in the header; only the order menu lines up with
+        // the card's right edge.
+        function test_floatingControlsReadLeftToRight_data() {
+            return [{ tag: "sort type", control: "sortControl" }, { tag: "order", control: "orderControl" }]
+        }
+        function test_floatingControlsReadLeftToRight(data) {
+            root.location = "/media-library/albums"
+            root.scrolled = true
+            const control = findNamed(floating, data.control === "orderControl" ? "orderControl" : "sortTypeControl")
+            verify(control)
+            const sort = control.parent
+            verify(sort.floating)
+            const label = findNamed(control, "inkButtonLabel")
+            verify(label)
+            const row = label.parent
+            const shown = []
+            for (let i = 0; i < row.children.length; ++i) {
+                const child = row.children[i]
+                if (child.visible)
+                    shown.push({ text: child.text, x: child.mapToItem(control, 0, 0).x })
+            }
+            compare(shown.length, 3)
+            shown.sort((a, b) => a.x - b.x)
+            compare(shown[0].text, data.control === "orderControl" ? Localization.ORDER + ": " : Localization.SORT_BY + ": ")
+            compare(shown[1].text, label.text)
+            compare(shown[2].text, "expand_more")
+            if (data.control === "orderControl") {
+                mouseClick(control)
+                tryCompare(sort.orderMenu, "opened", true)
+                const menuRight = sort.orderMenu.contentItem.mapToItem(root, sort.orderMenu.contentItem.width, 0).x
+                const cardRight = floating.card.mapToItem(root, floating.card.width, 0).x
+                verify(Math.abs(menuRight - cardRight) <= sort.orderMenu.rightPadding + 1, menuRight + " vs " + cardRight)
+                sort.orderMenu.close()
+                tryCompare(sort.orderMenu, "visible", false)
+            }
+            root.scrolled = false
+        }
+
         function test_playAllDisabledOnAnEmptyLibrary() {
             ChromeHost.startLibrary(0)
             verify(!header.playAllButton.enabled)

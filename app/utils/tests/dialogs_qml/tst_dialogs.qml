@@ -160,7 +160,7 @@ Item {
             mouseClick(child(dialog, "actionButton"))
             wait(50)
             verify(dialog.opened, "a refused name keeps the dialog open")
-            const error = child(dialog, "inputError")
+            const error = child(dialog, "refusalText")
             verify(error.visible)
             compare(error.text, data.reason)
             compare(error.textFormat, Text.PlainText)
@@ -170,6 +170,29 @@ Item {
             mouseClick(child(dialog, "cancelButton"))
             tryVerify(() => test.answered)
             compare(TestHost.playlistNames().length, before)
+        }
+
+        // A built-in playlist's name keeps the dialog open and says why,
+        // under the field; typing again clears the reason.
+        function test_reservedNameSaysWhy() {
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            const reason = child(dialog, "refusalText")
+            verify(!reason.visible)
+            field.forceActiveFocus()
+            field.text = "Liked"
+            mouseClick(child(dialog, "actionButton"))
+            wait(50)
+            verify(dialog.opened, "a reserved name keeps the dialog open")
+            tryVerify(() => reason.visible)
+            compare(reason.text, Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "Liked" }))
+            field.forceActiveFocus()
+            keyClick(Qt.Key_S)
+            compare(field.text, "Likeds")
+            verify(!reason.visible)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => test.answered)
         }
 
         function test_createPlaylistMade() {
@@ -236,14 +259,15 @@ Item {
         }
 
         // FILE with a cancelled chooser stays open; a chosen ".Mp3" file is
-        // the answer; the filter takes every letter case.
+        // the answer; the filter takes lower and upper case.
         function test_resourceFile() {
             take(Dialogs.resource("Open"))
             const dialog = topDialog()
             mouseClick(child(dialog, "fileRow"))
             wait(50)
             verify(dialog.opened)
-            verify(TestHost.lastFilters[0].indexOf("*.[mM][pP]3") >= 0, TestHost.lastFilters[0])
+            verify(TestHost.lastFilters[0].indexOf("*.mp3") >= 0, TestHost.lastFilters[0])
+            verify(TestHost.lastFilters[0].indexOf("*.MP3") >= 0, TestHost.lastFilters[0])
             TestHost.pickerAnswer = "/music/Loud.Mp3"
             mouseClick(child(dialog, "fileRow"))
             tryVerify(() => test.answered)

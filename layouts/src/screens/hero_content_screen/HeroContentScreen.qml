@@ -203,12 +203,15 @@ Item {
     }
     onTabChildrenChanged: placeTabs()
 
-    component TitleBlock: ColumnLayout {
-        property int titleLines: 1
+    // The title takes up to two lines; a longer one shows whole in a
+    // tooltip on hover. The subtitle wraps and is shown whole.
+    component TitleBlock: Column {
+        property int titleLines: 2
         spacing: 8
         Label {
+            id: heroTitle
             objectName: "heroTitle"
-            Layout.fillWidth: true
+            width: parent.width
             text: root.title
             textFormat: Text.PlainText
             font: root.theme.textTheme.headlineSmall.font
@@ -216,15 +219,20 @@ Item {
             elide: Text.ElideRight
             wrapMode: parent.titleLines > 1 ? Text.Wrap : Text.NoWrap
             maximumLineCount: parent.titleLines
+            TruncatedTextToolTip {
+                objectName: "heroTitleToolTip"
+                text: root.title
+                truncated: heroTitle.truncated
+            }
         }
         Label {
             objectName: "heroSubtitle"
-            Layout.fillWidth: true
+            width: parent.width
             text: root.subtitle
             textFormat: Text.PlainText
             font: root.theme.textTheme.bodyMedium.font
             color: root.theme.textTheme.bodyMedium.color
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 

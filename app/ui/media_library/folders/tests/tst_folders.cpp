@@ -440,6 +440,9 @@ private slots:
         QMetaObject::invokeMethod(model, "navigateUp", Q_ARG(int, 2));
         QTRY_COMPARE_WITH_TIMEOUT(visibleItems(screen, "fileExplorerChip").size(), 1, kWait);
         QCOMPARE(model->directory(), QString());
+        // The top's chip names it in words.
+        QCOMPARE(visibleItems(screen, "fileExplorerChip").first()->property("label").toString(),
+                 Localization::instance().FOLDERS);
         QVERIFY(model->reverse());
         // A folder that cannot be read says so, not that the library is empty.
         model->navigateToPath(m_env.music + QStringLiteral("/gone"));

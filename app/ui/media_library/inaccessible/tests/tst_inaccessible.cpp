@@ -200,6 +200,14 @@ private slots:
         QVERIFY(subtitleView && buttons);
         QTRY_VERIFY(buttons->width() > 0);
         QVERIFY(subtitleView->mapToScene(QPointF(subtitleView->width(), 0)).x() <= buttons->mapToScene(QPointF(0, 0)).x());
+        // It is shown whole, over as many lines as it needs.
+        QTRY_VERIFY(subtitleView->property("lineCount").toInt() >= 2);
+        QVERIFY(!subtitleView->property("truncated").toBool());
+        QVERIFY2(subtitleView->height() + 0.5 >= subtitleView->property("contentHeight").toReal(), qPrintable(QStringLiteral("%1 %2 %3").arg(subtitleView->height()).arg(subtitleView->property("contentHeight").toReal()).arg(subtitleView->property("lineCount").toInt())));
+        // The hero shows a picture on its red, not the colour alone.
+        QQuickItem *picture = find(page, QStringLiteral("inaccessibleHeroPicture"));
+        QVERIFY(picture);
+        QTRY_VERIFY(picture->isVisible() && picture->width() >= 64);
 
         QVERIFY(!Router::instance().pop());
         QTRY_VERIFY(!model()->refreshing());

@@ -86,11 +86,13 @@ Item {
         id: entriesTab
         objectName: "playlistEntriesTab"
         // On mobile the rows are a section of the page's scroll view.
-        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
+        implicitHeight: screen.mobile ? (playlistModel.count === 0 ? emptyMessage.implicitHeight + 64
+                                        : table.view ? table.view.implicitHeight : 0) : 0
 
         ListItemTable {
             id: table
             objectName: "playlistEntriesTable"
+            visible: playlistModel.count > 0
             anchors.fill: parent
             anchors.margins: screen.mobile ? 0 : 16
             pageSection: screen.mobile
@@ -105,6 +107,43 @@ Item {
             popupMenuItemsBuilder: i => playlistModel.prepareEntryMenu(i)
             onTapped: i => playlistModel.openRow(i)
             onPopupMenuItemSelected: (i, value) => playlistModel.chooseEntryMenu(value)
+        }
+
+        // An empty playlist says so, and how to fill it.
+        Column {
+            id: emptyMessage
+            objectName: "playlistEmptyMessage"
+            visible: playlistModel.count === 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 32
+            width: Math.min(parent.width - 32, 480)
+            spacing: 8
+            Text {
+                text: "playlist_add"
+                font.family: "Material Icons"
+                font.pixelSize: 48
+                color: Layouts.theme.colorScheme.onSurfaceVariant
+                anchors.horizontalCenter: parent.horizontalCenter
+            }
+            Label {
+                objectName: "playlistEmptyTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: Localization.PLAYLIST_EMPTY_TITLE
+                font: Layouts.theme.textTheme.titleMedium.font
+                color: Layouts.theme.colorScheme.onSurface
+            }
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: Localization.PLAYLIST_EMPTY_SUBTITLE
+                font: Layouts.theme.textTheme.bodyMedium.font
+                color: Layouts.theme.colorScheme.onSurfaceVariant
+            }
         }
     }
 

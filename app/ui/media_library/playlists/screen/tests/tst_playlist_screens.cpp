@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtPlugin>
@@ -452,10 +453,17 @@ private slots:
         QCOMPARE(m_presenter.kinds(), QStringList({"input"}));
         const QVariantMap asked = m_presenter.opened.first().arguments;
         QCOMPARE(asked.value("hint").toString(), QStringLiteral("Enter a new name for the playlist “Mine”."));
+        // The field starts with the current name.
+        QCOMPARE(asked.value("text").toString(), QStringLiteral("Mine"));
         const QList<QVariant> verdicts = m_presenter.opened.first().verdicts;
         QCOMPARE(verdicts.size(), qsizetype(6));
         for (int i = 0; i < 4; ++i)
             QVERIFY2(!verdicts.at(i).isNull(), qPrintable(m_presenter.probes.at(i)));
+        // A blank name is refused without a word, a built-in one with the reason.
+        QCOMPARE(verdicts.at(0).toString(), QString());
+        QCOMPARE(verdicts.at(1).toString(), QString());
+        QCOMPARE(verdicts.at(2).toString(), QStringLiteral("“Liked” is the name of a built-in playlist. Choose another name."));
+        QCOMPARE(verdicts.at(3).toString(), QStringLiteral("“History” is the name of a built-in playlist. Choose another name."));
         QVERIFY(verdicts.at(4).isNull());
         QVERIFY(verdicts.at(5).isNull());
         QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("Mine"));
@@ -639,6 +647,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(model.loaded(), kWait);
         QVERIFY(rendering::isMaterial2());
+        // An empty playlist is no failure: opening it logs nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         model.open(model.count() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWait);
         QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/playlist"));
@@ -651,7 +661,109 @@ private slots:
         deleteUserPlaylists();
     }
 
+    // A right click on a row opens the playlist's menu and nothing else; a
+    // left click on the same row opens the playlist.
+    void rowRightClickOpensOnlyTheMenu()
+    {
+        makePlaylist(QStringLiteral("Clicked"), QStringLiteral("AB"));
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\n"
+                          "Item { PlaylistsScreen { objectName: \"shown\"; anchors.fill: parent } }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *root = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(800, 500);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(800, 500));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *playlists = root->findChild<QObject *>(QStringLiteral("shown"));
+        QVERIFY(playlists);
+        auto *model = playlists->property("playlists").value<QAbstractItemModel *>();
+        QVERIFY(model);
+        QTRY_VERIFY_WITH_TIMEOUT(model->property("loaded").toBool(), kWait);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = [&]() -> QQuickItem * {
+            for (QQuickItem *item : visibleItems(root, "playlistItem")) {
+                if (item->property("title").toString() == QStringLiteral("Clicked"))
+                    return item;
+            }
+            return nullptr;
+        }()), kWait);
+        const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        // As a mouse does it: the pointer arrives, then the button goes down
+        // and up.
+        QTest::mouseMove(&window, centre - QPoint(5, 0));
+        QTest::mouseMove(&window, centre);
+        QTest::mousePress(&window, Qt::RightButton, {}, centre);
+        QTest::mouseRelease(&window, Qt::RightButton, {}, centre, 20);
+        // The menu opens (a popup in the window's overlay) ...
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QObject *child : row->findChildren<QObject *>()) {
+                if (child->property("entries").isValid() && child->property("callback").isValid())
+                    return true;
+            }
+            return false;
+        }(), kWait);
+        // ... and the page does not.
+        QCoreApplication::processEvents();
+        QCOMPARE(Router::instance().location(), QStringLiteral("/media-library/playlists"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE_WITH_TIMEOUT(Router::instance().location(), QStringLiteral("/media-library/playlist"), kWait);
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        deleteUserPlaylists();
+    }
+
     // --- the playlist page -------------------------------------------------
+
+    // An empty playlist's page says it is empty (and how to fill it) instead
+    // of showing an empty table; a playlist with entries shows its table.
+    void emptyPageSaysSo_data()
+    {
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("two entries") << QStringLiteral("AB");
+    }
+    void emptyPageSaysSo()
+    {
+        QFETCH(QString, letters);
+        const Playlist shown = letters.isEmpty() ? [this] {
+            testsupport::waitFor(store().create(QStringLiteral("Nothing yet")));
+            return store().playlists().constLast();
+        }() : makePlaylist(QStringLiteral("Some"), letters);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.PlaylistScreen\n"
+                          "Item { PlaylistScreen { objectName: \"shown\"; anchors.fill: parent } }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *root = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(1000, 640);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(1000, 640));
+        auto *page = root->findChild<QQuickItem *>(QStringLiteral("shown"));
+        QVERIFY(page);
+        auto extra = QSharedPointer<PlaylistPathExtra>::create();
+        extra->playlist = shown;
+        extra->entries = testsupport::waitFor(store().playlistEntries(shown));
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        Router::instance().push(QStringLiteral("/media-library/playlist"), extra);
+        page->setProperty("page", QVariant::fromValue(Router::instance().homePagesList().constLast().value<QObject *>()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = root->findChild<QQuickItem *>(QStringLiteral("playlistEmptyMessage"))));
+        QQuickItem *table = root->findChild<QQuickItem *>(QStringLiteral("playlistEntriesTable"));
+        QVERIFY(table);
+        QTRY_COMPARE(message->isVisible(), letters.isEmpty());
+        QCOMPARE(table->isVisible(), !letters.isEmpty());
+        Router::instance().go(QStringLiteral("/media-library/playlists"));
+        deleteUserPlaylists();
+    }
 
     // Removing row 2 of 5 through its menu leaves 4 rows and "4 tracks",
     // as the file holds; a dismissed menu removes nothing. The page shown
