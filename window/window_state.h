@@ -63,6 +63,9 @@ public:
     // The window's last normal geometry known (also while it is maximised).
     std::optional<QRect> normalGeometry() const { return m_normalGeometry; }
 
+    // Whether restore() gave the window a saved geometry.
+    bool geometryRestored() const { return m_geometryRestored; }
+
     // The geometry save() would write now, given what the file holds.
     SavedWindowState currentState(const std::optional<SavedWindowState> &saved) const;
 
@@ -92,4 +95,5 @@ private:
     QTimer m_normalGeometryCommit;
     bool m_lastMaximized = false;
     bool m_maximizeOnShow = false;
+    bool m_geometryRestored = false;
 };
