@@ -292,6 +292,49 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // The album page keeps its album, title, tracks and count, in every
+    // frame while it shrinks back into its tile (it showed an empty
+    // "Unknown Album" page there).
+    void albumPageKeepsItsContentWhileClosing()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTest::qWait(300);
+        QQuickItem *stack = homeStack();
+        QVERIFY(stack);
+        click(find(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QPointer<QQuickItem> page = find(QStringLiteral("albumScreen"));
+        QVERIFY(page);
+        QObject *album = page->property("album").value<QObject *>();
+        QVERIFY(album);
+        const QString title = album->property("title").toString();
+        const int count = album->property("count").toInt();
+        QVERIFY(!title.isEmpty());
+        QVERIFY(count > 0);
+
+        QStringList seen;
+        int frames = 0;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!page || !stack->property("containerRunning").toBool())
+                return;
+            ++frames;
+            QObject *model = page->property("album").value<QObject *>();
+            const QString shown = model->property("title").toString() + u'/' + model->property("count").toString();
+            if (seen.isEmpty() || seen.constLast() != shown)
+                seen << shown;
+        })};
+        QVERIFY(router.pop());
+        QTRY_VERIFY(frames > 0);
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        connection.end();
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QCOMPARE(seen, QStringList{title + u'/' + QString::number(count)});
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // Going back to the tab while the page grows shrinks it from where it
     // is, and nothing of the transition is left once it ends.
     void goElsewhereWhileOpening()
