@@ -25,6 +25,11 @@ Item {
         function onChanged() { root.ToolTip.toolTip.close() }
     }
 
+    // A press that a popup (a sheet, a dialog, a menu) took stays the
+    // popup's: the handlers of the pages under it (the mobile now-playing
+    // bar's drag) leave it alone.
+    PopupPointerGuard {}
+
     Component { id: placeholderComponent; PlaceholderPage {} }
     Component { id: notFoundComponent; NotFoundPage {} }
 
