@@ -438,6 +438,51 @@ private slots:
 
     // Tapping the search bar opens the search view; its text opens the
     // search page.
+    // The search page under the floating bar: its first section starts
+    // below the bar, the bar shows the query, and the search view opens
+    // with it; after a scroll back to the top the section is below again.
+    void searchPageBelowTheBar()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        QVERIFY(router.go(QStringLiteral("/media-library/search?query=Fixture")));
+        QTRY_VERIFY(find(QStringLiteral("albumsSection")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *bar = find(QStringLiteral("mobileSearchBarBox"));
+        QVERIFY(bar);
+        const auto barBottom = [bar] { return bar->mapToScene(QPointF(0, bar->height())).y(); };
+        const auto sectionTop = [this] {
+            QQuickItem *section = find(QStringLiteral("albumsSection"));
+            return section ? section->mapToScene(QPointF(0, 0)).y() : -1.0;
+        };
+        // The bar in its place (not slid out).
+        const qreal rest = bar->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(rest >= 0);
+        QVERIFY2(sectionTop() >= barBottom(), qPrintable(QStringLiteral("%1 < %2").arg(sectionTop()).arg(barBottom())));
+        QCOMPARE(find(QStringLiteral("mobileSearchHint"))->property("text").toString(), QStringLiteral("Fixture"));
+
+        // Scrolled and back at the top.
+        auto *list = qobject_cast<QQuickItem *>(find(QStringLiteral("searchList")));
+        QVERIFY(list);
+        if (list->property("contentHeight").toReal() > list->height()) {
+            list->setProperty("contentY", 40);
+            list->setProperty("contentY", 0);
+        }
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, 0)).y(), rest);
+        QVERIFY(sectionTop() >= barBottom());
+
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSearchField"))->property("text").toString(), QStringLiteral("Fixture"));
+        click(find(QStringLiteral("mobileSearchBack")));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSearchHint"))->property("text").toString(),
+                     Localization::instance().SEARCH_HINT);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     void searchView()
     {
         Router &router = Router::instance();
