@@ -670,6 +670,38 @@ OpenContainer {
 
     // Scrolling a tab towards its end slides the now-playing bar out below
     // the window, and back into its place when scrolled back.
+    // Growing the now-playing bar to full height and back (a drag, then the
+    // animations) fades the navigation bar out and in without a binding
+    // loop: the bar's largest height is the window's, whatever the
+    // navigation bar shows.
+    void nowPlayingBarGrowsWithoutLoops()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("homeShell")));
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QList<QQuickItem *> minis;
+        collect(shell, QStringLiteral("mobileMiniPlayer"), minis);
+        QVERIFY(!minis.isEmpty());
+        QQuickItem *mini = minis.first();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        const qreal maxHeight = mini->property("maxHeight").toReal();
+        QCOMPARE(maxHeight, shell->height());
+        // Step by step, as a drag moves it.
+        for (int step = 1; step <= 20; ++step)
+            mini->setProperty("dragHeight", mini->property("minHeight").toReal() + (maxHeight - 64) * step / 20.0);
+        QCOMPARE(mini->property("percentage").toReal(), 1.0);
+        QCOMPARE(mini->property("maxHeight").toReal(), maxHeight);
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 1.0);
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QTRY_COMPARE(shell->property("navigationBarFraction").toReal(), 1.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     void nowPlayingBarSlides()
     {
         Router &router = Router::instance();
