@@ -702,6 +702,43 @@ OpenContainer {
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // Escape in a sub-folder of the folders tab goes back up, as the mouse's
+    // back button does; at the top folder it leaves the tab as before.
+    void escapeGoesUpInFolders()
+    {
+        QVERIFY(QDir(m_env.music).mkpath(QStringLiteral("Sub/Deeper")));
+        const QString sub = QDir(m_env.music).filePath(QStringLiteral("Sub"));
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        // Pushed over the albums tab, as the navigation bar does.
+        QVERIFY(router.push(QStringLiteral("/media-library/folders")));
+        QTRY_VERIFY(find(QStringLiteral("fileExplorer")));
+        QTRY_VERIFY(stacksIdle());
+        QObject *model = find(QStringLiteral("fileExplorer"))->property("model").value<QObject *>();
+        QVERIFY(model);
+        const QString top = model->property("directory").toString();
+        QVERIFY(QMetaObject::invokeMethod(model, "navigateToPath", Q_ARG(QString, sub)));
+        QTRY_COMPARE(model->property("directory").toString(), sub);
+        // The keys reach the root view, as in the program's window.
+        QQuickItem *keys = nullptr;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!keys && QByteArray(item->metaObject()->className()).startsWith("KeyboardShortcutsListener"))
+                keys = item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        QVERIFY(keys);
+        keys->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(model->property("directory").toString(), top);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/folders"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     void nowPlayingBarSlides()
     {
         Router &router = Router::instance();
