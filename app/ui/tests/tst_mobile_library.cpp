@@ -335,6 +335,59 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // Back on a tab that was left scrolled down (through an album's page),
+    // the floating search bar does not lie over the tab's header.
+    void backOnAScrolledTabKeepsTheHeaderClear()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        // A short window, so that the one album's tab scrolls.
+        m_window->resize(412, 400);
+        struct Restore
+        {
+            QQuickWindow *window;
+            ~Restore() { window->resize(412, 915); }
+        } restore{m_window};
+        QTRY_COMPARE(m_window->contentItem()->height(), 400.0);
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *frame = find(QStringLiteral("mediaLibraryScreen"));
+        QVERIFY(frame);
+        auto *flickable = frame->property("flickable").value<QQuickItem *>();
+        QVERIFY(flickable);
+        QQuickItem *header = find(QStringLiteral("mobileCountText"));
+        QVERIFY(header);
+        QQuickItem *bar = find(QStringLiteral("mobileSearchBarBox"));
+        QVERIFY(bar);
+        // Scrolled a little: the header is still in view, below the top.
+        QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + 40);
+        flickable->setProperty("contentY", flickable->property("originY").toReal() + 40);
+        const auto clear = [&] {
+            const qreal barBottom = bar->mapToScene(QPointF(0, bar->height())).y();
+            const qreal headerTop = header->mapToScene(QPointF(0, 0)).y();
+            return barBottom <= 0 || headerTop >= barBottom;
+        };
+        click(find(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY(router.pop());
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(stacksIdle());
+        QCOMPARE(flickable->property("contentY").toReal(), flickable->property("originY").toReal() + 40);
+        QTRY_VERIFY2(clear(), qPrintable(QStringLiteral("bar bottom %1, header top %2, offset %3, contentY %4")
+                                             .arg(bar->mapToScene(QPointF(0, bar->height())).y())
+                                             .arg(header->mapToScene(QPointF(0, 0)).y())
+                                             .arg(frame->property("mobileSearchBarOffset").toReal())
+                                             .arg(flickable->property("contentY").toReal())));
+        // It stays so.
+        QTest::qWait(400);
+        QVERIFY(clear());
+        flickable->setProperty("contentY", flickable->property("originY"));
+        m_window->resize(412, 915);
+        QTRY_COMPARE(m_window->contentItem()->height(), 915.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // Going back to the tab while the page grows shrinks it from where it
     // is, and nothing of the transition is left once it ends.
     void goElsewhereWhileOpening()
