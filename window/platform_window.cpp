@@ -73,6 +73,20 @@ void PlatformWindow::applyMinimumSize()
     window->setMinimumSize(size);
 }
 
+void PlatformWindow::setDefaultSize(const QSizeF &size)
+{
+    QQuickWindow *window = this->window();
+    if (!window || geometryRestored() || size.isEmpty())
+        return;
+    QSize wanted = size.toSize();
+    if (QScreen *screen = window->screen()) {
+        const QSize available = screen->availableSize();
+        if (available.isValid() && !available.isEmpty())
+            wanted = wanted.boundedTo(available);
+    }
+    window->resize(wanted.expandedTo(window->minimumSize()));
+}
+
 void PlatformWindow::setIsFullscreen(bool enabled)
 {
     QQuickWindow *window = this->window();

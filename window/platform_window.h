@@ -41,6 +41,11 @@ public:
     void setMinimumSize(const QSizeF &size);
     QSizeF requestedMinimumSize() const { return m_minimumSize; }
 
+    // The size of a window that had no saved geometry (the first start):
+    // within the available area of its screen and no smaller than the
+    // minimum. A window restored from its saved geometry keeps it.
+    void setDefaultSize(const QSizeF &size);
+
     void setIsFullscreen(bool enabled);
     bool fullscreen() const;
 

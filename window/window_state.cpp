@@ -169,6 +169,7 @@ QCoro::Task<std::optional<SavedWindowState>> WindowState::restore()
         m_window->resize(geometry.size());
     }
     m_normalGeometry = geometry;
+    m_geometryRestored = true;
     m_normalGeometryCommit.stop();
     m_lastMaximized = saved->maximized;
     if (saved->maximized) {

@@ -71,6 +71,9 @@ public:
     // The window's last normal geometry known (also while it is maximised).
     std::optional<QRect> normalGeometry() const { return m_normalGeometry; }
 
+    // Whether restore() gave the window a saved geometry.
+    bool geometryRestored() const { return m_geometryRestored; }
+
     // The geometry save() would write now, given what the file holds.
     SavedWindowState currentState(const std::optional<SavedWindowState> &saved) const;
 
@@ -103,4 +106,5 @@ private:
     bool m_maximizeOnShow = false;
     bool m_savingOnChange = false;
     QTimer m_saveSoon;
+    bool m_geometryRestored = false;
 };

@@ -73,6 +73,48 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(1024, 600).boundedTo(available));
         QVERIFY(available.width() < 1024); // the test screen is 800 pixels wide
     }
+
+    // A first window (nothing saved) opens within the screen's available
+    // area, at its default size where that fits; a saved geometry stays.
+    void defaultSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("defaultSize");
+        QTest::addColumn<QSize>("minimumSize");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QSize>("expected");
+        // The test screen is 800 x 600.
+        QTest::newRow("desktop, first start") << QSize(1024, 600) << QSize(1024, 600) << false << QSize(800, 600);
+        QTest::newRow("mobile, first start") << QSize(412, 915) << QSize(360, 640) << false << QSize(412, 600);
+        QTest::newRow("small default") << QSize(400, 300) << QSize(360, 200) << false << QSize(400, 300);
+        QTest::newRow("saved geometry") << QSize(412, 915) << QSize(360, 640) << true << QSize(500, 600);
+    }
+    void defaultSizeFitsTheScreen()
+    {
+        QFETCH(QSize, defaultSize);
+        QFETCH(QSize, minimumSize);
+        QFETCH(bool, saved);
+        QFETCH(QSize, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("WindowState.JSON"));
+        if (saved) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(SavedWindowState{10, 0, 500, 600, false}.toJson()).toJson());
+        }
+        QQuickWindow window;
+        // As the program's window starts before the start-up sizes it.
+        window.resize(1024, 600);
+        PlatformWindow object(&window, path);
+        testsupport::waitFor(object.restore());
+        object.setMinimumSize(QSizeF(minimumSize));
+        object.setDefaultSize(QSizeF(defaultSize));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.size(), expected);
+        const QRect available = window.screen()->availableGeometry();
+        QVERIFY(available.width() < 1024 && available.height() < 915);
+        QVERIFY(window.width() <= available.width() && window.height() <= available.height());
+    }
 };
 
 QTEST_MAIN(TestWindowXcb)

@@ -319,9 +319,13 @@ void Application::addDefaultSteps()
     });
     m_sequence.add(QStringLiteral("minimum size"), []() -> QCoro::Task<> {
         try {
-            if (PlatformWindow *window = Framewright::instance())
-                window->setMinimumSize(platformLayoutVariant() == LayoutVariant::mobile ? QSizeF(360, 640)
-                                                                                       : QSizeF(1024, 600));
+            if (PlatformWindow *window = Framewright::instance()) {
+                // The mobile layout opens phone-shaped, the desktop one
+                // landscape; either within the screen's available area.
+                const bool mobile = platformLayoutVariant() == LayoutVariant::mobile;
+                window->setMinimumSize(mobile ? QSizeF(360, 640) : QSizeF(1024, 600));
+                window->setDefaultSize(mobile ? QSizeF(412, 915) : QSizeF(1024, 600));
+            }
         } catch (...) {
             platform::printError(lcApplication(), QStringLiteral("setMinimumSize"), std::current_exception());
         }

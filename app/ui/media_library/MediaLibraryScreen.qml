@@ -49,6 +49,8 @@ Item {
             screen.appBarScrolledUnder = false
             screen.floatingSortButtonVisible = false
             screen.mobileSearchBarOffset = 0
+            Qt.callLater(screen.settleSearchBar)
+            settleAfterTransition.restart()
         }
         function onFocusSearchRequested() { searchField.forceActiveFocus() }
     }
@@ -83,6 +85,22 @@ Item {
     onFlickableChanged: {
         lastContentY = flickable ? flickable.contentY : 0
         followOffset()
+    }
+
+    // Mobile: a page shown again as it was left, scrolled down (a tab after
+    // an album's page), keeps the search bar out as its scrolling had put
+    // it: back in place it would lie over the page's header.
+    Timer {
+        id: settleAfterTransition
+        // Once the page's transition has ended (a page shrinking back into
+        // its tile moves the list under it meanwhile).
+        interval: screen.mediumDuration + 50
+        onTriggered: screen.settleSearchBar()
+    }
+    function settleSearchBar() {
+        const list = screen.flickable
+        if (screen.mobile && list !== null && list.contentY > list.originY)
+            screen.mobileSearchBarOffset = -screen.mobileSearchBar.implicitHeight
     }
 
     Timer {

@@ -20,7 +20,14 @@ Item {
     readonly property bool refreshing: library ? library.refreshing : false
     readonly property var done: library ? library.done : undefined
     readonly property real total: library ? library.total : 0
-    readonly property string hint: refreshing ? LibraryFrame.progressText(done, total) : Localization.SEARCH_HINT
+    // The query of the search page while it shows; the bar shows it in place
+    // of the hint, and the search view opens with it.
+    readonly property var searchPage: LibraryFrame.path === "search" ? Router.libraryPage : null
+    readonly property string query: searchPage && searchPage.query && searchPage.query.query !== undefined
+                                    ? String(searchPage.query.query) : ""
+    readonly property bool showsQuery: !refreshing && query.length > 0
+    readonly property string hint: refreshing ? LibraryFrame.progressText(done, total)
+                                  : showsQuery ? query : Localization.SEARCH_HINT
     readonly property alias bar: bar
     readonly property alias gridSpanButton: gridSpanButton
     readonly property alias overflowButton: overflowButton
@@ -72,8 +79,9 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font: root.settings.hintStyle.font
-                color: root.settings.hintStyle.color.a > 0 ? root.settings.hintStyle.color
+                font: root.showsQuery ? root.settings.textStyle.font : root.settings.hintStyle.font
+                color: root.showsQuery ? root.theme.colorScheme.onSurface
+                     : root.settings.hintStyle.color.a > 0 ? root.settings.hintStyle.color
                      : Rendering.colorOr(root.theme.colorScheme.onSurfaceVariant, root.theme.colorScheme.onSurface)
             }
             Row {
@@ -122,7 +130,11 @@ Item {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape
-        onOpened: field.forceActiveFocus()
+        onOpened: {
+            field.text = root.query
+            field.selectAll()
+            field.forceActiveFocus()
+        }
         onClosed: field.text = ""
 
         background: Rectangle { color: root.theme.scaffoldBackgroundColor }

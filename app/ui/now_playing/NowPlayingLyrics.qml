@@ -70,8 +70,9 @@ Item {
         unfocusedLineHeight: root.settings.unfocusedLineHeight
         focusedColor: root.style.color
         unfocusedColor: root.style.color
+        // The lines around the current one are dimmed, yet stay readable.
         highOpacity: 1.0
-        opacityRange: 0.8
+        opacityRange: 1.0 - NowPlaying.unfocusedLyricsOpacity
         textAlign: root.settings.textAlign
         paddingLeft: root.mobile ? 16 : 32
         paddingRight: root.mobile ? 16 : 32

@@ -241,6 +241,11 @@ QColor NowPlaying::surfaceTintAt(const QColor &surface, const QColor &tint, doub
     return themecolors::surfaceTintAt(surface, tint, elevation);
 }
 
+QColor NowPlaying::lyricsBackdrop(const QColor &color) const
+{
+    return NowPlayingColors::backdropForText(color.isValid() ? color : QColor(Qt::black), unfocusedLyricsOpacity, 4.5);
+}
+
 void NowPlaying::watchLibrary()
 {
     if (m_watchingLibrary || !ApplicationMediaLibrary::isInitialized())

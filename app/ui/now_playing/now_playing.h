@@ -125,6 +125,14 @@ public:
     // The Material 3 surface tinted for an elevation (the mobile bar's queue
     // panel lies at 3).
     Q_INVOKABLE QColor surfaceTintAt(const QColor &surface, const QColor &tint, double elevation) const;
+    // The opacity of the lyrics lines around the current one: white at it
+    // reaches 4.5:1 on black.
+    static constexpr double unfocusedLyricsOpacity = 0.5;
+    Q_PROPERTY(double unfocusedLyricsOpacity READ unfocusedLyricsOpacityValue CONSTANT FINAL)
+    double unfocusedLyricsOpacityValue() const { return unfocusedLyricsOpacity; }
+    // A background colour under the lyrics, darkened until their dimmed
+    // lines reach 4.5:1 on it.
+    Q_INVOKABLE QColor lyricsBackdrop(const QColor &color) const;
     // Whether the library's liked playlist holds the address; read it
     // together with likeRevision, which changes with the library.
     Q_INVOKABLE bool isLiked(const QString &uri);

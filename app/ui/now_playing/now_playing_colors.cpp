@@ -41,6 +41,37 @@ double NowPlayingColors::contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor NowPlayingColors::whiteOver(const QColor &color, double textOpacity)
+{
+    const QColor rgb = color.toRgb();
+    const double a = std::clamp(textOpacity, 0.0, 1.0);
+    return QColor::fromRgbF(float(a + (1 - a) * rgb.redF()), float(a + (1 - a) * rgb.greenF()),
+                            float(a + (1 - a) * rgb.blueF()));
+}
+
+QColor NowPlayingColors::backdropForText(const QColor &color, double textOpacity, double minimumContrast)
+{
+    const QColor rgb = color.toRgb();
+    const auto scaled = [&rgb](double k) {
+        return QColor::fromRgbF(float(rgb.redF() * k), float(rgb.greenF() * k), float(rgb.blueF() * k));
+    };
+    const auto readable = [&](double k) {
+        const QColor backdrop = scaled(k);
+        return contrastRatio(whiteOver(backdrop, textOpacity), backdrop) >= minimumContrast;
+    };
+    if (readable(1))
+        return scaled(1);
+    // The largest scale that is still readable; black (scale 0) is when
+    // anything is.
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        (readable(mid) ? low : high) = mid;
+    }
+    return scaled(low);
+}
+
 QColor NowPlayingColors::blackOrWhite(const QColor &color)
 {
     return blackOrWhiteOfLuminance(luminance(color));

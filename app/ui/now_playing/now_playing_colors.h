@@ -76,6 +76,13 @@ public:
     static QColor blackOrWhiteOfLuminance(double luminance);
     // The WCAG contrast ratio of two opaque colours, from 1 to 21.
     static double contrastRatio(const QColor &a, const QColor &b);
+    // White drawn at textOpacity over an opaque colour, blended as the
+    // renderer blends (per sRGB channel).
+    static QColor whiteOver(const QColor &color, double textOpacity);
+    // The colour, darkened as little as needed (its channels scaled down
+    // together, so the hue stays) for white text at textOpacity to reach
+    // minimumContrast on it. A colour dark enough comes back unchanged.
+    static QColor backdropForText(const QColor &color, double textOpacity, double minimumContrast);
     // The least contrast of a control (a button's fill, a slider) against
     // the bar's background, as WCAG asks of user-interface parts.
     static constexpr double minimumControlContrast = 3.0;

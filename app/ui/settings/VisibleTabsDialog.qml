@@ -54,7 +54,10 @@ StandardDialog {
         ListView {
             id: list
             objectName: "visibleTabsList"
-            Layout.preferredWidth: 360
+            // 360 wide where there is room; narrower on a narrow window, so
+            // that the handles stay inside.
+            Layout.fillWidth: true
+            Layout.maximumWidth: 360
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredHeight: count * root.rowHeight
             interactive: false

@@ -127,14 +127,18 @@ Item {
         anchors.bottomMargin: nowPlayingBar.dockHeight + shell.navigationBarHeight + 16
     }
 
-    // On the mobile layout the bar covers the frame above the navigation
-    // bar: it grows over it. Scrolling a tab slides it out below and back.
+    // On the mobile layout the bar stands on the navigation bar and grows
+    // over it, up to the window's height: its height is the window's
+    // whatever the navigation bar shows (which fades with the bar's growth;
+    // a height that followed it would feed back into the growth), and the
+    // part above the window stays empty. Scrolling a tab slides it out below
+    // and back.
     NowPlayingBar {
         id: nowPlayingBar
         anchors.bottom: parent.bottom
         anchors.bottomMargin: shell.navigationBarHeight
         width: parent.width
-        height: mobile ? parent.height - shell.navigationBarHeight : implicitHeight
+        height: mobile ? parent.height : implicitHeight
         transform: Translate {
             y: shell.mobile ? (nowPlayingBar.implicitHeight + shell.navigationBarHeight) * shell.nowPlayingBarShift : 0
         }

@@ -25,6 +25,11 @@ Item {
         function onChanged() { root.ToolTip.toolTip.close() }
     }
 
+    // A press that a popup (a sheet, a dialog, a menu) took stays the
+    // popup's: the handlers of the pages under it (the mobile now-playing
+    // bar's drag) leave it alone.
+    PopupPointerGuard {}
+
     Component { id: placeholderComponent; PlaceholderPage {} }
     Component { id: notFoundComponent; NotFoundPage {} }
 
@@ -70,6 +75,11 @@ Item {
         return placeholderComponent
     }
 
+    function folderBack() {
+        const path = Router.location.split("?")[0]
+        return path.endsWith("/folders") && FileExplorerHooks.historyBack()
+    }
+
     // The update check's dialog, over every page.
     UpdateDialog {}
 
@@ -85,10 +95,12 @@ Item {
         anchors.fill: parent
         // Escape leaves a pushed page as its back control does (an open
         // dialog closes first; on the mobile layout the now-playing bar's
-        // queue panel closes, then the grown bar shrinks).
+        // queue panel closes, then the grown bar shrinks). On the folders
+        // tab the folder browser steps back through its folders first, as
+        // the mouse's back button does.
         Keys.onEscapePressed: (event) => {
             event.accepted = event.modifiers === Qt.NoModifier
-                && (NowPlayingMobileNotifier.back() || Router.pop())
+                && (NowPlayingMobileNotifier.back() || root.folderBack() || Router.pop())
         }
 
         RouterStack {

@@ -317,6 +317,102 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // The album page keeps its album, title, tracks and count, in every
+    // frame while it shrinks back into its tile (it showed an empty
+    // "Unknown Album" page there).
+    void albumPageKeepsItsContentWhileClosing()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTest::qWait(300);
+        QQuickItem *stack = homeStack();
+        QVERIFY(stack);
+        click(find(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QPointer<QQuickItem> page = find(QStringLiteral("albumScreen"));
+        QVERIFY(page);
+        QObject *album = page->property("album").value<QObject *>();
+        QVERIFY(album);
+        const QString title = album->property("title").toString();
+        const int count = album->property("count").toInt();
+        QVERIFY(!title.isEmpty());
+        QVERIFY(count > 0);
+
+        QStringList seen;
+        int frames = 0;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!page || !stack->property("containerRunning").toBool())
+                return;
+            ++frames;
+            QObject *model = page->property("album").value<QObject *>();
+            const QString shown = model->property("title").toString() + u'/' + model->property("count").toString();
+            if (seen.isEmpty() || seen.constLast() != shown)
+                seen << shown;
+        })};
+        QVERIFY(router.pop());
+        QTRY_VERIFY(frames > 0);
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        connection.end();
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QCOMPARE(seen, QStringList{title + u'/' + QString::number(count)});
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Back on a tab that was left scrolled down (through an album's page),
+    // the floating search bar does not lie over the tab's header.
+    void backOnAScrolledTabKeepsTheHeaderClear()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        // A short window, so that the one album's tab scrolls.
+        m_window->resize(412, 400);
+        struct Restore
+        {
+            QQuickWindow *window;
+            ~Restore() { window->resize(412, 915); }
+        } restore{m_window};
+        QTRY_COMPARE(m_window->contentItem()->height(), 400.0);
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *frame = find(QStringLiteral("mediaLibraryScreen"));
+        QVERIFY(frame);
+        auto *flickable = frame->property("flickable").value<QQuickItem *>();
+        QVERIFY(flickable);
+        QQuickItem *header = find(QStringLiteral("mobileCountText"));
+        QVERIFY(header);
+        QQuickItem *bar = find(QStringLiteral("mobileSearchBarBox"));
+        QVERIFY(bar);
+        // Scrolled a little: the header is still in view, below the top.
+        QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + 40);
+        flickable->setProperty("contentY", flickable->property("originY").toReal() + 40);
+        const auto clear = [&] {
+            const qreal barBottom = bar->mapToScene(QPointF(0, bar->height())).y();
+            const qreal headerTop = header->mapToScene(QPointF(0, 0)).y();
+            return barBottom <= 0 || headerTop >= barBottom;
+        };
+        click(find(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY(router.pop());
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(stacksIdle());
+        QCOMPARE(flickable->property("contentY").toReal(), flickable->property("originY").toReal() + 40);
+        QTRY_VERIFY2(clear(), qPrintable(QStringLiteral("bar bottom %1, header top %2, offset %3, contentY %4")
+                                             .arg(bar->mapToScene(QPointF(0, bar->height())).y())
+                                             .arg(header->mapToScene(QPointF(0, 0)).y())
+                                             .arg(frame->property("mobileSearchBarOffset").toReal())
+                                             .arg(flickable->property("contentY").toReal())));
+        // It stays so.
+        QTest::qWait(400);
+        QVERIFY(clear());
+        flickable->setProperty("contentY", flickable->property("originY"));
+        m_window->resize(412, 915);
+        QTRY_COMPARE(m_window->contentItem()->height(), 915.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // Going back to the tab while the page grows shrinks it from where it
     // is, and nothing of the transition is left once it ends.
     void goElsewhereWhileOpening()
@@ -420,6 +516,51 @@ private slots:
 
     // Tapping the search bar opens the search view; its text opens the
     // search page.
+    // The search page under the floating bar: its first section starts
+    // below the bar, the bar shows the query, and the search view opens
+    // with it; after a scroll back to the top the section is below again.
+    void searchPageBelowTheBar()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        QVERIFY(router.go(QStringLiteral("/media-library/search?query=Fixture")));
+        QTRY_VERIFY(find(QStringLiteral("albumsSection")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *bar = find(QStringLiteral("mobileSearchBarBox"));
+        QVERIFY(bar);
+        const auto barBottom = [bar] { return bar->mapToScene(QPointF(0, bar->height())).y(); };
+        const auto sectionTop = [this] {
+            QQuickItem *section = find(QStringLiteral("albumsSection"));
+            return section ? section->mapToScene(QPointF(0, 0)).y() : -1.0;
+        };
+        // The bar in its place (not slid out).
+        const qreal rest = bar->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(rest >= 0);
+        QVERIFY2(sectionTop() >= barBottom(), qPrintable(QStringLiteral("%1 < %2").arg(sectionTop()).arg(barBottom())));
+        QCOMPARE(find(QStringLiteral("mobileSearchHint"))->property("text").toString(), QStringLiteral("Fixture"));
+
+        // Scrolled and back at the top.
+        auto *list = qobject_cast<QQuickItem *>(find(QStringLiteral("searchList")));
+        QVERIFY(list);
+        if (list->property("contentHeight").toReal() > list->height()) {
+            list->setProperty("contentY", 40);
+            list->setProperty("contentY", 0);
+        }
+        QTRY_COMPARE(bar->mapToScene(QPointF(0, 0)).y(), rest);
+        QVERIFY(sectionTop() >= barBottom());
+
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSearchField"))->property("text").toString(), QStringLiteral("Fixture"));
+        click(find(QStringLiteral("mobileSearchBack")));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSearchHint"))->property("text").toString(),
+                     Localization::instance().SEARCH_HINT);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     void searchView()
     {
         Router &router = Router::instance();
@@ -607,6 +748,75 @@ OpenContainer {
 
     // Scrolling a tab towards its end slides the now-playing bar out below
     // the window, and back into its place when scrolled back.
+    // Growing the now-playing bar to full height and back (a drag, then the
+    // animations) fades the navigation bar out and in without a binding
+    // loop: the bar's largest height is the window's, whatever the
+    // navigation bar shows.
+    void nowPlayingBarGrowsWithoutLoops()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("homeShell")));
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QList<QQuickItem *> minis;
+        collect(shell, QStringLiteral("mobileMiniPlayer"), minis);
+        QVERIFY(!minis.isEmpty());
+        QQuickItem *mini = minis.first();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        const qreal maxHeight = mini->property("maxHeight").toReal();
+        QCOMPARE(maxHeight, shell->height());
+        // Step by step, as a drag moves it.
+        for (int step = 1; step <= 20; ++step)
+            mini->setProperty("dragHeight", mini->property("minHeight").toReal() + (maxHeight - 64) * step / 20.0);
+        QCOMPARE(mini->property("percentage").toReal(), 1.0);
+        QCOMPARE(mini->property("maxHeight").toReal(), maxHeight);
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 1.0);
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QTRY_COMPARE(shell->property("navigationBarFraction").toReal(), 1.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Escape in a sub-folder of the folders tab goes back up, as the mouse's
+    // back button does; at the top folder it leaves the tab as before.
+    void escapeGoesUpInFolders()
+    {
+        QVERIFY(QDir(m_env.music).mkpath(QStringLiteral("Sub/Deeper")));
+        const QString sub = QDir(m_env.music).filePath(QStringLiteral("Sub"));
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        // Pushed over the albums tab, as the navigation bar does.
+        QVERIFY(router.push(QStringLiteral("/media-library/folders")));
+        QTRY_VERIFY(find(QStringLiteral("fileExplorer")));
+        QTRY_VERIFY(stacksIdle());
+        QObject *model = find(QStringLiteral("fileExplorer"))->property("model").value<QObject *>();
+        QVERIFY(model);
+        const QString top = model->property("directory").toString();
+        QVERIFY(QMetaObject::invokeMethod(model, "navigateToPath", Q_ARG(QString, sub)));
+        QTRY_COMPARE(model->property("directory").toString(), sub);
+        // The keys reach the root view, as in the program's window.
+        QQuickItem *keys = nullptr;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (!keys && QByteArray(item->metaObject()->className()).startsWith("KeyboardShortcutsListener"))
+                keys = item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        QVERIFY(keys);
+        keys->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(model->property("directory").toString(), top);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/folders"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     void nowPlayingBarSlides()
     {
         Router &router = Router::instance();

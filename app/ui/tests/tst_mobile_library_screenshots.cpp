@@ -22,6 +22,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace mediaplayertest;
 
 namespace {
@@ -183,6 +186,42 @@ private slots:
             const QPointF corner = details->mapToScene(QPointF(details->width() - 4, details->height() - 4));
             QVERIFY2(near(page.pixelColor(corner.toPoint()), band),
                      qPrintable(page.pixelColor(corner.toPoint()).name() + QLatin1String(" vs ") + band.name()));
+        }
+
+        // Over a white picture the white app-bar icons lie on dark discs:
+        // the back arrow's white against the disc beside it is 3:1 or more.
+        {
+            QQuickItem *cover = find("albumCover");
+            QVERIFY(cover);
+            QImage white(64, 64, QImage::Format_RGB32);
+            white.fill(Qt::white);
+            const QString file = QDir(m_env.dir.path()).filePath(QStringLiteral("white.png"));
+            QVERIFY(white.save(file));
+            cover->setProperty("source", QUrl::fromLocalFile(file));
+            QTRY_COMPARE(cover->property("status").toInt(), 1);
+            QQuickItem *back = find("backButton");
+            QVERIFY(back);
+            const QImage shot = shoot(tag + QStringLiteral("-album-white"));
+            const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+            // The lightest pixel of the arrow, and the disc 17 px to the
+            // right of the centre (outside the 24 px glyph, inside the disc).
+            QColor ink(Qt::black);
+            for (int dy = -10; dy <= 10; ++dy) {
+                for (int dx = -10; dx <= 10; ++dx) {
+                    const QColor c = shot.pixelColor(centre.toPoint() + QPoint(dx, dy));
+                    if (c.lightnessF() > ink.lightnessF())
+                        ink = c;
+                }
+            }
+            const QColor ground = shot.pixelColor(centre.toPoint() + QPoint(17, 0));
+            const auto luminance = [](const QColor &c) {
+                const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+                return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+            };
+            const double ratio = (std::max(luminance(ink), luminance(ground)) + 0.05)
+                / (std::min(luminance(ink), luminance(ground)) + 0.05);
+            QVERIFY2(ratio >= 3.0, qPrintable(ink.name() + QLatin1String(" on ") + ground.name() + QLatin1String(": ")
+                                               + QString::number(ratio, 'f', 2)));
         }
 
         RoutePage *picker = router.pushPage(QStringLiteral("/directory-picker"));

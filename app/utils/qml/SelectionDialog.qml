@@ -78,6 +78,7 @@ StandardDialog {
                 Component {
                     id: radioComponent
                     RadioButton {
+                        objectName: "selectionRadio"
                         checked: (root.chosen >= 0 ? root.chosen : root.options.initial) === index
                         onClicked: root.choose(index)
                     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import Sonarell.Layouts
 
 // The frame of every standard dialog: modal, centred over the window, closed
@@ -32,6 +33,15 @@ Dialog {
     }
 
     parent: Overlay.overlay
+    // The style follows the theme as the window does: on the mobile layout
+    // the dialog's parts are shown in a sheet while the dialog itself never
+    // opens, so its controls (the radio buttons) would not inherit the
+    // window's dark style.
+    M.Material.theme: Layouts.theme.dark ? M.Material.Dark : M.Material.Light
+    M.Material.accent: Layouts.theme.colorScheme.secondary
+    M.Material.primary: Layouts.theme.colorScheme.primary
+    M.Material.foreground: Layouts.theme.colorScheme.onSurface
+    M.Material.background: Layouts.theme.scaffoldBackgroundColor
     anchors.centerIn: parent
     // The buttons show their labels as given (the texts come cased per the
     // theme): the style does not upper-case them.

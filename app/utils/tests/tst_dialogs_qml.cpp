@@ -78,6 +78,25 @@ public:
             uris << entry.uri.value_or(QString());
         return uris;
     }
+    // The layouts' theme in force, light or dark (Material 2).
+    Q_INVOKABLE void useDarkTheme(bool dark)
+    {
+        if (!dark) {
+            Layouts::instance().setTheme(m_theme.get());
+            return;
+        }
+        ThemeBuildContext context;
+        AnimationDuration durations;
+        durations.fast = std::chrono::milliseconds(150);
+        durations.medium = std::chrono::milliseconds(300);
+        ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
+                                       durations);
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{platformLayoutVariant()};
+        data.extensions.materialStandard = MaterialStandard{2};
+        auto theme = std::make_unique<Theme>(std::move(data));
+        Layouts::instance().setTheme(theme.get());
+        m_previous.push_back(std::move(theme));
+    }
     // Makes a playlist in the store.
     Q_INVOKABLE void createPlaylist(const QString &name) { testsupport::waitFor(m_store->create(name)); }
 
@@ -94,6 +113,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<Theme> m_theme;
+    std::vector<std::unique_ptr<Theme>> m_previous;
     std::unique_ptr<Playlists> m_store;
     QString m_answer;
     QStringList m_filters;

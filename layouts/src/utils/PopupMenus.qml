@@ -68,7 +68,12 @@ QtObject {
         if (variant === 2) {
             if (!mobileSheet)
                 mobileSheet = component("MobileMenuSheet")
-            const sheet = mobileSheet.createObject(anchor, { entries: entries, callback: callback })
+            // Owned by the window, not by the anchor: a choice may take the
+            // anchor away (a row rebuilt by what was chosen), and the sheet
+            // ends its own way.
+            const window = anchor && anchor.Window.window
+            const owner = window && window.contentItem ? window.contentItem : anchor
+            const sheet = mobileSheet.createObject(owner, { entries: entries, callback: callback })
             if (!sheet) {
                 finish(callback, null)
                 return null

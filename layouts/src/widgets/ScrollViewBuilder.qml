@@ -419,19 +419,43 @@ Flickable {
                 color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.16)
             }
         }
-        Raised { surface: thumb }
         Raised { surface: bubble }
 
-        Rectangle {
+        // The left half of a disc, flat against the right edge: all of it
+        // (and its drag area) inside the view.
+        Item {
             id: thumb
             objectName: "mobileScrollThumb"
-            x: parent.width - width / 2
-            y: root.maxContentY() > 0 ? root.contentY / root.maxContentY() * mobileBar.travel : 0
-            width: mobileBar.thumbHeight
-            height: mobileBar.thumbHeight
-            radius: height / 2
-            color: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color
+            readonly property color color: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color
                  : Layouts.theme.cardColor.a > 0 ? Layouts.theme.cardColor : "white"
+            x: parent.width - width
+            y: root.maxContentY() > 0 ? root.contentY / root.maxContentY() * mobileBar.travel : 0
+            width: mobileBar.thumbHeight / 2
+            height: mobileBar.thumbHeight
+            clip: true
+            // The raised look: a soft ring and a shadow around the disc.
+            Rectangle {
+                x: -1
+                y: 1
+                width: thumb.height + 2
+                height: thumb.height + 2
+                radius: width / 2
+                color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.10)
+            }
+            Rectangle {
+                x: -1
+                y: -1
+                width: thumb.height + 2
+                height: thumb.height + 2
+                radius: width / 2
+                color: Layouts.withOpacity(Layouts.theme.shadowColor, 0.16)
+            }
+            Rectangle {
+                width: thumb.height
+                height: thumb.height
+                radius: thumb.height / 2
+                color: thumb.color
+            }
             Column {
                 x: 4
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,5 +1,6 @@
 #include "app/ui/media_library/genres/genre_colors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace genre_colors {
@@ -59,9 +60,18 @@ double luminance(const QColor &color)
     return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
 }
 
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor textColor(const QColor &background)
 {
-    return luminance(background) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrast(background, black) >= contrast(background, white) ? black : white;
 }
 
 const QList<QColor> &palette()

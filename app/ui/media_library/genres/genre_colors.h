@@ -24,7 +24,12 @@ QColor color(const QString &name);
 // The relative luminance of a colour (sRGB, 0 to 1).
 double luminance(const QColor &color);
 
-// Black on a colour whose relative luminance is above 0.5, else white.
+// The contrast ratio of two opaque colours (1 to 21).
+double contrast(const QColor &a, const QColor &b);
+
+// Black or white, whichever contrasts more with the colour (black from a
+// relative luminance of about 0.18 up): every swatch then carries its name
+// at 4.5:1 or more.
 QColor textColor(const QColor &background);
 
 // The colours every genre page carries: white and the colour 54 % of the

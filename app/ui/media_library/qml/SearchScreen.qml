@@ -18,6 +18,9 @@ Page {
     title: page ? page.title : ""
     property string query: page && page.query && page.query.query !== undefined ? page.query.query : ""
     readonly property alias results: results
+    // The scrolling list, which the library frame follows (the mobile search
+    // bar slides out as it scrolls).
+    readonly property Flickable flickable: resultsList
 
     SearchResultsModel {
         id: results
@@ -148,7 +151,7 @@ Page {
     }
 
     DefaultFlickable {
-        id: flickable
+        id: resultsList
         objectName: "searchList"
         anchors.fill: parent
         visible: screen.query.length > 0 && !results.empty
@@ -162,7 +165,9 @@ Page {
 
         Column {
             id: column
-            width: flickable.width
+            width: resultsList.width
+            // Mobile: the first section starts under the floating search bar.
+            topPadding: Rendering.mediaLibraryScrollViewBuilderPadding.top
 
             TileSection {
                 objectName: "albumsSection"

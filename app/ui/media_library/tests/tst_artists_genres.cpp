@@ -483,7 +483,15 @@ Item {
         QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("yellow"))), QColor(Qt::black));
         QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("lime"))), QColor(Qt::black));
         QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("indigo"))), QColor(Qt::white));
-        QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("blue grey"))), QColor(Qt::white));
+        // Light green, red and blue grey carried white at 2.1:1 to 4.4:1.
+        QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("blue grey"))), QColor(Qt::black));
+        QCOMPARE(genre_colors::textColor(swatches.at(kSwatchNames.indexOf("light green"))), QColor(Qt::black));
+        // Every swatch carries its name at 4.5:1 at least.
+        for (const QColor &swatch : swatches) {
+            const double ratio = genre_colors::contrast(swatch, genre_colors::textColor(swatch));
+            QVERIFY2(ratio >= 4.5, qPrintable(swatch.name() + u' ' + QString::number(ratio)));
+        }
+        QVERIFY(qAbs(genre_colors::contrast(QColor(Qt::black), QColor(Qt::white)) - 21.0) < 1e-9);
         QCOMPARE(genre_colors::palette(), QList<QColor>({QColor(Qt::white), QColor(117, 117, 117)}));
     }
 

@@ -16,6 +16,8 @@ StatefulPageViewBuilder {
     objectName: "nowPlayingScreenCarousel"
 
     property int carouselIndex: 0
+    // The cover's colours (the palette notifier's).
+    property var palette: NowPlayingColorPaletteNotifier.palette
     readonly property var assets: NowPlayingVisualsNotifier.assetVisuals
     readonly property var files: NowPlayingVisualsNotifier.userVisuals
     readonly property int count: NowPlaying.carouselItemCount(assets.length, files.length)
@@ -38,16 +40,18 @@ StatefulPageViewBuilder {
         NowPlayingBackground {}
     }
 
-    // The palette's last colour, black without a palette; a new palette
-    // fades its colour in over the theme's slow duration above the old one,
-    // which stays opaque until the new one covers it.
+    // The palette's last colour, black without a palette, darkened until
+    // the lyrics over it stay readable; a new palette fades its colour in
+    // over the theme's slow duration above the old one, which stays opaque
+    // until the new one covers it.
     Component {
         id: colourPage
         Item {
             id: colour
             objectName: "colourPage"
-            readonly property var palette: NowPlayingColorPaletteNotifier.palette
-            readonly property color target: palette && palette.length > 0 ? palette[palette.length - 1] : "black"
+            readonly property var palette: root.palette
+            readonly property color target: NowPlaying.lyricsBackdrop(palette && palette.length > 0
+                                                                      ? palette[palette.length - 1] : "black")
             readonly property int slow: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.slow : 0
             readonly property alias shownColor: top.color
 

@@ -1,6 +1,7 @@
 // The now-playing colours and the small rules of the bar and the queue
 // dialog, as tables.
 
+#include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/now_playing_colors.h"
 #include "app/ui/now_playing/now_playing_rules.h"
 #include "app/utils/rendering.h"
@@ -77,6 +78,47 @@ private slots:
         // A mid grey of luminance 0.5 reads far better in black (10.5:1)
         // than in white (2:1).
         QCOMPARE(NowPlayingColors::blackOrWhiteOfLuminance(0.5), QColor(Qt::black));
+    }
+
+    // The lyrics' plain-colour background: whatever the cover's colour, the
+    // dimmed lines (white at the unfocused opacity) reach 4.5:1 on it, and
+    // the current line (opaque white) more; a dark colour stays as it is;
+    // the hue is kept.
+    void lyricsBackdropReadable_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("yellow") << QColor(0xF8, 0xE7, 0x1C);
+        QTest::newRow("light green") << QColor(0xB8, 0xE9, 0x86);
+        QTest::newRow("sky") << QColor(0x4A, 0x90, 0xE2);
+        QTest::newRow("orange") << QColor(0xF5, 0xA6, 0x23);
+        QTest::newRow("pink") << QColor(0xFF, 0xC0, 0xCB);
+        QTest::newRow("mid grey") << QColor(0x80, 0x80, 0x80);
+        QTest::newRow("dark red") << QColor(0x30, 0x05, 0x05);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void lyricsBackdropReadable()
+    {
+        QFETCH(QColor, color);
+        const double opacity = NowPlaying::unfocusedLyricsOpacity;
+        const QColor backdrop = NowPlayingColors::backdropForText(color, opacity, 4.5);
+        const double dimmed = NowPlayingColors::contrastRatio(NowPlayingColors::whiteOver(backdrop, opacity), backdrop);
+        const double current = NowPlayingColors::contrastRatio(QColor(Qt::white), backdrop);
+        QVERIFY2(dimmed >= 4.5, qPrintable(backdrop.name() + QStringLiteral(" dimmed ") + QString::number(dimmed)));
+        QVERIFY2(current >= 4.5, qPrintable(backdrop.name() + QStringLiteral(" current ") + QString::number(current)));
+        // Darkened no more than needed: a lighter shade would fail.
+        if (backdrop != color) {
+            const QColor lighter = QColor::fromRgbF(std::min(1.0f, backdrop.redF() * 1.05f),
+                                                    std::min(1.0f, backdrop.greenF() * 1.05f),
+                                                    std::min(1.0f, backdrop.blueF() * 1.05f));
+            QVERIFY(NowPlayingColors::contrastRatio(NowPlayingColors::whiteOver(lighter, opacity), lighter) < 4.5);
+            if (color.saturation() > 0)
+                QVERIFY(std::abs(backdrop.hsvHue() - color.hsvHue()) <= 2);
+        } else {
+            QVERIFY(dimmed >= 4.5);
+        }
+        // White at the old 20 % never reached 4.5:1, even on black.
+        QVERIFY(NowPlayingColors::contrastRatio(NowPlayingColors::whiteOver(QColor(Qt::black), 0.2), QColor(Qt::black)) < 4.5);
     }
 
     // Text on a palette's background stays readable whatever the cover: at

@@ -32,6 +32,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Sonarell_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
@@ -707,6 +709,52 @@ private slots:
                                         MediaLibraryTab::artists, MediaLibraryTab::playlists};
         QTRY_COMPARE(configuration().mediaLibraryVisibleTabs(), expected);
         QTRY_VERIFY(!tabs->property("visible").toBool());
+        m_view.reset();
+    }
+
+    // The visible tabs dialog keeps every row's drag handle inside it, on a
+    // wide window and on phone-wide ones.
+    void visibleTabsHandlesInside_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280") << 1280 << 800;
+        QTest::newRow("412") << 412 << 915;
+        QTest::newRow("360") << 360 << 640;
+    }
+    void visibleTabsHandlesInside()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QQuickItem *screen = showScreen();
+        QVERIFY(screen);
+        m_view->resize(width, height);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QTRY_COMPARE(screen->width(), qreal(width));
+        QObject *tabs = screen->findChild<QObject *>(QStringLiteral("visibleTabsDialog"));
+        QVERIFY(tabs);
+        QMetaObject::invokeMethod(tabs, "open");
+        QTRY_VERIFY(tabs->property("opened").toBool());
+        auto *content = tabs->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        const QRectF inside = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        QVERIFY(inside.left() >= 0 && inside.right() <= width);
+        QList<QQuickItem *> handles;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("dragHandle") && item->isVisible())
+                handles << item;
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(content);
+        QCOMPARE(handles.size(), 6);
+        for (QQuickItem *handle : handles) {
+            const QRectF rect = handle->mapRectToScene(QRectF(0, 0, handle->width(), handle->height()));
+            QVERIFY2(rect.width() > 0 && inside.contains(rect),
+                     qPrintable(QStringLiteral("handle %1,%2 %3x%4 outside %5..%6")
+                                    .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                    .arg(inside.left()).arg(inside.right())));
+        }
         m_view.reset();
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtTest
 import Sonarell.Layouts
 import Sonarell.Utils
@@ -12,6 +13,22 @@ Item {
     height: 700
 
     DialogPresenter { id: presenter }
+
+    // A window styled as the program's is under the dark theme.
+    Component {
+        id: darkWindowComponent
+        ApplicationWindow {
+            property alias presenter: windowPresenter
+            width: 400
+            height: 700
+            visible: true
+            Material.theme: Material.Dark
+            Material.accent: Layouts.theme.colorScheme.secondary
+            Material.foreground: Layouts.theme.colorScheme.onSurface
+            Material.background: Layouts.theme.scaffoldBackgroundColor
+            DialogPresenter { id: windowPresenter; register: false }
+        }
+    }
 
     TestCase {
         id: test
@@ -336,6 +353,54 @@ Item {
         }
 
         // A sheet that is not dismissible stays on a tap outside.
+        // WCAG contrast of a colour drawn over an opaque one.
+        function luminance(c) {
+            const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        }
+        function contrastOver(ink, ground) {
+            const a = ink.a
+            const drawn = Qt.rgba(ink.r * a + ground.r * (1 - a), ink.g * a + ground.g * (1 - a),
+                                  ink.b * a + ground.b * (1 - a), 1)
+            const l1 = luminance(drawn), l2 = luminance(ground)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
+        // In a dark window (as the program's, whose style is dark under the
+        // dark theme) the unchecked radio buttons of a selection sheet stand
+        // out from the sheet: 3:1 at least for their ring.
+        function test_selectionRadiosInTheDark() {
+            TestHost.useDarkTheme(true)
+            const window = darkWindowComponent.createObject(root)
+            verify(window)
+            tryVerify(() => window.visible && window.presenter !== null)
+            Dialogs.presenter = window.presenter
+            take(Dialogs.selection("Pick", ["a", "b", "c"], 1, false, true))
+            tryVerify(() => window.presenter.openDialogs.length > 0)
+            const dialog = window.presenter.openDialogs[0]
+            const sheet = dialog.sheet
+            tryCompare(sheet, "opened", true)
+            const row = findChild(dialog.contentItem, "row0")
+            verify(row)
+            let radio = null
+            tryVerify(() => (radio = findChild(row, "selectionRadio")) !== null)
+            verify(!radio.checked)
+            const ground = sheet.background.color
+            verify(luminance(ground) < 0.2, "the sheet is dark: " + ground)
+            const ring = radio.indicator.border.color
+            const ratio = contrastOver(ring, ground)
+            verify(ratio >= 3, "ring " + ring + " on " + ground + ": " + ratio.toFixed(2))
+            // The checked one in the theme's accent.
+            const checked = findChild(findChild(dialog.contentItem, "row1"), "selectionRadio")
+            verify(checked.checked)
+            verify(Qt.colorEqual(checked.Material.accentColor, Layouts.theme.colorScheme.secondary))
+            dialog.dismiss()
+            tryVerify(() => test.answered)
+            Dialogs.presenter = presenter
+            window.destroy()
+            TestHost.useDarkTheme(false)
+        }
+
         function test_notDismissible() {
             take(Dialogs.confirmation("Sure?", "Really", "", "", false))
             const sheet = topSheet()

@@ -290,6 +290,7 @@ Item {
                 iconSize: 24
                 splashRadius: 20
                 iconColor: layout.hasHero ? layout.appBarIconColor : layout.theme.appBar.iconColor
+                HeroIconScrim { shown: layout.hasHero && layout.heroVisible; duration: layout.mediumDuration }
                 tooltip: AdaptiveLayoutsLocalizations.back
                 onClicked: Layouts.pop()
             }
@@ -324,6 +325,7 @@ Item {
                         iconSize: 24
                         splashRadius: 20
                         iconColor: layout.hasHero ? layout.appBarIconColor : layout.theme.appBar.iconColor
+                        HeroIconScrim { shown: layout.hasHero && layout.heroVisible; duration: layout.mediumDuration }
                         tooltip: layout.screen.actions[index + 2].text
                         onClicked: layout.screen.triggerAction(index + 2)
                     }

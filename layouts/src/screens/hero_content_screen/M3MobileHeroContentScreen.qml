@@ -298,6 +298,7 @@ Item {
                 iconSize: 24
                 splashRadius: 20
                 iconColor: layout.appBarIconColor
+                HeroIconScrim { shown: layout.hasHero && layout.heroVisible; duration: layout.mediumDuration }
                 tooltip: AdaptiveLayoutsLocalizations.back
                 onClicked: Layouts.pop()
             }
@@ -332,6 +333,7 @@ Item {
                         iconSize: 24
                         splashRadius: 20
                         iconColor: layout.appBarIconColor
+                        HeroIconScrim { shown: layout.hasHero && layout.heroVisible; duration: layout.mediumDuration }
                         tooltip: layout.screen.actions[index + 3].text
                         onClicked: layout.screen.triggerAction(index + 3)
                     }

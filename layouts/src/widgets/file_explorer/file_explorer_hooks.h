@@ -37,8 +37,8 @@ public:
     bool release(QObject *owner);
 
     // The owner's history steps: true when it moved; false without an owner.
-    bool historyBack();
-    bool historyForward();
+    Q_INVOKABLE bool historyBack();
+    Q_INVOKABLE bool historyForward();
 
 signals:
     void changed();

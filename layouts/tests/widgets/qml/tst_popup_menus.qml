@@ -18,6 +18,11 @@ Item {
         color: "lightgray"
     }
 
+    Component {
+        id: anchorComponent
+        Rectangle { x: 40; y: 40; width: 100; height: 100 }
+    }
+
     MaterialPopupMenuButton {
         id: button
         x: 600
@@ -232,6 +237,28 @@ Item {
             tryVerify(() => closed)
             compare(results.length, 1)
             compare(results[0], 12)
+        }
+
+        // A choice that takes the menu's anchor away (a row rebuilt by what
+        // was chosen, as after choosing an LRC file) ends without an error,
+        // on both layouts.
+        function test_anchorGoesWithTheChoice_data() {
+            return [ { tag: "mobile", mobile: true }, { tag: "desktop", mobile: false } ]
+        }
+        function test_anchorGoesWithTheChoice(data) {
+            failOnWarning(/TypeError/)
+            TestHost.useTheme({ mobile: data.mobile, variant: data.mobile ? 2 : 0, medium: 0 })
+            const anchor = anchorComponent.createObject(top)
+            let chosen = "none"
+            const menu = PopupMenus.showMenuItems(anchor, entries(3), { left: 10, top: 10, right: 1024, bottom: 600 },
+                                                  (value) => { chosen = value; anchor.destroy() })
+            verify(menu)
+            tryCompare(menu, "opened", true)
+            menu.choose(11)
+            tryVerify(() => chosen !== "none")
+            compare(chosen, 11)
+            // The queued clean-up has run.
+            wait(50)
         }
 
         function test_selectEntryOnMobile() {

@@ -386,6 +386,19 @@ Item {
             verify(!bar.visible)
         }
 
+        // The mobile thumb is a half disc flat against the view's right
+        // edge: all of it (and its drag area) inside the view.
+        function test_mobileThumbInside() {
+            TestHost.useTheme({ mobile: true })
+            const view = createTemporaryObject(viewComponent, top, { itemCounts: [10000, 0, 10000] })
+            const thumb = findChild(view, "mobileScrollThumb")
+            verify(thumb.visible)
+            const left = thumb.mapToItem(view, 0, 0).x
+            compare(left + thumb.width, view.width)
+            compare(thumb.width, thumb.height / 2)
+            TestHost.useTheme({})
+        }
+
         function test_listMode() {
             const view = createTemporaryObject(viewComponent, top, {
                 span: 1, headers: false, sectionCount: 1, itemCounts: [100000], itemHeight: 56, leftPadding: 12

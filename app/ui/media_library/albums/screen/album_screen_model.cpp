@@ -68,7 +68,12 @@ void AlbumScreenModel::setExtra(QObject *extra)
     auto *albumExtra = qobject_cast<AlbumPathExtra *>(extra);
     if (albumExtra == m_extra && albumExtra)
         return;
+    // The route ended while the page still shows (it shrinks back into its
+    // tile or fades out): what it showed stays until the view goes.
+    if (!albumExtra && m_fromRoute)
+        return;
     m_extra = albumExtra;
+    m_fromRoute = albumExtra != nullptr;
     if (albumExtra)
         setAlbum(albumExtra->album, albumExtra->tracks, albumExtra->palette);
     else

@@ -113,6 +113,8 @@ private:
     void popIfShown();
 
     QPointer<AlbumPathExtra> m_extra;
+    // The content came from a route's extra.
+    bool m_fromRoute = false;
     medialibrary::Album m_album;
     QList<medialibrary::Track> m_tracks;
     std::optional<QList<QColor>> m_palette;

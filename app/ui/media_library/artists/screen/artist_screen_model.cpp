@@ -40,6 +40,10 @@ void ArtistScreenModel::setExtra(QObject *extra)
     auto *artistExtra = qobject_cast<ArtistPathExtra *>(extra);
     if (artistExtra == m_extra && artistExtra)
         return;
+    // The route ended while the page still shows (it shrinks back into its
+    // tile or fades out): what it showed stays until the view goes.
+    if (!artistExtra && m_set)
+        return;
     m_extra = artistExtra;
     if (artistExtra)
         setArtist(artistExtra->artist, artistExtra->tracks, artistExtra->albums, artistExtra->palette);

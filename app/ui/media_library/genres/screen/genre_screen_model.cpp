@@ -24,6 +24,10 @@ void GenreScreenModel::setExtra(QObject *extra)
     auto *genreExtra = qobject_cast<GenrePathExtra *>(extra);
     if (genreExtra == m_extra && genreExtra)
         return;
+    // The route ended while the page still shows (it shrinks back into its
+    // tile or fades out): what it showed stays until the view goes.
+    if (!genreExtra && m_set)
+        return;
     m_extra = genreExtra;
     if (genreExtra)
         setGenre(genreExtra->genre, genreExtra->tracks);

@@ -79,7 +79,12 @@ void PlaylistScreenModel::setExtra(QObject *extra)
     auto *playlistExtra = qobject_cast<PlaylistPathExtra *>(extra);
     if (playlistExtra == m_extra && playlistExtra)
         return;
+    // The route ended while the page still shows (it shrinks back into its
+    // tile or fades out): what it showed stays until the view goes.
+    if (!playlistExtra && m_fromRoute)
+        return;
     m_extra = playlistExtra;
+    m_fromRoute = playlistExtra != nullptr;
     if (playlistExtra)
         setPlaylist(playlistExtra->playlist, playlistExtra->entries, playlistExtra->palette);
     else

@@ -113,6 +113,8 @@ private:
     void popIfShown();
 
     QPointer<PlaylistPathExtra> m_extra;
+    // The content came from a route's extra.
+    bool m_fromRoute = false;
     medialibrary::Playlist m_playlist;
     QList<medialibrary::PlaylistEntry> m_entries;
     std::optional<QList<QColor>> m_palette;

@@ -227,6 +227,46 @@ Item {
                 verify(Qt.colorEqual(color, "black"))
         }
 
+        // WCAG contrast of a colour drawn at an opacity over an opaque one.
+        function luminance(c) {
+            const lin = (v) => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b)
+        }
+        function contrastOver(ink, opacity, ground) {
+            const a = ink.a * opacity
+            const drawn = Qt.rgba(ink.r * a + ground.r * (1 - a), ink.g * a + ground.g * (1 - a),
+                                  ink.b * a + ground.b * (1 - a), 1)
+            const l1 = luminance(drawn), l2 = luminance(ground)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
+        // The plain colour of a bright cover is darkened under the lyrics:
+        // the current line and the dimmed lines around it reach 4.5:1 on it.
+        function test_colourPageKeepsLyricsReadable_data() {
+            return [
+                { tag: "yellow", palette: ["#ffffff", "#f8e71c"] },
+                { tag: "white", palette: ["#000000", "#ffffff"] },
+                { tag: "light green", palette: ["#b8e986"] },
+            ]
+        }
+        function test_colourPageKeepsLyricsReadable(data) {
+            TestHost.setScreenSettings(1, true)
+            const screen = makeScreen()
+            compare(screen.carousel.index, 1)
+            screen.carousel.palette = data.palette
+            const page = findChild(screen.carousel, "colourPage")
+            verify(page)
+            const last = data.palette[data.palette.length - 1]
+            tryVerify(() => Qt.colorEqual(page.target, NowPlaying.lyricsBackdrop(last)))
+            tryVerify(() => findChild(screen, "nowPlayingLyrics") !== null)
+            const view = findChild(screen, "nowPlayingLyrics").view
+            const ground = page.target
+            const current = contrastOver(view.focusedColor, view.highOpacity, ground)
+            const dimmed = contrastOver(view.unfocusedColor, view.highOpacity - view.opacityRange, ground)
+            verify(current >= 4.5, "current line " + current.toFixed(2) + " on " + ground)
+            verify(dimmed >= 4.5, "next lines " + dimmed.toFixed(2) + " on " + ground)
+        }
+
         // The screen runs under the dark theme while the window's theme is
         // light: white texts and the dark theme's display style for lyrics.
         function test_darkUnderALightTheme() {
