@@ -1,6 +1,6 @@
 #include "tags/running_saves.h"
 
-#include <QCoroSignal>
+#include "platform/async.h"
 
 namespace tags {
 
@@ -12,8 +12,10 @@ RunningSaves &RunningSaves::instance()
 
 QCoro::Task<> RunningSaves::idle()
 {
+    // One save may end and another start in the same turn: two emissions,
+    // one resumption.
     while (m_count > 0)
-        co_await qCoro(this, &RunningSaves::countChanged);
+        co_await platform::nextEmission(this, &RunningSaves::countChanged);
 }
 
 RunningSaves::Scope::Scope()
