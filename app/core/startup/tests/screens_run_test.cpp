@@ -36,7 +36,7 @@ QString screenshotPath(const QString &name)
 
 } // namespace
 
-class TagSaveRunTest : public QObject
+class ScreensRunTest : public QObject
 {
     Q_OBJECT
 
@@ -324,6 +324,48 @@ private slots:
             QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("tag-save-back.png"))));
     }
 
+    // Leaving the now-playing screen in full screen (Escape or its back
+    // button, which shows only out of full screen: Escape then) ends full
+    // screen, and the window is as it was before, maximised or normal.
+    void fullscreenEndsWithTheScreen_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void fullscreenEndsWithTheScreen()
+    {
+        QFETCH(bool, maximized);
+        Router &router = Router::instance();
+        PlatformWindow *host = Framewright::instance();
+        QVERIFY(host);
+        router.go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(idle());
+        if (maximized)
+            window()->showMaximized();
+        else
+            window()->showNormal();
+        QTRY_COMPARE(bool(window()->windowStates() & Qt::WindowMaximized), maximized);
+
+        router.push(QStringLiteral("/now-playing"));
+        QTRY_COMPARE(router.snapshot().path, QStringLiteral("/now-playing"));
+        QTRY_VERIFY(idle());
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = named(QStringLiteral("fullscreenButton"))));
+        click(button);
+        QTRY_VERIFY(host->fullscreen());
+
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_COMPARE(router.snapshot().path, QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(!host->fullscreen());
+        QTRY_COMPARE(bool(window()->windowStates() & Qt::WindowMaximized), maximized);
+        QTRY_VERIFY(idle());
+        // Nothing brings full screen back by itself.
+        QTest::qWait(300);
+        QVERIFY(!host->fullscreen());
+        window()->showNormal();
+    }
+
     void cleanupTestCase()
     {
         PlatformWindow *platformWindow = Framewright::instance();
@@ -339,7 +381,7 @@ int main(int argc, char **argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    TagSaveRunTest test;
+    ScreensRunTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "tag_save_run_test.moc"
+#include "screens_run_test.moc"
