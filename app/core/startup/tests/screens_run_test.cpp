@@ -6,6 +6,7 @@
 // library shows it, and the window is back at the library's tab.
 
 #include "app/core/media_library/application_media_library.h"
+#include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "app/localization/localization.h"
 #include "app/ui/router/router.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QUrl>
 
 namespace {
@@ -364,6 +366,65 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!host->fullscreen());
         window()->showNormal();
+    }
+
+    // The wheel over the settings page scrolls it, also where a slider lies
+    // under the pointer; a slider changes by the wheel only once it has the
+    // focus, and then the page stays.
+    void wheelOverSettingsSliders()
+    {
+        // Crossfading, 5 s: the wheel steps it by a second.
+        testsupport::waitFor(MediaPlayer::instance().setCrossfadeDuration(std::chrono::seconds(5)));
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(idle());
+        router.push(QStringLiteral("/settings"));
+        QTRY_COMPARE(router.snapshot().path, QStringLiteral("/settings"));
+        QTRY_VERIFY(idle());
+        QQuickItem *page = named(QStringLiteral("settingsScreen"));
+        QVERIFY(page);
+        QQuickItem *flickable = first(page, [](QQuickItem *item) { return item->inherits("QQuickFlickable"); });
+        QVERIFY(flickable);
+        QQuickItem *slider = nullptr;
+        QTRY_VERIFY((slider = named(QStringLiteral("crossfadeSlider"), page)));
+        // The page scrolled by hand until the slider is in the window's
+        // middle, under the pointer.
+        const auto centre = [&] { return slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)); };
+        flickable->setProperty("contentY", std::max(0.0, flickable->property("contentY").toReal() + centre().y()
+                                                              - window()->height() / 2.0));
+        QTRY_VERIFY(centre().y() > 0 && centre().y() < window()->height() - 40);
+        const auto wheel = [&](int notches) {
+            const QPointF at = centre();
+            QWheelEvent event(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window(), &event);
+        };
+        QQuickItem *text = named(QStringLiteral("crossfadeText"), page);
+        QVERIFY(text);
+        const QString value = text->property("text").toString();
+        const qreal before = flickable->property("contentY").toReal();
+        wheel(1);
+        QTRY_VERIFY(flickable->property("contentY").toReal() > before);
+        // The page's glide ends.
+        qreal last = -1;
+        QTRY_VERIFY([&] {
+            const qreal now = flickable->property("contentY").toReal();
+            return std::exchange(last, now) == now && !flickable->property("moving").toBool();
+        }());
+        QCOMPARE(text->property("text").toString(), value);
+
+        // Focused (a click on it, or Tab): the wheel is the slider's.
+        QQuickItem *control = slider->property("slider").value<QQuickItem *>();
+        QVERIFY(control);
+        control->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasActiveFocus());
+        const qreal held = flickable->property("contentY").toReal();
+        wheel(1);
+        QTRY_VERIFY(text->property("text").toString() != value);
+        QCOMPARE(flickable->property("contentY").toReal(), held);
+        router.pop();
+        QTRY_COMPARE(router.snapshot().path, QStringLiteral("/media-library/albums"));
+        testsupport::waitFor(MediaPlayer::instance().setCrossfadeDuration(std::chrono::seconds(0)));
     }
 
     void cleanupTestCase()
