@@ -8,6 +8,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
+#include "app/models/playable.h"
 #include "app/localization/localization.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tag_editor/tag_editor_notifier.h"
@@ -425,6 +426,54 @@ private slots:
         router.pop();
         QTRY_COMPARE(router.snapshot().path, QStringLiteral("/media-library/albums"));
         testsupport::waitFor(MediaPlayer::instance().setCrossfadeDuration(std::chrono::seconds(0)));
+    }
+
+    // The queue dialog: a "−" leaves the list where it was, and Space plays
+    // and pauses while the dialog is open.
+    void queueDialogKeepsItsPlace()
+    {
+        Router &router = Router::instance();
+        router.go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(idle());
+        MediaPlayer &player = MediaPlayer::instance();
+        QList<Playable> queue;
+        for (const medialibrary::Track &track : ApplicationMediaLibrary::instance().tracks())
+            queue << Playable{track.uri(), track.title(), {}, {}};
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        testsupport::waitFor(player.open(queue, options));
+        QTRY_COMPARE(player.state().playables.size(), queue.size());
+
+        click(named(QStringLiteral("queueButton")));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = named(QStringLiteral("queueList"))));
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() * 2);
+        // The user scrolled down a little.
+        const int rows = list->property("count").toInt();
+        const qreal y = std::floor(list->property("contentHeight").toReal() / 3);
+        list->setProperty("contentY", y);
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = first(list, [&](QQuickItem *item) {
+                         if (item->objectName() != u"removeButton")
+                             return false;
+                         const QPointF at = item->mapToItem(list, QPointF(0, item->height() / 2));
+                         return at.y() > list->height() / 3 && at.y() < list->height() * 2 / 3;
+                     })));
+        click(remove);
+        QTRY_COMPARE(player.state().playables.size(), queue.size() - 1);
+        QTRY_COMPARE(list->property("count").toInt(), rows - 1);
+        QTest::qWait(400); // the list lays the new rows out
+        QCOMPARE(list->property("contentY").toReal(), y);
+
+        const bool playing = player.state().playing;
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_COMPARE(player.state().playing, !playing);
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_COMPARE(player.state().playing, playing);
+        QVERIFY(named(QStringLiteral("queueList")));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("queueList")));
     }
 
     void cleanupTestCase()
