@@ -130,4 +130,44 @@ QCoro::Task<> withTimeout(QCoro::Task<> task, std::chrono::milliseconds timeout)
     return detail::withTimeoutImpl<void>(std::move(task), timeout);
 }
 
+namespace detail {
+
+EmissionWait::~EmissionWait()
+{
+    disconnect();
+}
+
+void EmissionWait::disconnect()
+{
+    QObject::disconnect(std::exchange(m_emission, {}));
+    QObject::disconnect(std::exchange(m_destroyed, {}));
+}
+
+void EmissionWait::hold(QMetaObject::Connection emission, QMetaObject::Connection destroyed)
+{
+    m_emission = std::move(emission);
+    m_destroyed = std::move(destroyed);
+    if (m_fired)
+        disconnect();
+}
+
+void EmissionWait::fire()
+{
+    disconnect();
+    if (std::exchange(m_fired, true))
+        return;
+    // Resumed on a later turn, not inside the emission; and only while the
+    // waiting coroutine still exists (it holds the last reference).
+    const std::weak_ptr<EmissionWait> weak = weak_from_this();
+    QTimer::singleShot(0, [weak] {
+        const std::shared_ptr<EmissionWait> alive = weak.lock();
+        if (!alive)
+            return;
+        if (const std::coroutine_handle<> waiter = std::exchange(alive->m_waiter, nullptr))
+            waiter.resume();
+    });
+}
+
+} // namespace detail
+
 } // namespace platform

@@ -56,6 +56,15 @@ template<typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout);
 QCoro::Task<> withTimeout(QCoro::Task<> task, std::chrono::milliseconds timeout);
 
+// Completes on a later turn of the event loop after sender's next emission of
+// signal (its arguments dropped), or after sender is destroyed; at once when
+// sender is null. Resumes its caller exactly once however often the signal
+// fires before that turn, and never once the waiting task has gone: an
+// awaiter that a queued emission could resume a second time would run a
+// finished (freed) coroutine.
+template<typename T, typename Signal>
+QCoro::Task<> nextEmission(T *sender, Signal signal);
+
 } // namespace platform
 
 #include "platform/async_impl.h"

@@ -3,9 +3,11 @@
 // Template part of platform/async.h; include that header instead.
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -104,9 +106,69 @@ QCoro::Task<T> withTimeoutImpl(QCoro::Task<T> task, std::chrono::milliseconds ti
         co_return std::move(std::get<1>(race->outcome));
 }
 
+// The wait of nextEmission: held by the waiting coroutine's awaiter only;
+// the connections and the posted resumption see it through weak pointers.
+class EmissionWait : public std::enable_shared_from_this<EmissionWait>
+{
+public:
+    ~EmissionWait();
+    // The signal fired (or its sender went): ends both connections and
+    // posts the one resumption, unless one is posted already.
+    void fire();
+    // Takes the connections to end when the wait ends.
+    void hold(QMetaObject::Connection emission, QMetaObject::Connection destroyed);
+    void suspend(std::coroutine_handle<> waiter) { m_waiter = waiter; }
+
+private:
+    void disconnect();
+
+    QMetaObject::Connection m_emission;
+    QMetaObject::Connection m_destroyed;
+    std::coroutine_handle<> m_waiter;
+    bool m_fired = false;
+};
+
+// A named lvalue in the waiting coroutine (GCC 12, see async.h).
+struct EmissionAwaiter
+{
+    std::shared_ptr<EmissionWait> wait;
+    std::function<void(std::shared_ptr<EmissionWait>)> connect;
+
+    bool await_ready() const noexcept { return !connect; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        wait->suspend(waiter);
+        connect(wait);
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace platform::detail
 
 namespace platform {
+
+template<typename T, typename Signal>
+QCoro::Task<> nextEmission(T *sender, Signal signal)
+{
+    detail::EmissionAwaiter waiting{std::make_shared<detail::EmissionWait>(), {}};
+    if (sender) {
+        QPointer<T> guarded(sender);
+        waiting.connect = [guarded, signal](std::shared_ptr<detail::EmissionWait> wait) {
+            const std::weak_ptr<detail::EmissionWait> weak = wait;
+            auto fire = [weak](auto &&...) {
+                if (const auto alive = weak.lock())
+                    alive->fire();
+            };
+            if (!guarded) {
+                wait->fire();
+                return;
+            }
+            wait->hold(QObject::connect(guarded.data(), signal, guarded.data(), fire, Qt::DirectConnection),
+                       QObject::connect(guarded.data(), &QObject::destroyed, fire));
+        };
+    }
+    co_await waiting;
+}
 
 template<typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout)

@@ -1,6 +1,7 @@
 #include "tags/running_saves.h"
 
-#include <QCoroSignal>
+#include "platform/async.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,8 +86,10 @@ RunningSaves &RunningSaves::instance()
 
 QCoro::Task<> RunningSaves::idle()
 {
+    // One save may end and another start in the same turn: two emissions,
+    // one resumption.
     while (m_count > 0)
-        co_await qCoro(this, &RunningSaves::countChanged);
+        co_await platform::nextEmission(this, &RunningSaves::countChanged);
 }
 
 RunningSaves::Scope::Scope()

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -63,14 +64,38 @@ void PlatformWindow::applyMinimumSize()
     if (!window || m_minimumSize.isEmpty())
         return;
     QSize size = m_minimumSize.toSize();
-    // A screen smaller than the minimum would leave the window wider than
-    // the screen: the minimum shrinks to what the screen offers.
+    // A screen smaller than the minimum would leave the window larger than
+    // the screen: the minimum shrinks to what the screen offers, less the
+    // desktop's title bar and frame around the window (known once the
+    // window is shown; applied again then).
     if (QScreen *screen = window->screen()) {
-        const QSize available = screen->availableSize();
-        if (available.isValid() && !available.isEmpty())
+        const QMargins frame = window->frameMargins();
+        const QSize available = screen->availableSize().shrunkBy(frame);
+        if (available.isValid() && !available.isEmpty()) {
             size = size.boundedTo(available);
+            // A normal window that does not fit (its first or saved size
+            // with the frame) comes back inside the area.
+            const Qt::WindowStates states = window->windowStates();
+            if (window->isVisible() && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+                fitInside(screen->availableGeometry(), frame, available);
+        }
     }
-    window->setMinimumSize(size);
+    if (window->minimumSize() != size)
+        window->setMinimumSize(size);
+}
+
+void PlatformWindow::fitInside(const QRect &area, const QMargins &frame, const QSize &available)
+{
+    QQuickWindow *window = this->window();
+    const QSize size = window->size().boundedTo(available);
+    QRect outer(window->position() - QPoint(frame.left(), frame.top()), size.grownBy(frame));
+    if (size == window->size() && area.contains(outer))
+        return;
+    if (size != window->size())
+        window->resize(size);
+    outer.moveLeft(std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    window->setFramePosition(outer.topLeft());
 }
 
 void PlatformWindow::setDefaultSize(const QSizeF &size)
@@ -173,8 +198,19 @@ bool PlatformWindow::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             break;
+        case QEvent::Expose:
+            // The frame the desktop put around the window is known now.
+            if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
+                m_appliedFrame = window->frameMargins();
+                applyMinimumSize();
+            }
+            break;
         case QEvent::Move:
         case QEvent::Resize: {
+            if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
+                m_appliedFrame = window->frameMargins();
+                applyMinimumSize();
+            }
             const QRect geometry = window->geometry();
             emit positionChanged(QPointF(geometry.topLeft()));
             emit rectChanged(QRectF(geometry));

@@ -3,6 +3,7 @@
 #include "window/window_state.h"
 
 #include <QCoroTask>
+#include <QMargins>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -37,7 +38,8 @@ public:
     bool hasSingleInstanceArgumentsHandler() const { return bool(m_argumentsHandler); }
 
     // The smallest size the user can give the window, in logical pixels;
-    // shrunk to the available area of a smaller screen.
+    // shrunk to the available area of a smaller screen less the window's
+    // title bar and frame, so the window (also maximised) fits the screen.
     void setMinimumSize(const QSizeF &size);
     QSizeF requestedMinimumSize() const { return m_minimumSize; }
 
@@ -85,11 +87,16 @@ protected:
 private:
     void onClosing(QQuickCloseEvent *event);
     void applyMinimumSize();
+    // Moves and shrinks a normal window so that it and its frame lie inside
+    // area (the screen's available geometry).
+    void fitInside(const QRect &area, const QMargins &frame, const QSize &available);
 
     WindowCloseHandler m_closeHandler;
     SingleInstanceArgumentsHandler m_argumentsHandler;
     // Arguments of later launches that came before the handler.
     QList<QStringList> m_waitingArguments;
     QSizeF m_minimumSize;
+    // The frame margins the minimum was last fitted with.
+    QMargins m_appliedFrame;
     bool m_destroyed = false;
 };

@@ -59,6 +59,24 @@ struct MessageCapture
     ~MessageCapture() { qInstallMessageHandler(previous); }
 };
 
+// Emits on demand.
+class Pinger : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void pinged(int n);
+};
+
+// Counts its resumptions after each emission it waits for, up to `waits`.
+QCoro::Task<> countWakes(Pinger *pinger, int waits, int *wakes)
+{
+    for (int i = 0; i < waits; ++i) {
+        co_await platform::nextEmission(pinger, &Pinger::pinged);
+        ++*wakes;
+    }
+}
+
 } // namespace
 
 class AsyncTest : public QObject
@@ -74,6 +92,9 @@ private slots:
     void runDetachedPrintsEscapedErrors();
     void runDetachedTaskOutlivesItsHandle();
     void printErrorDescribesTheError();
+    void nextEmissionResumesOnce_data();
+    void nextEmissionResumesOnce();
+    void nextEmissionEndsWithItsSender();
 };
 
 void AsyncTest::timeoutRace_data()
@@ -220,6 +241,48 @@ void AsyncTest::printErrorDescribesTheError()
                           QStringLiteral("sonarell.tags"), QStringLiteral("sonarell.tags")}));
     QVERIFY(MessageCapture::messages[2].startsWith(QStringLiteral("Reading tags: std::runtime_error: broken frame\n  Stack trace:")));
     QVERIFY(MessageCapture::messages[3].startsWith(QStringLiteral("std::runtime_error: other")));
+}
+
+// Several emissions in one turn wake a waiting task once, on a later turn;
+// once the task has ended, the rest reach nothing (no freed coroutine runs).
+void AsyncTest::nextEmissionResumesOnce_data()
+{
+    QTest::addColumn<int>("emissions");
+    QTest::addColumn<int>("waits");
+    QTest::newRow("one emission") << 1 << 1;
+    QTest::newRow("three emissions, task ends after the first") << 3 << 1;
+    QTest::newRow("three emissions, task waits again") << 3 << 2;
+}
+
+void AsyncTest::nextEmissionResumesOnce()
+{
+    QFETCH(int, emissions);
+    QFETCH(int, waits);
+    Pinger pinger;
+    int wakes = 0;
+    platform::runDetached(countWakes(&pinger, waits, &wakes));
+    for (int i = 0; i < emissions; ++i)
+        emit pinger.pinged(i);
+    QCOMPARE(wakes, 0); // not inside the emission
+    QTRY_COMPARE(wakes, 1);
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(wakes, 1);
+    if (waits > 1) {
+        emit pinger.pinged(0);
+        QTRY_COMPARE(wakes, 2);
+    }
+}
+
+void AsyncTest::nextEmissionEndsWithItsSender()
+{
+    auto pinger = std::make_unique<Pinger>();
+    int wakes = 0;
+    platform::runDetached(countWakes(pinger.get(), 1, &wakes));
+    pinger.reset();
+    QTRY_COMPARE(wakes, 1);
+    platform::runDetached(countWakes(nullptr, 1, &wakes));
+    QCOMPARE(wakes, 2);
 }
 
 QTEST_GUILESS_MAIN(AsyncTest)

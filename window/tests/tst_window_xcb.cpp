@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -114,6 +117,45 @@ private slots:
         const QRect available = window.screen()->availableGeometry();
         QVERIFY(available.width() < 1024 && available.height() < 915);
         QVERIFY(window.width() <= available.width() && window.height() <= available.height());
+    }
+
+    // Under a window manager that draws a title bar: the minimum leaves room
+    // for it, so the window, normal or maximised, lies inside the screen's
+    // available area.
+    void minimumSizeLeavesRoomForTheTitleBar()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            QSKIP("needs openbox");
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::ForwardedChannels);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+        });
+
+        QQuickWindow window;
+        PlatformWindow object(&window, QString());
+        object.setMinimumSize(QSizeF(1024.0, 600.0));
+        window.resize(1024, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The manager's frame is around the window.
+        QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
+        const QRect area = window.screen()->availableGeometry();
+        const auto inside = [&] { return area.contains(window.frameGeometry()); };
+        QTRY_VERIFY(window.minimumHeight() + window.frameMargins().top() + window.frameMargins().bottom()
+                    <= area.height());
+        QTRY_VERIFY(inside());
+        window.showMaximized();
+        QTRY_VERIFY(window.windowStates() & Qt::WindowMaximized);
+        QTRY_VERIFY(inside());
+        QImage screen = window.screen()->grabWindow(0).toImage();
+        screen.save(QDir(qEnvironmentVariable("SONARELL_BINARY_DIR", QStringLiteral(".")))
+                        .filePath(QStringLiteral("window_xcb_title_bar.png")));
     }
 };
 

@@ -164,7 +164,19 @@ QCoro::Task<> MediaPlayer::switchCrossfade(microseconds duration)
 {
     RebuildScope rebuilding(*this);
     auto guard = co_await m_playerLock.lock();
-    const MediaPlayerState kept = m_state;
+    MediaPlayerState kept = m_state;
+    // The old player is where playback is: its item and position may be
+    // ahead of the state (a jump or the end of an item whose report has not
+    // been applied yet). The new player goes on from there, not from an item
+    // the user already left.
+    if (m_player) {
+        const player::PlayerState &old = m_player->state();
+        const qsizetype index = old.playlist.index;
+        if (old.playlist.medias.size() == kept.playables.size() && index >= 0 && index < kept.playables.size()) {
+            kept.index = index;
+            kept.position = std::max(old.position, microseconds(0));
+        }
+    }
     actions::mediaPlayerSetCrossfadeDurationPlayerReset();
 
     m_suppressPlayerEvents = true;
@@ -205,9 +217,20 @@ QCoro::Task<> MediaPlayer::switchCrossfade(microseconds duration)
     resume.dismiss();
     m_suppressPlayerEvents = false;
     // The state keeps what was carried over; from here on the new player's
-    // reports update it.
+    // reports update it. What describes the item being played comes from the
+    // new player, which reported it while its reports were held back: the old
+    // state's may be another item's (one the old player had just left, its
+    // new details not yet in), and the new player does not report an
+    // unchanged value again.
     MediaPlayerState next = kept;
     next.crossfadeDuration = duration;
+    if (!kept.playables.isEmpty()) {
+        const player::PlayerState &now = engine->state();
+        next.audioBitrate = now.audioBitrate.value_or(0.0);
+        next.audioParams = now.audioParams;
+        if (now.duration > microseconds(0))
+            next.duration = now.duration;
+    }
     setState(std::move(next));
     // Named and moved: GCC 12 destroys a copied argument of co_await twice.
     player::Playlist playlist = engine->state().playlist;

@@ -95,8 +95,10 @@ QCoro::Task<> pushUntilPopped(QString location)
     if (!router.push(location))
         co_return;
     const qsizetype depth = router.stack().size();
+    // The stack may change several times in one turn (leaving the editor
+    // also pops the pages under it): each change is no new resumption.
     while (router.stack().size() >= depth)
-        co_await qCoro(&router, &Router::changed);
+        co_await platform::nextEmission(&router, &Router::changed);
 }
 
 struct ActionInfo

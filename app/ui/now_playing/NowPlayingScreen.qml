@@ -28,6 +28,6 @@ Item {
         anchors.fill: parent
         focus: true
         active: root.variant === 0
-        sourceComponent: DesktopNowPlayingScreen {}
+        sourceComponent: DesktopNowPlayingScreen { page: root.page }
     }
 }

@@ -89,6 +89,8 @@ SettingsSection {
         ScrollableSlider {
             id: speed
             objectName: "speedSlider"
+            // The wheel scrolls the page unless the slider has the focus.
+            wheelNeedsFocus: true
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16

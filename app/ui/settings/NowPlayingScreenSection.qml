@@ -81,6 +81,8 @@ SettingsSection {
         ScrollableSlider {
             id: sizesSlider
             objectName: "lyricsSizeSlider"
+            // The wheel scrolls the page unless the slider has the focus.
+            wheelNeedsFocus: true
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16
@@ -201,6 +203,8 @@ SettingsSection {
         ScrollableSlider {
             id: crossfadeSlider
             objectName: "crossfadeSlider"
+            // The wheel scrolls the page unless the slider has the focus.
+            wheelNeedsFocus: true
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.leftMargin: 16

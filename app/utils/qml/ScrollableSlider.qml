@@ -22,6 +22,11 @@ Item {
     property real stepSize: 0
     property bool showLabels: false
     property bool interactive: true
+    // In a scrolling page (the settings): the wheel scrolls the page, and
+    // reaches the slider only while the slider has the keyboard focus (a
+    // click or Tab gives it). Elsewhere the wheel always reaches it.
+    property bool wheelNeedsFocus: false
+    readonly property bool wheelActive: !empty && (!wheelNeedsFocus || (slider !== null && slider.activeFocus))
     // Turns a label value into its text; none shows the number.
     property var labelFormatter: null
 
@@ -75,8 +80,9 @@ Item {
     }
 
     WheelHandler {
+        objectName: "sliderWheel"
         target: null
-        enabled: !root.empty
+        enabled: root.wheelActive
         acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
         onWheel: (event) => {
             let count = steps.add(event.angleDelta.y)
@@ -177,7 +183,7 @@ Item {
             stepSize: root.stepSize
             snapMode: root.stepSize > 0 ? Slider.SnapAlways : Slider.NoSnap
             enabled: root.interactive
-            focusPolicy: Qt.NoFocus
+            focusPolicy: root.wheelNeedsFocus ? Qt.StrongFocus : Qt.NoFocus
             wheelEnabled: false
             padding: 6
             onMoved: root.changed(control.value)
@@ -212,7 +218,8 @@ Item {
             stepSize: root.stepSize
             snapMode: root.stepSize > 0 ? RangeSlider.SnapAlways : RangeSlider.NoSnap
             enabled: root.interactive
-            focusPolicy: Qt.NoFocus
+            focusPolicy: root.wheelNeedsFocus ? Qt.StrongFocus : Qt.NoFocus
+            wheelEnabled: false
             padding: 6
             first.onMoved: root.changed([control.first.value, control.second.value])
             second.onMoved: root.changed([control.first.value, control.second.value])

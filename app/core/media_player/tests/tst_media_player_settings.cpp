@@ -337,6 +337,38 @@ private slots:
         player->dispose();
     }
 
+    // The details of the item played (bitrate, audio parameters, duration)
+    // follow the item across a rebuild, also when the old player had just
+    // moved to another item whose details it had not reported yet.
+    void crossfadeSwitchTakesTheItemsDetails()
+    {
+        MediaPlayer *player = makePlayer();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        // An MP3 of 128 kbit/s, then a mono WAV of 706 kbit/s (too short for
+        // a crossfade of 2 s into anything).
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("BD")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().audioBitrate > 0 && player->state().audioBitrate < 400000, kTimeout);
+        testsupport::waitFor(player->jump(1));
+        // The switch comes as soon as the player plays the second item,
+        // before its details (or its index) have reached the state.
+        // (One posted event at a time: the switch starts in the turn the
+        // player's own state moves on.)
+        QDeadlineTimer deadline(kTimeout);
+        while (player->player()->state().playlist.index != 1 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(player->player()->state().playlist.index, 1);
+        const bool lagging = player->state().index != 1;
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(2)));
+        QCOMPARE(player->state().index, 1);
+        qDebug() << "the state lagged behind the player:" << lagging;
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().audioBitrate > 600000, kTimeout);
+        QCOMPARE(player->state().index, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().duration, player->player()->state().duration, kTimeout);
+        QCOMPARE(player->state().audioParams, player->player()->state().audioParams);
+        player->dispose();
+    }
+
     // An operation issued during the rebuild waits for it and reaches the
     // new player.
     void operationsWaitForTheRebuild()

@@ -64,12 +64,42 @@ Popup {
         root.close()
     }
 
+    // A new queue (after a drop, a "−", an added item) resets the rows: the
+    // list stays where the user had it, so that the next click at the same
+    // spot hits the row shown there.
+    property real keptContentY: 0
+    property bool keepingPosition: false
     Connections {
         target: rows
+        function onModelAboutToBeReset() {
+            // Several resets in one go keep the place of the first.
+            if (!root.keepingPosition)
+                root.keptContentY = list.contentY
+        }
         function onModelReset() {
             root.pendingDrop = null
             dropTimeout.stop()
+            root.keepingPosition = true
+            list.keepPosition(root.keptContentY)
+            keepTimer.restart()
         }
+    }
+    // The view lays the new rows out over the next frames (and measures its
+    // height anew): until the user moves the list, it is put back.
+    Connections {
+        target: list
+        enabled: root.keepingPosition
+        function onContentYChanged() {
+            if (!list.moving && Math.abs(list.contentY - root.keptContentY) >= 1)
+                list.keepPosition(root.keptContentY)
+        }
+        function onContentHeightChanged() { list.keepPosition(root.keptContentY) }
+        function onMovingChanged() { if (list.moving) root.keepingPosition = false }
+    }
+    Timer {
+        id: keepTimer
+        interval: 300
+        onTriggered: root.keepingPosition = false
     }
     Timer {
         interval: 16
@@ -117,6 +147,16 @@ Popup {
 
     Column {
         anchors.fill: parent
+        // The dialog holds the keys while it is open (Escape closes it): the
+        // playback keys of the window's shortcuts (Space, the media keys)
+        // still play, pause and skip.
+        focus: true
+        Keys.onPressed: (event) => {
+            const playback = [Qt.Key_Space, Qt.Key_MediaTogglePlayPause, Qt.Key_MediaPlay,
+                              Qt.Key_MediaNext, Qt.Key_MediaPrevious]
+            if (playback.indexOf(event.key) >= 0 && KeyboardShortcuts.handle(event.key, event.modifiers))
+                event.accepted = true
+        }
 
         Column {
             id: header
@@ -156,6 +196,10 @@ Popup {
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+
+            function keepPosition(y) {
+                contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
+            }
 
             // The current item at the top once the dialog has opened; later
             // index changes leave the list where it is.

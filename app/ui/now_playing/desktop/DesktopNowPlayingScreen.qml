@@ -25,7 +25,8 @@ Item {
     id: root
     objectName: "desktopNowPlayingScreen"
 
-    // The route page (from the router); unused.
+    // The route page (from the router): when it leaves the stack, full
+    // screen ends with it.
     property var page: null
     // The window host: {fullscreen, setIsFullscreen(enabled)}.
     property var windowHost: Framewright
@@ -56,6 +57,19 @@ Item {
         if (windowHost)
             windowHost.setIsFullscreen(!fullscreen)
     }
+    // Full screen belongs to this screen: leaving it (Escape, the back
+    // button, a shortcut to a tab, a link) gives the window back as it was
+    // before, maximised or normal; nothing else in the program leaves it.
+    function leaveFullscreen() {
+        if (windowHost && fullscreen)
+            windowHost.setIsFullscreen(false)
+    }
+    Connections {
+        target: root.page
+        ignoreUnknownSignals: true
+        function onFinished() { root.leaveFullscreen() }
+    }
+    Component.onDestruction: leaveFullscreen()
 
     Material.theme: theme.dark ? Material.Dark : Material.Light
     // The pictures read these: the screen is never drawn over another.
