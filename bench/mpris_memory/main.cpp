@@ -4,13 +4,14 @@
 // generated library of MP3 files that each carry a cover of their own
 // (800 x 800 JPEG), waits for the first scan, opens the first track over
 // MPRIS (the queue becomes it and a mix of the library), then sends a burst
-// of requests as fast as they are answered (32 in flight): Next, Previous,
-// PlayPause, Seek, Get and GetAll, in a fixed mix. It prints the resident
+// of requests as fast as they are answered (one at a time unless told):
+// Next, Previous, PlayPause, Seek, Get, GetAll, OpenUri and Set, in a fixed
+// mix. It prints the resident
 // memory (VmRSS) and the private memory (USS: Private_Clean + Private_Dirty
 // of smaps_rollup) before the burst, right after it and after 20 s idle, and
 // what the program's own report says its decoded covers hold.
 //
-//   bench_mpris_memory [calls (6000)] [tracks (300)]
+//   bench_mpris_memory [calls (6000)] [tracks (300)] [calls in flight (1)]
 //
 // SONARELL_BENCH_PROGRAM runs another build; SONARELL_LAYOUT_VARIANT is
 // passed on.
@@ -22,6 +23,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,29 +167,55 @@ private:
     QByteArray m_pending;
 };
 
-QDBusMessage request(int i)
+// The i-th request of the burst: a fixed mix of what desktop shells and
+// remote controls send, with an OpenUri of one of the library's files and
+// a property set every tenth call.
+QDBusMessage request(int i, const QStringList &files)
 {
-    const int kind = i % 10;
-    if (kind <= 3)
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    switch (i % 10) {
+    case 0:
+    case 1:
+    case 2:
         return QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("Next"));
-    if (kind <= 5)
+    case 3:
         return QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("Previous"));
-    if (kind == 6)
+    case 4:
         return QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("PlayPause"));
-    if (kind == 7) {
+    case 5: {
         QDBusMessage seek = QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("Seek"));
         seek << qlonglong(1000000);
         return seek;
     }
-    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
-    if (kind == 8) {
+    case 6: {
         QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, properties, QStringLiteral("Get"));
         get << kPlayer << QStringLiteral("Metadata");
         return get;
     }
-    QDBusMessage all = QDBusMessage::createMethodCall(kService, kPath, properties, QStringLiteral("GetAll"));
-    all << kPlayer;
-    return all;
+    case 7: {
+        QDBusMessage all = QDBusMessage::createMethodCall(kService, kPath, properties, QStringLiteral("GetAll"));
+        all << kPlayer;
+        return all;
+    }
+    case 8: {
+        QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("OpenUri"));
+        open << QUrl::fromLocalFile(files.at((i / 10 * 7) % files.size())).toString(QUrl::FullyEncoded);
+        return open;
+    }
+    default: {
+        QDBusMessage set = QDBusMessage::createMethodCall(kService, kPath, properties, QStringLiteral("Set"));
+        const int which = (i / 10) % 4;
+        if (which == 0)
+            set << kPlayer << QStringLiteral("Shuffle") << QVariant::fromValue(QDBusVariant((i / 40) % 2 == 0));
+        else if (which == 1)
+            set << kPlayer << QStringLiteral("Volume") << QVariant::fromValue(QDBusVariant(0.5 + (i % 7) / 20.0));
+        else if (which == 2)
+            set << kPlayer << QStringLiteral("Rate") << QVariant::fromValue(QDBusVariant(1.0 + (i % 3) / 10.0));
+        else
+            set << kPlayer << QStringLiteral("LoopStatus") << QVariant::fromValue(QDBusVariant(QStringLiteral("None")));
+        return set;
+    }
+    }
 }
 
 } // namespace
@@ -198,6 +226,7 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const int calls = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 6000;
     const int tracks = arguments.size() > 2 ? std::max(2, arguments.at(2).toInt()) : 300;
+    const int inFlight = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         std::printf("no session bus: run the benchmark under dbus-run-session\n");
@@ -247,10 +276,13 @@ int main(int argc, char **argv)
     run.print("after the scan:");
 
     QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("OpenUri"));
-    open << QUrl::fromLocalFile(files.first()).toString();
+    open << QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
     bus.call(open, QDBus::Block, 30000);
     run.pump(5000);
     run.print("playing, before the calls:");
+    if (!qEnvironmentVariableIsEmpty("SONARELL_BENCH_SCREENSHOT"))
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     qEnvironmentVariable("SONARELL_BENCH_SCREENSHOT")});
 
     int sent = 0;
     int answered = 0;
@@ -260,16 +292,18 @@ int main(int argc, char **argv)
     std::function<void()> sendOne = [&] {
         if (sent >= calls)
             return;
-        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(request(sent++), 30000));
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(request(sent++, files), 30000));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [&, watcher] {
             ++answered;
-            if (watcher->isError())
-                ++failed;
+            if (watcher->isError()) {
+                if (failed++ < 3)
+                    std::printf("error: %s %s\n", qPrintable(watcher->error().name()), qPrintable(watcher->error().message()));
+            }
             watcher->deleteLater();
             sendOne();
         });
     };
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < inFlight; ++i)
         sendOne();
     while (answered < calls && burst.elapsed() < 600000 && run.process.state() == QProcess::Running)
         run.pump(50);
@@ -279,6 +313,17 @@ int main(int argc, char **argv)
         run.pump(5000);
         const QByteArray when = QStringLiteral("%1 s after the calls:").arg(i * 5).toLatin1();
         run.print(when.constData());
+    }
+    // SONARELL_BENCH_MALLOC_STATS=1 (needs gdb and ptrace rights).
+    if (!qEnvironmentVariableIsEmpty("SONARELL_BENCH_MALLOC_STATS")) {
+        // The allocator's own figures (in use against held), on the
+        // program's standard error; then what it gives back when asked.
+        QProcess::execute(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(run.process.processId()),
+                                                  QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                                  QStringLiteral("call (void)malloc_stats()"), QStringLiteral("-ex"),
+                                                  QStringLiteral("call (int)malloc_trim(0)")});
+        run.pump(2000);
+        run.print("after malloc_trim(0) (from gdb):");
     }
     run.process.terminate();
     if (!run.process.waitForFinished(30000)) {
