@@ -173,7 +173,10 @@ private:
 QDBusMessage request(int i, const QStringList &files)
 {
     const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
-    switch (i % 10) {
+    // SONARELL_BENCH_ONLY=K sends only the K-th kind of the mix (0 to 9).
+    static const int only = qEnvironmentVariableIsEmpty("SONARELL_BENCH_ONLY")
+        ? -1 : qEnvironmentVariableIntValue("SONARELL_BENCH_ONLY");
+    switch (only >= 0 ? only : i % 10) {
     case 0:
     case 1:
     case 2:
