@@ -16,6 +16,12 @@
 
 #include <atomic>
 
+const std::shared_ptr<CoverImageCache> &CoverImageCache::shared()
+{
+    static const std::shared_ptr<CoverImageCache> cache = std::make_shared<CoverImageCache>();
+    return cache;
+}
+
 QImage CoverImageCache::find(const QString &key)
 {
     QMutexLocker locker(&m_mutex);
@@ -38,7 +44,7 @@ void CoverImageCache::insert(const QString &key, const QImage &image)
     m_order.push_front(key);
     m_entries.insert(key, Entry{image, m_order.begin()});
     m_bytes += image.sizeInBytes();
-    trim();
+    trimLocked();
 }
 
 void CoverImageCache::clear()
@@ -53,7 +59,32 @@ void CoverImageCache::setCapacity(qint64 bytes)
 {
     QMutexLocker locker(&m_mutex);
     m_capacity = bytes;
-    trim();
+    trimLocked();
+}
+
+qint64 CoverImageCache::capacity() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_capacity;
+}
+
+void CoverImageCache::setIdleCapacity(qint64 bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_idleCapacity = bytes;
+    trimLocked();
+}
+
+qint64 CoverImageCache::idleCapacity() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_idleCapacity;
+}
+
+void CoverImageCache::trim()
+{
+    QMutexLocker locker(&m_mutex);
+    trimLocked();
 }
 
 qint64 CoverImageCache::bytes() const
@@ -62,13 +93,24 @@ qint64 CoverImageCache::bytes() const
     return m_bytes;
 }
 
+qint64 CoverImageCache::idleBytes() const
+{
+    QMutexLocker locker(&m_mutex);
+    qint64 idle = 0;
+    for (const Entry &entry : m_entries) {
+        if (entry.image.isDetached())
+            idle += entry.image.sizeInBytes();
+    }
+    return idle;
+}
+
 int CoverImageCache::count() const
 {
     QMutexLocker locker(&m_mutex);
     return int(m_entries.size());
 }
 
-void CoverImageCache::trim()
+void CoverImageCache::trimLocked()
 {
     while (m_bytes > m_capacity && !m_order.empty()) {
         const QString last = m_order.back();
@@ -78,6 +120,23 @@ void CoverImageCache::trim()
             m_bytes -= found->image.sizeInBytes();
             m_entries.erase(found);
         }
+    }
+    // An image no one else holds has a reference count of one: the cache's.
+    qint64 idle = 0;
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (entry.image.isDetached())
+            idle += entry.image.sizeInBytes();
+    }
+    for (auto it = m_order.end(); idle > m_idleCapacity && it != m_order.begin();) {
+        --it;
+        auto found = m_entries.find(*it);
+        if (found == m_entries.end() || !found->image.isDetached())
+            continue;
+        const qint64 size = found->image.sizeInBytes();
+        idle -= size;
+        m_bytes -= size;
+        m_entries.erase(found);
+        it = m_order.erase(it);
     }
 }
 
@@ -153,20 +212,24 @@ private:
     std::atomic_bool m_cancelled = false;
 };
 
-QString cacheKey(const QString &file, quint64 generation, const QString &key, const QSize &size)
+// One file at one size, as long as the file is unchanged: the keys showing
+// the same file share its decoded picture, and a rewritten file (a new
+// cover saved under the same name) is decoded afresh.
+QString cacheKey(const QString &file, const QSize &size)
 {
     const QFileInfo info(file);
-    // Joined, not arg(): file names and keys may hold "%1"-like text.
-    return QStringList{file, key, QString::number(generation), QString::number(info.lastModified().toMSecsSinceEpoch()),
-                       QString::number(info.size()), QString::number(size.width()), QString::number(size.height())}
+    // Joined, not arg(): file names may hold "%1"-like text.
+    return QStringList{file, QString::number(info.lastModified().toMSecsSinceEpoch()), QString::number(info.size()),
+                       QString::number(size.width()), QString::number(size.height())}
         .join(QLatin1Char('|'));
 }
 
 } // namespace
 
-CoverImageProvider::CoverImageProvider(CoverResolver *resolver, QThreadPool *pool)
+CoverImageProvider::CoverImageProvider(CoverResolver *resolver, QThreadPool *pool,
+                                       std::shared_ptr<CoverImageCache> cache)
     : m_resolver(resolver), m_pool(pool ? pool : QThreadPool::globalInstance()),
-      m_cache(std::make_shared<CoverImageCache>())
+      m_cache(cache ? std::move(cache) : std::make_shared<CoverImageCache>())
 {
     if (resolver) {
         auto *queue = new CoverResolveQueue;
@@ -203,7 +266,7 @@ QImage CoverImageProvider::decode(const QString &file, const QSize &requestedSiz
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (requestedSize.width() > 0 || requestedSize.height() > 0) {
-        QSize target(requestedSize.width() * 2, requestedSize.height() * 2);
+        QSize target(requestedSize.width(), requestedSize.height());
         if (full.isValid() && !full.isEmpty()) {
             if (target.width() <= 0)
                 target.setWidth(int(qint64(full.width()) * target.height() / full.height()));
@@ -217,8 +280,15 @@ QImage CoverImageProvider::decode(const QString &file, const QSize &requestedSiz
         }
     }
     QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = QStringLiteral("%1: %2").arg(file, reader.errorString());
+    if (image.isNull()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(file, reader.errorString());
+        return image;
+    }
+    // The two formats the scene graph's texture takes without a copy.
+    const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != wanted)
+        image.convertTo(wanted);
     return image;
 }
 
@@ -239,7 +309,9 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
     std::shared_ptr<CoverImageCache> cache = m_cache;
     QThreadPool *pool = m_pool;
     QPointer<CoverResolveQueue> queue = m_queue;
-    QMetaObject::invokeMethod(response, [resolver, queue, cache, pool, response, key, generation, requestedSize] {
+    // The generation only makes the address new (so views ask again); the
+    // file's own state decides whether a decoded picture is still good.
+    QMetaObject::invokeMethod(response, [resolver, queue, cache, pool, response, key, requestedSize] {
     if (!resolver || !queue) {
         response->finish({}, QStringLiteral("the cover resolver is gone"));
         return;
@@ -247,15 +319,14 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
     // The look-up runs on the resolver's (the event loop's) thread.
     QMetaObject::invokeMethod(
         queue.data(),
-        [queue, resolver, cache, pool, response, key, generation, requestedSize] {
-          queue->add([resolver, cache, pool, response, key, generation, requestedSize] {
+        [queue, resolver, cache, pool, response, key, requestedSize] {
+          queue->add([resolver, cache, pool, response, key, requestedSize] {
             if (!resolver) {
                 response->finish({}, QStringLiteral("the cover resolver is gone"));
                 return;
             }
             auto run = [](QPointer<CoverResolver> resolver, std::shared_ptr<CoverImageCache> cache, QThreadPool *pool,
-                          CoverImageResponse *response, QString key, quint64 generation,
-                          QSize requestedSize) -> QCoro::Task<> {
+                          CoverImageResponse *response, QString key, QSize requestedSize) -> QCoro::Task<> {
                 QString file;
                 try {
                     file = co_await resolver->resolveFile(key);
@@ -263,7 +334,7 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
                     response->finish({}, platform::describeError(std::current_exception()));
                     co_return;
                 }
-                const QString decodedKey = cacheKey(file, generation, key, requestedSize);
+                const QString decodedKey = cacheKey(file, requestedSize);
                 const QImage cached = cache->find(decodedKey);
                 if (!cached.isNull()) {
                     response->finish(cached, {});
@@ -281,7 +352,7 @@ QQuickImageResponse *CoverImageProvider::requestImageResponse(const QString &id,
                     response->finish(image, error);
                 });
             };
-            platform::runDetached(run(resolver, cache, pool, response, key, generation, requestedSize),
+            platform::runDetached(run(resolver, cache, pool, response, key, requestedSize),
                                   QStringLiteral("cover image"));
           });
         },

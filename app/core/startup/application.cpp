@@ -30,6 +30,7 @@
 #include "app/ui/media_library/inaccessible/inaccessible_directories_model.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
+#include "app/utils/cover_image_provider.h"
 #include "app/utils/cover_resolver.h"
 #include "app/utils/dialogs.h"
 #include "app/utils/keyboard_shortcuts.h"
@@ -51,7 +52,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -93,7 +93,7 @@ const QUrl kMainUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/sona
 const QUrl kErrorWindowUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Ui/exception/ExceptionWindow.qml"));
 
 // The decoded-image cache of the process: 209,715,200 bytes.
-constexpr int kImageCacheKiB = 209715200 / 1024;
+constexpr qint64 kImageCacheBytes = 209715200;
 
 int signalPipe[2] = {-1, -1};
 // Woken by the same signals: ends the process when the orderly close has not
@@ -253,8 +253,11 @@ Application::Application(QStringList arguments, QObject *parent)
     , m_arguments(std::move(arguments))
     , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
-    // Step 2: the decoded-image cache.
-    QPixmapCache::setCacheLimit(kImageCacheKiB);
+    // Step 2: the decoded-image cache. The window's pictures are decoded by
+    // the cover provider into its cache (Qt Quick's own image cache keeps
+    // what views show and a small fixed amount besides; QPixmapCache serves
+    // no view), so the limit goes there.
+    CoverImageCache::shared()->setCapacity(kImageCacheBytes);
     // Step 3: every HTTP client of the process, QML's included, goes through
     // one factory. A failure here is printed and start-up goes on.
     try {

@@ -1,5 +1,7 @@
 #include "app/core/startup/responsiveness_probe.h"
 
+#include "app/utils/cover_image_provider.h"
+
 #include <QFile>
 #include <QMutexLocker>
 #include <QQuickWindow>
@@ -112,9 +114,10 @@ void ResponsivenessProbe::report()
     const qint64 now = nowNs();
     const qint64 longestGap = std::max(std::exchange(m_longestGapNs, 0), now - m_lastTickNs);
     const LibraryState library = m_library ? m_library() : LibraryState{};
+    const CoverImageCache &covers = *CoverImageCache::shared();
     std::printf("responsiveness: %lld ms: loop longest %.1f ms, frames %d, longest frame %.1f ms; %lld tracks, "
-                "scanning %d, VmRSS %lld kB\n",
+                "scanning %d, VmRSS %lld kB, decoded covers %lld kB (%d, %lld kB of them shown by no view)\n",
                 sinceStartMs(now), longestGap / 1e6, frames, longestFrame / 1e6, library.tracks,
-                int(library.scanning), residentKiB());
+                int(library.scanning), residentKiB(), covers.bytes() / 1024, covers.count(), covers.idleBytes() / 1024);
     std::fflush(stdout);
 }

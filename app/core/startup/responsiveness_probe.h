@@ -18,7 +18,7 @@ qint64 residentKiB();
 // line a second and one line for every pause of the event loop of at least
 // stallReportMs:
 //
-//   responsiveness: 1234 ms: loop longest 6.1 ms, frames 12, longest frame 4.2 ms; 10000 tracks, scanning 1, VmRSS 180000 kB
+//   responsiveness: 1234 ms: loop longest 6.1 ms, frames 12, longest frame 4.2 ms; 10000 tracks, scanning 1, VmRSS 180000 kB, decoded covers 5120 kB (40, 1024 kB of them shown by no view)
 //   responsiveness: stall 87.3 ms ending at 1300 ms (event loop's thread busy 80.2 ms of it); 0 tracks, scanning 1
 //
 //   responsiveness: scan started at 900 ms; 0 tracks

@@ -90,7 +90,8 @@ Item {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
-                source: screen.mobile ? info.picture : ""
+                sourceSize.width: Math.ceil(width * (Screen.devicePixelRatio || 1))
+                source: screen.mobile && sourceSize.width > 0 ? info.picture : ""
             }
         }
 

@@ -429,12 +429,16 @@ private slots:
         QCOMPARE(m_resolver->cover(&two), m_resolver->address(CoverResolver::itemKey(two)));
     }
 
-    void decodesAtTwiceTheAskedSize()
+    // The views ask in device pixels: a cover is decoded as large as it is
+    // drawn, never larger than the picture.
+    void decodesAtTheAskedSize()
     {
         const QString file = m_dir.filePath(QStringLiteral("big.png"));
         writeImage(file, Qt::red, QSize(400, 200));
         QString error;
-        QCOMPARE(CoverImageProvider::decode(file, QSize(50, 50), &error).size(), QSize(100, 50));
+        QCOMPARE(CoverImageProvider::decode(file, QSize(50, 50), &error).size(), QSize(50, 25));
+        QCOMPARE(CoverImageProvider::decode(file, QSize(100, 0), &error).size(), QSize(100, 50));
+        QCOMPARE(CoverImageProvider::decode(file, QSize(800, 800), &error).size(), QSize(400, 200));
         QCOMPARE(CoverImageProvider::decode(file, QSize(), &error).size(), QSize(400, 200));
         QVERIFY(CoverImageProvider::decode(m_dir.filePath(QStringLiteral("none.png")), QSize(), &error).isNull());
         QVERIFY(!error.isEmpty());
@@ -454,6 +458,62 @@ private slots:
         QVERIFY(cache.find(QStringLiteral("b")).isNull());
         QVERIFY(!cache.find(QStringLiteral("a")).isNull());
         QVERIFY(cache.bytes() <= 3 * 100 * 100 * 4);
+    }
+
+    // Images a view still holds are shared with it and stay; of the images
+    // only the cache holds, the least recently used go beyond the idle cap,
+    // however much room the cap on every image leaves.
+    void cacheKeepsFewImagesNoViewHolds()
+    {
+        const qint64 one = 100 * 100 * 4;
+        CoverImageCache cache(100 * one, 3 * one);
+        QList<QImage> shown;
+        for (int i = 0; i < 10; ++i) {
+            QImage image(100, 100, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 30, 255, 255));
+            cache.insert(QString::number(i), image);
+            // The views still show images 0 and 1.
+            if (i < 2)
+                shown << image;
+        }
+        // The last one inserted was still held by its decoder then.
+        cache.trim();
+        QCOMPARE(cache.count(), 5);
+        QCOMPARE(cache.idleBytes(), 3 * one);
+        QCOMPARE(cache.bytes(), 5 * one);
+        for (const char *key : {"0", "1", "7", "8", "9"})
+            QVERIFY2(!cache.find(QString::fromLatin1(key)).isNull(), key);
+        QVERIFY(cache.find(QStringLiteral("6")).isNull());
+
+        // The views let go: the next trim keeps the idle cap.
+        shown.clear();
+        cache.trim();
+        QCOMPARE(cache.count(), 3);
+        QCOMPARE(cache.bytes(), 3 * one);
+    }
+
+    // What the provider decodes is in the format a view's texture takes as
+    // it is, so the view shares the cached image instead of a copy.
+    void decodedImagesAreSharedWithTheirTexture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("jpeg") << QStringLiteral("c.jpg") << false;
+        QTest::newRow("png with alpha") << QStringLiteral("c.png") << true;
+        QTest::newRow("grey png") << QStringLiteral("g.png") << false;
+    }
+    void decodedImagesAreSharedWithTheirTexture()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, alpha);
+        const QString file = m_dir.filePath(name);
+        QImage source(80, 80, alpha ? QImage::Format_ARGB32 : name.startsWith(QLatin1Char('g')) ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        source.fill(alpha ? QColor(255, 0, 0, 128) : QColor(Qt::gray));
+        QVERIFY(source.save(file));
+        QString error;
+        const QImage decoded = CoverImageProvider::decode(file, QSize(20, 20), &error);
+        QVERIFY2(!decoded.isNull(), qPrintable(error));
+        QCOMPARE(decoded.format(), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
 };
 

@@ -106,7 +106,9 @@ Item {
                     width: tile.itemWidth
                     height: tile.itemWidth
                     asynchronous: true
-                    source: tile.cover
+                    // Nothing is asked before the tile has a size: a picture
+                    // asked without one decodes at full size.
+                    source: tile.decodeWidth > 0 ? tile.cover : ""
                     sourceSize: Qt.size(tile.decodeWidth, tile.decodeWidth)
                     fillMode: Image.PreserveAspectCrop
                     smooth: true
@@ -318,7 +320,7 @@ Item {
                 width: tile.itemWidth
                 height: tile.itemWidth
                 asynchronous: true
-                source: tile.cover
+                source: tile.decodeWidth > 0 ? tile.cover : ""
                 sourceSize: Qt.size(tile.decodeWidth, tile.decodeWidth)
                 fillMode: Image.PreserveAspectCrop
             }

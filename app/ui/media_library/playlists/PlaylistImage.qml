@@ -26,8 +26,12 @@ Item {
         cache: true
         fillMode: Image.PreserveAspectCrop
         clip: true
-        sourceSize.width: root.decodeWidth > 0 ? root.decodeWidth : Math.ceil(width * (Screen.devicePixelRatio || 1))
-        source: root.covers && entry < root.covers.length ? root.covers[entry] : ""
+        readonly property int decode: root.decodeWidth > 0 ? root.decodeWidth
+                                                           : Math.ceil(width * (Screen.devicePixelRatio || 1))
+        sourceSize.width: decode
+        // Nothing is asked before the size is known (it would decode at
+        // full size).
+        source: decode > 0 && root.covers && entry < root.covers.length ? root.covers[entry] : ""
     }
 
     // One cover.

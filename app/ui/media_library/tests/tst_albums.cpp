@@ -556,6 +556,46 @@ Item {
         QCOMPARE(title->property("lineCount").toInt(), 1);
     }
 
+    void coversWaitForTheirSize_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QStringList>("sizes");
+        QTest::addColumn<QString>("image");
+        const QString cover = QStringLiteral("image://cover/%2Fnowhere%2Fsized.flac?g=0");
+        QTest::newRow("album tile") << QStringLiteral("AlbumItem { cover: \"%1\"; itemWidth: 0 }").arg(cover)
+                                    << QStringList{QStringLiteral("itemWidth")} << QStringLiteral("albumCover");
+        QTest::newRow("artist picture") << QStringLiteral("ArtistImage { cover: \"%1\" }").arg(cover)
+                                        << QStringList{QStringLiteral("width"), QStringLiteral("height")}
+                                        << QStringLiteral("artistPicture");
+        QTest::newRow("playlist picture")
+            << QStringLiteral("PlaylistImage { covers: [\"%1\"]; small: false }").arg(cover)
+            << QStringList{QStringLiteral("width"), QStringLiteral("height")} << QStringLiteral("playlistCover");
+    }
+    // A cover is asked for only once its view has a size: asked without one
+    // (a tile not laid out yet, a tab hidden at width zero) the picture is
+    // decoded at full size and kept by the view.
+    void coversWaitForTheirSize()
+    {
+        QFETCH(QString, qml);
+        QFETCH(QStringList, sizes);
+        QFETCH(QString, image);
+        QQmlComponent component(m_engine.get());
+        component.setData(("import QtQuick\nimport Sonarell.LibraryScreens\n" + qml).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QQuickItem *picture = nullptr;
+        for (auto *item : object->findChildren<QQuickItem *>(image)) {
+            if (item->isVisible() || !picture)
+                picture = item;
+        }
+        QVERIFY(picture);
+        QCOMPARE(picture->property("source").toUrl(), QUrl());
+        for (const QString &size : sizes)
+            object->setProperty(size.toUtf8().constData(), 120);
+        QCOMPARE(picture->property("source").toUrl().scheme(), QStringLiteral("image"));
+        QVERIFY(picture->property("sourceSize").toSize().width() > 0);
+    }
+
     void mobileTile_data()
     {
         QTest::addColumn<QSizeF>("size");

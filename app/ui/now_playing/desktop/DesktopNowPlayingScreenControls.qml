@@ -118,7 +118,9 @@ Item {
                             fillMode: Image.PreserveAspectCrop
                             sourceSize.width: Math.round(page.height) * Screen.devicePixelRatio
                             sourceSize.height: Math.round(page.height) * Screen.devicePixelRatio
-                            source: page.coverAddress
+                            // Asked once the size is known (else it decodes at
+                            // full size).
+                            source: page.height > 0 ? page.coverAddress : ""
                         }
                     }
 

@@ -212,7 +212,9 @@ Item {
                         // animated size.
                         sourceSize.width: Math.round(root.width)
                         sourceSize.height: Math.round(root.width)
-                        source: root.coverAddress
+                        // Asked once the size is known (else it decodes at
+                        // full size).
+                        source: root.width > 0 ? root.coverAddress : ""
                     }
                 }
             }
@@ -363,7 +365,7 @@ Item {
                                     fillMode: Image.PreserveAspectCrop
                                     sourceSize.width: Math.round(root.width)
                                     sourceSize.height: Math.round(root.width)
-                                    source: pageIndex >= 0 ? root.cover(MediaPlayer.playables.get(pageIndex).uri, CoverResolver.revision) : ""
+                                    source: pageIndex >= 0 && root.width > 0 ? root.cover(MediaPlayer.playables.get(pageIndex).uri, CoverResolver.revision) : ""
                                     opacity: mini.percentage === 1 ? 1 : 0
                                     Behavior on opacity {
                                         enabled: parent && parent.index !== MediaPlayer.index && root.slowDuration > 0
@@ -407,7 +409,7 @@ Item {
                                 fillMode: Image.PreserveAspectCrop
                                 sourceSize.width: Math.round(root.width)
                                 sourceSize.height: Math.round(root.width)
-                                source: itemIndex >= 0 ? root.cover(MediaPlayer.playables.get(itemIndex).uri, CoverResolver.revision) : ""
+                                source: itemIndex >= 0 && root.width > 0 ? root.cover(MediaPlayer.playables.get(itemIndex).uri, CoverResolver.revision) : ""
                                 opacity: mini.percentage === 1 ? 1 : 0
                                 Behavior on opacity {
                                     enabled: itemIndex !== MediaPlayer.index && root.slowDuration > 0

@@ -84,7 +84,8 @@ Item {
                 cache: true
                 fillMode: Image.PreserveAspectCrop
                 sourceSize.width: Math.ceil(width * (Screen.devicePixelRatio || 1))
-                source: { CoverResolver.revision; return albumModel.cover }
+                // Asked once the size is known (else it decodes at full size).
+                source: { CoverResolver.revision; return sourceSize.width > 0 ? albumModel.cover : "" }
                 layer.enabled: !screen.mobile && parent.coverRadius > 0
                 layer.effect: OpacityMask {
                     maskSource: Rectangle {
