@@ -90,6 +90,9 @@ Item {
                 root.scrollUp()
             for (; count < 0; ++count)
                 root.scrollDown()
+            // The slider took this turn of the wheel: the page under it
+            // does not scroll as well.
+            event.accepted = true
         }
     }
 

@@ -419,6 +419,11 @@ private slots:
         QVERIFY(control);
         control->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control->hasActiveFocus());
+        last = -1;
+        QTRY_VERIFY([&] {
+            const qreal now = flickable->property("contentY").toReal();
+            return std::exchange(last, now) == now && !flickable->property("moving").toBool();
+        }());
         const qreal held = flickable->property("contentY").toReal();
         wheel(1);
         QTRY_VERIFY(text->property("text").toString() != value);

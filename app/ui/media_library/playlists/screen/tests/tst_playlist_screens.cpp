@@ -457,14 +457,15 @@ private slots:
         QCOMPARE(asked.value("text").toString(), QStringLiteral("Mine"));
         const QList<QVariant> verdicts = m_presenter.opened.first().verdicts;
         QCOMPARE(verdicts.size(), qsizetype(6));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             QVERIFY2(!verdicts.at(i).isNull(), qPrintable(m_presenter.probes.at(i)));
-        // A blank name is refused without a word, a built-in one with the reason.
-        QCOMPARE(verdicts.at(0).toString(), QString());
-        QCOMPARE(verdicts.at(1).toString(), QString());
-        QCOMPARE(verdicts.at(2).toString(), QStringLiteral("“Liked” is the name of a built-in playlist. Choose another name."));
-        QCOMPARE(verdicts.at(3).toString(), QStringLiteral("“History” is the name of a built-in playlist. Choose another name."));
-        QVERIFY(verdicts.at(4).isNull());
+        // A blank name and a built-in one are refused with the reason.
+        QCOMPARE(verdicts.at(0).toString(), QStringLiteral("Type a name for the playlist."));
+        QCOMPARE(verdicts.at(1).toString(), QStringLiteral("Type a name for the playlist."));
+        QCOMPARE(verdicts.at(2).toString(), QStringLiteral("“Liked” is the name of a built-in playlist: choose another name."));
+        QCOMPARE(verdicts.at(3).toString(), QStringLiteral("“History” is the name of a built-in playlist: choose another name."));
+        // Built-in names in any letter case.
+        QCOMPARE(verdicts.at(4).toString(), QStringLiteral("“liked” is the name of a built-in playlist: choose another name."));
         QVERIFY(verdicts.at(5).isNull());
         QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("Mine"));
 
