@@ -30,7 +30,8 @@ StandardDialog {
     contentItem: ColumnLayout {
         spacing: 0
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Layouts.theme.dividerColor }
-        ListView {
+        // Stops at its ends, with the application's fling.
+        DefaultListView {
             id: list
             objectName: "playlistList"
             Layout.fillWidth: true

@@ -267,6 +267,49 @@ Item {
             compare(TestHost.entriesOf(names.indexOf("Single")).indexOf("/music/Row Song.mp3") >= 0, true)
         }
 
+        // A long list stops at its ends: pulled past its top or pushed past its
+        // bottom it does not move, and it never bounces.
+        function test_listsStopAtTheirEnds_data() {
+            return [{ tag: "selection" }, { tag: "add to playlist" }]
+        }
+        function test_listsStopAtTheirEnds(data) {
+            let name = "selectionList"
+            if (data.tag === "selection") {
+                const captions = []
+                for (let i = 0; i < 40; ++i)
+                    captions.push("Option " + i)
+                take(Dialogs.selection("Pick", captions, -1, true, true))
+            } else {
+                for (let i = 0; i < 12; ++i)
+                    TestHost.createPlaylist("Ends " + i)
+                take(TestHost.addToPlaylist("/music/Ends.mp3", "Ends"))
+                name = "playlistList"
+            }
+            const dialog = topDialog()
+            const list = child(dialog, name)
+            verify(list.contentHeight > list.height, "the list scrolls")
+            const top = list.contentY
+            // Pulled down at its top.
+            const x = list.width / 2
+            mousePress(list, x, 20)
+            for (let step = 1; step <= 10; ++step) {
+                mouseMove(list, x, 20 + step * 20)
+                compare(list.verticalOvershoot, 0)
+                compare(list.contentY, top)
+            }
+            mouseRelease(list, x, 220)
+            compare(list.verticalOvershoot, 0)
+            // Flicked hard past its bottom.
+            list.positionViewAtEnd()
+            const bottom = list.contentY
+            list.flick(0, -20000)
+            tryVerify(() => !list.moving)
+            compare(list.verticalOvershoot, 0)
+            compare(list.contentY, bottom)
+            dialog.dismissible = true
+            dialog.close()
+        }
+
         // The create row opens the create dialog over the list, which stays
         // and shows the new playlist at once.
         function test_addToPlaylistCreateRow() {
