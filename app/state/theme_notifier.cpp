@@ -100,6 +100,9 @@ ThemeNotifier::ThemeNotifier(ThemeSettings settings, SystemColors systemColors, 
     , m_systemColors(std::move(systemColors))
 {
     m_settings.materialStandard = normalizedStandard(m_settings.materialStandard);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { showTransitionFrame(value.toDouble()); });
+    connect(&m_transition, &QAbstractAnimation::finished, this, [this] { showTransitionFrame(1.0); });
     attach(appearance);
     if (auto *application = QCoreApplication::instance())
         application->installEventFilter(this);
@@ -323,7 +326,7 @@ void ThemeNotifier::updateCurrent()
         return;
     m_current = now;
     if (m_publishes)
-        Layouts::instance().setTheme(m_current);
+        showCurrent();
     emit currentChanged();
 }
 
@@ -331,4 +334,50 @@ void ThemeNotifier::publish()
 {
     m_publishes = true;
     Layouts::instance().setTheme(m_current);
+}
+
+void ThemeNotifier::showCurrent()
+{
+    using namespace std::chrono_literals;
+    Layouts &layouts = Layouts::instance();
+    Theme *shown = layouts.theme();
+    const bool ours = shown && (shown == m_frame || shown->parent() == this);
+    if (!ours || shown == m_current || m_settings.animationDuration == AnimationDuration{0us, 0us, 0us}) {
+        m_transition.stop();
+        layouts.setTheme(m_current);
+        if (m_frame) {
+            m_frame->deleteLater();
+            m_frame = nullptr;
+        }
+        return;
+    }
+    // From what the window shows now, also a frame of a transition that
+    // this one cuts short.
+    m_transitionFrom = shown->data();
+    m_transition.stop();
+    m_transition.setDuration(kTransitionMs);
+    m_transition.setEasingCurve(QEasingCurve::Linear);
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    m_transition.start();
+    // The theme shown until now may be deleted before the first step.
+    showTransitionFrame(0.0);
+}
+
+void ThemeNotifier::showTransitionFrame(double t)
+{
+    if (!m_current)
+        return;
+    Theme *previous = m_frame;
+    if (t >= 1.0) {
+        m_frame = nullptr;
+        Layouts::instance().setTheme(m_current);
+    } else {
+        m_frame = new Theme(m_transitionFrom.lerp(m_current->data(), t), this);
+        QJSEngine::setObjectOwnership(m_frame, QJSEngine::CppOwnership);
+        Layouts::instance().setTheme(m_frame);
+    }
+    // The views have moved on to the next frame.
+    if (previous)
+        previous->deleteLater();
 }

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -157,6 +158,15 @@ public:
     Theme *current() const;
     const SystemColors &systemColors() const { return m_systemColors; }
 
+    // A change of the theme in force is shown over this time with a linear
+    // curve: the window goes through themes between the old and the new one
+    // (ThemeData::lerp) and ends on the new one. With every animation
+    // duration at zero (the user's animation speed set to none) it shows at
+    // once.
+    static constexpr int kTransitionMs = 200;
+    // Whether such a change is being shown.
+    bool transitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
+
     // The built-in Material 3 schemes' seed.
     static constexpr QRgb defaultM3Seed = 0xFF6750A4;
     // The schemes generated from that seed, made at first use and kept.
@@ -188,6 +198,9 @@ private:
     ThemeData build(ThemeMode mode, const ThemeBuildContext &context) const;
     void updateCurrent();
     void publish();
+    // Shows m_current in the window, through a transition when one applies.
+    void showCurrent();
+    void showTransitionFrame(double t);
     void attach(DesktopAppearance *appearance);
 
     ThemeSettings m_settings;
@@ -199,4 +212,9 @@ private:
     Theme *m_dark = nullptr;
     Theme *m_current = nullptr;
     bool m_publishes = false;
+    // The transition to m_current: from the theme shown when it began; the
+    // frame shown now (a child, replaced at every step).
+    QVariantAnimation m_transition;
+    ThemeData m_transitionFrom;
+    Theme *m_frame = nullptr;
 };

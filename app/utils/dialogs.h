@@ -98,6 +98,8 @@ public:
     void setFilePicker(FilePicker *picker);
     // The store the playlist dialogs list and add to.
     void setPlaylists(std::function<medialibrary::Playlists *()> playlists);
+    // The store the add-to-playlist dialog adds to, or null.
+    medialibrary::Playlists *playlists() const;
     // Whether a request is waiting for its dialog.
     int openCount() const { return int(m_pending.size()); }
 
@@ -168,7 +170,6 @@ private:
     QCoro::Task<QVariant> request(QString kind, QVariantMap arguments, Validator validator = {});
     // Ends every waiting request as dismissed (an invalid result).
     void dismissPending();
-    medialibrary::Playlists *playlists() const;
 
     class QmlPresenter;
     std::unique_ptr<QmlPresenter> m_qmlPresenter;

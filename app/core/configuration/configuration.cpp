@@ -573,6 +573,13 @@ QCoro::Task<> Configuration::set(ConfigurationChanges changes)
 #define SONARELL_CONFIGURATION_ASSIGN_FIELD_NONE SONARELL_CONFIGURATION_ASSIGN_NOTHING
 #define SONARELL_CONFIGURATION_ASSIGN(KEY, name, Type, kind) SONARELL_CONFIGURATION_ASSIGN_FIELD_##kind(KEY, name, Type)
     SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_ASSIGN)
+    emit ConfigurationNotifier::instance().stored(this);
+}
+
+ConfigurationNotifier &ConfigurationNotifier::instance()
+{
+    static ConfigurationNotifier notifier;
+    return notifier;
 }
 
 static QStringList withoutRepeats(const QStringList &paths)

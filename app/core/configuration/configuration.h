@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,22 @@ private:
     QStringList m_keys;
     QHash<QString, configuration::StoredValue> m_values;
     QHash<QString, std::exception_ptr> m_errors;
+};
+
+class Configuration;
+
+// Tells whoever shows settings that a store has written some: stored()
+// follows every successful Configuration::set, once its fields hold the new
+// values, whoever started the write (a view, a hook, a detached task).
+class ConfigurationNotifier : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ConfigurationNotifier &instance();
+
+signals:
+    void stored(const Configuration *store);
 };
 
 // Named changes for Configuration::set: every field left empty is not touched.

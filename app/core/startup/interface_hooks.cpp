@@ -8,6 +8,7 @@
 #include "app/localization/localization.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/state/now_playing_color_palette_notifier.h"
+#include "app/state/now_playing_mobile_notifier.h"
 #include "app/ui/router/router.h"
 #include "app/utils/action_hooks.h"
 #include "app/utils/cover_image_provider.h"
@@ -36,6 +37,17 @@ class NotifierPalette : public HookPalette
 public:
     void resetCurrent() override { NowPlayingColorPaletteNotifier::instance().resetCurrent(); }
     void clear() override { NowPlayingColorPaletteNotifier::instance().clear(); }
+};
+
+// The hooks reach the mobile now-playing bar and the bottom navigation
+// through the views registered with the mobile notifier.
+class NotifierNowPlayingBar : public HookNowPlayingBar
+{
+public:
+    void showNowPlayingBar() override { NowPlayingMobileNotifier::instance().showNowPlayingBar(); }
+    void maximizeNowPlayingBar() override { NowPlayingMobileNotifier::instance().maximizeNowPlayingBar(); }
+    void hideBottomNavigationBar() override { NowPlayingMobileNotifier::instance().hideBottomNavigationBar(); }
+    void showBottomNavigationBar() override { NowPlayingMobileNotifier::instance().showBottomNavigationBar(); }
 };
 
 } // namespace
@@ -107,6 +119,8 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     hooks.covers = &covers;
     static NotifierPalette palette;
     hooks.palette = &palette;
+    static NotifierNowPlayingBar nowPlayingBar;
+    hooks.nowPlayingBar = &nowPlayingBar;
     hooks.resetIntegrations = [] { integrations::resetAll(); };
     ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
 }

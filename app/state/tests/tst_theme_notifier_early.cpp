@@ -7,6 +7,7 @@
 #include "layouts/src/utils/layouts.h"
 #include "testing/wait_for.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -43,6 +44,39 @@ private slots:
         QCOMPARE(Layouts::instance().theme(), early->darkTheme());
         portal.setColorScheme(2u);
         QTRY_COMPARE(Layouts::instance().theme(), early->theme());
+
+        // With animations on, a change of the theme in force passes through
+        // themes between the two over 200 ms and ends on the new one.
+        early->update(ThemeSettingsChanges{.animationDuration = AnimationDuration{}});
+        QTRY_COMPARE(Layouts::instance().theme(), early->theme());
+        const QColor from = early->theme()->scaffoldBackgroundColor();
+        const QColor to = early->darkTheme()->scaffoldBackgroundColor();
+        QVERIFY(from != to);
+        QList<QColor> shown;
+        QElapsedTimer clock;
+        QMetaObject::Connection watch = connect(&Layouts::instance(), &Layouts::themeChanged, this, [&shown] {
+            shown << Layouts::instance().theme()->scaffoldBackgroundColor();
+        });
+        clock.start();
+        portal.setColorScheme(1u);
+        QTRY_VERIFY(early->systemDark());
+        QTRY_COMPARE(Layouts::instance().theme(), early->darkTheme());
+        const qint64 elapsed = clock.elapsed();
+        disconnect(watch);
+        QVERIFY(!early->transitioning());
+        QVERIFY2(elapsed >= ThemeNotifier::kTransitionMs - 10, qPrintable(QString::number(elapsed)));
+        QCOMPARE(shown.last(), to);
+        // Frames between the two, each further from the old background.
+        QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+        int between = 0;
+        int previous = from.red();
+        for (const QColor &colour : std::as_const(shown)) {
+            QVERIFY(colour.red() <= previous);
+            previous = colour.red();
+            if (colour.red() < from.red() && colour.red() > to.red())
+                ++between;
+        }
+        QVERIFY(between >= 1);
     }
 };
 

@@ -99,7 +99,9 @@ private slots:
         m_portal.setColorScheme(scheme);
         ThemeNotifier *notifier = ThemeNotifier::instance();
         QTRY_COMPARE(notifier->systemDark(), dark);
-        QCOMPARE(Layouts::instance().theme(), notifier->current());
+        // The window passes through the theme change before it shows the new
+        // theme.
+        QTRY_COMPARE(Layouts::instance().theme(), notifier->current());
         QCOMPARE(m_window->property("notifierTheme").value<Theme *>(), notifier->current());
         scrollTo(0);
 
@@ -148,7 +150,7 @@ private slots:
         QTRY_COMPARE(notifier->systemDark(), dark);
         QCOMPARE(notifier->current(), dark ? notifier->darkTheme() : notifier->theme());
         QCOMPARE(notifier->current()->materialStandard(), 3);
-        QCOMPARE(Layouts::instance().theme(), notifier->current());
+        QTRY_COMPARE(Layouts::instance().theme(), notifier->current());
         scrollTo(0);
 
         const ColorScheme &colors = dark ? ThemeNotifier::defaultDarkColorSchemeM3() : ThemeNotifier::defaultLightColorSchemeM3();

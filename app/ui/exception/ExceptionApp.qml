@@ -37,8 +37,12 @@ Page {
         clip: true
         contentWidth: Math.max(width, column.implicitWidth + 32)
         contentHeight: column.implicitHeight
+        // Stops at its ends, with the application's fling (this window runs
+        // without the application's modules).
         boundsBehavior: Flickable.StopAtBounds
+        boundsMovement: Flickable.StopAtBounds
         flickDeceleration: 1400
+        maximumFlickVelocity: 64000
         ScrollBar.vertical: ScrollBar {}
         ScrollBar.horizontal: ScrollBar {}
 

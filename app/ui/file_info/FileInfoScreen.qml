@@ -110,7 +110,8 @@ Item {
         }
 
         // PROPERTY | VALUE | copy, scrolling sideways when too wide.
-        Flickable {
+        // Stops at its ends, with the application's fling.
+        DefaultFlickable {
             id: table
             objectName: "table"
             visible: info.ready
@@ -120,7 +121,6 @@ Item {
             contentWidth: Math.max(width, tableColumn.width)
             contentHeight: tableColumn.height
             flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.horizontal: ScrollBar {}
 

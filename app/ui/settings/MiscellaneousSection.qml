@@ -30,9 +30,17 @@ SettingsSection {
         onClicked: row.toggled(!row.switchedOn)
         trailing: Component {
             Switch {
+                objectName: "rowSwitch"
                 checked: row.switchedOn
                 focusPolicy: Qt.NoFocus
-                onToggled: row.toggled(checked)
+                // The switch moved itself: it goes back to showing what is
+                // stored, and moves when the save has ended (after a failed
+                // save it stays at the stored value).
+                onToggled: {
+                    const value = checked
+                    checked = Qt.binding(() => row.switchedOn)
+                    row.toggled(value)
+                }
             }
         }
     }

@@ -55,6 +55,14 @@ NowPlayingSettings::NowPlayingSettings(QObject *parent)
     m_sizesTimer.setInterval(kSizesDelay);
     connect(&m_sizesTimer, &QTimer::timeout, this,
             [this] { run(storeLyricsSizes(), QStringLiteral("Storing the lyrics sizes")); });
+    // Some rows are stored by others (the mix by the coordinator's hook,
+    // after the change it asked for has ended): redraw whenever the store
+    // this section shows has written.
+    connect(&ConfigurationNotifier::instance(), &ConfigurationNotifier::stored, this,
+            [this](const Configuration *store) {
+                if (store == configuration())
+                    emit changed();
+            });
 }
 
 NowPlayingSettings::~NowPlayingSettings() = default;

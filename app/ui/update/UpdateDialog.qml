@@ -75,7 +75,8 @@ Dialog {
             height: 1
             color: Layouts.theme.dividerColor
         }
-        Flickable {
+        // Stops at its ends, with the application's fling.
+        DefaultFlickable {
             id: notesView
             objectName: "notesView"
             width: root.availableWidth
@@ -83,7 +84,6 @@ Dialog {
             clip: true
             contentWidth: width
             contentHeight: notesText.height + 32
-            boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
             Text {

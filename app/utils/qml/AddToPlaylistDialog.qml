@@ -4,13 +4,16 @@ import QtQuick.Layouts
 import Sonarell.Layouts
 import Sonarell.Utils
 
-// The playlists to add to, with a row that creates one (over this dialog,
-// which stays open and lists the new playlist at once).
+// The playlists to add to, each a playlist row (collage, title, track
+// count) whose tap answers it, with a row that creates one (over this
+// dialog, which stays open and lists the new playlist at once).
 StandardDialog {
     id: root
     objectName: "addToPlaylistDialog"
 
+    // The names in store order (what an answer counts in); the rows.
     property var names: Dialogs.playlistNames()
+    readonly property alias playlists: playlists
 
     width: Math.min(parent ? parent.width - 48 : 640, 640)
 
@@ -19,14 +22,21 @@ StandardDialog {
         function onPlaylistsChanged() { root.names = Dialogs.playlistNames() }
     }
 
+    PlaylistRowsModel {
+        id: playlists
+        Component.onCompleted: followDialogs()
+    }
+
     contentItem: ColumnLayout {
         spacing: 0
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Layouts.theme.dividerColor }
-        ListView {
+        // Stops at its ends, with the application's fling.
+        DefaultListView {
             id: list
             objectName: "playlistList"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(57 + count * 57, 420)
+            // The create row and the playlist rows with their dividers.
+            Layout.preferredHeight: Math.min(57 + count * 73, 420)
             clip: true
             header: ColumnLayout {
                 width: ListView.view.width
@@ -50,24 +60,31 @@ StandardDialog {
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Layouts.theme.dividerColor }
             }
-            model: root.names
+            model: playlists
             delegate: ColumnLayout {
+                id: playlistRow
                 required property int index
-                required property var modelData
+                required property string title
+                required property string subtitle
+                required property bool loaded
+                required property var covers
                 width: ListView.view.width
                 spacing: 0
-                // The playlist row.
-                ListItem {
-                    objectName: "playlist" + index
+                // The playlist row; a tap answers its place in the store.
+                PlaylistItem {
+                    objectName: "playlist" + playlistRow.index
                     Layout.fillWidth: true
-                    title: modelData
-                    onClicked: {
-                        root.answer = index
+                    title: playlistRow.title
+                    subtitle: playlistRow.subtitle
+                    loaded: playlistRow.loaded
+                    covers: playlistRow.covers
+                    tapAction: () => {
+                        root.answer = playlistRow.index
                         root.dismiss()
                     }
                 }
                 Rectangle {
-                    visible: index < root.names.length - 1
+                    visible: playlistRow.index < playlists.count - 1
                     Layout.fillWidth: true
                     implicitHeight: 1
                     color: Layouts.theme.dividerColor

@@ -127,14 +127,18 @@ Popup {
                 }
                 Rectangle { width: parent.width; height: 1; color: Layouts.theme.dividerColor }
             }
-            model: sheet.names
-            delegate: ListItem {
+            model: sheet.dialog ? sheet.dialog.playlists : null
+            // The playlist rows: collage, title and track count.
+            delegate: PlaylistItem {
+                id: playlistRow
                 required property int index
-                required property var modelData
+                required title
+                required subtitle
+                required loaded
+                required covers
                 objectName: "playlist" + index
                 width: ListView.view.width
-                title: modelData
-                onClicked: sheet.choose(index)
+                tapAction: () => sheet.choose(playlistRow.index)
             }
             onDragEnded: {
                 if (verticalOvershoot < -48)

@@ -49,7 +49,8 @@ StandardDialog {
             implicitHeight: 1
             color: Layouts.theme.dividerColor
         }
-        ListView {
+        // Stops at its ends, with the application's fling.
+        DefaultListView {
             id: list
             objectName: "selectionList"
             Layout.fillWidth: true

@@ -60,6 +60,13 @@ ListView {
     }
 
     onIndexChanged: show(index)
+    // A new length rebuilds the pages and the view starts over at the first
+    // one: put the page of the index back at once.
+    onCountChanged: {
+        slide.stop()
+        shownIndex = Math.max(0, Math.min(count - 1, index))
+        positionViewAtIndex(shownIndex, ListView.Beginning)
+    }
     onWidthChanged: if (!slide.running) positionViewAtIndex(shownIndex, ListView.Beginning)
     Component.onCompleted: positionViewAtIndex(index, ListView.Beginning)
 }

@@ -99,6 +99,20 @@ public:
     }
     // Makes a playlist in the store.
     Q_INVOKABLE void createPlaylist(const QString &name) { testsupport::waitFor(m_store->create(name)); }
+    // Adds count bare addresses to the playlist of that name.
+    Q_INVOKABLE void addEntries(const QString &name, int count)
+    {
+        // A copy: each new entry reads the store's list again.
+        const QList<medialibrary::Playlist> playlists = m_store->playlists();
+        for (const medialibrary::Playlist &playlist : playlists) {
+            if (playlist.name != name)
+                continue;
+            for (int i = 0; i < count; ++i) {
+                const QString uri = QStringLiteral("/music/%1 %2.mp3").arg(name).arg(i);
+                testsupport::waitFor(m_store->createEntry(playlist, {std::nullopt, uri, uri}));
+            }
+        }
+    }
 
     QCoro::Task<std::optional<QString>> pickFile(QStringList nameFilters) override
     {

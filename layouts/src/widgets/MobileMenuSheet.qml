@@ -67,7 +67,8 @@ Popup {
             color: Layouts.withOpacity(root.theme.colorScheme.onSurfaceVariant, 0.4)
         }
 
-        ListView {
+        // Stops at its ends, with the application's fling.
+        DefaultListView {
             id: list
             objectName: "sheetList"
             anchors.fill: parent

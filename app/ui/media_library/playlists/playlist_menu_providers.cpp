@@ -12,35 +12,6 @@ using medialibrary::Playlist;
 using medialibrary::PlaylistEntry;
 using medialibrary::Playlists;
 
-namespace PlaylistTexts {
-
-QString title(const Playlists &store, const Playlist &playlist)
-{
-    const Localization &texts = Localization::instance();
-    if (store.isLiked(playlist))
-        return texts.LIKED_SONGS;
-    if (store.isHistory(playlist))
-        return texts.HISTORY;
-    return playlist.name;
-}
-
-QString count(qsizetype count)
-{
-    const Localization &texts = Localization::instance();
-    if (count == 1)
-        return texts.ONE_TRACK;
-    return StringExtensions::fillPlaceholders(texts.N_TRACKS, {{QStringLiteral("N"), QString::number(count)}});
-}
-
-} // namespace PlaylistTexts
-
-Playlists *applicationPlaylists()
-{
-    if (!ApplicationMediaLibrary::isInitialized())
-        return nullptr;
-    return &ApplicationMediaLibrary::instance().playlists();
-}
-
 namespace {
 QVariantMap menuItem(int value, const QString &icon, const QString &label)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/utils/playlist_rows_model.h"
 #include "medialibrary/playlists/playlist.h"
 
 #include <QCoroTask>
@@ -12,18 +13,6 @@
 namespace medialibrary {
 class Playlists;
 }
-
-// The texts a playlist is shown with.
-namespace PlaylistTexts {
-// LIKED_SONGS and HISTORY for the built-in playlists (recognised by their
-// stored identity), else the playlist's own name.
-QString title(const medialibrary::Playlists &store, const medialibrary::Playlist &playlist);
-// ONE_TRACK, or N_TRACKS with the count.
-QString count(qsizetype count);
-} // namespace PlaylistTexts
-
-// The playlist store of the application's library, or null before it exists.
-medialibrary::Playlists *applicationPlaylists();
 
 // The menu of a playlist row: rename and delete, none for the built-in
 // playlists. Made per menu with the playlist the row showed when the menu

@@ -32,6 +32,8 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <sqlite3.h>
+
 Q_IMPORT_QML_PLUGIN(Sonarell_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
@@ -66,6 +68,18 @@ public:
     bool closeTop() override { return false; }
 };
 
+void runSql(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char *error = nullptr;
+    const int result = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+    const QString message = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(result == SQLITE_OK, qPrintable(message));
+}
+
 } // namespace
 
 class SettingsSectionsTest : public QObject
@@ -78,6 +92,9 @@ class SettingsSectionsTest : public QObject
     std::unique_ptr<QQuickView> m_view;
     QList<QUrl> m_opened;
     QNetworkAccessManager m_network;
+    // The coordinator's mix hook as the program has it (it stores the
+    // setting); some tests silence the hooks.
+    std::function<void(bool)> m_mixHook;
 
     void useTheme(int standard, bool dark = false)
     {
@@ -151,6 +168,7 @@ class SettingsSectionsTest : public QObject
 private slots:
     void initTestCase()
     {
+        m_mixHook = actions::mediaPlayerSetMixOnMix;
         m_env.setUp();
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
         Dialogs::instance().setPresenter(&m_presenter);
@@ -305,6 +323,76 @@ private slots:
         testsupport::waitFor(fresh.refresh());
         QCOMPARE(fresh.lrcFromDirectory(), !before);
         m_view.reset();
+    }
+
+    // A switch shows what is stored: the mix row, whose setting the
+    // coordinator's hook stores after the change, shows it once stored; a
+    // switch whose save failed goes back to the stored position.
+    void switchesShowWhatIsStored()
+    {
+        Configuration &store = Configuration::instance();
+        actions::mediaPlayerSetMixOnMix = m_mixHook;
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("ABC"))));
+        NowPlayingSettings::instance().setParts(nullptr, player);
+        // The row turns the mix on when the queue has none, else off; the
+        // setting starts at the other value.
+        const bool mixed = !player->state().mixOffset.has_value();
+        ConfigurationChanges other;
+        other.nowPlayingStartMixAfterEnding = !mixed;
+        testsupport::waitFor(store.set(other));
+        QVERIFY(showScreen());
+
+        QQuickItem *mixRow = find(QStringLiteral("startMixRow"));
+        QVERIFY(mixRow);
+        scrollTo(mixRow);
+        QQuickItem *mixSwitch = find(mixRow, QStringLiteral("rowSwitch"));
+        QVERIFY(mixSwitch);
+        QCOMPARE(mixSwitch->property("checked").toBool(), !mixed);
+        click(mixRow);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().mixOffset.has_value(), mixed, kTimeout);
+        QTRY_COMPARE(store.nowPlayingStartMixAfterEnding(), mixed);
+        QTRY_COMPARE(mixSwitch->property("checked").toBool(), mixed);
+
+        struct Case
+        {
+            const char *row;
+            const char *key;
+            std::function<bool()> stored;
+        };
+        const QList<Case> cases{
+            {"audioFormatRow", "NOW_PLAYING_AUDIO_FORMAT", [&store] { return store.nowPlayingAudioFormat(); }},
+            {"lrcFromDirectoryRow", "LRC_FROM_DIRECTORY", [&store] { return store.lrcFromDirectory(); }},
+        };
+        const QString database = QDir(store.directory()).filePath(QStringLiteral("Configuration.DB"));
+        for (const Case &c : cases) {
+            QQuickItem *row = find(QString::fromLatin1(c.row));
+            QVERIFY2(row, c.row);
+            scrollTo(row);
+            QQuickItem *rowSwitch = find(row, QStringLiteral("rowSwitch"));
+            QVERIFY(rowSwitch);
+            const bool before = c.stored();
+            QCOMPARE(rowSwitch->property("checked").toBool(), before);
+            testsupport::waitFor(store.database().close());
+            runSql(database, QByteArray("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.\"key\" = '") + c.key
+                                 + "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+            m_presenter.shown.clear();
+            click(rowSwitch);
+            QTRY_COMPARE_WITH_TIMEOUT(m_presenter.shown.size(), 1, kTimeout);
+            QCOMPARE(m_presenter.shown[0].first, QStringLiteral("message"));
+            QCOMPARE(c.stored(), before);
+            QTRY_COMPARE(rowSwitch->property("checked").toBool(), before);
+            testsupport::waitFor(store.database().close());
+            runSql(database, "DROP TRIGGER refuse;");
+
+            // Stored: the switch shows the new value.
+            click(rowSwitch);
+            QTRY_COMPARE(c.stored(), !before);
+            QTRY_COMPARE(rowSwitch->property("checked").toBool(), !before);
+        }
+        m_view.reset();
+        NowPlayingSettings::instance().setParts(nullptr, nullptr);
+        actions::mediaPlayerSetMixOnMix = [](bool) {};
     }
 
     void screenshots()

@@ -296,6 +296,84 @@ Item {
             compare(test.result === undefined ? null : test.result, data.result)
         }
 
+        // Each playlist is a playlist row: the built-in ones by their
+        // localised titles, the track count once read, the collage of the
+        // newest covers; a tap answers the playlist's place in the store.
+        function test_addToPlaylistRows() {
+            TestHost.createPlaylist("Collage")
+            TestHost.addEntries("Collage", 2)
+            TestHost.createPlaylist("Single")
+            TestHost.addEntries("Single", 1)
+            const names = TestHost.playlistNames()
+            take(TestHost.addToPlaylist("/music/Row Song.mp3", "Row Song"))
+            tryVerify(() => presenter.openDialogs.length === 1)
+            const dialog = topDialog()
+            tryCompare(dialog, "opened", true)
+            const list = child(dialog, "playlistList")
+            const rows = [
+                { index: 0, title: "Liked songs", subtitle: "0 tracks", covers: 0 },
+                { index: 1, title: "History", subtitle: "0 tracks", covers: 0 },
+                { index: names.indexOf("Collage"), title: "Collage", subtitle: "2 tracks", covers: 2 },
+                { index: names.indexOf("Single"), title: "Single", subtitle: "1 track", covers: 1 },
+            ]
+            for (const expected of rows) {
+                list.positionViewAtIndex(expected.index, ListView.Contain)
+                let row = null
+                tryVerify(() => (row = findChild(list, "playlist" + expected.index)) !== null)
+                compare(row.title, expected.title)
+                tryCompare(row, "subtitle", expected.subtitle)
+                compare(row.covers.length, expected.covers)
+                verify(findChild(row, "playlistImage") !== null, "the collage")
+            }
+            const single = findChild(list, "playlist" + names.indexOf("Single"))
+            mouseClick(single)
+            tryVerify(() => test.answered)
+            compare(TestHost.entriesOf(names.indexOf("Single")).indexOf("/music/Row Song.mp3") >= 0, true)
+        }
+
+        // A long list stops at its ends: pulled past its top or pushed past its
+        // bottom it does not move, and it never bounces.
+        function test_listsStopAtTheirEnds_data() {
+            return [{ tag: "selection" }, { tag: "add to playlist" }]
+        }
+        function test_listsStopAtTheirEnds(data) {
+            let name = "selectionList"
+            if (data.tag === "selection") {
+                const captions = []
+                for (let i = 0; i < 40; ++i)
+                    captions.push("Option " + i)
+                take(Dialogs.selection("Pick", captions, -1, true, true))
+            } else {
+                for (let i = 0; i < 12; ++i)
+                    TestHost.createPlaylist("Ends " + i)
+                take(TestHost.addToPlaylist("/music/Ends.mp3", "Ends"))
+                name = "playlistList"
+            }
+            const dialog = topDialog()
+            const list = child(dialog, name)
+            verify(list.contentHeight > list.height, "the list scrolls")
+            const top = list.contentY
+            // Pulled down at its top.
+            const x = list.width / 2
+            mousePress(list, x, 20)
+            for (let step = 1; step <= 10; ++step) {
+                mouseMove(list, x, 20 + step * 20)
+                compare(list.verticalOvershoot, 0)
+                compare(list.contentY, top)
+            }
+            mouseRelease(list, x, 220)
+            compare(list.verticalOvershoot, 0)
+            // Flicked hard past its bottom.
+            list.positionViewAtEnd()
+            const bottom = list.contentY
+            list.flick(0, -20000)
+            tryVerify(() => !list.moving)
+            compare(list.verticalOvershoot, 0)
+            compare(list.contentY, bottom)
+            dialog.dismissible = true
+            dialog.close()
+        }
+
         // The create row opens the create dialog over the list, which stays
         // and shows the new playlist at once.
         function test_addToPlaylistCreateRow() {

@@ -206,7 +206,7 @@ Item {
             verify(create.visible)
             const first = list.itemAtIndex(0)
             const second = list.itemAtIndex(1)
-            compare(first.title, names[0])
+            compare(first.title, "Liked songs")
             verify(sceneRect(create).bottom < sceneRect(first).y, "the create row comes first")
             fuzzyCompare(sceneRect(first).bottom, sceneRect(second).y, 0.5)
 

@@ -67,6 +67,39 @@ Item {
             tryCompare(pages, "contentX", pages.originX + data.to * pages.width)
         }
 
+        // The queue grows or shrinks under the shown page (a track played
+        // next, one added, a row removed before it, another queue at the same
+        // index): the view stays on the page of the index.
+        function test_lengthChangeKeepsThePage_data() {
+            return [
+                { tag: "grown", count: 13, index: 4 },
+                { tag: "shrunk", count: 8, index: 4 },
+                { tag: "row before removed", count: 11, index: 3 },
+                { tag: "index past the end", count: 3, index: 2 },
+            ]
+        }
+
+        function test_lengthChangeKeepsThePage(data) {
+            for (const indexFirst of [false, true]) {
+                pages.itemCount = 12
+                pages.index = 4
+                tryCompare(pages, "animating", false)
+                compare(pages.contentX, pages.originX + 4 * pages.width)
+                if (indexFirst) {
+                    pages.index = data.index
+                    tryCompare(pages, "animating", false)
+                }
+                pages.itemCount = data.count
+                pages.index = data.index
+                tryCompare(pages, "animating", false)
+                compare(pages.contentX, pages.originX + data.index * pages.width, "index first: " + indexFirst)
+                const shown = pages.itemAt(pages.contentX + pages.width / 2, pages.height / 2)
+                verify(shown !== null)
+                compare(shown.index, data.index)
+            }
+            pages.itemCount = 12
+        }
+
         function test_zeroDuration() {
             TestHost.useTheme(0, 2, 0)
             pages.index = 2

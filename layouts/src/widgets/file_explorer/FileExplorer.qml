@@ -35,6 +35,9 @@ Item {
     property Component cellComponent: null
     // A file's picture (property `source`: the address); null: an Image.
     property Component leadingComponent: null
+    // Whether selection has been started (mobile check boxes show on every
+    // selectable tile): the caller's, usually bound to its selection being
+    // non-empty; the browser never overwrites it.
     property bool itemSelectionInvoked: false
     // Any change lists the shown folder again.
     property real reloadToken: 0
@@ -52,6 +55,8 @@ Item {
     readonly property int medium: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
 
     signal viewTypeToggled(int viewType)
+    // A tile's menu started the selection.
+    signal selectionInvokedFromMenu()
     signal showHiddenFilesToggled(bool show)
     signal columnWidthsReported(var widths)
     // Going up past the virtual root: the page should be left.
@@ -151,7 +156,10 @@ Item {
         const selectable = !directory && source.isFileSelectable(path)
         const selected = selectable && source.isFileSelected(path)
         return PopupMenus.showPopupMenuWithSelection(anchor, position, selectable, selected, entries, () => {
-            root.itemSelectionInvoked = true
+            // Selecting from the menu starts the selection: the caller's
+            // itemSelectionInvoked follows it (it is not overwritten, so it
+            // goes back once the selection is cleared).
+            root.selectionInvokedFromMenu()
             root.source.setFileSelected(path, !selected)
         }, (value) => {
             if (value === null || value === undefined || value === -1 || !root.source)

@@ -6,8 +6,10 @@ import Sonarell.Layouts
 // high as the tile (the caller's picture, or the folder or file icon), its
 // title and subtitle lines beside it, a hover highlight, and a check box in
 // place of the picture while the pointer is over a selectable file (or it is
-// selected, or selection was started on mobile). A tap opens the entry, a
-// secondary click its menu. Texts are plain text.
+// selected, or selection was started on mobile). While the check box shows,
+// a tap anywhere on the square selects or unselects the file; elsewhere a
+// tap opens the entry. A secondary click, or a long press on mobile, opens
+// its menu. Texts are plain text.
 Item {
     id: root
     objectName: "fileExplorerGridItem"
@@ -38,6 +40,21 @@ Item {
     readonly property bool selected: selectionRevision >= 0 && selectable && source.isFileSelected(path)
     readonly property bool hovered: hover.hovered
     readonly property bool showCheckBox: selectable && (selected || (!mobile && hovered) || (mobile && itemSelectionInvoked))
+    // The title, then the subtitles that have text: all of them (at most
+    // 256) at the grid's full tile size, else only the first. Without cells:
+    // the entry's name.
+    readonly property var lines: {
+        const given = cells && cells.length > 0 ? cells
+            : [{ segments: [{ text: path.substring(path.lastIndexOf("/") + 1) }], separator: ", " }]
+        const out = [given[0]]
+        const most = width >= 300 && height >= 96 ? 256 : 1
+        for (let i = 1; i < given.length && out.length - 1 < most; ++i) {
+            const segments = given[i] && given[i].segments ? given[i].segments : []
+            if (segments.map(s => s && s.text ? String(s.text) : "").join("").length > 0)
+                out.push(given[i])
+        }
+        return out
+    }
 
     implicitWidth: 300
     implicitHeight: 96
@@ -85,6 +102,14 @@ Item {
                     checked = Qt.binding(() => root.selected)
                 }
             }
+            // The whole square takes the taps while the check box shows.
+            MouseArea {
+                objectName: "fileExplorerGridSelectArea"
+                anchors.fill: parent
+                enabled: root.showCheckBox
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.selectionToggled(!root.selected)
+            }
         }
 
         Column {
@@ -96,14 +121,12 @@ Item {
             spacing: 2
 
             Repeater {
-                model: root.cells
+                model: root.lines
                 TappableText {
                     required property int index
                     required property var modelData
                     objectName: index === 0 ? "fileExplorerGridTitle" : "fileExplorerGridSubtitle"
                     width: parent.width
-                    // Lines that do not fit the tile are left out.
-                    visible: index === 0 || (index * 20 + 24 <= root.height - 16)
                     segments: modelData && modelData.segments ? modelData.segments : []
                     separator: modelData ? modelData.separator : undefined
                     font: index === 0 ? root.theme.textTheme.titleSmall.font : root.theme.textTheme.bodySmall.font
@@ -134,7 +157,16 @@ Item {
     TapHandler {
         id: tap
         acceptedButtons: Qt.LeftButton
-        onTapped: root.tapped()
+        // A press that became a long press is no tap.
+        property bool held: false
+        onPressedChanged: if (pressed) held = false
+        onTapped: if (!held) root.tapped()
+        // Mobile: a long press opens the tile's menu.
+        onLongPressed: {
+            held = true
+            if (root.mobile)
+                root.menuRequested(null)
+        }
     }
     ContextMenuListener {
         onSecondaryPressed: (position) => root.menuRequested(position)

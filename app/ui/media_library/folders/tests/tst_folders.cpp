@@ -6,6 +6,7 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/file_explorer_notifier.h"
+#include "app/state/selection.h"
 #include "app/ui/media_library/folders/folders_model.h"
 #include "app/ui/media_library/tracks/tracks_table.h"
 #include "app/ui/router/router.h"
@@ -24,6 +25,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QJSValue>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,14 +48,14 @@ using namespace mediaplayertest;
 namespace {
 constexpr int kWait = 20000;
 
-std::unique_ptr<Theme> themeOf(ThemeMode mode)
+std::unique_ptr<Theme> themeOf(ThemeMode mode, int layoutVariant = 0)
 {
     ThemeBuildContext context;
     AnimationDuration durations;
     durations.fast = std::chrono::milliseconds(0);
     durations.medium = std::chrono::milliseconds(0);
     ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, mode, durations);
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
+    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(layoutVariant)};
     data.extensions.materialStandard = MaterialStandard{2};
     return std::make_unique<Theme>(std::move(data));
 }
@@ -102,9 +105,9 @@ class FoldersTest : public QObject
 
     ApplicationMediaLibrary &library() { return ApplicationMediaLibrary::instance(); }
 
-    void useTheme(ThemeMode mode)
+    void useTheme(ThemeMode mode, int layoutVariant = 0)
     {
-        auto theme = themeOf(mode);
+        auto theme = themeOf(mode, layoutVariant);
         Layouts::instance().setTheme(theme.get());
         m_themes.push_back(std::move(theme));
     }
@@ -451,6 +454,116 @@ private slots:
         QCOMPARE(visibleItems(screen, "foldersUnreadableBanner").first()->findChild<QQuickItem *>(QStringLiteral("foldersBannerTitle"))
                      ->property("text").toString(),
                  Localization::instance().FOLDERS_UNREADABLE_TITLE);
+    }
+
+    // Grid tiles: while the check box shows, the whole leading square selects
+    // (and does not open the file); the title and the subtitles with text.
+    // Mobile: a long press opens the tile's menu; its Select starts the
+    // selection, and the check boxes go once the selection is cleared.
+    void gridTileSelection_data()
+    {
+        QTest::addColumn<int>("layoutVariant");
+        QTest::newRow("desktop") << 0;
+        QTest::newRow("mobile") << 2;
+    }
+    void gridTileSelection()
+    {
+        QFETCH(int, layoutVariant);
+        const bool mobile = layoutVariant == 2;
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        const FileExplorerViewType viewType = notifier.viewType();
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
+        useTheme(ThemeMode::light, layoutVariant);
+        Selection &selection = Selection::instance();
+        selection.clear();
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(1000, 640);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(1000, 640));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        enter(*model, m_sub);
+        QList<QQuickItem *> tiles;
+        QTRY_COMPARE_WITH_TIMEOUT((tiles = visibleItems(screen, "fileExplorerGridItem")).size(), 3, kWait);
+        QQuickItem *tile = tiles.first();
+        const QString path = tile->property("path").toString();
+        QVERIFY(tile->property("selectable").toBool());
+
+        // The lines: the title and the subtitles whose text is not empty.
+        const QVariantList cells = tile->property("cells").toList();
+        int expectedLines = 1;
+        for (qsizetype i = 1; i < cells.size(); ++i) {
+            QString text;
+            for (const QVariant &segment : cells.at(i).toMap().value(QStringLiteral("segments")).toList())
+                text += segment.toMap().value(QStringLiteral("text")).toString();
+            if (!text.isEmpty())
+                ++expectedLines;
+        }
+        QCOMPARE(visibleItems(tile, "fileExplorerGridTitle").size(), 1);
+        QCOMPARE(visibleItems(tile, "fileExplorerGridSubtitle").size(), expectedLines - 1);
+        QVERIFY(expectedLines >= 3);
+        // Smaller than the grid's 300 x 96: the first subtitle only.
+        tile->setWidth(250);
+        QCOMPARE(tile->property("lines").toList().size(), 2);
+        QTRY_COMPARE(visibleItems(tile, "fileExplorerGridSubtitle").size(), 1);
+        tile->setWidth(300);
+        QTRY_COMPARE(visibleItems(tile, "fileExplorerGridSubtitle").size(), expectedLines - 1);
+
+        QSignalSpy tapped(tile, SIGNAL(tapped()));
+        // A corner of the square, away from the centred check box.
+        const QPoint corner = tile->mapToScene(QPointF(8, 8)).toPoint();
+        if (mobile) {
+            QVERIFY(visibleItems(screen, "fileExplorerGridCheckBox").isEmpty());
+            QSignalSpy menu(tile, SIGNAL(menuRequested(QVariant)));
+            QTest::mousePress(&window, Qt::LeftButton, {}, corner);
+            QTRY_COMPARE(menu.size(), 1);
+            QTest::mouseRelease(&window, Qt::LeftButton, {}, corner);
+            // The menu sheet opened over the tile: its Select entry.
+            const auto sheetCallback = [tile] {
+                for (QObject *child : tile->findChildren<QObject *>()) {
+                    const QVariant value = child->property("callback");
+                    if (value.isValid() && value.value<QJSValue>().isCallable())
+                        return std::pair{child, value.value<QJSValue>()};
+                }
+                return std::pair<QObject *, QJSValue>{nullptr, QJSValue()};
+            };
+            QTRY_VERIFY(sheetCallback().first);
+            auto [sheet, callback] = sheetCallback();
+            QMetaObject::invokeMethod(sheet, "close");
+            callback.call({QJSValue(-1)});
+            QTRY_VERIFY(selection.contains(path));
+            QTRY_COMPARE(visibleItems(screen, "fileExplorerGridCheckBox").size(), 3);
+            QCOMPARE(tapped.size(), 0);
+            // The sheet has gone.
+            QTRY_VERIFY(!sheetCallback().first);
+        } else {
+            QTest::mouseMove(&window, corner);
+            QTRY_COMPARE(visibleItems(tile, "fileExplorerGridCheckBox").size(), 1);
+        }
+        // The square's corner unselects (mobile) or selects (desktop).
+        QTest::mouseClick(&window, Qt::LeftButton, {}, corner);
+        QTRY_COMPARE(selection.contains(path), !mobile);
+        QCOMPARE(tapped.size(), 0);
+        if (mobile) {
+            QTRY_VERIFY(visibleItems(screen, "fileExplorerGridCheckBox").isEmpty());
+        } else {
+            QTest::mouseClick(&window, Qt::LeftButton, {}, corner);
+            QTRY_VERIFY(!selection.contains(path));
+            QCOMPARE(tapped.size(), 0);
+        }
+        selection.clear();
+        object.reset();
+        useTheme(ThemeMode::light);
+        testsupport::waitFor(notifier.setViewType(viewType));
     }
 
     // Pictures of the list and the grid, light and dark, inside the folder

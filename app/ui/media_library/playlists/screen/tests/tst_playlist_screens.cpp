@@ -588,7 +588,7 @@ private slots:
 
         // The views: three, two and no pictures, the note alone.
         QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\n"
+        component.setData("import QtQuick\nimport Sonarell.Utils\n"
                           "Row { property var lists: []\n"
                           "  Repeater { model: lists; PlaylistImage { width: 100; height: 100; covers: modelData; small: false } } }",
                           QUrl());
