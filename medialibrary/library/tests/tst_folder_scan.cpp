@@ -1009,9 +1009,11 @@ private slots:
         const QString mark = QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB.reindexing"));
 
         // Kill a reindexing process at growing moments until one is caught
-        // after the library was emptied and before its scan ended.
+        // after the library was emptied and before its scan ended (a kill
+        // after the last row but before the mark went leaves a whole
+        // library: that moment is tried again).
         bool caught = false;
-        for (int delay = 100; delay < 30000 && !caught; delay = delay * 3 / 2) {
+        for (int delay = 100; delay < 30000 && !caught; delay = delay * 5 / 4) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reindex-child"), cache(), music});
@@ -1023,7 +1025,12 @@ private slots:
             }
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
-            caught = QFile::exists(mark);
+            if (!QFile::exists(mark))
+                continue;
+            TagReadingLibrary &killed = open({music});
+            testsupport::waitFor(killed.refresh(false, false));
+            caught = killed.tracks().size() < files.size();
+            closeLibrary();
         }
         QVERIFY(caught);
 

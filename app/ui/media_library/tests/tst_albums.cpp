@@ -580,7 +580,7 @@ Item {
         QFETCH(QStringList, sizes);
         QFETCH(QString, image);
         QQmlComponent component(m_engine.get());
-        component.setData(("import QtQuick\nimport Sonarell.LibraryScreens\n" + qml).toUtf8(), QUrl());
+        component.setData(("import QtQuick\nimport Sonarell.LibraryScreens\nimport Sonarell.Utils\n" + qml).toUtf8(), QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QQuickItem *picture = nullptr;

@@ -527,9 +527,10 @@ private slots:
             QTest::mousePress(&window, Qt::LeftButton, {}, corner);
             QTRY_COMPARE(menu.size(), 1);
             QTest::mouseRelease(&window, Qt::LeftButton, {}, corner);
-            // The menu sheet opened over the tile: its Select entry.
-            const auto sheetCallback = [tile] {
-                for (QObject *child : tile->findChildren<QObject *>()) {
+            // The menu sheet opened over the tile (the window holds it): its
+            // Select entry.
+            const auto sheetCallback = [&window] {
+                for (QObject *child : window.contentItem()->findChildren<QObject *>()) {
                     const QVariant value = child->property("callback");
                     if (value.isValid() && value.value<QJSValue>().isCallable())
                         return std::pair{child, value.value<QJSValue>()};
