@@ -394,6 +394,17 @@ private slots:
         flickable->setProperty("contentY", std::max(0.0, flickable->property("contentY").toReal() + centre().y()
                                                               - window()->height() / 2.0));
         QTRY_VERIFY(centre().y() > 0 && centre().y() < window()->height() - 40);
+        // The page's wheel glides (an animation of its offset, which a
+        // loaded machine may not advance between two reads): settled is the
+        // glide over and the view still.
+        const auto settled = [&] {
+            for (QObject *child : flickable->findChildren<QObject *>()) {
+                if (child->property("flickable").value<QObject *>() == flickable
+                    && child->property("animating").toBool())
+                    return false;
+            }
+            return !flickable->property("moving").toBool();
+        };
         const auto wheel = [&](int notches) {
             const QPointF at = centre();
             QWheelEvent event(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
@@ -407,11 +418,7 @@ private slots:
         wheel(1);
         QTRY_VERIFY(flickable->property("contentY").toReal() > before);
         // The page's glide ends.
-        qreal last = -1;
-        QTRY_VERIFY([&] {
-            const qreal now = flickable->property("contentY").toReal();
-            return std::exchange(last, now) == now && !flickable->property("moving").toBool();
-        }());
+        QTRY_VERIFY(settled());
         QCOMPARE(text->property("text").toString(), value);
 
         // Focused (a click on it, or Tab): the wheel is the slider's.
@@ -419,11 +426,7 @@ private slots:
         QVERIFY(control);
         control->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control->hasActiveFocus());
-        last = -1;
-        QTRY_VERIFY([&] {
-            const qreal now = flickable->property("contentY").toReal();
-            return std::exchange(last, now) == now && !flickable->property("moving").toBool();
-        }());
+        QTRY_VERIFY(settled());
         const qreal held = flickable->property("contentY").toReal();
         wheel(1);
         QTRY_VERIFY(text->property("text").toString() != value);
