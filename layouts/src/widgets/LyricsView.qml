@@ -145,10 +145,15 @@ Item {
         Column {
             id: column
             width: flickable.width
-            // The lines before the window stand as padding of their height.
-            topPadding: root.paddingTop + layout.edgePadding + root.heightBeforeWindow
+            topPadding: root.paddingTop + layout.edgePadding
             bottomPadding: root.paddingBottom + layout.edgePadding
             spacing: 0
+
+            // The lines before the window stand as a gap of their height.
+            Item {
+                width: 1
+                height: root.heightBeforeWindow
+            }
 
             Repeater {
                 id: repeater

@@ -493,7 +493,10 @@ void LyricsLayout::updateTarget()
                 target = offsetFor(m_alignment, {}, {}, 0, m_height, gap, m_edgePadding);
             else if (m_alignment != TopCenter && m_alignment != Center)
                 offsetFor(m_alignment, {}, {}, 0, m_height, gap, m_edgePadding);
-        } else if (m_index >= 0 && m_index < m_lines.size()) {
+        } else if (m_index >= 0 && m_index < m_lines.size() && m_index < m_unfocusedHeights.size()
+                   && m_index < m_focusedHeights.size()) {
+            // Only a line of the layout shown: new lines are placed once
+            // their own layout arrives (it updates the target again).
             target = offsetFor(m_alignment, m_unfocusedHeights, m_focusedHeights, m_index, m_height, gap, m_edgePadding);
         }
     } catch (const std::invalid_argument &error) {

@@ -42,6 +42,19 @@ Item {
         // With 30 lines and line 15 current: 15 is sharp and opaque, its
         // neighbours blurred (sigma 1.6 × scale) at opacity 0.2, lines more
         // than 10 away are empty boxes of their unfocused height.
+        // New, longer lyrics with a current line past the end of the lines
+        // laid out so far: the view waits for their layout (no crash), then
+        // follows that line; making the view loops over no binding.
+        function test_longerLinesBeforeTheirLayout() {
+            failOnWarning(/Binding loop/)
+            const view = makeView({ lyrics: lines(5), index: 2 })
+            view.lyrics = lines(30)
+            view.index = 20
+            tryVerify(() => view.layout.ready && view.layout.texts.length === 30)
+            tryCompare(view.flickable, "contentY", view.layout.targetOffset)
+            verify(view.layout.targetOffset > view.layout.heightBefore(19))
+        }
+
         function test_emphasis() {
             const view = makeView({ lyrics: lines(30), index: 15 })
             compare(view.layout.scale, 0.5)
