@@ -101,6 +101,18 @@ QString startPrivateBus(QProcess &bus)
     return QString::fromUtf8(bus.readLine()).trimmed();
 }
 
+// Starts the program with those arguments; what it prints (standard output
+// and error) gathers in output.
+bool startProgram(QProcess &process, QByteArray &output, const QProcessEnvironment &environment,
+                  const QStringList &arguments)
+{
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&process, &QProcess::readyRead, &process, [&] { output += process.readAll(); });
+    process.start(QString::fromUtf8(SONARELL_PROGRAM), arguments);
+    return process.waitForStarted(10000);
+}
+
 bool callMpris(const QString &address, const QString &method)
 {
     QProcess call;
@@ -134,12 +146,8 @@ private slots:
         const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
 
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(dir));
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, programEnvironment(dir), {file}));
 
         // The file opened in the player, which asked for the now-playing page.
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
@@ -177,20 +185,13 @@ private slots:
         }
         // A bus of its own, so that no other running copy answers for it.
         QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000));
-        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, environment, {file}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
 
@@ -242,19 +243,13 @@ private slots:
             QVERIFY(::link(source.constData(), link.constData()) == 0);
         }
         QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, environment, {}));
         const QByteArray scanned = "scan ended at ";
         QVERIFY2(QTest::qWaitFor([&] { return output.contains(scanned); }, 180000), output.right(4000).constData());
         const QByteArray scanLine = output.mid(output.indexOf(scanned)).split('\n').first();
@@ -296,12 +291,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
         QProcess process;
-        process.setProcessEnvironment(programEnvironment(dir));
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {file});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, programEnvironment(dir), {file}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
 
@@ -350,12 +341,8 @@ private slots:
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {album});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, environment, {album}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
 
@@ -404,12 +391,8 @@ private slots:
         const QString second = testsupport::fixture(QStringLiteral("tone.wav"));
 
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
-        connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-        process.start(QString::fromUtf8(SONARELL_PROGRAM), {first});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(startProgram(process, output, environment, {first}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
 
