@@ -134,7 +134,10 @@ auto runInPool(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
 
 } // namespace
 
-JsonStore::JsonStore(QString path) : m_path(std::move(path)) {}
+JsonStore::JsonStore(QString path) : m_shared(std::make_shared<Shared>())
+{
+    m_shared->path = std::move(path);
+}
 
 QString JsonStore::damagedCopyPath(const QString &path)
 {
@@ -147,14 +150,18 @@ QString JsonStore::damagedCopyPath(const QString &path)
 
 QString JsonStore::backupPath() const
 {
-    return m_path + QStringLiteral(".bak");
+    return m_shared->path + QStringLiteral(".bak");
 }
 
 QCoro::Task<QJsonDocument> JsonStore::read(QJsonDocument fallback)
 {
+    // Nothing below touches the store itself once suspended: the shared
+    // part stays alive in this frame until the guard has released its lock.
+    const std::shared_ptr<Shared> shared = m_shared;
+    const QString backup = backupPath();
     // Behind the lock, so a read sees every write requested before it.
-    auto guard = co_await m_lock.lock();
-    auto job = [path = m_path, backup = backupPath(), fallback = std::move(fallback)] {
+    auto guard = co_await shared->lock.lock();
+    auto job = [path = shared->path, backup, fallback = std::move(fallback)] {
         return readStore(path, backup, fallback);
     };
     co_return co_await runInPool(std::move(job));
@@ -162,8 +169,10 @@ QCoro::Task<QJsonDocument> JsonStore::read(QJsonDocument fallback)
 
 QCoro::Task<> JsonStore::write(QJsonDocument document)
 {
-    auto guard = co_await m_lock.lock();
-    auto job = [path = m_path, backup = backupPath(), document = std::move(document)] {
+    const std::shared_ptr<Shared> shared = m_shared;
+    const QString backup = backupPath();
+    auto guard = co_await shared->lock.lock();
+    auto job = [path = shared->path, backup, document = std::move(document)] {
         writeStore(path, backup, document);
     };
     co_await runInPool(std::move(job));
@@ -171,12 +180,12 @@ QCoro::Task<> JsonStore::write(QJsonDocument document)
 
 QJsonDocument JsonStore::readNow(const QJsonDocument &fallback) const
 {
-    return readStore(m_path, backupPath(), fallback);
+    return readStore(m_shared->path, backupPath(), fallback);
 }
 
 void JsonStore::writeNow(const QJsonDocument &document)
 {
-    writeStore(m_path, backupPath(), document);
+    writeStore(m_shared->path, backupPath(), document);
 }
 
 } // namespace platform

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
 // A JSON document kept in one file with a backup copy beside it
@@ -14,12 +16,16 @@ namespace platform {
 // crash leaves either the old or the new document. A main file that is
 // missing or does not parse is read from the backup instead; a damaged main
 // file is kept aside ("<file>.damaged-<time>") before a write replaces it.
+//
+// A read or write under way keeps what it needs alive by itself, so the
+// store may be destroyed while one is still running: it completes, and the
+// lock it holds is released into memory that still exists.
 class JsonStore
 {
 public:
     explicit JsonStore(QString path);
 
-    const QString &path() const { return m_path; }
+    const QString &path() const { return m_shared->path; }
     QString backupPath() const;
     // A new name for a damaged copy of path, beside it.
     static QString damagedCopyPath(const QString &path);
@@ -35,8 +41,12 @@ public:
     void writeNow(const QJsonDocument &document);
 
 private:
-    QString m_path;
-    AsyncMutex m_lock;
+    struct Shared
+    {
+        QString path;
+        AsyncMutex lock;
+    };
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace platform

@@ -118,6 +118,10 @@ QCoro::Task<std::optional<SavedWindowState>> WindowState::savedWindowState()
 {
     if (!m_storage)
         co_return std::nullopt;
+    // What the rest needs is copied first: the object may be gone by the time
+    // the read completes, and nothing after the co_await touches it.
+    const QString storagePath = m_storagePath;
+    const QString backupPath = m_storage->backupPath();
     // Arguments are named and moved: GCC 12 destroys temporaries (and copied
     // arguments) of a co_await expression twice.
     QJsonDocument fallback{QJsonObject()};
@@ -126,13 +130,13 @@ QCoro::Task<std::optional<SavedWindowState>> WindowState::savedWindowState()
         co_return state;
     // The store falls back to the backup only when the file does not parse;
     // a file that parses yet holds no complete geometry gets the backup too.
-    if (QFile::exists(m_storagePath)) {
-        if (auto backup = readBackup(m_storage->backupPath())) {
+    if (QFile::exists(storagePath)) {
+        if (auto backup = readBackup(backupPath)) {
             qCWarning(lcWindowState).noquote()
-                << "WindowState:" << m_storagePath << "holds no complete geometry; using its backup";
+                << "WindowState:" << storagePath << "holds no complete geometry; using its backup";
             co_return backup;
         }
-        qCWarning(lcWindowState).noquote() << "WindowState:" << m_storagePath << "holds no complete geometry";
+        qCWarning(lcWindowState).noquote() << "WindowState:" << storagePath << "holds no complete geometry";
     }
     co_return std::nullopt;
 }
@@ -154,8 +158,9 @@ QRect WindowState::fitToScreens(const QRect &geometry, const QList<QRect> &scree
 
 QCoro::Task<std::optional<SavedWindowState>> WindowState::restore()
 {
+    const QPointer<WindowState> self(this);
     const std::optional<SavedWindowState> saved = co_await savedWindowState();
-    if (!saved || !m_window)
+    if (!self || !saved || !m_window)
         co_return saved;
     QRect geometry = saved->rect();
     if (geometry.width() <= 0 || geometry.height() <= 0)
@@ -213,8 +218,9 @@ QCoro::Task<> WindowState::save()
         throw std::runtime_error("WindowState: no storage path (HOME is not set)");
     if (!m_window)
         throw std::runtime_error("WindowState: the window is gone");
+    const QPointer<WindowState> self(this);
     const std::optional<SavedWindowState> saved = co_await savedWindowState();
-    if (!m_window)
+    if (!self || !m_window)
         throw std::runtime_error("WindowState: the window is gone");
     const SavedWindowState state = currentState(saved);
     const QByteArray text = QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact);

@@ -1,5 +1,6 @@
 #include "platform/json_store.h"
 
+#include "testing/held_pool.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +60,7 @@ private slots:
     void createsMissingFolders();
     void failedWriteThrowsAndKeepsTheFile();
     void concurrentWritesAreSerialised();
+    void storeDestroyedWhileWritingLetsTheWritesFinish();
 };
 
 void JsonStoreTest::writesAndKeepsThePreviousVersionAsBackup()
@@ -214,6 +219,32 @@ void JsonStoreTest::concurrentWritesAreSerialised()
     QCOMPARE(QJsonDocument::fromJson(readRaw(store.backupPath())), doc(19));
     // Each read came in line after the writes requested before it.
     QCOMPARE(seen, (QList<int>{5, 10, 15, 20}));
+}
+
+void JsonStoreTest::storeDestroyedWhileWritingLetsTheWritesFinish()
+{
+    // The owner of a store (a window's state, say) may go while a write it
+    // asked for is still running, or waiting for the one before it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("state.json"));
+    // The file work waits in the pool until the owner is gone.
+    testsupport::HeldPool pool;
+    // The store lives in a buffer that is overwritten once it is destroyed,
+    // as freed memory may be reused at once.
+    alignas(JsonStore) std::byte buffer[sizeof(JsonStore)];
+    auto *store = new (buffer) JsonStore(path);
+    QCoro::Task<> first = store->write(doc(1));
+    QCoro::Task<> second = store->write(doc(2));
+    QCoro::Task<QJsonDocument> read = store->read(doc(-1));
+    store->~JsonStore();
+    std::memset(buffer, 0xa5, sizeof buffer);
+    pool.release();
+
+    testsupport::waitFor(first);
+    testsupport::waitFor(second);
+    QCOMPARE(testsupport::waitFor(read), doc(2));
+    QCOMPARE(JsonStore(path).readNow(), doc(2));
+    QCOMPARE(QJsonDocument::fromJson(readRaw(path + QStringLiteral(".bak"))), doc(1));
 }
 
 QTEST_GUILESS_MAIN(JsonStoreTest)

@@ -1,10 +1,12 @@
 // The window's geometry across runs, the close sequence, the window's state
 // signals, minimum size and fullscreen, on the offscreen platform.
 
+#include "testing/held_pool.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
 #include "window/platform_window.h"
 #include "window/saved_window_state.h"
+#include "window/window_state.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -20,8 +22,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 
@@ -238,6 +244,31 @@ private slots:
         QTRY_COMPARE(stored(), std::optional<SavedWindowState>(SavedWindowState{60, 70, 640, 420, true}));
         run.window->showNormal();
         QTRY_COMPARE(stored(), std::optional<SavedWindowState>(SavedWindowState{60, 70, 640, 420, false}));
+    }
+
+    // The window's state object may go (the window closes, a test ends) while
+    // a save or restore it began is still reading or writing the file.
+    void destroyedWhileSavingLetsTheFileWorkFinish()
+    {
+        writeFile(statePath(), stateText(10, 20, 300, 200, false));
+        QQuickWindow window;
+        window.setGeometry(60, 70, 500, 400);
+        // The file work waits in the pool until the owner is gone.
+        testsupport::HeldPool pool;
+        // Overwritten once destroyed, as freed memory may be reused at once.
+        alignas(WindowState) std::byte buffer[sizeof(WindowState)];
+        auto *state = new (buffer) WindowState(&window, statePath());
+        QCoro::Task<> save = state->save();
+        QCoro::Task<std::optional<SavedWindowState>> restore = state->restore();
+        state->~WindowState();
+        std::memset(buffer, 0xa5, sizeof buffer);
+        pool.release();
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testsupport::waitFor(save));
+        QCOMPARE(testsupport::waitFor(restore), (SavedWindowState{10, 20, 300, 200, false}));
+        // Nothing was applied to the window, nothing written over the file.
+        QCOMPARE(window.geometry(), QRect(60, 70, 500, 400));
+        QCOMPARE(fileObject(statePath()), (SavedWindowState{10, 20, 300, 200, false}.toJson()));
     }
 
     void offScreenGeometryIsMovedOntoThePrimaryScreen_data()
