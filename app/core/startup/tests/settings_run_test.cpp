@@ -133,7 +133,9 @@ private slots:
         QTRY_COMPARE(library.directories(), QStringList{folder});
         QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 60000);
         QTRY_COMPARE(library.tracks().size(), testsupport::audioFixtureNames().size());
-        QCOMPARE(Configuration::instance().mediaLibraryDirectories(), QStringList{folder});
+        // The setting is stored once the library has taken the folder, a
+        // moment after its scan may have ended.
+        QTRY_COMPARE(Configuration::instance().mediaLibraryDirectories(), QStringList{folder});
         {
             Configuration stored(Configuration::instance().directory());
             testsupport::waitFor(stored.refresh());
