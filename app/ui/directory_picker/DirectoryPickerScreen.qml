@@ -98,7 +98,7 @@ Page {
             color: screen.theme.appBar.foregroundColor
         }
         // The address bar: the storage list, or the path's parts.
-        Flickable {
+        DefaultFlickable {
             id: address
             objectName: "addressBar"
             y: WindowInsets.top + 56
@@ -174,7 +174,7 @@ Page {
         visible: !picker.storagesKnown || picker.loading
     }
 
-    ListView {
+    DefaultListView {
         id: list
         objectName: "pickerList"
         anchors.fill: parent

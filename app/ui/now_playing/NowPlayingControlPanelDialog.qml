@@ -71,7 +71,7 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

@@ -25,7 +25,7 @@ Drawer {
     Material.elevation: 8
     Material.theme: theme.dark ? Material.Dark : Material.Light
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

@@ -26,7 +26,7 @@ Dialog {
     title: ""
     background: DialogBackground {}
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         id: scroller
         objectName: "messageScroller"
         implicitHeight: messageText.implicitHeight

@@ -131,7 +131,7 @@ Item {
         color: root.theme.scaffoldBackgroundColor
     }
 
-    Flickable {
+    DefaultFlickable {
         id: scrollView
         objectName: "scrollView"
         anchors.fill: parent

@@ -117,7 +117,7 @@ Item {
         unfocusedLineHeight: root.unfocusedLineHeight
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flickable
         anchors.fill: parent
         interactive: false

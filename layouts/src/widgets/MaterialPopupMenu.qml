@@ -129,7 +129,7 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         objectName: "menuEntries"
         clip: true
         contentWidth: width

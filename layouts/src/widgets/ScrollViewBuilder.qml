@@ -16,7 +16,7 @@ import Sonarell.Layouts
 // itemDelegate declares `section`, `item` (index in the section), `itemWidth`
 // and `itemHeight`; headerDelegate declares `section` and `headerExtent`.
 // Both are set again whenever a delegate moves to another row.
-Flickable {
+DefaultFlickable {
     id: root
 
     property real margin: 0

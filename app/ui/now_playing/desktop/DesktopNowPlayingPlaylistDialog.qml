@@ -186,7 +186,7 @@ Popup {
             color: Layouts.theme.dividerColor
         }
 
-        ListView {
+        DefaultListView {
             id: list
             objectName: "queueList"
             width: parent.width

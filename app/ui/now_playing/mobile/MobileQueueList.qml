@@ -130,7 +130,7 @@ Rectangle {
         color: Layouts.theme.dividerColor
     }
 
-    ListView {
+    DefaultListView {
         id: list
         objectName: "queueList"
         y: handle.height + divider.height

@@ -73,7 +73,7 @@ Item {
         color: layout.theme.scaffoldBackgroundColor
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flick
         objectName: "heroFlickable"
         anchors.fill: parent

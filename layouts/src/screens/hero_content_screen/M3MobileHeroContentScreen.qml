@@ -60,7 +60,7 @@ Item {
         color: layout.theme.scaffoldBackgroundColor
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flick
         objectName: "heroFlickable"
         anchors.fill: parent

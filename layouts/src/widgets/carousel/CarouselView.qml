@@ -104,7 +104,7 @@ Item {
             flick.contentX = layout.targetOf(initialItem)
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flick
         objectName: "carouselFlickable"
         anchors.fill: parent

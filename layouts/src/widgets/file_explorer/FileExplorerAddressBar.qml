@@ -45,7 +45,7 @@ Item {
             height: 56
             clip: true
 
-            ListView {
+            DefaultListView {
                 id: chips
                 objectName: "fileExplorerChips"
                 anchors.fill: parent
