@@ -101,6 +101,8 @@ Page {
         DefaultFlickable {
             id: address
             objectName: "addressBar"
+            // Positions set from code may pass the ends; drags and flings stop there.
+            boundsMovement: Flickable.FollowBoundsBehavior
             y: WindowInsets.top + 56
             width: parent.width
             height: 48
@@ -177,6 +179,8 @@ Page {
     DefaultListView {
         id: list
         objectName: "pickerList"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds

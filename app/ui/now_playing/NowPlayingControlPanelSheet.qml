@@ -26,6 +26,8 @@ Drawer {
     Material.theme: theme.dark ? Material.Dark : Material.Light
 
     contentItem: DefaultFlickable {
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

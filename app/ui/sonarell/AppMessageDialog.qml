@@ -29,6 +29,8 @@ Dialog {
     contentItem: DefaultFlickable {
         id: scroller
         objectName: "messageScroller"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         implicitHeight: messageText.implicitHeight
         contentWidth: width
         contentHeight: messageText.implicitHeight

@@ -119,6 +119,8 @@ Item {
 
     DefaultFlickable {
         id: flickable
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         interactive: false
         clip: false

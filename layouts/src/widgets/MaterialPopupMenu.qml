@@ -131,6 +131,8 @@ Popup {
 
     contentItem: DefaultFlickable {
         objectName: "menuEntries"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         clip: true
         contentWidth: width
         contentHeight: root.entriesHeight

@@ -18,6 +18,8 @@ import Sonarell.Layouts
 // Both are set again whenever a delegate moves to another row.
 DefaultFlickable {
     id: root
+    // Positions set from code may pass the ends; drags and flings stop there.
+    boundsMovement: Flickable.FollowBoundsBehavior
 
     property real margin: 0
     // Tiles per row: 1 makes a list; 0 (or less) derives it from the width.

@@ -107,6 +107,8 @@ Item {
     DefaultFlickable {
         id: flick
         objectName: "carouselFlickable"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         contentWidth: layout.maxScrollExtent + width
         contentHeight: height

@@ -48,6 +48,8 @@ Item {
             DefaultListView {
                 id: chips
                 objectName: "fileExplorerChips"
+                // Positions set from code may pass the ends; drags and flings stop there.
+                boundsMovement: Flickable.FollowBoundsBehavior
                 anchors.fill: parent
                 orientation: ListView.Horizontal
                 leftMargin: 8
