@@ -21,6 +21,7 @@
 #include "app/state/theme_notifier.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/theme/theme_extensions.h"
+#include "layouts/src/utils/flick_physics.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_hooks.h"
 #include "app/core/network/network_access.h"
@@ -725,6 +726,9 @@ int runApplication(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brackenfold.sonarell"));
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Every view, the error view included, starts a drag at the scroll
+    // physics' distance.
+    FlickPhysics::applyDragStartDistance();
 
     // Taken as bytes: a file name that is not UTF-8 still names its file.
     QList<QByteArray> rawArguments;

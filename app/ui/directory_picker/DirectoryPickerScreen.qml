@@ -98,9 +98,11 @@ Page {
             color: screen.theme.appBar.foregroundColor
         }
         // The address bar: the storage list, or the path's parts.
-        Flickable {
+        DefaultFlickable {
             id: address
             objectName: "addressBar"
+            // Positions set from code may pass the ends; drags and flings stop there.
+            boundsMovement: Flickable.FollowBoundsBehavior
             y: WindowInsets.top + 56
             width: parent.width
             height: 48
@@ -174,9 +176,11 @@ Page {
         visible: !picker.storagesKnown || picker.loading
     }
 
-    ListView {
+    DefaultListView {
         id: list
         objectName: "pickerList"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds

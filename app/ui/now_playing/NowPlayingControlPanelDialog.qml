@@ -71,7 +71,9 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

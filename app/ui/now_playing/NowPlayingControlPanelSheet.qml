@@ -25,7 +25,9 @@ Drawer {
     Material.elevation: 8
     Material.theme: theme.dark ? Material.Dark : Material.Light
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

@@ -26,9 +26,11 @@ Dialog {
     title: ""
     background: DialogBackground {}
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         id: scroller
         objectName: "messageScroller"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         implicitHeight: messageText.implicitHeight
         contentWidth: width
         contentHeight: messageText.implicitHeight

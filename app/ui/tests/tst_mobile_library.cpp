@@ -14,6 +14,7 @@
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/library_chrome.h"
 #include "app/utils/tests/test_helpers.h"
+#include "layouts/src/utils/flick_physics.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -833,6 +835,55 @@ OpenContainer {
         QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
         QTRY_COMPARE(bar->mapToScene(QPointF(0, 0)).y(), placed);
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Every view the user can scroll on these screens flings by the
+    // application's physics (minimum speed, carried momentum).
+    void everyScrollingViewTakesTheFlingPhysics_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("albums") << QStringLiteral("/media-library/albums") << false;
+        QTest::newRow("tracks") << QStringLiteral("/media-library/tracks") << false;
+        QTest::newRow("settings") << QStringLiteral("/settings") << false;
+        QTest::newRow("folder picker") << QStringLiteral("/directory-picker") << true;
+    }
+    void everyScrollingViewTakesTheFlingPhysics()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, pushed);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        if (pushed)
+            QVERIFY(router.pushPage(location));
+        else
+            QVERIFY(router.go(location));
+        const auto back = qScopeGuard([&] {
+            if (pushed)
+                router.pop();
+            router.go(QStringLiteral("/media-library/albums"));
+        });
+        QTRY_VERIFY(stacksIdle());
+        const auto scrollingViews = [this] {
+            QList<QQuickItem *> views;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (!item->isVisible())
+                    return;
+                if (item->metaObject()->indexOfSignal("flickStarted()") >= 0 && item->property("interactive").toBool())
+                    views << item;
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(m_window->contentItem());
+            return views;
+        };
+        QTRY_VERIFY(!scrollingViews().isEmpty());
+        for (QQuickItem *view : scrollingViews()) {
+            QVERIFY2(view->findChild<FlickPhysics *>(QString(), Qt::FindDirectChildrenOnly),
+                     qPrintable(QStringLiteral("%1 \"%2\" in %3")
+                                    .arg(QString::fromLatin1(view->metaObject()->className()), view->objectName(),
+                                         view->parentItem() ? view->parentItem()->objectName() : QString())));
+        }
     }
 
     // The picker starts in the home folder (the host has no storages on

@@ -90,13 +90,16 @@ Popup {
             }
         }
 
-        ListView {
+        DefaultListView {
             id: list
             objectName: "playlistList"
             anchors.fill: parent
             clip: true
             bottomMargin: Math.max(0, WindowInsets.bottom)
+            // Pulled down past its top, the list stays put and reports the
+            // overshoot that lowers the sheet (onDragEnded).
             boundsBehavior: Flickable.DragOverBounds
+            boundsMovement: Flickable.StopAtBounds
             // No current row: the list opens at its create row.
             currentIndex: -1
             // Until the user moves it, the list shows its create row (the

@@ -131,9 +131,11 @@ Item {
         color: root.theme.scaffoldBackgroundColor
     }
 
-    Flickable {
+    DefaultFlickable {
         id: scrollView
         objectName: "scrollView"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         anchors.topMargin: root.mobile ? 0 : 64 + Layouts.captionHeight
         contentWidth: width

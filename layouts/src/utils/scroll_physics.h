@@ -6,8 +6,8 @@
 // The application's scroll physics on the desktop: a quick, momentum-carrying
 // fling that stops hard at the ends of the content. The QML wrappers
 // (DefaultFlickable, DefaultListView, DefaultGridView) set the Flickable
-// properties from these constants; the functions are the rules that views
-// scrolling on their own (tables driven from C++) apply.
+// properties from these constants and carry a FlickPhysics, which applies the
+// minimum fling velocity, the carried momentum and the drag start distance.
 namespace scrollphysics {
 
 inline constexpr double minFlingVelocity = 100.0;

@@ -8,4 +8,6 @@ Flickable {
     boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration
     maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+
+    FlickPhysics {}
 }

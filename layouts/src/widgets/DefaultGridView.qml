@@ -7,4 +7,6 @@ GridView {
     boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration
     maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+
+    FlickPhysics {}
 }

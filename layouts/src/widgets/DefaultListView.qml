@@ -7,4 +7,6 @@ ListView {
     boundsMovement: Flickable.StopAtBounds
     flickDeceleration: ScrollPhysics.deceleration
     maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+
+    FlickPhysics {}
 }

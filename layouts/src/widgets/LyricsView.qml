@@ -117,8 +117,10 @@ Item {
         unfocusedLineHeight: root.unfocusedLineHeight
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flickable
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         interactive: false
         clip: false

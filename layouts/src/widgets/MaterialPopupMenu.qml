@@ -129,8 +129,10 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    contentItem: DefaultFlickable {
         objectName: "menuEntries"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         clip: true
         contentWidth: width
         contentHeight: root.entriesHeight

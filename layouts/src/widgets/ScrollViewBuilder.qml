@@ -16,8 +16,10 @@ import Sonarell.Layouts
 // itemDelegate declares `section`, `item` (index in the section), `itemWidth`
 // and `itemHeight`; headerDelegate declares `section` and `headerExtent`.
 // Both are set again whenever a delegate moves to another row.
-Flickable {
+DefaultFlickable {
     id: root
+    // Positions set from code may pass the ends; drags and flings stop there.
+    boundsMovement: Flickable.FollowBoundsBehavior
 
     property real margin: 0
     // Tiles per row: 1 makes a list; 0 (or less) derives it from the width.

@@ -186,9 +186,11 @@ Popup {
             color: Layouts.theme.dividerColor
         }
 
-        ListView {
+        DefaultListView {
             id: list
             objectName: "queueList"
+            // Positions set from code may pass the ends; drags and flings stop there.
+            boundsMovement: Flickable.FollowBoundsBehavior
             width: parent.width
             height: parent.height - header.height - 1
             clip: true

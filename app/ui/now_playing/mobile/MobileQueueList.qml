@@ -130,9 +130,11 @@ Rectangle {
         color: Layouts.theme.dividerColor
     }
 
-    ListView {
+    DefaultListView {
         id: list
         objectName: "queueList"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         y: handle.height + divider.height
         width: parent.width
         height: Math.max(0, parent.height - y)

@@ -363,6 +363,17 @@ Item {
             }
             mouseRelease(list, x, 220)
             compare(list.verticalOvershoot, 0)
+            // Dragged up slowly (80 px/s, under the minimum fling speed), it
+            // follows the pointer and stops with it instead of flinging.
+            let y = list.height - 10
+            mousePress(list, x, y)
+            for (let step = 0; step < 10; ++step) {
+                y -= 4
+                mouseMove(list, x, y, 50)
+            }
+            mouseRelease(list, x, y, Qt.LeftButton, Qt.NoModifier, 5)
+            verify(list.contentY > top, "the drag moved the list")
+            verify(!list.flicking, "a slow drag does not fling")
             // Flicked hard past its bottom.
             list.positionViewAtEnd()
             const bottom = list.contentY

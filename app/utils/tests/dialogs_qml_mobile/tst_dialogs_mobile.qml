@@ -216,10 +216,19 @@ Item {
             verify(sheet.opened)
             verify(!test.answered)
 
-            // At its largest the list scrolls; pulled down past its top, the
-            // sheet goes back to its first size.
+            // At its largest the list scrolls; pulled down past its top, it
+            // stays at its top (no bounce) and the sheet goes back to its
+            // first size.
             verify(list.interactive)
-            mouseDrag(root, 200, sheet.y + 150, 0, 250)
+            const top = list.contentY
+            const pullFrom = sheet.y + 150
+            mousePress(root, 200, pullFrom)
+            for (let step = 1; step <= 10; ++step) {
+                mouseMove(root, 200, pullFrom + step * 25)
+                compare(list.contentY, top, "the list stays at its top")
+            }
+            verify(list.verticalOvershoot < -48, "the pull is measured: " + list.verticalOvershoot)
+            mouseRelease(root, 200, pullFrom + 250)
             tryVerify(() => Math.abs(sheet.height - 0.6 * root.height) < 1, 2000, "back to 60 %")
             verify(sheet.opened)
 

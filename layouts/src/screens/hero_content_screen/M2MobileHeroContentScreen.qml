@@ -73,9 +73,11 @@ Item {
         color: layout.theme.scaffoldBackgroundColor
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flick
         objectName: "heroFlickable"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         contentWidth: width
         contentHeight: body.height

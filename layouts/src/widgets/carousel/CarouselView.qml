@@ -104,9 +104,11 @@ Item {
             flick.contentX = layout.targetOf(initialItem)
     }
 
-    Flickable {
+    DefaultFlickable {
         id: flick
         objectName: "carouselFlickable"
+        // Positions set from code may pass the ends; drags and flings stop there.
+        boundsMovement: Flickable.FollowBoundsBehavior
         anchors.fill: parent
         contentWidth: layout.maxScrollExtent + width
         contentHeight: height

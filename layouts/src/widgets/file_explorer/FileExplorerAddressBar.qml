@@ -45,9 +45,11 @@ Item {
             height: 56
             clip: true
 
-            ListView {
+            DefaultListView {
                 id: chips
                 objectName: "fileExplorerChips"
+                // Positions set from code may pass the ends; drags and flings stop there.
+                boundsMovement: Flickable.FollowBoundsBehavior
                 anchors.fill: parent
                 orientation: ListView.Horizontal
                 leftMargin: 8

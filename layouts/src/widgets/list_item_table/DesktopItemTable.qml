@@ -273,6 +273,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+            FlickPhysics {}
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth
@@ -323,6 +324,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+            FlickPhysics {}
             reuseItems: true
             clip: true
             columnWidthProvider: (column) => columns.widthOf(column + 1)
@@ -398,6 +400,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             flickDeceleration: ScrollPhysics.deceleration
             maximumFlickVelocity: ScrollPhysics.maximumFlingVelocity
+            FlickPhysics {}
             reuseItems: true
             clip: true
             columnWidthProvider: () => root.fixedWidth
