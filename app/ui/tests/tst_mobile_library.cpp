@@ -586,6 +586,50 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // With the albums sorted by album artist (the desktop's order, which
+    // the mobile sheet does not offer), the sort button names that order
+    // and the sheet lists it, checked; once another order is chosen a new
+    // sheet offers the usual three again.
+    void albumArtistOrderShows()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        const QString albumArtist = Localization::instance().ALBUM_ARTIST;
+        LibraryChrome::instance().chooseSortType(QStringLiteral("albums"), 3);
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryAlbumSortType()), 3);
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->property("sortLabel").toString(), albumArtist);
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->findChild<QQuickItem *>(QStringLiteral("sortLabel"))
+                         ->property("text").toString(),
+                     albumArtist.toUpper());
+
+        click(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 4);
+        QTRY_VERIFY(settledInWindow(QStringLiteral("orderItem")));
+        QList<QQuickItem *> items = findAll(QStringLiteral("sortItem"));
+        QCOMPARE(items.at(3)->property("title").toString(), albumArtist);
+        QTRY_COMPARE(items.at(3)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(items.at(i)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 0.0);
+
+        // Another order: the marks move, the row stays while the sheet is open.
+        click(items.at(0));
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryAlbumSortType()), 0);
+        QTRY_COMPARE(items.at(0)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
+        QTRY_COMPARE(items.at(3)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 0.0);
+        QCOMPARE(findAll(QStringLiteral("sortItem")).size(), 4);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->property("sortLabel").toString(),
+                     Localization::instance().A_TO_Z);
+        click(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 3);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // The selection's toolbar floats on a panel with three actions and
     // MORE; the panel is dragged, and stays inside the window.
     void selectionPanel()
