@@ -45,11 +45,12 @@ QStringList LibraryChrome::sortLabels(const QString &tab)
     return {};
 }
 
-QStringList LibraryChrome::mobileSortLabels(const QString &tab)
+QStringList LibraryChrome::mobileSortLabels(const QString &tab, int current)
 {
     QStringList labels = sortLabels(tab);
-    if (tab == kAlbums)
-        labels.removeAll(QStringLiteral("ALBUM_ARTIST"));
+    const qsizetype albumArtist = labels.indexOf(QStringLiteral("ALBUM_ARTIST"));
+    if (tab == kAlbums && albumArtist >= 0 && current != albumArtist)
+        labels.removeAt(albumArtist);
     return labels;
 }
 

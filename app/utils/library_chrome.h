@@ -59,8 +59,10 @@ public:
     static const QStringList &headerTabs();
     Q_INVOKABLE static QStringList sortLabels(const QString &tab);
     // The sort options of the mobile sort sheet: the desktop's, without the
-    // album-artist order of the albums tab.
-    Q_INVOKABLE static QStringList mobileSortLabels(const QString &tab);
+    // album-artist order of the albums tab, unless that order is `current`
+    // (the tab's sort index, chosen on the desktop or stored before): then
+    // it is listed, last, so that the sheet shows the order in use.
+    Q_INVOKABLE static QStringList mobileSortLabels(const QString &tab, int current = -1);
     // Whether the mobile navigation bar shows its labels: only when none of
     // them is longer than 10 characters (whichever sorts last).
     Q_INVOKABLE static bool navigationLabelsShown(const QStringList &labels);

@@ -164,6 +164,8 @@ Item {
         }
     }
     property alias mobileSearchBar: mobileSearchBar
+    // The search screen the mobile search bar's view shows.
+    property alias searchScreen: mobileSearchBar.searchScreen
 
     Rectangle {
         id: topBar

@@ -8,8 +8,10 @@ import Sonarell.Utils
 // The mobile library's search bar, floating over the tab: a search icon, the
 // hint (or the scan's progress while the library is scanned), and the
 // update, grid size and overflow buttons. Tapping it opens the search view:
-// a field over the window whose text opens the search page when it is
-// submitted.
+// a field over the window, under which the search screen shows the results
+// of the field's text as it is typed, searched again with each change.
+// Submitting the field opens the search page for the text; leaving the
+// view for any page closes it.
 Item {
     id: root
     objectName: "mobileSearchBar"
@@ -32,6 +34,11 @@ Item {
     readonly property alias gridSpanButton: gridSpanButton
     readonly property alias overflowButton: overflowButton
     readonly property alias searchView: searchView
+    // The search screen shown in the view (it belongs to the library's
+    // screens, which the program hands down); none shows nothing.
+    property Component searchScreen: null
+    // The search screen of the open view, null while none shows.
+    readonly property Item searchResults: results.item
 
     implicitHeight: WindowInsets.top + Rendering.margin + 56
 
@@ -116,6 +123,16 @@ Item {
         }
     }
 
+    // A result opened from the search view (a tile, a link, "show all")
+    // shows its page: the view gives way.
+    Connections {
+        target: Router
+        function onChanged() {
+            if (searchView.visible)
+                searchView.close()
+        }
+    }
+
     // The search view: a field over the whole window; submitting it opens
     // the search page for the text, the back arrow or Escape closes it.
     Popup {
@@ -130,16 +147,36 @@ Item {
         modal: true
         focus: true
         closePolicy: Popup.CloseOnEscape
+        // The field keeps its text between openings; on the search page it
+        // opens with the page's query.
         onOpened: {
-            field.text = root.query
+            if (root.query.length > 0)
+                field.text = root.query
             field.selectAll()
             field.forceActiveFocus()
         }
-        onClosed: field.text = ""
 
         background: Rectangle { color: root.theme.scaffoldBackgroundColor }
         contentItem: Item {
+            // The search screen for the field's text, made while the view
+            // is open; each change of the text starts a new search, whose
+            // results replace the shown ones.
+            Loader {
+                id: results
+                objectName: "mobileSearchResults"
+                anchors.fill: parent
+                anchors.topMargin: viewBar.height
+                active: searchView.visible && root.searchScreen !== null
+                sourceComponent: root.searchScreen
+                onLoaded: {
+                    if (item.listTopPadding !== undefined)
+                        item.listTopPadding = 0
+                    if (item.query !== undefined)
+                        item.query = Qt.binding(() => field.text)
+                }
+            }
             Rectangle {
+                id: viewBar
                 objectName: "mobileSearchViewBar"
                 width: parent.width
                 height: WindowInsets.top + 72

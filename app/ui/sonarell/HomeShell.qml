@@ -96,10 +96,16 @@ Item {
     Component.onCompleted: if (mobile) NowPlayingMobileNotifier.mediaLibraryShellRoute = shell
     onMobileChanged: if (mobile) NowPlayingMobileNotifier.mediaLibraryShellRoute = shell
 
-    // The user's scrolling of a tab shows and hides the now-playing bar.
+    // The user's scrolling shows and hides the now-playing bar: of the tab
+    // or search page in the library frame, or of the page pushed over it
+    // (an album's, an artist's, a genre's or a playlist's page), which names
+    // its scrolling view as `flickable`.
+    readonly property Item shownPage: homeStack.currentItem
     MobileNowPlayingBarScrollNotifier {
         enabled: shell.mobile
-        flickable: shell.mobile ? library.screen.flickable : null
+        flickable: !shell.mobile ? null
+                 : !shell.shownPage || shell.shownPage === library ? library.screen.flickable
+                 : shell.shownPage.flickable instanceof Flickable ? shell.shownPage.flickable : null
     }
 
     LibraryShell {

@@ -43,6 +43,8 @@ Item {
         // A page that scrolls names its Flickable as `flickable`.
         flickable: libraryStack.currentItem && libraryStack.currentItem.flickable instanceof Flickable
                    ? libraryStack.currentItem.flickable : null
+        // Mobile: the search bar's view shows the search screen.
+        searchScreen: shell.componentFor ? shell.componentFor({ view: "SearchScreen" }) : null
 
         RouterStack {
             id: libraryStack

@@ -3,12 +3,14 @@
 // library of 10,000 tracks (one genre holds 9,980 of them, one artist 1,000
 // in 100 albums, another 20 in two albums, a playlist 300): each page is one scroll view
 // in which the header and the selected tab's rows move together, only the
-// rows near the visible area exist, and switching tabs keeps the page's
-// position sensibly.
+// rows near the visible area exist, switching tabs keeps the page's
+// position sensibly, and scrolling a page slides the now-playing bar away
+// and back as scrolling a tab does.
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
+#include "app/state/now_playing_mobile_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
@@ -120,7 +122,11 @@ class TestMobileHeroPages : public QObject
         Router &router = Router::instance();
         router.go(QStringLiteral("/media-library/albums"));
         QString screenName;
-        if (kind.endsWith(QLatin1String("artist"))) {
+        if (kind == QLatin1String("album")) {
+            testsupport::waitFor(LibraryNavigation::navigateToAlbum(
+                ApplicationMediaLibrary::instance(), {QStringLiteral("Busy Album 0000"), QStringLiteral("Busy Artist"), 1970}));
+            screenName = QStringLiteral("albumScreen");
+        } else if (kind.endsWith(QLatin1String("artist"))) {
             const QString artist = kind == QLatin1String("artist") ? QStringLiteral("Busy Artist") : QStringLiteral("Small Artist");
             testsupport::waitFor(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(), {artist}));
             screenName = QStringLiteral("artistScreen");
@@ -148,8 +154,8 @@ class TestMobileHeroPages : public QObject
         return nullptr;
     }
 
-    // Drags the page upwards by `distance` from a point over its rows, and
-    // waits until it stops moving.
+    // Drags the page upwards by `distance` (downwards when negative) from a
+    // point over its rows, and waits until it stops moving.
     void dragUp(QQuickItem *flick, qreal fromY, qreal distance)
     {
         const int x = 200;
@@ -409,6 +415,50 @@ private slots:
         const qreal spacerBottom = spacer->mapToScene(QPointF(0, spacer->height())).y();
         QVERIFY(qAbs(spacerBottom - (sceneY(flick) + flick->height())) < 1);
         QVERIFY(sceneY(rowOf(stack, QStringLiteral("albumItem"), 0)) >= sceneY(bar) + bar->height() - 1);
+    }
+
+    // Dragging a page towards its end slides the now-playing bar out below
+    // the window, dragging back brings it in: on the pages pushed over the
+    // library as on a tab.
+    void nowPlayingBarFollowsThePage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tracks tab") << "tracks";
+        QTest::newRow("album page") << "album";
+        QTest::newRow("artist page") << "artist";
+        QTest::newRow("genre page") << "genre";
+        QTest::newRow("playlist page") << "playlist";
+    }
+    void nowPlayingBarFollowsThePage()
+    {
+        QFETCH(QString, kind);
+        QQuickItem *shell = find(m_window->contentItem(), QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+
+        QQuickItem *flick = nullptr;
+        if (kind == QLatin1String("tracks")) {
+            QVERIFY(Router::instance().go(QStringLiteral("/media-library/tracks")));
+            QTRY_VERIFY(stacksIdle());
+            QQuickItem *frame = find(m_window->contentItem(), QStringLiteral("mediaLibraryScreen"));
+            QVERIFY(frame);
+            QTRY_VERIFY(frame->property("flickable").value<QQuickItem *>());
+            flick = frame->property("flickable").value<QQuickItem *>();
+        } else {
+            QQuickItem *screen = openPage(kind);
+            QVERIFY(screen);
+            flick = find(screen, QStringLiteral("heroFlickable"));
+        }
+        QVERIFY(flick);
+        const qreal start = flick->property("contentY").toReal();
+
+        dragUp(flick, 700, 300);
+        QVERIFY(flick->property("contentY").toReal() > start + 100);
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);
+        dragUp(flick, 300, -200);
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        Router::instance().go(QStringLiteral("/media-library/albums"));
     }
 };
 

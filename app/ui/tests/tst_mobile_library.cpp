@@ -588,6 +588,120 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // The search view shows the results of its text as it is typed, under
+    // the field, without leaving the tab; each new text replaces them. A
+    // result opened from there closes the view.
+    void searchViewShowsResultsAsTyped()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(stacksIdle());
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField"))->hasActiveFocus());
+        QQuickItem *field = find(QStringLiteral("mobileSearchField"));
+        field->setProperty("text", QString());
+        QTRY_VERIFY(find(QStringLiteral("searchScreen")));
+        QQuickItem *screen = find(QStringLiteral("searchScreen"));
+        QVERIFY(find(QStringLiteral("searchBanner")));
+        auto *results = screen->property("results").value<QObject *>();
+        QVERIFY(results);
+        const auto count = [results](const char *kind) {
+            return results->property(kind).value<QObject *>()->property("count").toInt();
+        };
+
+        // Typed key by key: the tracks of the fixtures, no album.
+        for (const char c : {'t', 'o', 'n', 'e'})
+            QTest::keyClick(m_window, c);
+        QTRY_COMPARE(count("tracks"), 5);
+        QCOMPARE(count("albums"), 0);
+        QCOMPARE(screen->property("query").toString(), QStringLiteral("tone"));
+        QTRY_VERIFY(find(QStringLiteral("tracksSection")));
+        QVERIFY(!find(QStringLiteral("albumsSection")));
+        QVERIFY(!find(QStringLiteral("searchBanner")));
+        // The results lie under the field, in the window.
+        QQuickItem *list = find(QStringLiteral("searchList"));
+        QVERIFY(list);
+        QQuickItem *viewBar = find(QStringLiteral("mobileSearchViewBar"));
+        QVERIFY(list->mapToScene(QPointF(0, 0)).y() >= viewBar->mapToScene(QPointF(0, viewBar->height())).y() - 0.5);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+
+        // Another text: the genre, and the tracks are gone.
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        for (const char c : {'a', 'm', 'b', 'i', 'e', 'n', 't'})
+            QTest::keyClick(m_window, c);
+        QTRY_COMPARE(count("genres"), 1);
+        QTRY_COMPARE(count("tracks"), 0);
+        QCOMPARE(screen->property("query").toString(), QStringLiteral("ambient"));
+        QTRY_VERIFY(find(QStringLiteral("genresSection")));
+        QVERIFY(!find(QStringLiteral("tracksSection")));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+
+        // Nothing matches: the no-items banner.
+        QTest::keyClick(m_window, 'q');
+        QTRY_VERIFY(find(QStringLiteral("searchNoItemsBanner")));
+
+        // The album's tile opens its page, and the view gives way.
+        QTest::keySequence(m_window, QKeySequence::SelectAll);
+        for (const char c : {'f', 'i', 'x', 't'})
+            QTest::keyClick(m_window, c);
+        QTRY_VERIFY(find(QStringLiteral("searchAlbumTile")));
+        QTRY_VERIFY(settledInWindow(QStringLiteral("searchAlbumTile")));
+        click(find(QStringLiteral("searchAlbumTile")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QTRY_VERIFY(!find(QStringLiteral("searchScreen")));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // With the albums sorted by album artist (the desktop's order, which
+    // the mobile sheet does not offer), the sort button names that order
+    // and the sheet lists it, checked; once another order is chosen a new
+    // sheet offers the usual three again.
+    void albumArtistOrderShows()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        const QString albumArtist = Localization::instance().ALBUM_ARTIST;
+        LibraryChrome::instance().chooseSortType(QStringLiteral("albums"), 3);
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryAlbumSortType()), 3);
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->property("sortLabel").toString(), albumArtist);
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->findChild<QQuickItem *>(QStringLiteral("sortLabel"))
+                         ->property("text").toString(),
+                     albumArtist.toUpper());
+
+        click(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 4);
+        QTRY_VERIFY(settledInWindow(QStringLiteral("orderItem")));
+        QList<QQuickItem *> items = findAll(QStringLiteral("sortItem"));
+        QCOMPARE(items.at(3)->property("title").toString(), albumArtist);
+        QTRY_COMPARE(items.at(3)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(items.at(i)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 0.0);
+
+        // Another order: the marks move, the row stays while the sheet is open.
+        click(items.at(0));
+        QTRY_COMPARE(int(Configuration::instance().mediaLibraryAlbumSortType()), 0);
+        QTRY_COMPARE(items.at(0)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 1.0);
+        QTRY_COMPARE(items.at(3)->findChild<QQuickItem *>(QStringLiteral("sortCheck"))->opacity(), 0.0);
+        QCOMPARE(findAll(QStringLiteral("sortItem")).size(), 4);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        QTRY_VERIFY(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(find(QStringLiteral("mobileSortButton"))->property("sortLabel").toString(),
+                     Localization::instance().A_TO_Z);
+        click(find(QStringLiteral("mobileSortButton")));
+        QTRY_COMPARE(findAll(QStringLiteral("sortItem")).size(), 3);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(findAll(QStringLiteral("sortItem")).isEmpty());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // The selection's toolbar floats on a panel with three actions and
     // MORE; the panel is dragged, and stays inside the window.
     void selectionPanel()

@@ -16,8 +16,11 @@ AbstractButton {
 
     // The tab's path segment.
     property string tab
-    readonly property var labelKeys: LibraryChrome.mobileSortLabels(tab)
     readonly property int sortIndex: LibraryChrome.revision >= 0 ? LibraryChrome.sortIndex(tab) : -1
+    // The options of the sheet, with the tab's own order even when the sheet
+    // does not offer it (the albums' album-artist order chosen on the
+    // desktop): the title always names the order in use.
+    readonly property var labelKeys: LibraryChrome.mobileSortLabels(tab, sortIndex)
     readonly property bool ascending: LibraryChrome.revision >= 0 && LibraryChrome.sortAscending(tab)
     readonly property string sortLabel: sortIndex >= 0 && sortIndex < labelKeys.length ? Localization[labelKeys[sortIndex]] : ""
     readonly property bool m2: Layouts.theme.materialStandard !== 3

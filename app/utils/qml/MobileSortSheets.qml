@@ -21,7 +21,9 @@ QtObject {
     function open(tab, overlay) {
         if (sheets.sheet)
             return sheets.sheet
-        const created = sheetComponent.createObject(overlay, { tab: tab, parent: overlay })
+        const created = sheetComponent.createObject(overlay, {
+            tab: tab, parent: overlay, labelKeys: LibraryChrome.mobileSortLabels(tab, LibraryChrome.sortIndex(tab))
+        })
         sheets.sheet = created
         created.closed.connect(() => {
             if (sheets.sheet === created)
@@ -38,8 +40,12 @@ QtObject {
             objectName: "mobileSortSheet"
             // The tab whose sort the sheet shows and sets.
             property string tab
-            readonly property var labelKeys: LibraryChrome.mobileSortLabels(tab)
             readonly property int sortIndex: LibraryChrome.revision >= 0 ? LibraryChrome.sortIndex(tab) : -1
+            // The options as the sheet opened (given by open()): the albums'
+            // album-artist order, which the sheet does not offer, is listed
+            // (checked) while it is the order in use, and stays until the
+            // sheet closes, also once another order was chosen.
+            property var labelKeys: []
             readonly property bool ascending: LibraryChrome.revision >= 0 && LibraryChrome.sortAscending(tab)
             x: 0
             y: parent ? parent.height - height : 0

@@ -66,10 +66,14 @@ private slots:
     }
 
     // The mobile sheet offers the desktop's options, without the albums'
-    // album-artist order.
+    // album-artist order unless that order is the one in use.
     void mobileSortLabels()
     {
         QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("albums")), (QStringList{"A_TO_Z", "DATE_ADDED", "YEAR"}));
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("albums"), 2), (QStringList{"A_TO_Z", "DATE_ADDED", "YEAR"}));
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("albums"), 3),
+                 (QStringList{"A_TO_Z", "DATE_ADDED", "YEAR", "ALBUM_ARTIST"}));
+        QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("tracks"), 3), LibraryChrome::sortLabels(QStringLiteral("tracks")));
         QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("tracks")), LibraryChrome::sortLabels(QStringLiteral("tracks")));
         QCOMPARE(LibraryChrome::mobileSortLabels(QStringLiteral("folders")), (QStringList{"A_TO_Z", "DATE_ADDED"}));
         QVERIFY(LibraryChrome::mobileSortLabels(QStringLiteral("playlists")).isEmpty());

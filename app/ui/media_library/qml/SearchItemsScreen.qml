@@ -9,8 +9,9 @@ import Sonarell.LibraryScreens
 // Every search result of one kind under the title "Results for …": a grid of
 // tiles for albums, artists or genres, the tracks table for tracks, nothing
 // for an unknown kind. Grid and table reuse their delegates, so tens of
-// thousands of items stay cheap.
-Page {
+// thousands of items stay cheap. The page is the plain content screen: the
+// caption, the title, the back control and the results as its body.
+ContentScreen {
     id: screen
     objectName: "searchItemsScreen"
 
@@ -30,31 +31,14 @@ Page {
     readonly property bool isTracks: items !== null && items.sortKey !== undefined
     readonly property int kind: items && !isTracks ? items.kind : -1
 
-    background: Rectangle { color: Layouts.theme.colorScheme.surface }
-
-    header: ToolBar {
-        Row {
-            anchors.fill: parent
-            spacing: 8
-            ToolButton {
-                objectName: "backButton"
-                text: "\u2190"
-                onClicked: Router.pop()
-            }
-            Label {
-                objectName: "searchItemsTitle"
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 64
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                font.pixelSize: 20
-                text: screen.titleText
-            }
-        }
-    }
-
-    Loader {
-        anchors.fill: parent
+    caption: "Sonarell Music"
+    title: titleText
+    back: true
+    // The grid or table scrolls itself.
+    flickable: body.item instanceof Flickable ? body.item : null
+    content: Loader {
+        id: body
+        objectName: "searchItemsBody"
         sourceComponent: screen.isTracks ? tracksComponent : screen.kind >= 0 ? gridComponent : null
     }
 

@@ -21,6 +21,9 @@ Page {
     // The scrolling list, which the library frame follows (the mobile search
     // bar slides out as it scrolls).
     readonly property Flickable flickable: resultsList
+    // Room above the first section: on the mobile tab it starts under the
+    // floating search bar; the search bar's own view lays it under its field.
+    property real listTopPadding: Rendering.mediaLibraryScrollViewBuilderPadding.top
 
     SearchResultsModel {
         id: results
@@ -166,8 +169,7 @@ Page {
         Column {
             id: column
             width: resultsList.width
-            // Mobile: the first section starts under the floating search bar.
-            topPadding: Rendering.mediaLibraryScrollViewBuilderPadding.top
+            topPadding: screen.listTopPadding
 
             TileSection {
                 objectName: "albumsSection"
@@ -190,7 +192,7 @@ Page {
                 width: column.width
                 visible: results.tracks.count > 0
                 SectionHeader { text: Localization.TRACKS; more: results.hasMoreTracks; kind: 3 }
-                // Every row it holds (20 at most) and the header row, plus
+                // Every row it holds (21 at most) and the header row, plus
                 // the header divider; it never scrolls on its own.
                 TracksTable {
                     width: column.width

@@ -20,6 +20,11 @@ Page {
     readonly property alias tracks: tracks
     readonly property alias saver: saver
     readonly property Item table: tableLoader.item
+    // The table's scrolling view (the mobile list or the desktop rows),
+    // which the library frame and the now-playing bar follow.
+    readonly property Flickable flickable: !table || !table.view ? null
+        : table.view.list instanceof Flickable ? table.view.list
+        : table.view.dataView instanceof Flickable ? table.view.dataView : null
     // Counts the tables made, for tests.
     property int tablesMade: 0
 

@@ -94,7 +94,9 @@ void SearchResultsModel::install(const medialibrary::SearchResults &results)
     m_albums.setAlbums(firstOf(results.albums, kLimit));
     m_artists.setArtists(firstOf(results.artists, kLimit));
     m_genres.setGenres(firstOf(results.genres, kLimit));
-    m_tracks.setTracks(firstOf(results.tracks, kLimit));
+    // The tracks table lists every track the search gave, the one past the
+    // limit included.
+    m_tracks.setTracks(firstOf(results.tracks, kLimit + 1));
     m_more[0] = results.albums.size() > kLimit;
     m_more[1] = results.artists.size() > kLimit;
     m_more[2] = results.genres.size() > kLimit;

@@ -13,9 +13,11 @@
 #include <memory>
 #include <optional>
 
-// The results of the search screen: the first 20 matches of each kind in four
-// list models, and for each kind whether more exist (the library answers up
-// to 21 per kind; the 21st only tells that a "show all" is due). Only the
+// The results of the search screen: the first 20 albums, artists and genres
+// and the first 21 tracks in four list models, and for each kind whether
+// more than 20 exist (the library answers up to 21 per kind; the 21st album,
+// artist or genre only tells that a "show all" is due, the 21st track is
+// listed too). Only the
 // search for the current query updates the models; a slower, older one is
 // dropped when it completes. Results are replaced whole in one step.
 class SearchResultsModel : public QObject

@@ -22,6 +22,8 @@ Item {
     readonly property alias album: albumModel
     readonly property alias hero: heroPage
     readonly property bool mobile: Rendering.isMobile
+    // The page's scrolling view on mobile, which the now-playing bar follows.
+    readonly property Flickable flickable: heroPage.pageFlickable
 
     AlbumScreenModel {
         id: albumModel

@@ -86,11 +86,11 @@ Item {
             tryVerify(() => !screen.results.empty)
             compare(screen.results.albums.count, 20)
             verify(screen.results.hasMoreAlbums)
-            compare(screen.results.tracks.count, 20)
+            compare(screen.results.tracks.count, 21)
             verify(screen.results.hasMoreTracks)
             waitForRendering(screen)
-            // 20 album tiles, 20 table rows: the 21st result of each only
-            // reveals "show all".
+            // 20 album tiles: the 21st album only reveals "show all"; the
+            // tracks table lists all 21 tracks the search gave.
             const albums = find(screen, "albumsSection")
             // Albums are album tiles with their covers; no name tiles.
             const tiles = findAll(albums, "searchAlbumTile", [])
@@ -107,8 +107,8 @@ Item {
             }
             compare(ScrollPhysics.deceleration, 1400)
             const table = find(screen, "tracksTable")
-            compare(table.count, 20)
-            compare(table.height, 21 * 52 + 1)
+            compare(table.count, 21)
+            compare(table.height, 22 * 52 + 1)
             const buttons = visibleAll(screen, "showAllButton")
             compare(buttons.length, 2)
             // Show all albums: the items page is pushed with every album,
@@ -188,21 +188,45 @@ Item {
         function test_itemsTitleHoldsQueryAsText() {
             const page = createTemporaryObject(itemsComponent, root, { query: "<b>x</b> \"QUERY\"" })
             compare(page.titleText, "Results for \u201c<b>x</b> \"QUERY\"\u201d")
-            const title = find(page, "searchItemsTitle") ?? page.header.children[0].children[1]
+            const title = visibleAll(page, "appBarTitle")[0]
             verify(title)
+            compare(title.text, page.titleText)
             compare(title.textFormat, Text.PlainText)
+        }
+
+        // The items page carries the program's caption in its caption strip
+        // (where the window host draws one), with the title and the back
+        // control under it, on the desktop and the mobile layout.
+        function test_itemsPageCaption() {
+            Layouts.captionHeight = 28
+            const page = createTemporaryObject(itemsComponent, root, { query: "zebra" })
+            verify(page)
+            waitForRendering(page)
+            const captions = findAll(page, "", []).filter(i => i.visible && i.text === "Sonarell Music")
+            compare(captions.length, 1)
+            compare(captions[0].textFormat, Text.PlainText)
+            verify(visibleAll(page, "backButton").length === 1)
+            Layouts.captionHeight = 0
+            TestHost.useTheme(2)
+            const mobile = createTemporaryObject(itemsComponent, root, { query: "zebra" })
+            compare(mobile.caption, "Sonarell Music")
+            const titles = visibleAll(mobile, "appBarTitle")
+            compare(titles.length, 1)
+            verify(titles[0].text.indexOf("zebra") >= 0)
+            verify(visibleAll(mobile, "backButton").length === 1)
+            TestHost.useTheme(0)
         }
 
         function test_rowsAndHeader52() {
             const screen = search("zebra track")
-            tryCompare(screen.results.tracks, "count", 20)
+            tryCompare(screen.results.tracks, "count", 21)
             waitForRendering(screen)
             const table = find(screen, "tracksTable")
             const view = table.view
             compare(view.headerRow.height, 52)
             compare(table.rowHeight, 52)
             const rows = liveCells(view.dataView)
-            verify(rows.length >= 20)
+            verify(rows.length >= 21)
             for (const row of rows)
                 compare(row.height, 52)
             // Covers are decoded at the row's size.
@@ -216,15 +240,20 @@ Item {
         function test_mobileFooterAndTitleRows() {
             TestHost.useTheme(2)
             const screen = search("zebra track")
-            tryCompare(screen.results.tracks, "count", 20)
+            tryCompare(screen.results.tracks, "count", 21)
             waitForRendering(screen)
             const table = find(screen, "tracksTable")
             const footers = findAll(table, "tracksTableFooter", [])
             compare(footers.length, 1)
             compare(footers[0].height, 64)
+            // Every one of the 21 rows shows in the section, none cut off
+            // by its box.
             const titles = visibleAll(table, "mobileTitle")
             const subtitles = visibleAll(table, "mobileSubtitle")
-            verify(titles.length > 0)
+            compare(titles.length, 21)
+            const bottom = table.mapToItem(screen, 0, table.height).y
+            for (const title of titles)
+                verify(title.mapToItem(screen, 0, title.height).y <= bottom)
             compare(titles.length, subtitles.length)
             verify(titles[0].text.startsWith("Zebra track"))
             verify(subtitles[0].text.indexOf("Singer") >= 0)
