@@ -80,9 +80,18 @@ Popup {
             root.pendingDrop = null
             dropTimeout.stop()
             root.keepingPosition = true
+            root.framesSinceReset = 0
             list.keepPosition(root.keptContentY)
             keepTimer.restart()
         }
+    }
+    // Frames drawn since the last reset: the view lays its new rows out
+    // before a frame, however late a loaded machine draws it.
+    property int framesSinceReset: 0
+    Connections {
+        target: list.Window.window
+        enabled: root.keepingPosition
+        function onFrameSwapped() { root.framesSinceReset += 1 }
     }
     // The view lays the new rows out over the next frames (and measures its
     // height anew): until the user moves the list, it is put back.
@@ -99,7 +108,13 @@ Popup {
     Timer {
         id: keepTimer
         interval: 300
-        onTriggered: root.keepingPosition = false
+        // Kept until the new rows have been laid out in a few frames.
+        onTriggered: {
+            if (root.framesSinceReset < 3)
+                restart()
+            else
+                root.keepingPosition = false
+        }
     }
     Timer {
         interval: 16
