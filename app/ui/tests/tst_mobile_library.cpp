@@ -317,6 +317,93 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // An artist's and a genre's grid tile grow into their pages as an
+    // album's does: mid-way the box lies strictly between the tile and the
+    // window, only grows, and its corners go from the tile's rounding
+    // (the artist's circle, the genre card's corners) towards square ones;
+    // going back shrinks it into the tile, which shows again.
+    void nameTileGrowsIntoItsPage_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("tileName");
+        QTest::addColumn<QString>("containerName");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("artist") << QStringLiteral("/media-library/artists") << QStringLiteral("artistItem")
+                                << QStringLiteral("artistGridContainer") << QStringLiteral("/media-library/artist");
+        QTest::newRow("genre") << QStringLiteral("/media-library/genres") << QStringLiteral("genreItem")
+                               << QStringLiteral("genreGridTile") << QStringLiteral("/media-library/genre");
+    }
+    void nameTileGrowsIntoItsPage()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, tileName);
+        QFETCH(QString, containerName);
+        QFETCH(QString, page);
+        Router &router = Router::instance();
+        QVERIFY(router.go(tab));
+        QTRY_VERIFY(find(tileName));
+        QTest::qWait(300);
+        QTRY_VERIFY(find(containerName));
+        QPointer<QQuickItem> tile = find(containerName);
+        QVERIFY(tile);
+        QQuickItem *stack = homeStack();
+        QVERIFY(stack);
+        const QRectF tileRect = tile->mapRectToItem(stack, QRectF(0, 0, tile->width(), tile->height()));
+        const QRectF full(0, 0, stack->width(), stack->height());
+        const qreal closedRadius = tile->property("closedRadius").toReal();
+        QVERIFY(closedRadius > 0);
+
+        QList<QRectF> rects;
+        QList<qreal> radii;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (stack->property("containerRunning").toBool()) {
+                rects << rectOf(stack, "containerRect");
+                radii << stack->property("containerRadius").toReal();
+            }
+        })};
+        click(tile);
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QCOMPARE(router.location(), page);
+        const QRectF from = rectOf(stack, "containerFrom");
+        QCOMPARE(from, tileRect);
+        QCOMPARE(stack->property("containerClosedRadius").toReal(), closedRadius);
+        bool between = false;
+        bool rounded = false;
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            const QRectF &r = rects.at(i);
+            if (r.width() > from.width() + 1 && r.width() < full.width() - 1 && r.height() > from.height() + 1
+                && r.height() < full.height() - 1)
+                between = true;
+            if (radii.at(i) > 0.01 && radii.at(i) < closedRadius - 0.01)
+                rounded = true;
+            if (i > 0) {
+                QVERIFY(r.width() >= rects.at(i - 1).width() - 0.01);
+                QVERIFY(r.height() >= rects.at(i - 1).height() - 0.01);
+                QVERIFY(radii.at(i) <= radii.at(i - 1) + 0.01);
+            }
+        }
+        QVERIFY(between);
+        QVERIFY(rounded);
+        QVERIFY(qAbs(stack->property("containerRadius").toReal()) < 0.01);
+
+        rects.clear();
+        radii.clear();
+        QVERIFY(router.pop());
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        connection.end();
+        QCOMPARE(router.location(), tab);
+        for (qsizetype i = 1; i < rects.size(); ++i) {
+            QVERIFY(rects.at(i).width() <= rects.at(i - 1).width() + 0.01);
+            QVERIFY(radii.at(i) >= radii.at(i - 1) - 0.01);
+        }
+        QVERIFY(qAbs(stack->property("containerRadius").toReal() - closedRadius) < 0.01);
+        QTRY_VERIFY(find(containerName));
+        QVERIFY(find(containerName)->isVisible());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // The album page keeps its album, title, tracks and count, in every
     // frame while it shrinks back into its tile (it showed an empty
     // "Unknown Album" page there).
