@@ -326,32 +326,36 @@ private slots:
     {
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("tileName");
-        QTest::addColumn<QString>("containerName");
         QTest::addColumn<QString>("page");
+        // The corner radius the box starts from: 0 for a circle as wide as
+        // the tile, else that radius (the theme's card corners).
+        QTest::addColumn<qreal>("radius");
         QTest::newRow("artist") << QStringLiteral("/media-library/artists") << QStringLiteral("artistItem")
-                                << QStringLiteral("artistGridContainer") << QStringLiteral("/media-library/artist");
+                                << QStringLiteral("/media-library/artist") << qreal(0);
         QTest::newRow("genre") << QStringLiteral("/media-library/genres") << QStringLiteral("genreItem")
-                               << QStringLiteral("genreGridTile") << QStringLiteral("/media-library/genre");
+                               << QStringLiteral("/media-library/genre") << qreal(4);
     }
     void nameTileGrowsIntoItsPage()
     {
         QFETCH(QString, tab);
         QFETCH(QString, tileName);
-        QFETCH(QString, containerName);
         QFETCH(QString, page);
+        QFETCH(qreal, radius);
         Router &router = Router::instance();
         QVERIFY(router.go(tab));
         QTRY_VERIFY(find(tileName));
         QTest::qWait(300);
-        QTRY_VERIFY(find(containerName));
-        QPointer<QQuickItem> tile = find(containerName);
+        QPointer<QQuickItem> tile = find(tileName);
         QVERIFY(tile);
         QQuickItem *stack = homeStack();
         QVERIFY(stack);
-        const QRectF tileRect = tile->mapRectToItem(stack, QRectF(0, 0, tile->width(), tile->height()));
+        // The artist's page grows out of the round picture, a square as wide
+        // as the tile above the name; the genre's out of the whole card.
+        const qreal side = tile->width();
+        const QSizeF box = radius > 0 ? tile->size() : QSizeF(side, side);
+        const QRectF tileRect = tile->mapRectToItem(stack, QRectF(QPointF(0, 0), box));
         const QRectF full(0, 0, stack->width(), stack->height());
-        const qreal closedRadius = tile->property("closedRadius").toReal();
-        QVERIFY(closedRadius > 0);
+        const qreal closedRadius = radius > 0 ? radius : side / 2;
 
         QList<QRectF> rects;
         QList<qreal> radii;
@@ -361,10 +365,13 @@ private slots:
                 radii << stack->property("containerRadius").toReal();
             }
         })};
-        click(tile);
-        QTRY_VERIFY(!rects.isEmpty());
+        // A tap in the middle of the picture (of the card).
+        QTRY_VERIFY(stacksIdle());
+        const QPointF at = tile->mapToScene(QPointF(box.width() / 2, box.height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(router.location(), page);
         QTRY_VERIFY(!stack->property("containerRunning").toBool());
-        QCOMPARE(router.location(), page);
+        QVERIFY2(!rects.isEmpty(), "the page did not grow out of the tile");
         const QRectF from = rectOf(stack, "containerFrom");
         QCOMPARE(from, tileRect);
         QCOMPARE(stack->property("containerClosedRadius").toReal(), closedRadius);
@@ -399,8 +406,8 @@ private slots:
             QVERIFY(radii.at(i) >= radii.at(i - 1) - 0.01);
         }
         QVERIFY(qAbs(stack->property("containerRadius").toReal() - closedRadius) < 0.01);
-        QTRY_VERIFY(find(containerName));
-        QVERIFY(find(containerName)->isVisible());
+        QTRY_VERIFY(find(tileName));
+        QVERIFY(find(tileName)->isVisible());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
