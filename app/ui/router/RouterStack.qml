@@ -66,13 +66,18 @@ StackView {
     readonly property real containerElevation: containerClosedElevation
         + (containerOpenElevation - containerClosedElevation) * containerCurved
 
-    // The colours, corner radius and elevations a tile hands to the box.
+    // The colours, corner radius and elevations a tile hands to the box,
+    // copied: they outlive the tile when it goes before its page closes.
     function lookOf(tile) {
         const number = value => typeof value === "number" && isFinite(value) ? Math.max(0, value) : 0
+        const copy = (value, fallback) => {
+            const c = value !== undefined && value !== null ? value : fallback
+            return Qt.rgba(c.r, c.g, c.b, c.a)
+        }
         const closedElevation = number(tile.closedElevation)
         return {
-            closedColor: tile.surfaceColor !== undefined ? tile.surfaceColor : "transparent",
-            openColor: tile.openColor !== undefined ? tile.openColor : Layouts.theme.scaffoldBackgroundColor,
+            closedColor: copy(tile.surfaceColor, Qt.rgba(0, 0, 0, 0)),
+            openColor: copy(tile.openColor, Layouts.theme.scaffoldBackgroundColor),
             radius: number(tile.closedRadius),
             closedElevation: closedElevation,
             openElevation: tile.openElevation !== undefined ? number(tile.openElevation) : closedElevation
