@@ -220,6 +220,9 @@ Item {
             viewport: screen.mobile ? heroPage.pageFlickable : null
             // The page scrolls the tiles; the grid itself takes no drags.
             interactive: !screen.mobile
+            // On mobile the page shows at once and its tiles follow, a row
+            // a frame.
+            rowsPerFrame: screen.mobile ? 1 : 0
             readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.album() }
             margin: Rendering.margin
             span: helper.hasSpan ? helper.span : 0
