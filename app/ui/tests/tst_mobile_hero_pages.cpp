@@ -378,6 +378,41 @@ private slots:
         QVERIFY(findAll(stack, QStringLiteral("albumItem")).isEmpty());
     }
 
+    // The artist page shows at once: the frame that first draws it holds
+    // none of its album tiles yet; they follow over the next frames, until
+    // the ones in view are all there.
+    void artistTilesFollowThePage()
+    {
+        Router::instance().go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(!find(m_window->contentItem(), QStringLiteral("artistScreen")) && stacksIdle());
+        int firstFrameTiles = -1;
+        auto synced = connect(m_window, &QQuickWindow::afterSynchronizing, this, [&] {
+            QQuickItem *screen = find(m_window->contentItem(), QStringLiteral("artistScreen"));
+            if (firstFrameTiles < 0 && screen && find(screen, QStringLiteral("heroHeader")))
+                firstFrameTiles = int(findAll(screen, QStringLiteral("albumItem")).size());
+        }, Qt::DirectConnection);
+        testsupport::waitFor(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(),
+                                                                 {QStringLiteral("Busy Artist")}));
+        QTRY_VERIFY(firstFrameTiles >= 0);
+        disconnect(synced);
+        QCOMPARE(firstFrameTiles, 0);
+        QQuickItem *screen = openPage(QStringLiteral("artist"));
+        QVERIFY(screen);
+        QQuickItem *grid = find(screen, QStringLiteral("artistAlbumsGrid"));
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->property("stagedFrames").toInt() > 1);
+        QQuickItem *stack = find(screen, QStringLiteral("heroTabStack"));
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        // The tiles in view fill the window below the tab bar.
+        const auto lowest = [&] {
+            qreal bottom = 0;
+            for (QQuickItem *tile : findAll(stack, QStringLiteral("albumItem")))
+                bottom = std::max(bottom, tile->mapToScene(QPointF(0, tile->height())).y());
+            return bottom;
+        };
+        QTRY_VERIFY(lowest() >= m_window->height());
+    }
+
     // A short tab chosen with the page scrolled down leaves no hole: the
     // page comes back until its end (the bottom spacer) meets the window's
     // bottom, the header opening again.
