@@ -332,7 +332,10 @@ private slots:
             QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() > m_window->width() - 40);
             const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
             QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+            // The tab's table, or the loader that made it.
             QQuickItem *table = stack->property("current").value<QQuickItem *>()->childItems().value(0);
+            if (table && table->inherits("QQuickLoader"))
+                table = table->property("item").value<QQuickItem *>();
             QVERIFY(table);
             QTRY_VERIFY(table->property("openMenu").value<QObject *>()
                         && table->property("openMenu").value<QObject *>()->property("opened").toBool());
@@ -411,6 +414,26 @@ private slots:
             return bottom;
         };
         QTRY_VERIFY(lowest() >= m_window->height());
+    }
+
+    // The artist's tracks table is made the first time its tab shows (the
+    // page opens on its albums), and then shows the artist's tracks.
+    void artistTracksMadeWhenShown()
+    {
+        QQuickItem *screen = openPage(QStringLiteral("artist"));
+        QVERIFY(screen);
+        QQuickItem *stack = find(screen, QStringLiteral("heroTabStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        QVERIFY(!screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
+        clickTab(screen, 1);
+        QTRY_VERIFY(screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("mobileItemRow"), 0));
+        QTRY_VERIFY(stack->height() >= kArtistTracks * kRowHeight);
+        // Back on the albums the table stays, hidden.
+        clickTab(screen, 0);
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        QVERIFY(screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
     }
 
     // A short tab chosen with the page scrolled down leaves no hole: the
