@@ -5,13 +5,14 @@
 //    (0 to 700 px, 4 px per frame) against the same rows in a plain list,
 //    interleaved, as GUI time per frame (animations, bindings, polish and
 //    the scene graph's sync); target: a ratio of medians of at most 1.3.
-// 2. The container transition of an album tile into its page and back, from
-//    the tap (or the pop) until the transition has ended: the GUI thread's
-//    processor time of every frame, counted from the end of the previous
-//    frame's drawing to the end of this frame's sync (so the page's making,
-//    its first layout, animations, polish and sync count; drawing does not);
-//    target: none over 32 ms. The first opening, in which the page's types
-//    are made for the first time in the process, is shown apart.
+// 2. The container transition of an album tile into its page and back, then
+//    the same for an artist tile, from the tap (or the pop) until the
+//    transition has ended: the GUI thread's processor time of every frame,
+//    counted from the end of the previous frame's drawing to the end of this
+//    frame's sync (so the page's making, its first layout, animations,
+//    polish and sync count; drawing does not); target: none over 32 ms. The
+//    first opening, in which the page's types are made for the first time in
+//    the process, is shown apart.
 //
 // Options: --transition-only (part 2 only), --rounds N (openings, default 10).
 // The render loop is the basic one, so every step of a frame is on the GUI
@@ -355,63 +356,73 @@ int main(int argc, char **argv)
     delete plain;
     }
 
-    // 2. The container transition, from the first album tile and back.
-    std::vector<double> opening;
-    // The longest frame of each opening, in order.
-    std::vector<double> openingLongest;
-    std::vector<double> closing;
-    std::vector<double> openingWall;
-    std::vector<double> closingWall;
-    int notRun = 0;
-    const int kRounds = rounds;
-    for (int round = 0; round < kRounds; ++round) {
-        router.go(QStringLiteral("/media-library/albums"));
-        QTest::qWait(600);
-        QQuickItem *tile = findItem(window->contentItem(), QStringLiteral("albumItem"));
-        QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("homeStack"));
-        if (!tile || !stack) {
-            std::printf("no album tile\n");
-            return 1;
+    // 2. The container transition, from the first album tile and back, then
+    // from the first artist tile and back.
+    const auto transition = [&](const QString &tab, const QString &tileName, const char *label) -> bool {
+        std::vector<double> opening;
+        // The longest frame of each opening, in order.
+        std::vector<double> openingLongest;
+        std::vector<double> closing;
+        std::vector<double> openingWall;
+        std::vector<double> closingWall;
+        int notRun = 0;
+        const int kRounds = rounds;
+        for (int round = 0; round < kRounds; ++round) {
+            router.go(tab);
+            QTest::qWait(600);
+            QQuickItem *tile = findItem(window->contentItem(), tileName);
+            QQuickItem *stack = findItem(window->contentItem(), QStringLiteral("homeStack"));
+            if (!tile || !stack) {
+                std::printf("no %s tile\n", label);
+                return false;
+            }
+            bool ran = false;
+            double wall = 0;
+            const auto open = transitionFrames(*window, *stack, [&] {
+                // A tap on the tile's picture, as a user opens it.
+                const QPointF at = tile->mapToScene(QPointF(tile->width() / 2, tile->width() / 2));
+                QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+            }, ran, wall);
+            notRun += ran ? 0 : 1;
+            if (round > 0)
+                opening.insert(opening.end(), open.begin(), open.end());
+            openingLongest.push_back(open.empty() ? 0.0 : *std::max_element(open.begin(), open.end()));
+            openingWall.push_back(wall);
+            QTest::qWait(400);
+            const auto close = transitionFrames(*window, *stack, [&] { router.pop(); }, ran, wall);
+            notRun += ran ? 0 : 1;
+            closing.insert(closing.end(), close.begin(), close.end());
+            closingWall.push_back(wall);
         }
-        bool ran = false;
-        double wall = 0;
-        const auto open = transitionFrames(*window, *stack, [&] {
-            // A tap on the tile's cover, as a user opens it.
-            const QPointF at = tile->mapToScene(QPointF(tile->width() / 2, tile->width() / 2));
-            QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
-        }, ran, wall);
-        notRun += ran ? 0 : 1;
-        if (round > 0)
-            opening.insert(opening.end(), open.begin(), open.end());
-        openingLongest.push_back(open.empty() ? 0.0 : *std::max_element(open.begin(), open.end()));
-        openingWall.push_back(wall);
-        QTest::qWait(400);
-        const auto close = transitionFrames(*window, *stack, [&] { router.pop(); }, ran, wall);
-        notRun += ran ? 0 : 1;
-        closing.insert(closing.end(), close.begin(), close.end());
-        closingWall.push_back(wall);
-    }
-    const auto over = [](const std::vector<double> &frames) {
-        return std::count_if(frames.begin(), frames.end(), [](double v) { return v > 32.0; });
+        const auto over = [](const std::vector<double> &frames) {
+            return std::count_if(frames.begin(), frames.end(), [](double v) { return v > 32.0; });
+        };
+        const std::vector<double> laterLongest(openingLongest.begin() + 1, openingLongest.end());
+        const auto overAll = over(opening) + (openingLongest.front() > 32.0 ? 1 : 0);
+        std::printf("  container transition of an %s tile, from the tap or pop to its end (%d rounds)\n", label, kRounds);
+        std::printf("    first opening (the page's types made for the first time): longest frame %6.2f ms\n",
+                    openingLongest.front());
+        std::printf("    later openings: %zu frames, GUI processor time per frame median %6.2f ms; longest frame of "
+                    "each opening median %6.2f ms, max %6.2f ms; %lld frames over 32 ms; %.0f ms to its end "
+                    "(median)\n",
+                    opening.size(), percentile(opening, 0.5), percentile(laterLongest, 0.5),
+                    percentile(laterLongest, 1.0), static_cast<long long>(over(opening)),
+                    percentile(openingWall, 0.5));
+        std::printf("    closing: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over "
+                    "32 ms; %.0f ms to its end (median)\n",
+                    closing.size(), percentile(closing, 0.5), percentile(closing, 1.0),
+                    static_cast<long long>(over(closing)), percentile(closingWall, 0.5));
+        if (notRun > 0)
+            std::printf("    %d of %d transitions did not run\n", notRun, 2 * kRounds);
+        std::printf("    (target: no frame over 32 ms: %s; later openings and closings: %s)\n",
+                    verdict(notRun == 0 && overAll + over(closing) == 0),
+                    verdict(notRun == 0 && over(opening) + over(closing) == 0));
+        return true;
     };
-    const std::vector<double> laterLongest(openingLongest.begin() + 1, openingLongest.end());
-    const auto overAll = over(opening) + (openingLongest.front() > 32.0 ? 1 : 0);
-    std::printf("  container transition of an album tile, from the tap or pop to its end (%d rounds)\n", kRounds);
-    std::printf("    first opening (the page's types made for the first time): longest frame %6.2f ms\n",
-                openingLongest.front());
-    std::printf("    later openings: %zu frames, GUI processor time per frame median %6.2f ms; longest frame of each "
-                "opening median %6.2f ms, max %6.2f ms; %lld frames over 32 ms; %.0f ms to its end (median)\n",
-                opening.size(), percentile(opening, 0.5), percentile(laterLongest, 0.5), percentile(laterLongest, 1.0),
-                static_cast<long long>(over(opening)), percentile(openingWall, 0.5));
-    std::printf("    closing: %zu frames, GUI processor time per frame median %6.2f ms, max %6.2f ms, %lld over 32 ms; "
-                "%.0f ms to its end (median)\n",
-                closing.size(), percentile(closing, 0.5), percentile(closing, 1.0),
-                static_cast<long long>(over(closing)), percentile(closingWall, 0.5));
-    if (notRun > 0)
-        std::printf("    %d of %d transitions did not run\n", notRun, 2 * kRounds);
-    std::printf("    (target: no frame over 32 ms: %s; later openings and closings: %s)\n",
-                verdict(notRun == 0 && overAll + over(closing) == 0),
-                verdict(notRun == 0 && over(opening) + over(closing) == 0));
+    if (!transition(QStringLiteral("/media-library/albums"), QStringLiteral("albumItem"), "album"))
+        return 1;
+    if (!transition(QStringLiteral("/media-library/artists"), QStringLiteral("artistItem"), "artist"))
+        return 1;
     engine.clearComponentCache();
     return 0;
 }

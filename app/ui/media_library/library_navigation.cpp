@@ -106,7 +106,8 @@ QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary:
     Router::instance().push(QStringLiteral("/media-library/album"), extra, source.data());
 }
 
-QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key)
+QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key,
+                               QPointer<QObject> source)
 {
     const std::optional<medialibrary::Artist> artist = library.lookupArtist(key);
     if (!artist)
@@ -122,10 +123,11 @@ QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary
     extra->albums = std::move(albums);
     extra->palette = std::move(colors);
     sanitize();
-    Router::instance().push(QStringLiteral("/media-library/artist"), extra);
+    Router::instance().push(QStringLiteral("/media-library/artist"), extra, source.data());
 }
 
-QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key)
+QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key,
+                              QPointer<QObject> source)
 {
     const std::optional<medialibrary::Genre> genre = library.lookupGenre(key);
     if (!genre)
@@ -137,7 +139,7 @@ QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary:
     // A genre has no picture: every genre page carries the same two colours.
     extra->palette = genre_colors::palette();
     sanitize();
-    Router::instance().push(QStringLiteral("/media-library/genre"), extra);
+    Router::instance().push(QStringLiteral("/media-library/genre"), extra, source.data());
 }
 
 } // namespace LibraryNavigation

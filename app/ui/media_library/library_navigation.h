@@ -40,8 +40,10 @@ inline constexpr std::chrono::milliseconds kPaletteTimeout{1000};
 // source: the tile the page grows out of (the container transition), if any.
 QCoro::Task<> navigateToAlbum(medialibrary::MediaLibrary &library, medialibrary::AlbumLookupKey key,
                               QPointer<QObject> source = {});
-QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key);
-QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key);
+QCoro::Task<> navigateToArtist(medialibrary::MediaLibrary &library, medialibrary::ArtistLookupKey key,
+                               QPointer<QObject> source = {});
+QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary::GenreLookupKey key,
+                              QPointer<QObject> source = {});
 
 // Pops the root navigator back to the library when the location is not a
 // library location.

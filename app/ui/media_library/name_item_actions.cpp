@@ -26,16 +26,18 @@ medialibrary::MediaLibrary *NameItemActions::library() const
     return ApplicationMediaLibrary::isInitialized() ? &ApplicationMediaLibrary::instance() : nullptr;
 }
 
-void NameItemActions::open(const QString &name)
+void NameItemActions::open(const QString &name, QObject *source)
 {
-    medialibrary::MediaLibrary *source = library();
-    if (!source)
+    medialibrary::MediaLibrary *library = this->library();
+    if (!library)
         return;
     if (m_kind == LibraryNamesModel::Kind::Artists)
-        platform::runDetached(LibraryNavigation::navigateToArtist(*source, medialibrary::ArtistLookupKey{name}),
+        platform::runDetached(LibraryNavigation::navigateToArtist(*library, medialibrary::ArtistLookupKey{name},
+                                                                QPointer<QObject>(source)),
                               QStringLiteral("artist tile: open"));
     else
-        platform::runDetached(LibraryNavigation::navigateToGenre(*source, medialibrary::GenreLookupKey{name}),
+        platform::runDetached(LibraryNavigation::navigateToGenre(*library, medialibrary::GenreLookupKey{name},
+                                                               QPointer<QObject>(source)),
                               QStringLiteral("genre tile: open"));
 }
 

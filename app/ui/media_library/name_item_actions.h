@@ -33,8 +33,9 @@ public:
     // The library the tracks are read from; unset: the application's.
     void setLibrary(medialibrary::MediaLibrary *library) { m_library = library; }
 
-    // Opens the item's page. Failures are printed.
-    Q_INVOKABLE void open(const QString &name);
+    // Opens the item's page; source: the tile the page grows out of
+    // (mobile), or null. Failures are printed.
+    Q_INVOKABLE void open(const QString &name, QObject *source = nullptr);
     // Reads the item's tracks and then emits menuReady with the entries of
     // the tracks menu and a menu id for choose(). An unknown item shows no
     // menu.

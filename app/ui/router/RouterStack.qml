@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Sonarell.Layouts
 import Sonarell.Utils
 
@@ -14,7 +15,11 @@ import Sonarell.Utils
 // transition draws the tile and the live page over a scrim, in a box moving
 // from the tile's rectangle to the whole stack, and shrinks back into the
 // tile (measured again, or where it was last when it has gone) when that
-// page is popped. Any other change ends a running transition at once.
+// page is popped. On the way the box's colour goes from the tile's to the
+// page's, its corners from the tile's radius to square ones and its shadow
+// from the tile's elevation to the page's (OpenContainer gives these; a
+// plain source item has square corners, no shadow and the page's colour).
+// Any other change ends a running transition at once.
 StackView {
     id: stack
 
@@ -41,9 +46,13 @@ StackView {
     property bool containerClosing: false
     property bool containerInterrupted: false
     property color containerClosedColor: "transparent"
+    property color containerOpenColor: Layouts.theme.scaffoldBackgroundColor
+    property real containerClosedRadius: 0
+    property real containerClosedElevation: 0
+    property real containerOpenElevation: 0
     // The stack's own transitions only wait while the container one runs.
     property bool containerMode: false
-    // page key -> {rect, color} of the tile each open page grew out of.
+    // page key -> {rect, look} of the tile each open page grew out of.
     property var containerOrigins: ({})
     readonly property bool containerRunning: containerAnimation.running
     // Mirrored timings on a normal close.
@@ -51,6 +60,36 @@ StackView {
     readonly property real containerCurved: ContainerTransition.curve(containerValue, containerMirrored)
     readonly property rect containerRect: ContainerTransition.rectAt(containerFrom, Qt.rect(0, 0, width, height),
                                                                       containerCurved)
+    // The box's corner radius (the page's corners are square) and its
+    // elevation, along the same curve as its rectangle.
+    readonly property real containerRadius: containerClosedRadius * (1 - containerCurved)
+    readonly property real containerElevation: containerClosedElevation
+        + (containerOpenElevation - containerClosedElevation) * containerCurved
+
+    // The colours, corner radius and elevations a tile hands to the box,
+    // copied: they outlive the tile when it goes before its page closes.
+    function lookOf(tile) {
+        const number = value => typeof value === "number" && isFinite(value) ? Math.max(0, value) : 0
+        const copy = (value, fallback) => {
+            const c = value !== undefined && value !== null ? value : fallback
+            return Qt.rgba(c.r, c.g, c.b, c.a)
+        }
+        const closedElevation = number(tile.closedElevation)
+        return {
+            closedColor: copy(tile.surfaceColor, Qt.rgba(0, 0, 0, 0)),
+            openColor: copy(tile.openColor, Layouts.theme.scaffoldBackgroundColor),
+            radius: number(tile.closedRadius),
+            closedElevation: closedElevation,
+            openElevation: tile.openElevation !== undefined ? number(tile.openElevation) : closedElevation
+        }
+    }
+    function useLook(look) {
+        containerClosedColor = look.closedColor
+        containerOpenColor = look.openColor
+        containerClosedRadius = look.radius
+        containerClosedElevation = look.closedElevation
+        containerOpenElevation = look.openElevation
+    }
 
     function tileRect(tile) {
         if (!tile || !tile.visible || typeof tile.mapToItem !== "function")
@@ -79,8 +118,9 @@ StackView {
         containerMode = true
         containerTile = tile
         containerFrom = from
-        containerClosedColor = tile.surfaceColor !== undefined ? tile.surfaceColor : "transparent"
-        containerOrigins[page.key] = { rect: from, color: containerClosedColor }
+        const look = lookOf(tile)
+        useLook(look)
+        containerOrigins[page.key] = { rect: from, look: look }
         containerValue = 0
         const item = view instanceof Item ? stack.push(view, {}, StackView.Transition)
                                           : stack.push(view, { page: page }, StackView.Transition)
@@ -110,7 +150,7 @@ StackView {
         containerTile = page.source
         containerFrom = from ? from : origin ? origin.rect : containerFrom
         if (origin)
-            containerClosedColor = origin.color
+            useLook(origin.look)
         delete containerOrigins[page.key]
         containerPage = item
         containerClosing = true
@@ -153,29 +193,58 @@ StackView {
             y: stack.containerRect.y
             width: stack.containerRect.width
             height: stack.containerRect.height
-            clip: true
-            Rectangle {
+            readonly property real radius: stack.containerRadius
+            readonly property real elevation: stack.containerElevation
+            // Rounded corners need the box drawn through a mask; square ones
+            // a plain clip.
+            readonly property bool rounded: radius >= 0.5
+
+            ElevationGlow {
+                objectName: "containerShadow"
                 anchors.fill: parent
-                color: Qt.tint(stack.containerClosedColor,
-                               Qt.rgba(Layouts.theme.scaffoldBackgroundColor.r, Layouts.theme.scaffoldBackgroundColor.g,
-                                       Layouts.theme.scaffoldBackgroundColor.b,
-                                       ContainerTransition.sequence(stack.containerValue, stack.containerMirrored)))
+                elevation: containerBox.elevation
+                radius: containerBox.radius
+                shadowColor: Layouts.theme.shadowColor.a > 0 ? Layouts.theme.shadowColor : "black"
             }
-            ShaderEffectSource {
-                objectName: "containerClosedView"
-                sourceItem: stack.containerPage !== null ? stack.containerTile : null
-                hideSource: sourceItem !== null
-                visible: sourceItem !== null
-                width: stack.containerFrom.width > 0 ? parent.width : 0
-                height: stack.containerFrom.width > 0 ? stack.containerFrom.height * parent.width / stack.containerFrom.width : 0
+            Item {
+                id: containerSurface
+                objectName: "containerSurface"
+                anchors.fill: parent
+                clip: true
+                layer.enabled: containerBox.rounded
+                layer.effect: OpacityMask {
+                    maskSource: containerMask
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.tint(stack.containerClosedColor,
+                                   Qt.rgba(stack.containerOpenColor.r, stack.containerOpenColor.g,
+                                           stack.containerOpenColor.b,
+                                           ContainerTransition.sequence(stack.containerValue, stack.containerMirrored)))
+                }
+                ShaderEffectSource {
+                    objectName: "containerClosedView"
+                    sourceItem: stack.containerPage !== null ? stack.containerTile : null
+                    hideSource: sourceItem !== null
+                    visible: sourceItem !== null
+                    width: stack.containerFrom.width > 0 ? parent.width : 0
+                    height: stack.containerFrom.width > 0 ? stack.containerFrom.height * parent.width / stack.containerFrom.width : 0
+                }
+                ShaderEffectSource {
+                    objectName: "containerOpenView"
+                    sourceItem: stack.containerPage
+                    hideSource: sourceItem !== null
+                    width: parent.width
+                    height: stack.width > 0 ? stack.height * parent.width / stack.width : 0
+                    opacity: ContainerTransition.openOpacity(stack.containerValue, stack.containerMirrored)
+                }
             }
-            ShaderEffectSource {
-                objectName: "containerOpenView"
-                sourceItem: stack.containerPage
-                hideSource: sourceItem !== null
-                width: parent.width
-                height: stack.width > 0 ? stack.height * parent.width / stack.width : 0
-                opacity: ContainerTransition.openOpacity(stack.containerValue, stack.containerMirrored)
+            Rectangle {
+                id: containerMask
+                anchors.fill: parent
+                radius: containerBox.radius
+                antialiasing: true
+                visible: false
             }
         }
     }

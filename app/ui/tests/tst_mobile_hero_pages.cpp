@@ -338,7 +338,10 @@ private slots:
             QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() > m_window->width() - 40);
             const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
             QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+            // The tab's table, or the loader that made it.
             QQuickItem *table = stack->property("current").value<QQuickItem *>()->childItems().value(0);
+            if (table && table->inherits("QQuickLoader"))
+                table = table->property("item").value<QQuickItem *>();
             QVERIFY(table);
             QTRY_VERIFY(table->property("openMenu").value<QObject *>()
                         && table->property("openMenu").value<QObject *>()->property("opened").toBool());
@@ -382,6 +385,61 @@ private slots:
         QCOMPARE(flick->property("contentY").toReal(), pinned);
         QVERIFY(qAbs(sceneY(rowOf(stack, QStringLiteral("mobileItemRow"), 0)) - (sceneY(bar) + bar->height())) < 1);
         QVERIFY(findAll(stack, QStringLiteral("albumItem")).isEmpty());
+    }
+
+    // The artist page shows at once: the frame that first draws it holds
+    // none of its album tiles yet; they follow over the next frames, until
+    // the ones in view are all there.
+    void artistTilesFollowThePage()
+    {
+        Router::instance().go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(!find(m_window->contentItem(), QStringLiteral("artistScreen")) && stacksIdle());
+        int firstFrameTiles = -1;
+        auto synced = connect(m_window, &QQuickWindow::afterSynchronizing, this, [&] {
+            QQuickItem *screen = find(m_window->contentItem(), QStringLiteral("artistScreen"));
+            if (firstFrameTiles < 0 && screen && find(screen, QStringLiteral("heroHeader")))
+                firstFrameTiles = int(findAll(screen, QStringLiteral("albumItem")).size());
+        }, Qt::DirectConnection);
+        testsupport::waitFor(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(),
+                                                                 {QStringLiteral("Busy Artist")}));
+        QTRY_VERIFY(firstFrameTiles >= 0);
+        disconnect(synced);
+        QCOMPARE(firstFrameTiles, 0);
+        QQuickItem *screen = openPage(QStringLiteral("artist"));
+        QVERIFY(screen);
+        QQuickItem *grid = find(screen, QStringLiteral("artistAlbumsGrid"));
+        QVERIFY(grid);
+        QTRY_VERIFY(grid->property("stagedFrames").toInt() > 1);
+        QQuickItem *stack = find(screen, QStringLiteral("heroTabStack"));
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        // The tiles in view fill the window below the tab bar.
+        const auto lowest = [&] {
+            qreal bottom = 0;
+            for (QQuickItem *tile : findAll(stack, QStringLiteral("albumItem")))
+                bottom = std::max(bottom, tile->mapToScene(QPointF(0, tile->height())).y());
+            return bottom;
+        };
+        QTRY_VERIFY(lowest() >= m_window->height());
+    }
+
+    // The artist's tracks table is made the first time its tab shows (the
+    // page opens on its albums), and then shows the artist's tracks.
+    void artistTracksMadeWhenShown()
+    {
+        QQuickItem *screen = openPage(QStringLiteral("artist"));
+        QVERIFY(screen);
+        QQuickItem *stack = find(screen, QStringLiteral("heroTabStack"));
+        QVERIFY(stack);
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        QVERIFY(!screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
+        clickTab(screen, 1);
+        QTRY_VERIFY(screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("mobileItemRow"), 0));
+        QTRY_VERIFY(stack->height() >= kArtistTracks * kRowHeight);
+        // Back on the albums the table stays, hidden.
+        clickTab(screen, 0);
+        QTRY_VERIFY(rowOf(stack, QStringLiteral("albumItem"), 0));
+        QVERIFY(screen->findChild<QObject *>(QStringLiteral("artistTracksTable")));
     }
 
     // A short tab chosen with the page scrolled down leaves no hole: the

@@ -319,6 +319,100 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // An artist's and a genre's grid tile grow into their pages as an
+    // album's does: mid-way the box lies strictly between the tile and the
+    // window, only grows, and its corners go from the tile's rounding
+    // (the artist's circle, the genre card's corners) towards square ones;
+    // going back shrinks it into the tile, which shows again.
+    void nameTileGrowsIntoItsPage_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("tileName");
+        QTest::addColumn<QString>("page");
+        // The corner radius the box starts from: 0 for a circle as wide as
+        // the tile, else that radius (the theme's card corners).
+        QTest::addColumn<qreal>("radius");
+        QTest::newRow("artist") << QStringLiteral("/media-library/artists") << QStringLiteral("artistItem")
+                                << QStringLiteral("/media-library/artist") << qreal(0);
+        QTest::newRow("genre") << QStringLiteral("/media-library/genres") << QStringLiteral("genreItem")
+                               << QStringLiteral("/media-library/genre") << qreal(4);
+    }
+    void nameTileGrowsIntoItsPage()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, tileName);
+        QFETCH(QString, page);
+        QFETCH(qreal, radius);
+        Router &router = Router::instance();
+        QVERIFY(router.go(tab));
+        QTRY_VERIFY(find(tileName));
+        QTest::qWait(300);
+        QPointer<QQuickItem> tile = find(tileName);
+        QVERIFY(tile);
+        QQuickItem *stack = homeStack();
+        QVERIFY(stack);
+        // The artist's page grows out of the round picture, a square as wide
+        // as the tile above the name; the genre's out of the whole card.
+        const qreal side = tile->width();
+        const QSizeF box = radius > 0 ? tile->size() : QSizeF(side, side);
+        const QRectF tileRect = tile->mapRectToItem(stack, QRectF(QPointF(0, 0), box));
+        const QRectF full(0, 0, stack->width(), stack->height());
+        const qreal closedRadius = radius > 0 ? radius : side / 2;
+
+        QList<QRectF> rects;
+        QList<qreal> radii;
+        ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
+            if (stack->property("containerRunning").toBool()) {
+                rects << rectOf(stack, "containerRect");
+                radii << stack->property("containerRadius").toReal();
+            }
+        })};
+        // A tap in the middle of the picture (of the card).
+        QTRY_VERIFY(stacksIdle());
+        const QPointF at = tile->mapToScene(QPointF(box.width() / 2, box.height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(router.location(), page);
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        QVERIFY2(!rects.isEmpty(), "the page did not grow out of the tile");
+        const QRectF from = rectOf(stack, "containerFrom");
+        QCOMPARE(from, tileRect);
+        QCOMPARE(stack->property("containerClosedRadius").toReal(), closedRadius);
+        bool between = false;
+        bool rounded = false;
+        for (qsizetype i = 0; i < rects.size(); ++i) {
+            const QRectF &r = rects.at(i);
+            if (r.width() > from.width() + 1 && r.width() < full.width() - 1 && r.height() > from.height() + 1
+                && r.height() < full.height() - 1)
+                between = true;
+            if (radii.at(i) > 0.01 && radii.at(i) < closedRadius - 0.01)
+                rounded = true;
+            if (i > 0) {
+                QVERIFY(r.width() >= rects.at(i - 1).width() - 0.01);
+                QVERIFY(r.height() >= rects.at(i - 1).height() - 0.01);
+                QVERIFY(radii.at(i) <= radii.at(i - 1) + 0.01);
+            }
+        }
+        QVERIFY(between);
+        QVERIFY(rounded);
+        QVERIFY(qAbs(stack->property("containerRadius").toReal()) < 0.01);
+
+        rects.clear();
+        radii.clear();
+        QVERIFY(router.pop());
+        QTRY_VERIFY(!rects.isEmpty());
+        QTRY_VERIFY(!stack->property("containerRunning").toBool());
+        connection.end();
+        QCOMPARE(router.location(), tab);
+        for (qsizetype i = 1; i < rects.size(); ++i) {
+            QVERIFY(rects.at(i).width() <= rects.at(i - 1).width() + 0.01);
+            QVERIFY(radii.at(i) >= radii.at(i - 1) - 0.01);
+        }
+        QVERIFY(qAbs(stack->property("containerRadius").toReal() - closedRadius) < 0.01);
+        QTRY_VERIFY(find(tileName));
+        QVERIFY(find(tileName)->isVisible());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // The album page keeps its album, title, tracks and count, in every
     // frame while it shrinks back into its tile (it showed an empty
     // "Unknown Album" page there).

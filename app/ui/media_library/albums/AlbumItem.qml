@@ -315,6 +315,9 @@ Item {
             readonly property alias coverImage: gridCover
             readonly property Item container: gridBox
             closedColor: tile.card.color.a > 0 ? tile.card.color : "transparent"
+            closedRadius: tile.radius
+            closedElevation: tile.elevation
+            cornerColor: tile.backgroundColor
             Image {
                 id: gridCover
                 width: tile.itemWidth

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Sonarell.Layouts
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -47,8 +48,10 @@ Item {
     width: itemWidth
     height: itemHeight
 
+    // On a mobile grid the page grows out of the round picture.
     function open() {
-        actions.open(name)
+        const container = mobile && !listMode && mobileView ? mobileView.container : null
+        actions.open(name, container)
     }
     // position: {left, top, right, bottom} in window coordinates, or null.
     function showMenu(position) {
@@ -255,21 +258,31 @@ Item {
         }
     }
 
-    // Mobile grid tile: the round picture over the name (title-small when
-    // the tile is more than 24 higher than wide, else body-large). Opens the
-    // artist's page directly: the container transform is not built.
+    // Mobile grid tile: the round picture, in a round container the
+    // artist's page grows out of, over the name (title-small when the tile is
+    // more than 24 higher than wide, else body-large).
     Component {
         id: gridTile
         Item {
             objectName: "artistGridTile"
             readonly property alias nameText: gridName
-            RoundPicture {
-                side: tile.itemWidth
-                decode: tile.decodeWidth
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: tile.open()
-                    onPressAndHold: tile.showMenu(null)
+            readonly property Item container: gridBox
+            OpenContainer {
+                id: gridBox
+                objectName: "artistGridContainer"
+                width: tile.itemWidth
+                height: tile.itemWidth
+                closedColor: tile.cardColor
+                closedRadius: width / 2
+                closedElevation: Math.max(0, tile.card.elevation)
+                RoundPicture {
+                    side: tile.itemWidth
+                    decode: tile.decodeWidth
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: tile.open()
+                        onPressAndHold: tile.showMenu(null)
+                    }
                 }
             }
             Text {

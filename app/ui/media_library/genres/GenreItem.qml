@@ -1,5 +1,6 @@
 import QtQuick
 import Sonarell.Layouts
+import Sonarell.Ui
 import Sonarell.Utils
 import Sonarell.LibraryScreens
 
@@ -35,8 +36,10 @@ Item {
     width: itemWidth
     height: itemHeight
 
+    // On a mobile grid the page grows out of the card.
     function open() {
-        actions.open(name)
+        const container = mobile && !listMode && mobileView ? mobileView.container : null
+        actions.open(name, container)
     }
     // position: {left, top, right, bottom} in window coordinates, or null.
     function showMenu(position) {
@@ -169,16 +172,19 @@ Item {
     }
 
     // Mobile grid card: the name on the genre's colour, in the title-large
-    // style above 128 wide, title-medium above 84, else title-small. Opens
-    // the genre's page directly: the container transform is not built.
+    // style above 128 wide, title-medium above 84, else title-small; a
+    // container the genre's page grows out of, in the same colour.
     Component {
         id: gridTile
-        Rectangle {
+        OpenContainer {
+            id: gridBox
             objectName: "genreGridTile"
             readonly property alias nameText: gridName
-            radius: Math.max(0, tile.card.radius)
-            color: tile.color
-            antialiasing: true
+            readonly property Item container: gridBox
+            closedColor: tile.color
+            openColor: tile.color
+            closedRadius: Math.max(0, tile.card.radius)
+            closedElevation: Math.max(0, tile.card.elevation)
             Text {
                 id: gridName
                 objectName: "genreName"

@@ -222,6 +222,9 @@ Item {
             viewport: screen.mobile ? heroPage.pageFlickable : null
             // The page scrolls the tiles; the grid itself takes no drags.
             interactive: !screen.mobile
+            // On mobile the page shows at once and its tiles follow, a row
+            // a frame.
+            rowsPerFrame: screen.mobile ? 1 : 0
             readonly property var helper: { screen.width; LibraryChrome.revision; return ScrollViewBuilderHelper.album() }
             margin: Rendering.margin
             span: helper.hasSpan ? helper.span : 0
@@ -241,35 +244,44 @@ Item {
         id: tracksTab
         objectName: "artistTracksTab"
         // On mobile the rows are a section of the page's scroll view.
-        implicitHeight: screen.mobile && table.view ? table.view.implicitHeight : 0
+        implicitHeight: screen.mobile && table.item && table.item.view ? table.item.view.implicitHeight : 0
+        // On mobile the table is made the first time its tab shows, so that
+        // opening the page makes only what the albums tab shows.
+        property bool wanted: !screen.mobile
+        onVisibleChanged: if (visible) wanted = true
 
-        ListItemTable {
+        Loader {
             id: table
-            objectName: "artistTracksTable"
             anchors.fill: parent
             anchors.margins: screen.mobile ? 0 : 16
-            pageSection: screen.mobile
-            pageFlickable: screen.mobile ? heroPage.pageFlickable : null
-            // The page scrolls the rows; the list itself takes no drags.
-            scrollable: !screen.mobile
-            model: artistModel
-            columnLabels: [Localization.TRACK, Localization.ALBUM]
-            cellRoles: ["title", "album"]
-            cellComponents: [tappableCell, tappableCell]
-            leadingRole: "number"
-            selectionNotifier: Selection
-            isItemSelectable: i => !screen.mobile || !Selection.empty
-            isItemSelected: i => artistModel.isSelected(i)
-            popupMenuItemsBuilder: i => {
-                artistModel.prepareTrackMenu(rowMenu, i)
-                return rowMenu.popupMenuItems().map(item => ({ value: item.value, text: item.label, icon: item.icon }))
+            active: tracksTab.wanted
+            sourceComponent: Component {
+                ListItemTable {
+                    objectName: "artistTracksTable"
+                    pageSection: screen.mobile
+                    pageFlickable: screen.mobile ? heroPage.pageFlickable : null
+                    // The page scrolls the rows; the list itself takes no drags.
+                    scrollable: !screen.mobile
+                    model: artistModel
+                    columnLabels: [Localization.TRACK, Localization.ALBUM]
+                    cellRoles: ["title", "album"]
+                    cellComponents: [tappableCell, tappableCell]
+                    leadingRole: "number"
+                    selectionNotifier: Selection
+                    isItemSelectable: i => !screen.mobile || !Selection.empty
+                    isItemSelected: i => artistModel.isSelected(i)
+                    popupMenuItemsBuilder: i => {
+                        artistModel.prepareTrackMenu(rowMenu, i)
+                        return rowMenu.popupMenuItems().map(item => ({ value: item.value, text: item.label, icon: item.icon }))
+                    }
+                    onTapped: i => artistModel.openRow(i)
+                    onPopupMenuItemSelected: (i, value) => {
+                        artistModel.prepareTrackMenu(rowMenu, i)
+                        rowMenu.handlePopupMenuAction(value)
+                    }
+                    onItemSelectionChanged: (i, selected) => artistModel.setSelected(i, selected)
+                }
             }
-            onTapped: i => artistModel.openRow(i)
-            onPopupMenuItemSelected: (i, value) => {
-                artistModel.prepareTrackMenu(rowMenu, i)
-                rowMenu.handlePopupMenuAction(value)
-            }
-            onItemSelectionChanged: (i, selected) => artistModel.setSelected(i, selected)
         }
     }
 
