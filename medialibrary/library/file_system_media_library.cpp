@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include <malloc.h>
@@ -57,12 +58,30 @@ bool sameSettings(const SortSettings &a, const SortSettings &b)
         && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
 }
 
+// Whether a release of freed memory is waiting to run.
+std::atomic<bool> releaseQueued{false};
+
 // The rows, lists and replies of a scan or a reload are freed when it ends,
 // but the allocator keeps such memory for the process unless asked to give
 // it back. Asked on a worker, after the frees queued before it.
+//
+// The allocator gives memory back one malloc arena at a time, holding that
+// arena's lock while it walks every free block of it, and the window's
+// thread waits for that lock whenever it allocates from the same arena: one
+// release at a time, and the requests made while one waits join it (the end
+// of a scan asks twice within a few milliseconds; two releases over the
+// same arenas held their locks back to back).
 void releaseFreedMemory()
 {
-    QTimer::singleShot(1000, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
+    if (releaseQueued.exchange(true))
+        return;
+    QTimer::singleShot(1000, [] {
+        QThreadPool::globalInstance()->start([] {
+            // What is freed from here on asks for a release of its own.
+            releaseQueued = false;
+            ::malloc_trim(0);
+        });
+    });
 }
 
 } // namespace
