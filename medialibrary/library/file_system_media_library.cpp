@@ -146,6 +146,21 @@ QCoro::Task<> FileSystemMediaLibrary::refresh(bool insert, bool remove)
     co_await startRefresh(insert, remove);
 }
 
+QCoro::Task<> FileSystemMediaLibrary::refreshWhen(QFuture<void> ready, bool insert, bool remove)
+{
+    ensureNotRefreshing();
+    progress(std::nullopt, 0, true);
+    co_await notify();
+    co_await ready;
+    if (m_closing) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        co_await notify();
+        co_return;
+    }
+    co_await startRefresh(insert, remove);
+}
+
 QCoro::Task<> FileSystemMediaLibrary::startRefresh(bool insert, bool remove)
 {
     progress(std::nullopt, 0, true);

@@ -3,6 +3,7 @@
 #include "medialibrary/library/media_library.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,10 @@ public:
     QCoro::Task<> close() override;
 
 protected:
+    // refresh(), whose lists are read only once `ready` has finished: the
+    // library shows itself busy from the call on, as refresh() does. A close
+    // meanwhile ends it without a read.
+    QCoro::Task<> refreshWhen(QFuture<void> ready, bool insert, bool remove);
     // Reads one file into a track, writing its embedded cover to coverFile.
     // Fails (platform::TimeoutError on time-out) when the file cannot be read.
     virtual QCoro::Task<Track> parse(QString uri, QString coverFile, std::chrono::milliseconds timeout) = 0;
