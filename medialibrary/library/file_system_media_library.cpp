@@ -158,7 +158,37 @@ QCoro::Task<> FileSystemMediaLibrary::refreshWhen(QFuture<void> ready, bool inse
         co_await notify();
         co_return;
     }
+    try {
+        co_await publishAlbumsFirst();
+    } catch (const std::exception &error) {
+        // The whole read that follows meets the same fault and reports it.
+        logError(QStringLiteral("MediaLibrary: albums first"), error);
+    }
     co_await startRefresh(insert, remove);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::publishAlbumsFirst()
+{
+    makeFolders();
+    const quint64 generation = nextGeneration();
+    const SortSettings sort = m_sort;
+    const AlbumGroupingParameters grouping = m_albumGroupingParameters;
+    const bool albumByName =
+        sort.albumSortType == AlbumSortType::album || sort.albumSortType == AlbumSortType::albumArtist;
+    auto albumsRead = m_database->selectAlbums(albumByName, grouping, sort.albumSortAscending,
+                                               sort.albumSortType == AlbumSortType::timestamp,
+                                               sort.albumSortType == AlbumSortType::year);
+    QList<Album> albums = co_await std::move(albumsRead);
+    if (albums.isEmpty() || m_closing)
+        co_return;
+    auto split = [this](const QString &text) { return splitAlbumArtist(text); };
+    auto build = [albums = std::move(albums), grouping, ascending = sort.albumSortAscending, split]() mutable {
+        return std::make_shared<const LibrarySnapshot>(
+            buildSnapshot(std::move(albums), QList<Artist>(), QList<Genre>(), QList<Track>(), grouping, ascending, split));
+    };
+    std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
+    installSnapshot(std::move(built), generation);
+    co_await notify();
 }
 
 QCoro::Task<> FileSystemMediaLibrary::startRefresh(bool insert, bool remove)

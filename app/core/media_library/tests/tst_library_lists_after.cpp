@@ -1,6 +1,6 @@
 // A start can hold the library's stored lists back until the window's first
 // frame is on screen: the library is busy meanwhile, and reads its lists
-// once let go.
+// once let go, the album list published first on its own.
 
 #include "app/core/media_library/application_media_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
@@ -32,6 +32,7 @@ private slots:
                 Track::Fields fields;
                 fields.uri = m_dir.filePath(QStringLiteral("music/%1.flac").arg(i));
                 fields.title = QStringLiteral("Song %1").arg(i);
+                fields.album = QStringLiteral("Album %1").arg(i % 2);
                 fields.timestamp = QDateTime::fromSecsSinceEpoch(1000 + i);
                 tracks << Track(std::move(fields));
             }
@@ -48,6 +49,11 @@ private slots:
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         bool loaded = false;
         QCoro::connect(library.initialLoad(), &library, [&loaded] { loaded = true; });
+        // Albums and tracks of each set of lists published.
+        QList<QPair<qsizetype, qsizetype>> published;
+        connect(&library, &ApplicationMediaLibrary::snapshotGenerationChanged, this, [&] {
+            published.append({library.albums().size(), library.tracks().size()});
+        });
 
         // Held: busy, nothing read, however long the event loop runs.
         QTest::qWait(300);
@@ -60,6 +66,9 @@ private slots:
         shown.finish();
         QTRY_VERIFY(loaded);
         QCOMPARE(library.tracks().size(), 3);
+        // The albums alone first, then the whole library.
+        QCOMPARE(published.value(0), qMakePair(qsizetype(2), qsizetype(0)));
+        QCOMPARE(published.last(), qMakePair(qsizetype(2), qsizetype(3)));
         QVERIFY(!library.refreshing());
         QVERIFY(!library.scanning());
         library.dispose();
