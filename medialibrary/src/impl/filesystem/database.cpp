@@ -117,9 +117,6 @@ const QString deleteTrackRow = QStringLiteral("DELETE FROM tracks WHERE uri = ?1
 
 // Batches of at least this many tracks are written with a larger page cache
 // (KiB), which is given back afterwards; SQLite's usual cache is 2,000 KiB.
-// The batches of a bulk write (a scan) all keep it until the bulk ends: each
-// touches pages of every index tree, which outgrow the usual cache within
-// the first few thousand tracks.
 constexpr qsizetype largeBatch = 500;
 constexpr int largeBatchCacheKiB = 65536;
 constexpr int usualCacheKiB = 2000;
@@ -318,10 +315,9 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
     auto guard = co_await m_writeLock.lock();
     co_await waitUntilSelectComplete();
     auto database = co_await connection();
-    const bool bulk = m_bulkWrites;
-    const bool large = bulk || tracks.size() >= largeBatch;
-    const int checkpointPages = bulk ? bulkCheckpointPages : usualCheckpointPages;
-    auto job = [tracks = std::move(tracks), large, bulk, checkpointPages](Session &s) mutable {
+    const bool large = tracks.size() >= largeBatch;
+    const int checkpointPages = m_bulkWrites ? bulkCheckpointPages : usualCheckpointPages;
+    auto job = [tracks = std::move(tracks), large, checkpointPages](Session &s) mutable {
         // The batch is released here, on the writer's thread: freeing tens
         // of thousands of tracks would otherwise hold up the event loop
         // that awaits the write.
@@ -331,12 +327,11 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
         // A large batch touches more pages than the usual cache holds: it
         // would spill them to the log and read them back again and again.
         // The cache goes back to the usual size (the pages beyond it are
-        // freed) in the same job, once the transaction has ended either way;
-        // during a bulk write it stays until the bulk ends.
+        // freed) in the same job, once the transaction has ended either way.
         if (large)
             s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(largeBatchCacheKiB));
-        const auto shrink = qScopeGuard([&s, large, bulk] {
-            if (!large || bulk)
+        const auto shrink = qScopeGuard([&s, large] {
+            if (!large)
                 return;
             try {
                 s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB));
@@ -374,8 +369,6 @@ QCoro::Task<> Database::endBulkWrites()
     auto database = co_await connection();
     auto job = [](Session &s) {
         sqlite3_wal_autocheckpoint(s.handle(), usualCheckpointPages);
-        // The bulk's larger page cache goes (its pages are freed).
-        s.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(usualCacheKiB));
         // Passive: it copies what no reader still needs and never waits
         // for one; the rest goes with the next checkpoint.
         const int rc = sqlite3_wal_checkpoint_v2(s.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
