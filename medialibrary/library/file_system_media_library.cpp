@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcorofuture.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include <malloc.h>
@@ -57,12 +58,30 @@ bool sameSettings(const SortSettings &a, const SortSettings &b)
         && a.trackSortType == b.trackSortType && a.trackSortAscending == b.trackSortAscending;
 }
 
+// Whether a release of freed memory is waiting to run.
+std::atomic<bool> releaseQueued{false};
+
 // The rows, lists and replies of a scan or a reload are freed when it ends,
 // but the allocator keeps such memory for the process unless asked to give
 // it back. Asked on a worker, after the frees queued before it.
+//
+// The allocator gives memory back one malloc arena at a time, holding that
+// arena's lock while it walks every free block of it, and the window's
+// thread waits for that lock whenever it allocates from the same arena: one
+// release at a time, and the requests made while one waits join it (the end
+// of a scan asks twice within a few milliseconds; two releases over the
+// same arenas held their locks back to back).
 void releaseFreedMemory()
 {
-    QTimer::singleShot(1000, [] { QThreadPool::globalInstance()->start([] { ::malloc_trim(0); }); });
+    if (releaseQueued.exchange(true))
+        return;
+    QTimer::singleShot(1000, [] {
+        QThreadPool::globalInstance()->start([] {
+            // What is freed from here on asks for a release of its own.
+            releaseQueued = false;
+            ::malloc_trim(0);
+        });
+    });
 }
 
 } // namespace
@@ -125,6 +144,51 @@ QCoro::Task<> FileSystemMediaLibrary::refresh(bool insert, bool remove)
 {
     ensureNotRefreshing();
     co_await startRefresh(insert, remove);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::refreshWhen(QFuture<void> ready, bool insert, bool remove)
+{
+    ensureNotRefreshing();
+    progress(std::nullopt, 0, true);
+    co_await notify();
+    co_await ready;
+    if (m_closing) {
+        const qint64 n = tracks().size();
+        progress(n, n, false);
+        co_await notify();
+        co_return;
+    }
+    try {
+        co_await publishAlbumsFirst();
+    } catch (const std::exception &error) {
+        // The whole read that follows meets the same fault and reports it.
+        logError(QStringLiteral("MediaLibrary: albums first"), error);
+    }
+    co_await startRefresh(insert, remove);
+}
+
+QCoro::Task<> FileSystemMediaLibrary::publishAlbumsFirst()
+{
+    makeFolders();
+    const quint64 generation = nextGeneration();
+    const SortSettings sort = m_sort;
+    const AlbumGroupingParameters grouping = m_albumGroupingParameters;
+    const bool albumByName =
+        sort.albumSortType == AlbumSortType::album || sort.albumSortType == AlbumSortType::albumArtist;
+    auto albumsRead = m_database->selectAlbums(albumByName, grouping, sort.albumSortAscending,
+                                               sort.albumSortType == AlbumSortType::timestamp,
+                                               sort.albumSortType == AlbumSortType::year);
+    QList<Album> albums = co_await std::move(albumsRead);
+    if (albums.isEmpty() || m_closing)
+        co_return;
+    auto split = [this](const QString &text) { return splitAlbumArtist(text); };
+    auto build = [albums = std::move(albums), grouping, ascending = sort.albumSortAscending, split]() mutable {
+        return std::make_shared<const LibrarySnapshot>(
+            buildSnapshot(std::move(albums), QList<Artist>(), QList<Genre>(), QList<Track>(), grouping, ascending, split));
+    };
+    std::shared_ptr<const LibrarySnapshot> built = co_await QtConcurrent::run(std::move(build));
+    installSnapshot(std::move(built), generation);
+    co_await notify();
 }
 
 QCoro::Task<> FileSystemMediaLibrary::startRefresh(bool insert, bool remove)

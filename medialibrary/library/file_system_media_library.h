@@ -3,6 +3,7 @@
 #include "medialibrary/library/media_library.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
@@ -110,6 +111,11 @@ public:
     QCoro::Task<> close() override;
 
 protected:
+    // refresh(), whose lists are read only once `ready` has finished: the
+    // library shows itself busy from the call on, as refresh() does. A close
+    // meanwhile ends it without a read. The album list is published first,
+    // alone, then the whole library.
+    QCoro::Task<> refreshWhen(QFuture<void> ready, bool insert, bool remove);
     // Reads one file into a track, writing its embedded cover to coverFile.
     // Fails (platform::TimeoutError on time-out) when the file cannot be read.
     virtual QCoro::Task<Track> parse(QString uri, QString coverFile, std::chrono::milliseconds timeout) = 0;
@@ -120,6 +126,9 @@ protected:
 private:
     // refresh() without the refusal: the caller has marked the library busy.
     QCoro::Task<> startRefresh(bool insert, bool remove);
+    // Publishes the album list alone (the other lists empty) while the whole
+    // library is still to be read: its read is a small part of the whole.
+    QCoro::Task<> publishAlbumsFirst();
     QCoro::Task<> scan(bool insert, bool remove, std::shared_ptr<QPromise<void>> done);
     QCoro::Task<> insertPass(QStringList &unreadableFolders);
     QCoro::Task<> deletePass(const QStringList &unreadableFolders);

@@ -56,7 +56,7 @@ int ApplicationMediaLibrary::kPooledTagReaderSize()
     return size;
 }
 
-QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
+QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options, std::optional<QFuture<void>> listsAfter)
 {
     if (s_initializeStarted)
         co_return;
@@ -79,6 +79,7 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options)
     // waiting on the splash for the whole library.
     library->m_initialLoad = std::make_shared<QPromise<void>>();
     library->m_initialLoad->start();
+    library->m_listsAfter = std::move(listsAfter);
     platform::runDetached(library->loadStored(), QStringLiteral("MediaLibrary: load"));
 }
 
@@ -90,7 +91,13 @@ QCoro::Task<> ApplicationMediaLibrary::loadStored()
         ~Finish() { loaded->finish(); }
     } finish{m_initialLoad};
     try {
-        co_await refresh(false, false);
+        if (m_listsAfter) {
+            QFuture<void> after = *m_listsAfter;
+            m_listsAfter.reset();
+            co_await refreshWhen(std::move(after), false, false);
+        } else {
+            co_await refresh(false, false);
+        }
         if (closing())
             co_return;
         // A reindex cut short left part of the library: its scan is done again.

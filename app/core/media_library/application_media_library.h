@@ -58,7 +58,10 @@ public:
     // database (a file that cannot be used fails here). Then, without
     // waiting: loads the lists from the database, starts a full scan when
     // the library holds no tracks, then loads the playlists (initialLoad()).
-    static QCoro::Task<> ensureInitialized(Options options);
+    // With listsAfter, the lists are read once it has finished (the window's
+    // first frame, so that the reads do not compete with it); the library is
+    // busy meanwhile.
+    static QCoro::Task<> ensureInitialized(Options options, std::optional<QFuture<void>> listsAfter = std::nullopt);
     // Completes once the lists and playlists of the start have been loaded
     // (whether or not that succeeded); at once when there is no such load.
     QCoro::Task<> initialLoad() const;
@@ -137,4 +140,5 @@ private:
     platform::AsyncMutex m_removeLock;
     // The load of the start; finished once it has run.
     std::shared_ptr<QPromise<void>> m_initialLoad;
+    std::optional<QFuture<void>> m_listsAfter;
 };

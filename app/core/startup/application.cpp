@@ -421,7 +421,7 @@ void Application::addDefaultSteps()
     m_sequence.add(QStringLiteral("localization"), []() -> QCoro::Task<> {
         co_await Localization::ensureInitializedWithFallback(Configuration::instance().localization());
     });
-    m_sequence.add(QStringLiteral("library"), []() -> QCoro::Task<> {
+    m_sequence.add(QStringLiteral("library"), [this]() -> QCoro::Task<> {
         const Configuration &configuration = Configuration::instance();
         ApplicationMediaLibrary::Options options;
         options.albumGroupingParameters = configuration.mediaLibraryAlbumGroupingParameters();
@@ -436,7 +436,15 @@ void Application::addDefaultSteps()
         options.directories = configuration.mediaLibraryDirectories();
         options.minimumFileSize = configuration.mediaLibraryMinimumFileSize();
         options.cache = configuration.directory();
-        co_await ApplicationMediaLibrary::ensureInitialized(std::move(options));
+        // The stored lists are read once the root view's first frame is on
+        // screen (or after a bound, for a window that is never drawn): read
+        // meanwhile, a large library's reads and their snapshot take the
+        // processors the window's first frame needs. The library frame shows
+        // itself busy until they arrive.
+        m_rootShown = std::make_shared<QPromise<void>>();
+        m_rootShown->start();
+        QTimer::singleShot(kListsAfterBound, this, [this] { releaseLibraryLists(); });
+        co_await ApplicationMediaLibrary::ensureInitialized(std::move(options), m_rootShown->future());
         // The library whose tracks a mix appends.
         MediaPlayer::instance().setMixLibrary(&ApplicationMediaLibrary::instance());
     });
@@ -565,13 +573,21 @@ QCoro::Task<bool> Application::start()
     const std::optional<StartupFailure> failure = co_await m_sequence.run();
     if (!failure)
         co_return true;
+    releaseLibraryLists();
     AppView::instance().showError(failure->error, failure->stackTrace);
     showWindow();
     co_return false;
 }
 
+void Application::releaseLibraryLists()
+{
+    if (m_rootShown && !m_rootShown->future().isFinished())
+        m_rootShown->finish();
+}
+
 void Application::onRootFirstFrame()
 {
+    releaseLibraryLists();
     if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
         // For measurements: the time to the root view's first frame (and to
         // the splash's) and the memory then, on standard output; then the

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
@@ -32,6 +33,9 @@ public:
     // How long the root view's start waits for the saved queue or the launch
     // request to open before it goes on; the opening itself runs on.
     static constexpr std::chrono::milliseconds restoreBound{10000};
+    // How long after the library's start-up step its stored lists are read
+    // at the latest when the root view's first frame has not been drawn.
+    static constexpr std::chrono::milliseconds kListsAfterBound{3000};
 
     // arguments: the command line without the program name.
     explicit Application(QStringList arguments, QObject *parent = nullptr);
@@ -78,6 +82,8 @@ private:
     void addDefaultSteps();
     void showWindow();
     void onRootFirstFrame();
+    // Lets the library read its stored lists (once).
+    void releaseLibraryLists();
     QCoro::Task<> runRootStart();
 
     QStringList m_arguments;
@@ -91,6 +97,8 @@ private:
     // When the splash's first frame was drawn (ms since process start), for
     // measurements only; -1 until then.
     qint64 m_splashFrameMs = -1;
+    // Finished once the library may read its stored lists.
+    std::shared_ptr<QPromise<void>> m_rootShown;
     QSocketNotifier *m_signalNotifier = nullptr;
     RestoreFunction m_restore;
     std::chrono::milliseconds m_restoreBound = restoreBound;

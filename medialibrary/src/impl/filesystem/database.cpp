@@ -146,6 +146,151 @@ void writeNames(Session &s, const Track &t)
         s.exec(insertGenre, {t.uri(), limit(genre)});
 }
 
+// The statements of a batch write, prepared once per batch and bound
+// straight from UTF-8 bytes that outlive each step.
+class BatchWriter
+{
+public:
+    explicit BatchWriter(Session &session) : m_db(session.handle())
+    {
+        m_row = prepare(insertTrackRow);
+        m_deleteArtists = prepare(deleteArtistsOfUri);
+        m_deleteGenres = prepare(deleteGenresOfUri);
+        m_findArtist = prepare(QStringLiteral("SELECT artist FROM artists WHERE LOWER(artist)=LOWER(?1) LIMIT 1"));
+        m_findGenre = prepare(QStringLiteral("SELECT genre FROM genres WHERE LOWER(genre)=LOWER(?1) LIMIT 1"));
+        m_artist = prepare(QStringLiteral("INSERT OR IGNORE INTO artists (uri, artist) VALUES (?1, ?2)"));
+        m_genre = prepare(QStringLiteral("INSERT OR IGNORE INTO genres (uri, genre) VALUES (?1, ?2)"));
+    }
+    ~BatchWriter()
+    {
+        for (sqlite3_stmt *statement : m_statements)
+            sqlite3_finalize(statement);
+    }
+    BatchWriter(const BatchWriter &) = delete;
+    BatchWriter &operator=(const BatchWriter &) = delete;
+
+    // What writeRow() does.
+    void row(const Track &t, const QByteArray &uri)
+    {
+        const QByteArray title = limit(t.title()).toUtf8();
+        const QByteArray album = limit(t.album()).toUtf8();
+        const QByteArray albumArtist = limit(t.albumArtist()).toUtf8();
+        const QByteArray lyrics = t.lyrics().toUtf8();
+        const QByteArray hash = HashEncoder::trackToHash(t).toUtf8();
+        bindText(m_row, 1, uri);
+        bindText(m_row, 2, title);
+        bindText(m_row, 3, album);
+        bindText(m_row, 4, albumArtist);
+        bindInt(m_row, 5, t.discNumber());
+        bindInt(m_row, 6, t.trackNumber());
+        bindInt(m_row, 7, t.albumLength());
+        bindInt(m_row, 8, t.year());
+        bindText(m_row, 9, lyrics);
+        bindInt(m_row, 10, t.duration());
+        bindInt(m_row, 11, t.bitrate());
+        bindInt(m_row, 12, storedSeconds(t.timestamp()));
+        bindText(m_row, 13, hash);
+        run(m_row);
+        bindText(m_deleteArtists, 1, uri);
+        run(m_deleteArtists);
+        bindText(m_deleteGenres, 1, uri);
+        run(m_deleteGenres);
+    }
+
+    // What writeNames() does. A name is stored in the spelling the table
+    // already holds in another letter case; within one batch (whose name
+    // rows are only added) a name given again finds the spelling found the
+    // first time, so it is looked up once.
+    void names(const Track &t, const QByteArray &uri)
+    {
+        for (const QString &artist : t.artists())
+            name(m_findArtist, m_artist, m_artists, uri, limit(artist));
+        for (const QString &genre : t.genres())
+            name(m_findGenre, m_genre, m_genres, uri, limit(genre));
+    }
+
+private:
+    sqlite3_stmt *prepare(const QString &sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &statement, nullptr);
+        if (rc != SQLITE_OK || !statement)
+            fail(rc, QStringLiteral("cannot prepare \"%1\"").arg(sql));
+        m_statements.append(statement);
+        return statement;
+    }
+    [[noreturn]] void fail(int rc, const QString &what) const
+    {
+        throw platform::sql::SqlError(rc, QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    void check(int rc, sqlite3_stmt *statement) const
+    {
+        if (rc != SQLITE_OK)
+            fail(rc, QStringLiteral("cannot bind \"%1\"").arg(QString::fromUtf8(sqlite3_sql(statement))));
+    }
+    // The bytes must stay as they are until the statement is reset.
+    void bindText(sqlite3_stmt *statement, int index, const QByteArray &text) const
+    {
+        check(sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC,
+                                  SQLITE_UTF8),
+              statement);
+    }
+    void bindInt(sqlite3_stmt *statement, int index, qint64 value) const
+    {
+        check(sqlite3_bind_int64(statement, index, value), statement);
+    }
+    // Steps the statement to its end and resets it (its bindings too).
+    void run(sqlite3_stmt *statement) const
+    {
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(statement);
+        const auto reset = qScopeGuard([statement] {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        });
+        if (rc != SQLITE_DONE)
+            fail(rc, QStringLiteral("\"%1\" failed").arg(QString::fromUtf8(sqlite3_sql(statement))));
+    }
+    void name(sqlite3_stmt *find, sqlite3_stmt *insert, QHash<QString, QByteArray> &spellings, const QByteArray &uri,
+              const QString &given)
+    {
+        auto known = spellings.constFind(given);
+        if (known == spellings.constEnd()) {
+            const QByteArray bytes = given.toUtf8();
+            bindText(find, 1, bytes);
+            QByteArray spelling = bytes;
+            const int rc = sqlite3_step(find);
+            if (rc == SQLITE_ROW) {
+                const auto *text = static_cast<const char *>(static_cast<const void *>(sqlite3_column_text(find, 0)));
+                if (text)
+                    spelling = QByteArray(text, sqlite3_column_bytes(find, 0));
+            }
+            sqlite3_reset(find);
+            sqlite3_clear_bindings(find);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                fail(rc, QStringLiteral("\"%1\" failed").arg(QString::fromUtf8(sqlite3_sql(find))));
+            known = spellings.insert(given, spelling);
+        }
+        bindText(insert, 1, uri);
+        bindText(insert, 2, *known);
+        run(insert);
+    }
+
+    sqlite3 *m_db;
+    QList<sqlite3_stmt *> m_statements;
+    sqlite3_stmt *m_row = nullptr;
+    sqlite3_stmt *m_deleteArtists = nullptr;
+    sqlite3_stmt *m_deleteGenres = nullptr;
+    sqlite3_stmt *m_findArtist = nullptr;
+    sqlite3_stmt *m_findGenre = nullptr;
+    sqlite3_stmt *m_artist = nullptr;
+    sqlite3_stmt *m_genre = nullptr;
+    QHash<QString, QByteArray> m_artists;
+    QHash<QString, QByteArray> m_genres;
+};
+
 } // namespace
 
 QCoro::Task<> Database::insertTrack(Track track)
@@ -195,11 +340,18 @@ QCoro::Task<> Database::insertTracks(QList<Track> tracks)
             }
         });
         platform::sql::Transaction transaction(s);
-        // Rows (with their hashes) of every track before any name.
-        for (const Track &track : batch)
-            writeRow(s, track);
-        for (const Track &track : batch)
-            writeNames(s, track);
+        {
+            BatchWriter writer(s);
+            QList<QByteArray> uris;
+            uris.reserve(batch.size());
+            for (const Track &track : batch)
+                uris.append(track.uri().toUtf8());
+            // Rows (with their hashes) of every track before any name.
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                writer.row(batch.at(i), uris.at(i));
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                writer.names(batch.at(i), uris.at(i));
+        }
         transaction.commit();
     };
     auto task = database->write(std::move(job));
