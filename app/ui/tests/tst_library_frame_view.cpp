@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 #include <QtPlugin>
 
+#include <cmath>
 #include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -335,17 +336,17 @@ Window {
 
         // The wheel over the table, until the view stands at its end.
         const QPointF over = data->mapToScene(QPointF(data->width() / 2, data->height() / 2));
-        QDeadlineTimer deadline(10000);
-        int still = 0;
-        while (still < 5 && !deadline.hasExpired()) {
-            const qreal before = data->property("contentY").toReal();
+        const auto end = [data] {
+            return data->property("originY").toReal() + data->property("contentHeight").toReal() - data->height();
+        };
+        QDeadlineTimer deadline(30000);
+        while (data->property("contentY").toReal() < end() - 0.5 && !deadline.hasExpired()) {
             QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
             QGuiApplication::sendEvent(window, &wheel);
-            QTest::qWait(50);
-            still = data->property("contentY").toReal() == before && !data->property("moving").toBool() ? still + 1 : 0;
+            QTest::qWait(100);
         }
-        QVERIFY(data->property("contentY").toReal() > 0);
+        QTRY_VERIFY(std::abs(data->property("contentY").toReal() - end()) < 0.5 && !data->property("moving").toBool());
 
         // The menu button of the last row: the lowest one shown.
         QQuickItem *last = nullptr;
