@@ -372,6 +372,13 @@ Window {
                                     QPointF(button.right() - 3, button.bottom() - 3)};
         QSignalSpy clicks(last, SIGNAL(clicked()));
         for (const QPointF &point : points) {
+            // The pointer arrives over the button (the topmost item there
+            // takes the hover), then the button goes down and up.
+            QTest::mouseMove(window, point.toPoint() - QPoint(8, 0));
+            QTest::mouseMove(window, point.toPoint());
+            QTRY_VERIFY2(last->property("hovered").toBool(),
+                         qPrintable(QStringLiteral("the menu button is not under the pointer at %1,%2")
+                                        .arg(point.x()).arg(point.y())));
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
             QVERIFY2(LibraryChrome::instance().refreshAvailable(),
                      qPrintable(QStringLiteral("the refresh button took the click at %1,%2").arg(point.x()).arg(point.y())));
