@@ -109,6 +109,7 @@ class Rendering : public QObject
     Q_PROPERTY(qreal albumTileWidth READ albumTileWidth NOTIFY changed FINAL)
     Q_PROPERTY(qreal albumTileHeight READ albumTileHeight NOTIFY changed FINAL)
     Q_PROPERTY(EdgeInsets mediaLibraryScrollViewBuilderPadding READ mediaLibraryScrollViewBuilderPadding NOTIFY changed FINAL)
+    Q_PROPERTY(qreal libraryFloatingButtonClearance READ libraryFloatingButtonClearance NOTIFY changed FINAL)
     Q_PROPERTY(qreal textButtonPadding READ textButtonPadding NOTIFY changed FINAL)
     Q_PROPERTY(qreal captionHeight READ captionHeight NOTIFY captionHeightChanged FINAL)
     Q_PROPERTY(QJSValue label READ labelFunction NOTIFY labelChanged FINAL)
@@ -128,6 +129,11 @@ public:
     qreal albumTileWidth() const;
     qreal albumTileHeight() const;
     EdgeInsets mediaLibraryScrollViewBuilderPadding() const;
+    // The room a library tab's scrolling view leaves after its last row or
+    // tile on the desktop, so that the floating button at the foot of the
+    // tab (56 high, 16 from the edges) covers none of them once scrolled to
+    // the end: 16 + 56 + 16.
+    qreal libraryFloatingButtonClearance() const { return rendering::isMobile() ? 0 : 88; }
     qreal textButtonPadding() const { return rendering::textButtonPadding(); }
     qreal captionHeight() const { return rendering::captionHeight(); }
 

@@ -6,8 +6,9 @@ import Sonarell.NowPlaying
 import Sonarell.State
 
 // The animated background of the now-playing screens: a gradient between
-// four dark colours of the cover's palette (black without a palette) that
-// drifts slowly. A new set of colours cross-fades over the theme's slow
+// four dark colours of the cover's palette (black without a palette), each
+// darkened until the lyrics' dimmed lines read at 4.5:1 on it, that drifts
+// slowly. A new set of colours cross-fades over the theme's slow
 // duration: the old gradient stays fully opaque beneath while the new one
 // fades in. The gradient is a shader; where shader effects do not draw (the
 // software renderer) a still blend of the four colours stands for it. It

@@ -160,7 +160,7 @@ QVariantList NowPlaying::backgroundColors(const QVariantList &palette) const
         colors << value.value<QColor>();
     QVariantList out;
     for (const QColor &color : nowplaying::backgroundColors(colors))
-        out << color;
+        out << lyricsBackdrop(color);
     return out;
 }
 
@@ -243,7 +243,8 @@ QColor NowPlaying::surfaceTintAt(const QColor &surface, const QColor &tint, doub
 
 QColor NowPlaying::lyricsBackdrop(const QColor &color) const
 {
-    return NowPlayingColors::backdropForText(color.isValid() ? color : QColor(Qt::black), unfocusedLyricsOpacity, 4.5);
+    return NowPlayingColors::backdropForText(color.isValid() ? color : QColor(Qt::black), unfocusedLyricsOpacity,
+                                             lyricsBackdropContrast);
 }
 
 void NowPlaying::watchLibrary()

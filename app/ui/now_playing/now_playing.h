@@ -98,8 +98,9 @@ public:
     // empty text when none is installed.
     Q_INVOKABLE QString loadFontFamily(const QString &name) const;
 
-    // The background carousel: the four gradient colours of a palette, the
-    // number of backgrounds, the page of a stored index, and what a page
+    // The background carousel: the four gradient colours of a palette (each
+    // darkened as the plain colour is, so the lyrics read on any blend of
+    // them), the number of backgrounds, the page of a stored index, and what a page
     // shows ({kind: "gradient" | "colour" | "asset" | "file" | "empty",
     // position}).
     Q_INVOKABLE QVariantList backgroundColors(const QVariantList &palette) const;
@@ -131,8 +132,10 @@ public:
     Q_PROPERTY(double unfocusedLyricsOpacity READ unfocusedLyricsOpacityValue CONSTANT FINAL)
     double unfocusedLyricsOpacityValue() const { return unfocusedLyricsOpacity; }
     // A background colour under the lyrics, darkened until their dimmed
-    // lines reach 4.5:1 on it.
+    // lines reach 4.5:1 on it, with room for the screen's 8-bit rounding of
+    // the colour, of the text over it and of the gradient's blends.
     Q_INVOKABLE QColor lyricsBackdrop(const QColor &color) const;
+    static constexpr double lyricsBackdropContrast = 4.6;
     // Whether the library's liked playlist holds the address; read it
     // together with likeRevision, which changes with the library.
     Q_INVOKABLE bool isLiked(const QString &uri);

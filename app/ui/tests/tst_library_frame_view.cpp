@@ -9,6 +9,8 @@
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
+#include "app/utils/cover_image_provider.h"
+#include "app/utils/cover_resolver.h"
 #include "app/utils/library_chrome.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/media_library/library_navigation.h"
@@ -16,6 +18,7 @@
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QQmlApplicationEngine>
@@ -23,9 +26,15 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtPlugin>
+
+#include <cmath>
+#include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
@@ -276,6 +285,110 @@ private slots:
         QTRY_COMPARE(findItem(playlists, QStringLiteral("tabLabelLight"))->opacity(), 0.0);
         QTRY_COMPARE(findItem(find("libraryTab-albums"), QStringLiteral("tabLabel"))->opacity(), 0.0);
         page->setProperty("contentY", 0);
+    }
+
+    // The tracks tab in the frame, scrolled to its end by the wheel: the last
+    // row's menu button lies clear of the floating refresh button, so a
+    // click anywhere on it opens the row's menu and starts no scan.
+    void lastRowMenuClearOfTheRefreshButton()
+    {
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/tracks")));
+        auto restore = qScopeGuard([] { (void)Router::instance().go(QStringLiteral("/media-library/albums")); });
+        CoverResolver::Environment covers;
+        covers.library = &ApplicationMediaLibrary::instance();
+        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
+            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
+        };
+        covers.coverFallback = [] { return false; };
+        CoverResolver::instance().setEnvironment(std::move(covers));
+        QQmlApplicationEngine engine;
+        engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        engine.loadData(R"(
+import QtQuick
+import QtQuick.Window
+import Sonarell.Ui
+import Sonarell.LibraryScreens
+
+Window {
+    width: 1024
+    height: 360
+    visible: true
+    MediaLibraryScreen {
+        anchors.fill: parent
+        TracksScreen { objectName: "tracksTab"; anchors.fill: parent }
+    }
+}
+)");
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        auto *tab = findItem(window->contentItem(), QStringLiteral("tracksTab"));
+        auto *refresh = findItem(window->contentItem(), QStringLiteral("refreshButton"));
+        QVERIFY(tab && refresh);
+        QTRY_VERIFY(refresh->isVisible());
+        QQuickItem *table = nullptr;
+        QTRY_VERIFY((table = tab->property("table").value<QQuickItem *>()));
+        const int count = int(ApplicationMediaLibrary::instance().trackCount());
+        QTRY_COMPARE(table->property("itemCount").toInt(), count);
+        QQuickItem *data = nullptr;
+        QTRY_VERIFY((data = findItem(table, QStringLiteral("dataView"))));
+        QTRY_VERIFY(data->property("contentHeight").toReal() > data->height());
+
+        // The wheel over the table, until the view stands at its end.
+        const QPointF over = data->mapToScene(QPointF(data->width() / 2, data->height() / 2));
+        const auto end = [data] {
+            return data->property("originY").toReal() + data->property("contentHeight").toReal() - data->height();
+        };
+        QDeadlineTimer deadline(30000);
+        while (data->property("contentY").toReal() < end() - 0.5 && !deadline.hasExpired()) {
+            QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window, &wheel);
+            QTest::qWait(100);
+        }
+        QTRY_VERIFY(std::abs(data->property("contentY").toReal() - end()) < 0.5 && !data->property("moving").toBool());
+
+        // The menu button of the last row: the lowest one shown.
+        QQuickItem *last = nullptr;
+        QQuickItem *menuView = findItem(table, QStringLiteral("menuView"));
+        QVERIFY(menuView);
+        QTRY_VERIFY([&] {
+            last = nullptr;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->objectName() == QStringLiteral("rowMenuButton") && item->isVisible()) {
+                    if (!last || item->mapToScene(QPointF(0, 0)).y() > last->mapToScene(QPointF(0, 0)).y())
+                        last = item;
+                }
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(menuView);
+            return last != nullptr;
+        }());
+        const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(button.bottom() <= menuView->mapToScene(QPointF(0, menuView->height())).y(),
+                 "the last row's menu button is cut by the view's edge");
+        const QList<QPointF> points{button.center(), QPointF(button.center().x(), button.bottom() - 3),
+                                    QPointF(button.right() - 3, button.bottom() - 3)};
+        QSignalSpy clicks(last, SIGNAL(clicked()));
+        for (const QPointF &point : points) {
+            // The pointer arrives over the button (the topmost item there
+            // takes the hover), then the button goes down and up.
+            QTest::mouseMove(window, point.toPoint() - QPoint(8, 0));
+            QTest::mouseMove(window, point.toPoint());
+            QTRY_VERIFY2(last->property("hovered").toBool(),
+                         qPrintable(QStringLiteral("the menu button is not under the pointer at %1,%2")
+                                        .arg(point.x()).arg(point.y())));
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+            QVERIFY2(LibraryChrome::instance().refreshAvailable(),
+                     qPrintable(QStringLiteral("the refresh button took the click at %1,%2").arg(point.x()).arg(point.y())));
+            QTRY_COMPARE(clicks.count(), points.indexOf(point) + 1);
+            const QPointer<QObject> menu = last->property("menu").value<QObject *>();
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QMetaObject::invokeMethod(menu, "close");
+            QTRY_VERIFY(!menu || !menu->property("visible").toBool());
+        }
     }
 
     // The search page shows no refresh button over its results.

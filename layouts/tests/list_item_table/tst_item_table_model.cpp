@@ -52,6 +52,36 @@ private slots:
         QCOMPARE(table.rowCount(), 2);
     }
 
+    // Trailing rows follow the items and the footer, empty, and stay at the
+    // end while the items change.
+    void trailingRows()
+    {
+        TrackRowsModel source;
+        source.setCount(2);
+        ItemTableModel table;
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        table.setSourceModel(&source);
+        table.setCellRoles({"title"});
+        table.setFooter(true);
+        table.setTrailingRows(2);
+        QCOMPARE(table.rowCount(), 5);
+        QCOMPARE(table.itemCount(), 2);
+        for (int row = 2; row < 5; ++row) {
+            QVERIFY(table.data(table.index(row, 0), ItemTableModel::FooterRole).toBool());
+            QCOMPARE(table.keyAt(row), QString());
+            QVERIFY(!table.data(table.index(row, 0), ItemTableModel::ValueRole).isValid());
+        }
+        source.setCount(4);
+        QCOMPARE(table.rowCount(), 7);
+        QVERIFY(!table.data(table.index(3, 0), ItemTableModel::FooterRole).toBool());
+        table.setTrailingRows(1);
+        QCOMPARE(table.rowCount(), 6);
+        table.setFooter(false);
+        table.setTrailingRows(-3);
+        QCOMPARE(table.trailingRows(), 0);
+        QCOMPARE(table.rowCount(), 4);
+    }
+
     // A column whose role the model lacks is empty and printed once.
     void missingRole()
     {

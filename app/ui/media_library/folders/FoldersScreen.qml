@@ -94,6 +94,7 @@ Page {
         itemSelectionInvoked: !Rendering.isMobile || !Selection.empty
         reloadToken: folders.reloadToken
         padding: Rendering.mediaLibraryScrollViewBuilderPadding
+        bottomClearance: Rendering.libraryFloatingButtonClearance
         headerHeight: Rendering.isMobile ? 56 : 52
         columnWidths: screen.columnWidths
         // History steps only while the tab is what the user sees.

@@ -109,7 +109,8 @@ Page {
             leftPadding: padding.left
             topPadding: padding.top
             rightPadding: padding.right
-            bottomPadding: padding.bottom
+            // Room for the floating button at the tab's foot.
+            bottomPadding: padding.bottom + Rendering.libraryFloatingButtonClearance
             storageKey: screen.storageKey
             scrollbarLabel: true
             labelProvider: (section, item) => genres.label(item)

@@ -36,7 +36,8 @@ Page {
         leftMargin: padding.left
         rightMargin: padding.right
         topMargin: padding.top + Rendering.margin
-        bottomMargin: padding.bottom
+        // Room for the floating button at the tab's foot.
+        bottomMargin: padding.bottom + Rendering.libraryFloatingButtonClearance
         clip: true
         reuseItems: true
         model: playlists

@@ -40,9 +40,10 @@ ListItemTable {
     leadingComponent: coverComponent
     headerIcon: albumIcon
     dividers: true
-    // On the desktop a scrolling table ends in an empty row, so that its last
-    // row's menu button can scroll clear of the refresh button.
-    footerComponent: isMobile ? mobileFooter : scrollable ? desktopFooter : null
+    footerComponent: isMobile ? mobileFooter : null
+    // On the desktop a scrolling table leaves room after its last row, so
+    // that the row and its menu button scroll clear of the floating button.
+    bottomClearance: !isMobile && scrollable ? Rendering.libraryFloatingButtonClearance : 0
     headerHeight: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : undefined
     labelStyle: {
         const style = Layouts.theme.textTheme[ScrollViewBuilderHelper.track().labelStyle]
@@ -143,11 +144,6 @@ ListItemTable {
             color: Layouts.theme.textTheme.bodyMedium.color
             textFormat: Text.PlainText
         }
-    }
-
-    Component {
-        id: desktopFooter
-        Item { objectName: "tracksTableFooter" }
     }
 
     Component {

@@ -9,6 +9,7 @@
 #include "app/state/lyrics_notifier.h"
 #include "app/state/theme_notifier.h"
 #include "app/ui/now_playing/now_playing.h"
+#include "app/ui/now_playing/now_playing_colors.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/ui/router/router.h"
 #include "app/utils/tests/test_helpers.h"
@@ -478,6 +479,62 @@ private slots:
             QVERIFY2(bright > 100, qPrintable(QString::number(bright)));
         else
             QCOMPARE(bright, 0);
+    }
+
+    // The animated gradient of bright covers, as drawn: white text (the
+    // current lyric line) and white at the dimmed lines' opacity reach 4.5:1
+    // on every pixel of it.
+    void gradientReadable_data()
+    {
+        QTest::addColumn<QVariantList>("palette");
+        QTest::newRow("yellow and white") << QVariantList{QColor(0xFFFFFF), QColor(0xF8E71C), QColor(0xFFFDE7)};
+        QTest::newRow("light greys") << QVariantList{QColor(0xFAFAFA), QColor(0xB0B0B0), QColor(0xA0A0A0)};
+        QTest::newRow("sky, pink, orange")
+            << QVariantList{QColor(0x4A90E2), QColor(0xFFC0CB), QColor(0xF5A623), QColor(0x9B9B9B)};
+    }
+    void gradientReadable()
+    {
+        QFETCH(QVariantList, palette);
+        QFile file(m_env.dir.filePath(QStringLiteral("Gradient.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            NowPlayingBackground { playing: false }
+            )");
+        file.close();
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(view.status() == QQuickView::Ready,
+                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QQuickItem *background = view.rootObject();
+        background->setProperty("palette", palette);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The new colours fade in over the slow duration.
+        QObject *over = background->property("over").value<QObject *>();
+        QTRY_COMPARE(over->property("opacity").toDouble(), 1.0);
+        QTest::qWait(100);
+        const QImage image = view.grabWindow();
+        QVERIFY(image.save(QString::fromLocal8Bit(qgetenv("SONARELL_BINARY_DIR")) + QStringLiteral("/now_playing_gradient_")
+                           + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                 .remove(QLatin1Char(','))
+                           + QStringLiteral(".png")));
+        double worstCurrent = 21;
+        double worstDimmed = 21;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                const QColor ground = image.pixelColor(x, y);
+                worstCurrent = std::min(worstCurrent, NowPlayingColors::contrastRatio(QColor(Qt::white), ground));
+                worstDimmed = std::min(worstDimmed,
+                                       NowPlayingColors::contrastRatio(
+                                           NowPlayingColors::whiteOver(ground, NowPlaying::unfocusedLyricsOpacity), ground));
+            }
+        }
+        QVERIFY2(worstCurrent >= 4.5, qPrintable(QString::number(worstCurrent)));
+        QVERIFY2(worstDimmed >= 4.5, qPrintable(QString::number(worstDimmed)));
     }
 
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }

@@ -42,6 +42,9 @@ Item {
     // Any change lists the shown folder again.
     property real reloadToken: 0
     property var padding: ({ left: 0, top: 0, right: 0, bottom: 0 })
+    // Room after the last row or tile, for a floating button over the
+    // view's foot.
+    property real bottomClearance: 0
     property real headerHeight: 52
     property var columnWidths: []
     // The page holding the browser is the one shown.
@@ -315,6 +318,7 @@ Item {
             isItemSelected: (row) => root.selectedAt(row)
             selectionNotifier: root.source
             onItemSelectionChanged: (row, selected) => root.setSelectedAt(row, selected)
+            bottomClearance: root.bottomClearance
             columnWidths: root.columnWidths
             reportColumnWidths: true
             onColumnWidthsReported: (widths) => root.columnWidthsReported(widths)
@@ -345,7 +349,7 @@ Item {
             itemCounts: folders > 0 ? (files > 0 ? [folders, files] : [folders]) : (files > 0 ? [files] : [])
             leftPadding: root.padding.left
             rightPadding: root.padding.right
-            bottomPadding: root.padding.bottom
+            bottomPadding: root.padding.bottom + root.bottomClearance
             headerDelegate: FileExplorerGridHeader {
                 property int section: 0
                 property real headerExtent: 56

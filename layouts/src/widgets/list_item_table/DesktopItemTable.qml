@@ -48,12 +48,14 @@ Item {
         sourceModel: root.table.model
         cellRoles: [root.table.leadingRole]
         footer: root.table.footerComponent !== null
+        trailingRows: root.table.trailingRows
     }
     ItemTableModel {
         id: menuModel
         sourceModel: root.table.model
         cellRoles: [""]
         footer: root.table.footerComponent !== null
+        trailingRows: root.table.trailingRows
     }
 
     Column {
@@ -262,6 +264,9 @@ Item {
 
         TableView {
             id: leadingView
+            // The wheel glides the rows as in the other views, to the end of
+            // every row (the trailing ones too).
+            SmoothWheel { flickable: dataView }
             objectName: "leadingView"
             y: root.rowHeight
             width: root.fixedWidth
@@ -314,6 +319,7 @@ Item {
 
         TableView {
             id: dataView
+            SmoothWheel { flickable: dataView }
             objectName: "dataView"
             x: root.fixedWidth
             y: root.rowHeight
@@ -387,6 +393,7 @@ Item {
 
         TableView {
             id: menuView
+            SmoothWheel { flickable: dataView }
             objectName: "menuView"
             visible: root.table.hasMenu
             x: root.fixedWidth + dataView.width

@@ -20,6 +20,10 @@ Item {
 
     property Component headerComponent: null
     property Component footerComponent: null
+    // Room after the last row (and the footer) of the desktop table, in
+    // whole empty rows, for a floating button over the table's foot.
+    property real bottomClearance: 0
+    readonly property int trailingRows: desktop ? Math.ceil(Math.max(0, bottomClearance) / rowHeight) : 0
     property var columnLabels: []
     property QtObject model: null
     property var cellRoles: []
@@ -143,6 +147,7 @@ Item {
         sourceModel: root.model
         cellRoles: root.cellRoles
         footer: root.footerComponent !== null
+        trailingRows: root.trailingRows
     }
 
     Loader {

@@ -1,5 +1,6 @@
 #include "layouts/src/widgets/list_item_table/item_table_model.h"
 
+#include <algorithm>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcItemTable, "sonarell.layouts.itemtable")
@@ -60,6 +61,24 @@ void ItemTableModel::setFooter(bool footer)
         endRemoveRows();
     }
     emit footerChanged();
+}
+
+void ItemTableModel::setTrailingRows(int rows)
+{
+    rows = std::max(0, rows);
+    if (m_trailingRows == rows)
+        return;
+    const int first = itemCount() + (m_footer ? 1 : 0);
+    if (rows > m_trailingRows) {
+        beginInsertRows({}, first + m_trailingRows, first + rows - 1);
+        m_trailingRows = rows;
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, first + rows, first + m_trailingRows - 1);
+        m_trailingRows = rows;
+        endRemoveRows();
+    }
+    emit trailingRowsChanged();
 }
 
 int ItemTableModel::itemCount() const
@@ -135,7 +154,7 @@ int ItemTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return itemCount() + (m_footer ? 1 : 0);
+    return itemCount() + (m_footer ? 1 : 0) + m_trailingRows;
 }
 
 int ItemTableModel::columnCount(const QModelIndex &parent) const
@@ -201,7 +220,7 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
     case ItemRole:
         return index.row();
     case FooterRole:
-        return m_footer && index.row() == itemCount();
+        return index.row() >= itemCount();
     default:
         return {};
     }

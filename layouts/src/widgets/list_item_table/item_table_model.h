@@ -10,7 +10,8 @@
 
 // Turns the caller's list model (one row per item: a text "key" role and one
 // role per column) into the table the item table's views show: column c
-// holds role cellRoles[c] of the row; a footer adds one row after the items.
+// holds role cellRoles[c] of the row; a footer adds one row after the items,
+// and trailing rows as many empty rows after those (room at the table's end).
 // The source's rows are never copied: every value is read on demand.
 // A cell whose role the source does not have is empty, and printed once per
 // role name.
@@ -23,6 +24,8 @@ class ItemTableModel : public QAbstractTableModel
     // The source role of each column; an empty name is a column without a value.
     Q_PROPERTY(QStringList cellRoles READ cellRoles WRITE setCellRoles NOTIFY cellRolesChanged FINAL)
     Q_PROPERTY(bool footer READ footer WRITE setFooter NOTIFY footerChanged FINAL)
+    // Empty rows after the items and the footer (their footer role is true).
+    Q_PROPERTY(int trailingRows READ trailingRows WRITE setTrailingRows NOTIFY trailingRowsChanged FINAL)
     // Rows of items (the footer not counted).
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged FINAL)
 
@@ -37,6 +40,8 @@ public:
     void setCellRoles(const QStringList &roles);
     bool footer() const { return m_footer; }
     void setFooter(bool footer);
+    int trailingRows() const { return m_trailingRows; }
+    void setTrailingRows(int rows);
     int itemCount() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -58,6 +63,7 @@ signals:
     void sourceModelChanged();
     void cellRolesChanged();
     void footerChanged();
+    void trailingRowsChanged();
     void itemCountChanged();
 
 private:
@@ -70,6 +76,7 @@ private:
     QList<int> m_roleIds; // -1: no such role in the source
     int m_keyRole = -1;
     bool m_footer = false;
+    int m_trailingRows = 0;
     mutable QSet<QString> m_reported;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -267,6 +267,47 @@ Item {
             verify(dimmed >= 4.5, "next lines " + dimmed.toFixed(2) + " on " + ground)
         }
 
+        // The animated gradient of a bright cover: the colours the shader
+        // blends are darkened as the plain colour is, so the current line
+        // and the dimmed lines reach 4.5:1 on each of them and on their
+        // blends.
+        function test_gradientKeepsLyricsReadable_data() {
+            return [
+                { tag: "yellow and white", palette: ["#ffffff", "#f8e71c", "#fffde7"] },
+                { tag: "light greys", palette: ["#fafafa", "#b0b0b0", "#a0a0a0"] },
+                { tag: "sky and pink", palette: ["#4a90e2", "#ffc0cb", "#f5a623", "#9b9b9b"] },
+                { tag: "light green", palette: ["#b8e986", "#7ed321"] },
+            ]
+        }
+        function test_gradientKeepsLyricsReadable(data) {
+            TestHost.setScreenSettings(0, true)
+            const screen = makeScreen()
+            compare(screen.carousel.index, 0)
+            const background = findChild(screen.carousel, "nowPlayingBackground")
+            verify(background)
+            background.palette = data.palette
+            tryVerify(() => findChild(screen, "nowPlayingLyrics") !== null)
+            const view = findChild(screen, "nowPlayingLyrics").view
+            const shown = background.over.colors
+            compare(shown.length, 4)
+            const grounds = shown.slice()
+            // Blends of every pair, as the shader mixes them between points.
+            for (let i = 0; i < shown.length; ++i) {
+                for (let j = i + 1; j < shown.length; ++j) {
+                    for (const t of [0.25, 0.5, 0.75]) {
+                        grounds.push(Qt.rgba(shown[i].r * t + shown[j].r * (1 - t), shown[i].g * t + shown[j].g * (1 - t),
+                                             shown[i].b * t + shown[j].b * (1 - t), 1))
+                    }
+                }
+            }
+            for (const ground of grounds) {
+                const current = contrastOver(view.focusedColor, view.highOpacity, ground)
+                const dimmed = contrastOver(view.unfocusedColor, view.highOpacity - view.opacityRange, ground)
+                verify(current >= 4.5, "current line " + current.toFixed(2) + " on " + ground)
+                verify(dimmed >= 4.5, "next lines " + dimmed.toFixed(2) + " on " + ground)
+            }
+        }
+
         // The screen runs under the dark theme while the window's theme is
         // light: white texts and the dark theme's display style for lyrics.
         function test_darkUnderALightTheme() {
