@@ -8,6 +8,7 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
+#include "app/ui/media_library/albums/screen/album_screen_model.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
@@ -867,11 +868,22 @@ private slots:
         QTRY_VERIFY(stacksIdle());
         m_opened.clear();
         // The album page offers to select its rows only while something is
-        // selected: a track of another album is.
+        // selected: a track of another album is (whichever album the first
+        // tile found opened: the fixtures make two).
         if (page == QLatin1String("album")) {
+            QQuickItem *albumScreen = find(QStringLiteral("albumScreen"));
+            QVERIFY(albumScreen);
+            auto *album = qobject_cast<AlbumScreenModel *>(albumScreen->property("album").value<QObject *>());
+            QVERIFY(album);
+            QTRY_VERIFY(album->count() > 0);
+            const QList<medialibrary::Track> shown = album->tracks();
             const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
-            QVERIFY(!tracks.isEmpty());
-            Selection::instance().select(tracks.last());
+            const auto other = std::find_if(tracks.begin(), tracks.end(), [&shown](const medialibrary::Track &track) {
+                return std::none_of(shown.begin(), shown.end(),
+                                    [&track](const medialibrary::Track &row) { return row.uri() == track.uri(); });
+            });
+            QVERIFY(other != tracks.end());
+            Selection::instance().select(*other);
         }
         const int selected = Selection::instance().count();
 
@@ -881,6 +893,7 @@ private slots:
         QTRY_VERIFY(settledInWindow(QStringLiteral("sheetEntry0")));
         QQuickItem *entry = find(QStringLiteral("sheetEntry0"));
         QCOMPARE(entry->property("modelData").toMap().value(QStringLiteral("value")).toInt(), -1);
+        QCOMPARE(entry->property("modelData").toMap().value(QStringLiteral("icon")).toString(), QStringLiteral("check"));
         click(entry);
         QTRY_COMPARE(Selection::instance().count(), selected + 1);
         QTRY_VERIFY(!find(QStringLiteral("sheetList")));
