@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/media_library/application_media_library.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -9,12 +9,12 @@
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/router.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

@@ -9,9 +9,9 @@
 #include "app/state/theme_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/layouts.h"
 

@@ -1,6 +1,6 @@
-#include "app/utils/cover_image_provider.h"
+#include "app/utils/covers/cover_image_provider.h"
 
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "platform/async.h"
 
 #include <QElapsedTimer>

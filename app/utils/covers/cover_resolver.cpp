@@ -1,4 +1,4 @@
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 
 #include "app/mappers/playlist_entry_mappers.h"
 #include "medialibrary/library/file_system_media_library.h"

@@ -1,7 +1,7 @@
-#include "app/utils/integration_covers.h"
+#include "app/utils/covers/integration_covers.h"
 
 #include "app/core/media_player/mpris_metadata_mappers.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "app/utils/palette_generator.h"
+#include "app/utils/covers/palette_generator.h"
 
 #include "platform/async.h"
 

@@ -1,9 +1,9 @@
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 
 #include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/mappers/playable_extensions.h"
-#include "app/utils/rendering.h"
+#include "app/utils/window/rendering.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/address.h"
 #include "platform/async.h"

@@ -1,9 +1,9 @@
-#include "app/utils/playlist_rows_model.h"
+#include "app/utils/dialogs/playlist_rows_model.h"
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 

@@ -1,9 +1,9 @@
-#include "app/utils/action_hooks.h"
+#include "app/utils/hooks/action_hooks.h"
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_player/actions.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "platform/async.h"
 
 #include <QDebug>

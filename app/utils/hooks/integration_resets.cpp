@@ -1,4 +1,4 @@
-#include "app/utils/integration_resets.h"
+#include "app/utils/hooks/integration_resets.h"
 
 #include "platform/async.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/router/router.h"
-#include "app/utils/navigation_history.h"
+#include "app/utils/window/navigation_history.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 
 #include "app/state/file_explorer_notifier.h"
 

@@ -1,10 +1,10 @@
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "app/state/selection.h"
 #include "platform/async.h"
 

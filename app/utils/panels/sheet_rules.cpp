@@ -1,4 +1,4 @@
-#include "app/utils/sheet_rules.h"
+#include "app/utils/panels/sheet_rules.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

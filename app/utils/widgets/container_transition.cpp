@@ -1,4 +1,4 @@
-#include "app/utils/container_transition.h"
+#include "app/utils/widgets/container_transition.h"
 
 #include <QEasingCurve>
 

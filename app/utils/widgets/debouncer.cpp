@@ -1,4 +1,4 @@
-#include "app/utils/debouncer.h"
+#include "app/utils/widgets/debouncer.h"
 
 #include <QLoggingCategory>
 

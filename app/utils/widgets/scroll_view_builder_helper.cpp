@@ -1,7 +1,7 @@
-#include "app/utils/scroll_view_builder_helper.h"
+#include "app/utils/widgets/scroll_view_builder_helper.h"
 
 #include "app/core/configuration/configuration.h"
-#include "app/utils/rendering.h"
+#include "app/utils/window/rendering.h"
 
 #include <QGuiApplication>
 #include <QJSEngine>

@@ -1,4 +1,4 @@
-#include "app/utils/wave_geometry.h"
+#include "app/utils/widgets/wave_geometry.h"
 
 #include <QJSEngine>
 #include <QtMath>

@@ -1,4 +1,4 @@
-#include "app/utils/wheel_steps.h"
+#include "app/utils/widgets/wheel_steps.h"
 
 int WheelSteps::add(int angleDelta)
 {

@@ -1,7 +1,7 @@
-#include "app/utils/keyboard_shortcuts.h"
+#include "app/utils/window/keyboard_shortcuts.h"
 
 #include "app/localization/localization.h"
-#include "app/utils/shortcut_actions.h"
+#include "app/utils/window/shortcut_actions.h"
 
 #include <QJSEngine>
 #include <QKeyEvent>

@@ -12,7 +12,7 @@ class QJSEngine;
 class QQmlEngine;
 class QQuickItem;
 Q_MOC_INCLUDE(<QQuickItem>)
-#include "app/utils/shortcut_actions.h"
+#include "app/utils/window/shortcut_actions.h"
 
 // The application's one table of global keyboard shortcuts and what each
 // row does, the QML singleton `KeyboardShortcuts` of module Sonarell.Utils.

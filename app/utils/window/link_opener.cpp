@@ -1,4 +1,4 @@
-#include "app/utils/link_opener.h"
+#include "app/utils/window/link_opener.h"
 
 #include <QDesktopServices>
 #include <QJSEngine>

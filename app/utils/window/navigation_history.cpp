@@ -1,4 +1,4 @@
-#include "app/utils/navigation_history.h"
+#include "app/utils/window/navigation_history.h"
 
 #include <QMouseEvent>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "app/utils/platform_channels.h"
+#include "app/utils/window/platform_channels.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "app/utils/rendering.h"
+#include "app/utils/window/rendering.h"
 
 #include "app/localization/localization.h"
 #include "layouts/src/theme/theme.h"

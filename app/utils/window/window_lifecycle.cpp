@@ -1,4 +1,4 @@
-#include "app/utils/window_lifecycle.h"
+#include "app/utils/window/window_lifecycle.h"
 
 #include "platform/async.h"
 

@@ -7,8 +7,8 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 
 #include <QQmlEngine>
 #include <QUrl>

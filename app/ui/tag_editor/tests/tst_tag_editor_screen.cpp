@@ -8,10 +8,10 @@
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tag_editor/tag_editor_notifier.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "tags/tag_writer.h"
 
 #include <QQmlEngine>

@@ -3,8 +3,8 @@
 // decoded red one stays until reset(), after which the new generation shows
 // blue. An Image stepped through many covers (a queue skipped through) leaves
 // few decoded pictures behind.
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 
 #include <QDir>
 #include <QGuiApplication>

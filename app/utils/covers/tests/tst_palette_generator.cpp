@@ -1,4 +1,4 @@
-#include "app/utils/palette_generator.h"
+#include "app/utils/covers/palette_generator.h"
 
 #include "testing/test_support.h"
 #include "testing/wait_for.h"

@@ -1,7 +1,7 @@
 // The dialogs' results and their work on a real playlist store, answered by
 // a fake presenter and a fake file picker.
 #include "app/localization/localization.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "medialibrary/playlists/playlists.h"
 #include "testing/wait_for.h"
 

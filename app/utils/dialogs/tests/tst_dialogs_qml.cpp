@@ -1,8 +1,8 @@
 // The standard dialogs in a real window of the offscreen platform, shown by
 // the window's presenter, with a fake file picker and a real playlist store.
 #include "app/localization/localization.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "layouts/src/theme/theme_extensions.h"
 #include "medialibrary/playlists/playlists.h"
 #include "testing/wait_for.h"

@@ -7,7 +7,7 @@
 #include "app/core/configuration/configuration.h"
 #include "app/ui/router/route_snapshot.h"
 #include "app/ui/router/router.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "testing/wait_for.h"

@@ -2,8 +2,8 @@
 // slide-on-enter under Qt Quick Test, over a real library and real settings.
 
 #include "app/localization/localization.h"
-#include "app/utils/tests/chrome_fixture.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/library_chrome/tests/chrome_fixture.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include <QFontDatabase>
 #include <QQmlEngine>

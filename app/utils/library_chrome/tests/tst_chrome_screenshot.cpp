@@ -3,8 +3,8 @@
 // server, saves the pictures to the build folder and checks pixels.
 
 #include "app/localization/localization.h"
-#include "app/utils/tests/chrome_fixture.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/library_chrome/tests/chrome_fixture.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "testing/wait_for.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "app/localization/localization.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/tests/chrome_fixture.h"
+#include "app/utils/library_chrome/tests/chrome_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

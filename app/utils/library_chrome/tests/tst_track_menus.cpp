@@ -1,8 +1,8 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 

@@ -1,6 +1,6 @@
 // The release decisions of the queue panel and the mini player, as tables.
 
-#include "app/utils/sheet_rules.h"
+#include "app/utils/panels/sheet_rules.h"
 
 #include <QTest>
 

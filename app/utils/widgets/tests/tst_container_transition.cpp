@@ -1,7 +1,7 @@
 // The container transition's timings as tables: the three-part sequences and
 // their mirror images, the curve, the scrim and the rectangle.
 
-#include "app/utils/container_transition.h"
+#include "app/utils/widgets/container_transition.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The debouncer, the wheel steps and the platform channels.
 
-#include "app/utils/debouncer.h"
-#include "app/utils/platform_channels.h"
-#include "app/utils/wheel_steps.h"
+#include "app/utils/widgets/debouncer.h"
+#include "app/utils/window/platform_channels.h"
+#include "app/utils/widgets/wheel_steps.h"
 #include "testing/wait_for.h"
 
 #include <QElapsedTimer>

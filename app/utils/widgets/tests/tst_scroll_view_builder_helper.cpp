@@ -1,8 +1,8 @@
 // The layout data of the sectioned scroll views, by variant, sort, span and width.
 
-#include "app/utils/rendering.h"
-#include "app/utils/scroll_view_builder_helper.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/widgets/scroll_view_builder_helper.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include <QtTest>
 

@@ -2,8 +2,8 @@
 // window of the offscreen platform.
 
 #include "app/localization/localization.h"
-#include "app/utils/keyboard_shortcuts.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/keyboard_shortcuts.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "testing/wait_for.h"
 
 #include <QFontDatabase>

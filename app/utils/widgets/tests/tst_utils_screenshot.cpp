@@ -2,7 +2,7 @@
 // server, saves the picture to the build folder and checks a few pixels.
 
 #include "app/localization/localization.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "testing/wait_for.h"
 
 #include <QDir>

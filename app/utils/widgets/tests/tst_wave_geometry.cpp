@@ -1,7 +1,7 @@
 // The wave seek slider's arithmetic: the points of one wavelength, the played
 // fraction it shows and the position a release reports.
 
-#include "app/utils/wave_geometry.h"
+#include "app/utils/widgets/wave_geometry.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The global shortcut table: which combinations match, and what each row does.
 
 #include "app/localization/localization.h"
-#include "app/utils/keyboard_shortcuts.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/keyboard_shortcuts.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include <QtTest>
 

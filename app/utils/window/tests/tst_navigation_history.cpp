@@ -4,8 +4,8 @@
 
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/navigation_history.h"
-#include "app/utils/router_navigator.h"
+#include "app/utils/window/navigation_history.h"
+#include "app/utils/hooks/router_navigator.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

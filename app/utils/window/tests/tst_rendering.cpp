@@ -1,8 +1,8 @@
 // Layout predicates, metrics and caption case over the root theme.
 
 #include "app/localization/localization.h"
-#include "app/utils/rendering.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "testing/wait_for.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 // arguments.
 
 #include "app/core/configuration/configuration.h"
-#include "app/utils/window_lifecycle.h"
+#include "app/utils/window/window_lifecycle.h"
 #include "tags/running_saves.h"
 #include "tags/tag_writer.h"
 #include "testing/test_support.h"

@@ -10,12 +10,12 @@
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/rendering.h"
-#include "app/utils/tests/test_helpers.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/window/tests/test_helpers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
