@@ -25,6 +25,7 @@
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -301,12 +302,7 @@ private slots:
         options.network = &m_network;
         ArtistImageNotifier::ensureInitialized(std::move(options));
 
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
+        CoverResolver::Environment covers = testsupport::libraryCovers();
         covers.artistFile = [](const Artist &artist) -> QCoro::Task<std::optional<QString>> {
             co_return co_await ArtistImageNotifier::instance().getFile(artist);
         };

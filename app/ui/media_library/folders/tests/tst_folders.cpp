@@ -19,6 +19,7 @@
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
+#include "testing/library_covers.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -131,13 +132,7 @@ private slots:
     {
         m_env.setUp();
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
+        testsupport::useLibraryCovers();
         useTheme(ThemeMode::light);
 
         const QDir music(m_env.music);

@@ -16,6 +16,7 @@
 #include "app/utils/window/rendering.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "app/utils/library_chrome/track_menu_providers.h"
+#include "testing/library_covers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -93,13 +94,7 @@ class TestAlbumScreen : public QObject
 
     void useLibraryCovers()
     {
-        CoverResolver::Environment environment;
-        environment.library = &ApplicationMediaLibrary::instance();
-        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        environment.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(environment));
+        testsupport::useLibraryCovers();
         CoverResolver::instance().clear();
     }
 

@@ -22,6 +22,7 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/playlists/playlists_database.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -227,13 +228,7 @@ private slots:
             m_messages << std::pair{title, text};
             co_return;
         });
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
+        testsupport::useLibraryCovers();
         useTheme(2);
 
         // Nested folders of copies, scanned into the library.
