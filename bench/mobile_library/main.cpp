@@ -28,6 +28,7 @@
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QDateTime>
@@ -240,13 +241,7 @@ int main(int argc, char **argv)
 
     // Covers as the program draws them: the generated tracks have no files,
     // so every album shows the default cover.
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
+    testsupport::useLibraryCovers();
 
     ThemeBuildContext context;
     AnimationDuration durations;
