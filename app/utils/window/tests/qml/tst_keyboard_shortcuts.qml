@@ -46,6 +46,11 @@ Item {
         name: "KeyboardShortcuts"
         when: windowShown
 
+        // A theme of its own (immediate animations), whatever ran before.
+        function initTestCase() {
+            TestHost.useTheme(0, 2, 0, 0)
+        }
+
         function init() {
             FakeActions.clear()
             FakeActions.isRefreshing = false
