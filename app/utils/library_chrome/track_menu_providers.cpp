@@ -191,7 +191,7 @@ struct ActionInfo
     const char *icon;
     QString Values::*label;
 };
-const std::array<ActionInfo, TracksMenuProvider::actionCount> &actions()
+const std::array<ActionInfo, TracksMenuProvider::actionCount> &actionInfos()
 {
     static const std::array<ActionInfo, TracksMenuProvider::actionCount> table = {{
         {"play_arrow", &Values::PLAY_ALL},
@@ -232,14 +232,14 @@ QString TracksMenuProvider::icon(int action)
 {
     if (action < 0 || action >= actionCount)
         return {};
-    return QString::fromLatin1(actions()[action].icon);
+    return QString::fromLatin1(actionInfos()[action].icon);
 }
 
 QString TracksMenuProvider::label(int action)
 {
     if (action < 0 || action >= actionCount)
         return {};
-    return Localization::instance().*(actions()[action].label);
+    return Localization::instance().*(actionInfos()[action].label);
 }
 
 QVariantList TracksMenuProvider::popupMenuItems()
