@@ -1,8 +1,8 @@
 #include "app/state/artist_image_notifier.h"
 
 #include "app/core/configuration/configuration.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/debouncer.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/widgets/debouncer.h"
 #include "platform/async.h"
 
 #include <QBuffer>

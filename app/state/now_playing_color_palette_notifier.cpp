@@ -1,7 +1,7 @@
 #include "app/state/now_playing_color_palette_notifier.h"
 
 #include "app/core/media_player/media_player.h"
-#include "app/utils/palette_generator.h"
+#include "app/utils/covers/palette_generator.h"
 #include "platform/async.h"
 
 #include <QJSEngine>

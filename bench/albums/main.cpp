@@ -7,17 +7,18 @@
 // the grid scrolls from end to end.
 //
 // Usage: bench_albums [--palette-only | --grid-only]
-#include "app/core/configuration/configuration.h"
+#include "bench/common/library_bench.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
 #include "app/ui/media_library/albums/albums_model.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/palette_generator.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/covers/palette_generator.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
@@ -49,6 +50,9 @@ Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LocalizationPlugin)
 
 namespace {
+
+using benchsupport::percentile;
+using benchsupport::verdict;
 
 QString makeCover(const QTemporaryDir &dir, int size, int seed)
 {
@@ -95,19 +99,6 @@ QCoro::Task<> run(QTemporaryDir &dir)
 
 constexpr int kAlbums = 10000;
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
 
 // 10,000 albums of two tracks each, by 400 album artists, over the years.
 QList<medialibrary::Track> generatedTracks()
@@ -142,20 +133,9 @@ void sortAlbums(medialibrary::AlbumSortType type, bool ascending)
 
 int grid(const QTemporaryDir &dir)
 {
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        std::printf("grid: needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+    if (benchsupport::lacksDisplay("grid"))
         return 1;
-    }
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QDir().mkpath(config);
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    ApplicationMediaLibrary &library = benchsupport::openLibrary(benchsupport::startSettings(dir));
     testsupport::waitFor(library.database().insertTracks(generatedTracks()));
     sortAlbums(medialibrary::AlbumSortType::album, true);
     std::printf("\ngrid: %lld albums (%lld tracks), 1280 x 800, tiles 148 x 212\n",
@@ -181,38 +161,17 @@ int grid(const QTemporaryDir &dir)
         sortAlbums(medialibrary::AlbumSortType::album, true);
     }
 
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ThemeBuildContext context;
-    AnimationDuration durations;
-    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
-    data.extensions.materialStandard = MaterialStandard{2};
-    Theme theme(std::move(data));
-    Layouts::instance().setTheme(&theme);
-
+    const auto theme = benchsupport::useDesktopTheme();
     QQmlEngine engine;
-    engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    testsupport::useLibraryCovers(&engine);
     QQuickWindow window;
-    window.resize(1280, 800);
-    window.setColor(theme.scaffoldBackgroundColor());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!benchsupport::showWindow(window, *theme))
         return 1;
 
     QQmlComponent component(&engine, QUrl(QStringLiteral(
         "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/albums/AlbumsScreen.qml")));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!benchsupport::loaded(component))
         return 1;
-    }
 
     // A tab switch: the tab's view is made and shown; the clock stops when
     // the frame that holds it has been swapped.

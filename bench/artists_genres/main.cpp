@@ -11,7 +11,7 @@
 //   picture service, with the requests in flight and the notifications.
 //
 // Usage: bench_artists_genres
-#include "app/core/configuration/configuration.h"
+#include "bench/common/library_bench.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
@@ -20,13 +20,14 @@
 #include "app/ui/media_library/library_names_model.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "bench/common/bench_support.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QBuffer>
@@ -74,19 +75,8 @@ constexpr int kBigAlbums = 200;
 constexpr int kBigTracks = 2000;
 const QString kBigArtist = QStringLiteral("Big Artist");
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
+using benchsupport::percentile;
+using benchsupport::verdict;
 
 // One track per artist (genre i mod 1,000), and 2,000 tracks of one artist
 // on 200 albums.
@@ -182,20 +172,10 @@ double firstFrame(QQuickWindow &window, const std::function<QQuickItem *()> &mak
 
 int run(const QTemporaryDir &dir)
 {
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        std::printf("needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+    if (benchsupport::lacksDisplay())
         return 1;
-    }
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QDir().mkpath(config);
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    const QString config = benchsupport::startSettings(dir);
+    ApplicationMediaLibrary &library = benchsupport::openLibrary(config);
     testsupport::waitFor(library.database().insertTracks(generatedTracks()));
     sort(true, false);
     std::printf("library: %lld artists, %lld genres, %lld tracks; window 1280 x 800\n",
@@ -229,12 +209,7 @@ int run(const QTemporaryDir &dir)
                              : testsupport::PictureServer::Answer{200, picture};
     };
 
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
+    CoverResolver::Environment covers = testsupport::libraryCovers();
     covers.artistFile = [](const medialibrary::Artist &artist) -> QCoro::Task<std::optional<QString>> {
         co_return co_await ArtistImageNotifier::instance().getFile(artist);
     };
@@ -267,28 +242,16 @@ int run(const QTemporaryDir &dir)
     }
     sort(true, false);
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ThemeBuildContext context;
-    AnimationDuration durations;
-    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
-    data.extensions.materialStandard = MaterialStandard{2};
-    Theme theme(std::move(data));
-    Layouts::instance().setTheme(&theme);
-
+    const auto theme = benchsupport::useDesktopTheme();
     QQmlEngine engine;
     engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
     QQuickWindow window;
-    window.resize(1280, 800);
-    window.setColor(theme.scaffoldBackgroundColor());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!benchsupport::showWindow(window, *theme))
         return 1;
 
     const auto component = [&engine](const char *url) {
         auto *made = new QQmlComponent(&engine, QUrl(QString::fromLatin1(url)), &engine);
-        if (made->isError())
-            std::fprintf(stderr, "%s\n", qPrintable(made->errorString()));
+        benchsupport::loaded(*made);
         return made;
     };
     QQmlComponent *artistsTab = component("qrc:/qt-project.org/imports/Sonarell/LibraryScreens/artists/ArtistsScreen.qml");

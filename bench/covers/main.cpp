@@ -1,8 +1,8 @@
 // Cover figures: the cost of cover() over the keys of a real library
 // database, and how fast the image provider gets 60 large JPEGs ready at a
 // display size, with the longest pause of the event loop meanwhile.
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "medialibrary/src/models/track.h"
 

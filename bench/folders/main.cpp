@@ -8,17 +8,19 @@
 //
 // Needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/common/bench_support.h"
+#include "bench/common/library_bench.h"
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
 #include "app/state/file_explorer_notifier.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -54,48 +56,9 @@ namespace {
 constexpr int kTracks = 5000;
 constexpr int kOthers = 5000;
 
-const char *verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-// The time since the clock started of the first frame swapped once ready()
-// holds, or -1.
-double untilFrame(QQuickWindow &window, const QElapsedTimer &clock, const std::function<bool()> &ready)
-{
-    struct State
-    {
-        bool active = true;
-        double at = -1;
-    };
-    auto state = std::make_shared<State>();
-    const QElapsedTimer *started = &clock;
-    std::function<bool()> check = ready;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state, started, check] {
-        if (state->active && state->at < 0 && check())
-            state->at = started->nsecsElapsed() / 1e6;
-    });
-    window.update();
-    spinUntil([&] {
-        if (state->at < 0 && check())
-            window.update();
-        return state->at >= 0;
-    });
-    state->active = false;
-    QObject::disconnect(connection);
-    return state->at;
-}
+using benchsupport::spinUntil;
+using benchsupport::untilFrame;
+using benchsupport::verdict;
 
 int visibleRows(QQuickItem *item, const QString &name)
 {
@@ -110,19 +73,13 @@ int visibleRows(QQuickItem *item, const QString &name)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        std::printf("needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+    if (benchsupport::lacksDisplay())
         return 1;
-    }
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString config = benchsupport::startSettings(dir);
     const QString music = dir.filePath(QStringLiteral("music"));
     const QString big = music + QStringLiteral("/big");
-    QDir().mkpath(config);
     QDir().mkpath(big);
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
 
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     if (!benchsupport::writeSilentWav(wav, 1.0))
@@ -156,47 +113,21 @@ int main(int argc, char **argv)
         testsupport::waitFor(database.insertTracks(tracks));
         testsupport::waitFor(database.close());
     }
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    options.directories = {music};
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    ApplicationMediaLibrary &library = benchsupport::openLibrary(config, {music});
     std::printf("library: %lld tracks; the folder holds %d tracks and %d other files\n",
                 qlonglong(library.tracks().size()), kTracks, kOthers);
 
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
-
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ThemeBuildContext context;
-    AnimationDuration durations;
-    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
-    data.extensions.materialStandard = MaterialStandard{2};
-    Theme theme(std::move(data));
-    Layouts::instance().setTheme(&theme);
-
+    const auto theme = benchsupport::useDesktopTheme();
     QQmlEngine engine;
-    engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    testsupport::useLibraryCovers(&engine);
     QQuickWindow window;
-    window.resize(1280, 800);
-    window.setColor(theme.scaffoldBackgroundColor());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!benchsupport::showWindow(window, *theme))
         return 1;
     benchsupport::StallMeter stall;
     QQmlComponent component(&engine, QUrl(QStringLiteral(
         "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/folders/FoldersScreen.qml")));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!benchsupport::loaded(component))
         return 1;
-    }
 
     QElapsedTimer clock;
     for (const auto &[viewType, name] : {std::pair{FileExplorerViewType::list, "list"}, std::pair{FileExplorerViewType::grid, "grid"}}) {

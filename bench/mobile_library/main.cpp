@@ -23,12 +23,13 @@
 #include "app/localization/localization.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QDateTime>
@@ -241,13 +242,7 @@ int main(int argc, char **argv)
 
     // Covers as the program draws them: the generated tracks have no files,
     // so every album shows the default cover.
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
+    testsupport::useLibraryCovers();
 
     ThemeBuildContext context;
     AnimationDuration durations;

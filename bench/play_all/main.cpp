@@ -2,7 +2,7 @@
 // header's playAll) to the coordinator's open being called with every track.
 // Prints the figures and whether the median stays under the 50 ms budget.
 
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "medialibrary/library/tests/tag_reading_library.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "testing/wait_for.h"

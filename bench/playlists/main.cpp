@@ -10,6 +10,7 @@
 //
 // Needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/common/bench_support.h"
+#include "bench/common/library_bench.h"
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/actions.h"
@@ -19,8 +20,8 @@
 #include "app/ui/media_library/playlists/playlists_model.h"
 #include "app/ui/media_library/playlists/screen/playlist_screen_model.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
@@ -28,6 +29,7 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "platform/sql/database.h"
 #include "player/vivaplay.h"
+#include "testing/library_covers.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -64,48 +66,9 @@ namespace {
 constexpr int kTracks = 10000;
 constexpr int kPlaylists = 200;
 
-const char *verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
-
-// Spins the event loop until done() holds; false after the time-out.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-// Waits for the next swapped frame after `ready()` holds; its time since the
-// clock started, or -1.
-double untilFrame(QQuickWindow &window, const QElapsedTimer &clock, const std::function<bool()> &ready)
-{
-    // frameSwapped comes from the render thread: the call is queued and may
-    // arrive after this function has returned, so its state lives on the
-    // heap and a late call does nothing.
-    struct State
-    {
-        bool active = true;
-        double at = -1;
-    };
-    auto state = std::make_shared<State>();
-    const QElapsedTimer *started = &clock;
-    std::function<bool()> check = ready;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [state, started, check] {
-        if (state->active && state->at < 0 && check())
-            state->at = started->nsecsElapsed() / 1e6;
-    });
-    window.update();
-    spinUntil([&] { return state->at >= 0; });
-    state->active = false;
-    QObject::disconnect(connection);
-    return state->at;
-}
+using benchsupport::spinUntil;
+using benchsupport::untilFrame;
+using benchsupport::verdict;
 
 bool playingFrom(const QString &uri)
 {
@@ -119,20 +82,14 @@ bool playingFrom(const QString &uri)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        std::printf("needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+    if (benchsupport::lacksDisplay())
         return 1;
-    }
     qputenv("SONARELL_MPV_AO", "null");
     player::Vivaplay::ensureInitialized();
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString config = benchsupport::startSettings(dir);
     const QString music = dir.filePath(QStringLiteral("music"));
-    QDir().mkpath(config);
     QDir().mkpath(music + QStringLiteral("/folder"));
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
 
     // The files: one WAV and 10,000 hard links to it; the tracks inserted as
     // a scan would have stored them.
@@ -162,12 +119,7 @@ int main(int argc, char **argv)
         testsupport::waitFor(database.insertTracks(tracks));
         testsupport::waitFor(database.close());
     }
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    options.directories = {music};
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    ApplicationMediaLibrary &library = benchsupport::openLibrary(config, {music});
     medialibrary::Playlists &store = library.playlists();
     testsupport::waitFor(store.refresh());
 
@@ -215,33 +167,15 @@ int main(int argc, char **argv)
     std::printf("library: %lld tracks; %lld playlists, the last with %d entries\n",
                 qlonglong(library.tracks().size()), qlonglong(store.playlists().size()), kTracks);
 
-    CoverResolver::Environment covers;
-    covers.library = &library;
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
     actions::mediaPlayerOpenOnOpen = [] {};
     actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [](QString) {};
     testsupport::waitFor(MediaPlayer::instance().ensureInitializedPlayer(std::chrono::microseconds(0)));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ThemeBuildContext context;
-    AnimationDuration durations;
-    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
-    data.extensions.materialStandard = MaterialStandard{2};
-    Theme theme(std::move(data));
-    Layouts::instance().setTheme(&theme);
-
+    const auto theme = benchsupport::useDesktopTheme();
     QQmlEngine engine;
-    engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    testsupport::useLibraryCovers(&engine);
     QQuickWindow window;
-    window.resize(1280, 800);
-    window.setColor(theme.scaffoldBackgroundColor());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!benchsupport::showWindow(window, *theme))
         return 1;
     benchsupport::StallMeter stall;
 
@@ -250,10 +184,8 @@ int main(int argc, char **argv)
         "qrc:/qt-project.org/imports/Sonarell/LibraryScreens/playlists/PlaylistsScreen.qml")));
     QQmlComponent pageComponent(&engine, QUrl(QStringLiteral(
         "qrc:/qt-project.org/imports/Sonarell/PlaylistScreen/PlaylistScreen.qml")));
-    if (tabComponent.isError() || pageComponent.isError()) {
-        std::fprintf(stderr, "%s%s\n", qPrintable(tabComponent.errorString()), qPrintable(pageComponent.errorString()));
+    if (!benchsupport::loaded(tabComponent) || !benchsupport::loaded(pageComponent))
         return 1;
-    }
     Router::instance().go(QStringLiteral("/media-library/playlists"));
     QElapsedTimer clock;
     for (int round = 0; round < 3; ++round) {

@@ -4,7 +4,7 @@
 // median of the next five.
 //
 // Usage: bench_settings
-#include "app/core/configuration/configuration.h"
+#include "bench/common/library_bench.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
 #include "layouts/src/theme/m2_theme.h"
@@ -67,37 +67,21 @@ QList<medialibrary::Track> generatedTracks(const QString &folder)
     return tracks;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchsupport::percentile;
+using benchsupport::verdict;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
-        std::printf("settings: needs a display (run under xvfb-run with QT_QPA_PLATFORM=xcb)\n");
+    if (benchsupport::lacksDisplay("settings"))
         return 1;
-    }
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString config = benchsupport::startSettings(dir);
     const QString music = dir.filePath(QStringLiteral("music"));
-    QDir().mkpath(config);
     QDir().mkpath(music);
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    options.directories = {music};
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-    ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    ApplicationMediaLibrary &library = benchsupport::openLibrary(config, {music});
     QDeadlineTimer idle(120000);
     while ((library.refreshing() || library.scanning()) && !idle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -108,27 +92,15 @@ int main(int argc, char **argv)
                 static_cast<long long>(library.tracks().size()), static_cast<long long>(library.albums().size()),
                 static_cast<long long>(library.artists().size()), static_cast<long long>(library.genres().size()));
 
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ThemeBuildContext context;
-    ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, AnimationDuration{});
-    data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::desktop};
-    data.extensions.materialStandard = MaterialStandard{2};
-    Theme theme(std::move(data));
-    Layouts::instance().setTheme(&theme);
-
+    const auto theme = benchsupport::useDesktopTheme();
     QQmlEngine engine;
     QQuickWindow window;
-    window.resize(1280, 800);
-    window.setColor(theme.scaffoldBackgroundColor());
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!benchsupport::showWindow(window, *theme))
         return 1;
     QQmlComponent component(&engine,
                             QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonarell/Settings/SettingsScreen.qml")));
-    if (component.isError()) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    if (!benchsupport::loaded(component))
         return 1;
-    }
 
     // The page is made and shown; the clock stops when the frame holding it
     // has been swapped.
@@ -163,9 +135,9 @@ int main(int argc, char **argv)
         }
         times.push_back(open(screen));
     }
-    const double later = median(std::vector<double>(times.begin() + 1, times.end()));
+    const double later = percentile(std::vector<double>(times.begin() + 1, times.end()), 0.5);
     std::printf("  settings page to 1st frame  first %7.1f ms, median of the next 5 %7.1f ms   (target <= 300 ms: %s)\n",
-                times.front(), later, *std::max_element(times.begin(), times.end()) <= 300 ? "met" : "MISSED");
+                times.front(), later, verdict(*std::max_element(times.begin(), times.end()) <= 300));
     // The figures are out; the process ends here without tearing the
     // library down under its running work.
     std::fflush(stdout);

@@ -12,13 +12,14 @@
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
 #include "app/ui/media_library/tracks/tracks_model.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "bench/common/bench_support.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "platform/async.h"
 #include "player/vivaplay.h"
+#include "testing/library_covers.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -144,13 +145,7 @@ QCoro::Task<int> run(QString folder, QString screenshot)
     std::printf("library of %lld tracks written and loaded in %lld ms\n", qint64(library.tracks().size()),
                 timer.elapsed());
 
-    CoverResolver::Environment environment;
-    environment.library = &library;
-    environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    environment.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(environment));
+    testsupport::useLibraryCovers();
 
     actions::mediaPlayerOpenOnOpen = [] {};
     actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [](QString) {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/shortcut_actions.h"
+#include "app/utils/window/shortcut_actions.h"
 
 #include <QPointer>
 #include <QQuickWindow>

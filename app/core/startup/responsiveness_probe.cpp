@@ -1,6 +1,6 @@
 #include "app/core/startup/responsiveness_probe.h"
 
-#include "app/utils/cover_image_provider.h"
+#include "app/utils/covers/cover_image_provider.h"
 
 #include <QFile>
 #include <QMutexLocker>

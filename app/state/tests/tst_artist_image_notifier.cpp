@@ -5,7 +5,7 @@
 
 #include "app/state/artist_image_notifier.h"
 #include "app/state/tests/picture_server.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "testing/wait_for.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "app/ui/directory_picker/directory_picker_model.h"
 
-#include "app/utils/platform_channels.h"
+#include "app/utils/window/platform_channels.h"
 #include "platform/async.h"
 
 #include <QCoroFuture>

@@ -6,7 +6,7 @@
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 #include <QQmlEngine>

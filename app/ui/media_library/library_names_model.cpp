@@ -4,7 +4,7 @@
 #include "app/extensions/library_item_extensions.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/ui/media_library/genres/genre_colors.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 
 using medialibrary::Artist;
 using medialibrary::Genre;

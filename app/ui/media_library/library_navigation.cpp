@@ -5,9 +5,9 @@
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/palette_generator.h"
-#include "app/utils/rendering.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/covers/palette_generator.h"
+#include "app/utils/window/rendering.h"
 #include "platform/async.h"
 
 #include <QQmlEngine>

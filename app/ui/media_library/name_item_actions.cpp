@@ -3,7 +3,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/ui/media_library/albums/album_item_actions.h"
 #include "app/ui/media_library/library_navigation.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 NameItemActions::NameItemActions(QObject *parent)

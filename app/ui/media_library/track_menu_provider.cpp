@@ -7,8 +7,8 @@
 #include "app/state/lyrics_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 #include <QCoroSignal>

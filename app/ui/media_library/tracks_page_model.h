@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "medialibrary/src/models/track.h"
 
 #include <QAbstractListModel>

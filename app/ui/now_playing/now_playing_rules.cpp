@@ -1,7 +1,7 @@
 #include "app/ui/now_playing/now_playing_rules.h"
 
 #include "app/mappers/track_mappers.h"
-#include "app/utils/rendering.h"
+#include "app/utils/window/rendering.h"
 #include "layouts/src/theme/theme_extensions.h"
 
 #include <algorithm>

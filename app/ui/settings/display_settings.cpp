@@ -4,7 +4,7 @@
 #include "app/localization/localization.h"
 #include "app/state/theme_notifier.h"
 #include "app/ui/router/router.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "platform/async.h"
 
 #include <QLoggingCategory>

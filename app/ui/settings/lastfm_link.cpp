@@ -5,8 +5,8 @@
 #include "app/core/media_player/lastfm_integration.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/link_opener.h"
 #include "platform/async.h"
 
 #include <QCoroSignal>

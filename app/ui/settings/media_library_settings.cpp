@@ -5,9 +5,9 @@
 #include "app/localization/localization.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/ui/media_library/library_frame.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/rendering.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/rendering.h"
 #include "medialibrary/library/folder_scan.h"
 #include "platform/async.h"
 

@@ -7,8 +7,8 @@
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
 #include "app/ui/now_playing/now_playing.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/link_opener.h"
 #include "platform/async.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "app/api/track_search.h"
 #include "app/core/configuration/configuration.h"
 #include "app/core/network/network_access.h"
-#include "app/utils/debouncer.h"
+#include "app/utils/widgets/debouncer.h"
 #include "platform/async.h"
 #include "platform/temp_file.h"
 

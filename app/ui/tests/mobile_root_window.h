@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/core/media_library/application_media_library.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "testing/library_covers.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -36,15 +35,8 @@ Window {
 // exposed window, or nullptr.
 inline QQuickWindow *loadRootWindow(std::unique_ptr<QQmlApplicationEngine> &engine)
 {
-    CoverResolver::Environment covers;
-    covers.library = &ApplicationMediaLibrary::instance();
-    covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    covers.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(covers));
     engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    testsupport::useLibraryCovers(engine.get());
     engine->loadData(kRootScene);
     if (engine->rootObjects().size() != 1)
         return nullptr;

@@ -12,7 +12,7 @@
 #include "app/state/theme_notifier.h"
 #include "app/ui/about/project_details.h"
 #include "app/ui/update/update_notifier.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/window/link_opener.h"
 #include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "platform/async.h"

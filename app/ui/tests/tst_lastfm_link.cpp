@@ -8,8 +8,8 @@
 #include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/ui/settings/lastfm_link.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/link_opener.h"
 #include "platform/async.h"
 #include "testing/wait_for.h"
 

@@ -9,14 +9,13 @@
 #include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/selection.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/router.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
+#include "testing/library_covers.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -294,15 +293,8 @@ private slots:
     {
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/tracks")));
         auto restore = qScopeGuard([] { (void)Router::instance().go(QStringLiteral("/media-library/albums")); });
-        CoverResolver::Environment covers;
-        covers.library = &ApplicationMediaLibrary::instance();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
         QQmlApplicationEngine engine;
-        engine.addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        testsupport::useLibraryCovers(&engine);
         engine.loadData(R"(
 import QtQuick
 import QtQuick.Window

@@ -10,11 +10,11 @@
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/rendering.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "platform/async.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>

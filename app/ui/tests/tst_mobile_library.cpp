@@ -13,8 +13,8 @@
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
-#include "app/utils/library_chrome.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/library_chrome/library_chrome.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "layouts/src/utils/flick_physics.h"
 
 #include <QDir>

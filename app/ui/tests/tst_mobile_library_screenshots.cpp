@@ -9,11 +9,10 @@
 #include "app/state/theme_notifier.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/layouts.h"
+#include "testing/library_covers.h"
 
 #include <QDir>
 #include <QImage>
@@ -117,15 +116,8 @@ private slots:
         m_themes.push_back(mobileTheme(2, false));
         Layouts::instance().setTheme(m_themes.back().get());
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
-        CoverResolver::Environment environment;
-        environment.library = &ApplicationMediaLibrary::instance();
-        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        environment.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(environment));
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        testsupport::useLibraryCovers(m_engine.get());
         m_engine->loadData(kScene);
         QCOMPARE(m_engine->rootObjects().size(), 1);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());

@@ -7,7 +7,7 @@
 #include "app/localization/localization.h"
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/settings/now_playing_settings.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/window/link_opener.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include "app/core/configuration/configuration.h"
 #include "app/localization/localization.h"
 #include "app/ui/update/update_notifier.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/window/link_opener.h"
 #include "testing/wait_for.h"
 
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 #include "app/core/network/network_access.h"
 #include "app/localization/localization.h"
 #include "app/project_info.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/link_opener.h"
 #include "platform/async.h"
 
 #include <QCoroSignal>

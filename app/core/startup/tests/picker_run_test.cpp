@@ -6,7 +6,7 @@
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/startup/application.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "platform/async.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"

@@ -8,7 +8,7 @@
 #include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/startup/application.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"

@@ -11,7 +11,7 @@
 #include "app/state/theme_notifier.h"
 #include "layouts/src/utils/layouts.h"
 #include "app/core/startup/application.h"
-#include "app/utils/window_lifecycle.h"
+#include "app/utils/window/window_lifecycle.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "testing/test_support.h"

@@ -5,7 +5,7 @@
 #include "app/localization/localization.h"
 #include "app/ui/file_info/file_info_model.h"
 #include "app/ui/router/router.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "tags/taglib_tag_reader.h"

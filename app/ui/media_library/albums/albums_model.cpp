@@ -3,8 +3,8 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/extensions/library_item_extensions.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 using medialibrary::Album;

@@ -3,7 +3,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
 #include "app/localization/localization.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 #include <QDir>

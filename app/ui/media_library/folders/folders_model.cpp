@@ -11,7 +11,7 @@
 #include "app/state/selection.h"
 #include "app/ui/media_library/folders/directory_menu_provider.h"
 #include "app/ui/media_library/track_menu_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "medialibrary/library/folder_scan.h"
 #include "platform/async.h"
 

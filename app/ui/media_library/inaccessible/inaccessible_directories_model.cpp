@@ -6,7 +6,7 @@
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
 #include "app/ui/settings/library_folders.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "platform/async.h"
 
 #include <QLoggingCategory>

@@ -2,7 +2,7 @@
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/localization/localization.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "medialibrary/playlists/playlists.h"
 #include "platform/async.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/playlist_rows_model.h"
+#include "app/utils/dialogs/playlist_rows_model.h"
 #include "medialibrary/playlists/playlist.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "app/ui/media_library/playlists/playlist_palette.h"
 
 #include "app/mappers/playlist_entry_mappers.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/palette_generator.h"
-#include "app/utils/rendering.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/covers/palette_generator.h"
+#include "app/utils/window/rendering.h"
 #include "platform/async.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/media_library/playlists/playlist_menu_providers.h"
-#include "app/utils/playlist_rows_model.h"
+#include "app/utils/dialogs/playlist_rows_model.h"
 #include "medialibrary/playlists/playlist.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "app/mappers/display_mappers.h"
 #include "app/ui/media_library/genres/genre_colors.h"
 #include "app/ui/media_library/library_names_model.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 
 LibraryItemsModel::LibraryItemsModel(Kind kind, QObject *parent)
     : QAbstractListModel(parent)

@@ -10,12 +10,11 @@
 #include "app/ui/media_library/albums/albums_model.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/track_menu_providers.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -181,16 +180,8 @@ private slots:
         sortBy(AlbumSortType::album);
         QCOMPARE(library().albums().size(), qsizetype(kAlbums));
 
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
-
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+        testsupport::useLibraryCovers(m_engine.get());
     }
 
     void cleanupTestCase()

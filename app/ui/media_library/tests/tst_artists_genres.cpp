@@ -17,14 +17,15 @@
 #include "app/ui/media_library/name_item_actions.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -301,12 +302,7 @@ private slots:
         options.network = &m_network;
         ArtistImageNotifier::ensureInitialized(std::move(options));
 
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
+        CoverResolver::Environment covers = testsupport::libraryCovers();
         covers.artistFile = [](const Artist &artist) -> QCoro::Task<std::optional<QString>> {
             co_return co_await ArtistImageNotifier::instance().getFile(artist);
         };

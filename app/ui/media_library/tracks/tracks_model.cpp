@@ -6,7 +6,7 @@
 #include "app/extensions/library_item_extensions.h"
 #include "app/mappers/display_mappers.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/cover_resolver.h"
+#include "app/utils/covers/cover_resolver.h"
 #include "app/ui/media_library/tracks/tracks_table.h"
 #include "app/state/selection.h"
 #include "app/ui/media_library/track_menu_provider.h"

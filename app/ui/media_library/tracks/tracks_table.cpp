@@ -2,7 +2,7 @@
 
 #include "app/core/configuration/configuration.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/debouncer.h"
+#include "app/utils/widgets/debouncer.h"
 #include "platform/async.h"
 
 #include <QtConcurrent/QtConcurrentRun>

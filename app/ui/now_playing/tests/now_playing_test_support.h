@@ -7,8 +7,7 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/mappers/track_mappers.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
+#include "testing/library_covers.h"
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -19,15 +18,7 @@ namespace nowplayingtest {
 // library's default one.
 inline void installCovers(QQmlEngine *engine)
 {
-    CoverResolver::Environment environment;
-    environment.library = &ApplicationMediaLibrary::instance();
-    environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-        co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-    };
-    environment.coverFallback = [] { return false; };
-    CoverResolver::instance().setEnvironment(std::move(environment));
-    if (engine && !engine->imageProvider(CoverResolver::providerName))
-        engine->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
+    testsupport::useLibraryCovers(engine);
 }
 
 // The queue items of the letters' files as the library knows them: title

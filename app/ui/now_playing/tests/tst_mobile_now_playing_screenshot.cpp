@@ -7,7 +7,7 @@
 #include "app/state/theme_notifier.h"
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "layouts/src/theme/m3_theme.h"
 
 #include <QFontDatabase>

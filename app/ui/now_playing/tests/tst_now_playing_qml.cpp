@@ -6,9 +6,9 @@
 #include "app/localization/localization.h"
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "medialibrary/playlists/playlists.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include "app/core/configuration/configuration.h"
 #include "layouts/src/theme/m2_theme.h"

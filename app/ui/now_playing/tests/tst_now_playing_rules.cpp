@@ -4,7 +4,7 @@
 #include "app/ui/now_playing/now_playing.h"
 #include "app/ui/now_playing/now_playing_colors.h"
 #include "app/ui/now_playing/now_playing_rules.h"
-#include "app/utils/rendering.h"
+#include "app/utils/window/rendering.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/theme/theme_extensions.h"
 

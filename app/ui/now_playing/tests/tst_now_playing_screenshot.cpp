@@ -12,7 +12,7 @@
 #include "app/ui/now_playing/now_playing_colors.h"
 #include "app/ui/now_playing/tests/now_playing_test_support.h"
 #include "app/ui/router/router.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/window/tests/test_helpers.h"
 
 #include <QDeadlineTimer>
 #include <QFontDatabase>

@@ -11,9 +11,9 @@
 #include "app/ui/settings/display_settings.h"
 #include "app/ui/settings/library_folders.h"
 #include "app/ui/settings/media_library_settings.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "medialibrary/library/folder_scan.h"
 #include "platform/async.h"
 

@@ -17,8 +17,8 @@
 #include "app/ui/settings/general_settings.h"
 #include "app/ui/settings/lastfm_link.h"
 #include "app/ui/settings/now_playing_settings.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/link_opener.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/link_opener.h"
 #include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/layouts.h"
 

@@ -8,11 +8,10 @@
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tag_editor/tag_editor_notifier.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "tags/tag_writer.h"
+#include "testing/library_covers.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -143,16 +142,9 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_env.dir.filePath(QStringLiteral("data"))));
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
         Dialogs::instance().setPresenter(&m_presenter);
-        CoverResolver::Environment environment;
-        environment.library = &ApplicationMediaLibrary::instance();
-        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        environment.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(environment));
+        testsupport::useLibraryCovers(m_view.engine());
         useTheme(false);
 
-        m_view.engine()->addImageProvider(CoverResolver::providerName, new CoverImageProvider(&CoverResolver::instance()));
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
         QFile file(m_env.dir.filePath(QStringLiteral("Page.qml")));
         QVERIFY(file.open(QIODevice::WriteOnly));

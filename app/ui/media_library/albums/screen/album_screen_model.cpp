@@ -10,8 +10,8 @@
 #include "app/ui/media_library/tracks/tracks_table.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "platform/async.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/router/route_extras.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "medialibrary/src/models/album.h"
 #include "medialibrary/src/models/track.h"
 

@@ -3,8 +3,8 @@
 #include "app/core/media_library/application_media_library.h"
 #include "app/extensions/library_item_extensions.h"
 #include "app/localization/localization.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "platform/async.h"
 
 using medialibrary::Album;

@@ -10,15 +10,16 @@
 #include "app/ui/media_library/folders/folders_model.h"
 #include "app/ui/media_library/tracks/tracks_table.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/library_chrome.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/library_chrome/library_chrome.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/localizations.h"
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
+#include "testing/library_covers.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -131,13 +132,7 @@ private slots:
     {
         m_env.setUp();
         testsupport::waitFor(Localization::instance().set(Localization::fallbackLanguage()));
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
+        testsupport::useLibraryCovers();
         useTheme(ThemeMode::light);
 
         const QDir music(m_env.music);

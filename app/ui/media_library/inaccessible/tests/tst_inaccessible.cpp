@@ -9,8 +9,8 @@
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
 #include "app/ui/settings/library_folders.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "platform/async.h"
 
 #include <QDir>

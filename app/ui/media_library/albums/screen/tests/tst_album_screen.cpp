@@ -10,12 +10,13 @@
 #include "app/ui/media_library/track_menu_provider.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/rendering.h"
-#include "app/utils/tests/test_helpers.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/window/tests/test_helpers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
+#include "testing/library_covers.h"
 
 #include <QCoroSignal>
 #include <QElapsedTimer>
@@ -93,13 +94,7 @@ class TestAlbumScreen : public QObject
 
     void useLibraryCovers()
     {
-        CoverResolver::Environment environment;
-        environment.library = &ApplicationMediaLibrary::instance();
-        environment.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        environment.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(environment));
+        testsupport::useLibraryCovers();
         CoverResolver::instance().clear();
     }
 

@@ -6,9 +6,9 @@
 
 #include "app/localization/localization.h"
 #include "app/ui/media_library/albums/screen/album_screen_model.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/tests/test_helpers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/window/tests/test_helpers.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 

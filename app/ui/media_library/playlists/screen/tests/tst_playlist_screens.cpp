@@ -13,15 +13,16 @@
 #include "app/ui/media_library/playlists/screen/playlist_screen_model.h"
 #include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
-#include "app/utils/cover_image_provider.h"
-#include "app/utils/cover_resolver.h"
-#include "app/utils/dialogs.h"
-#include "app/utils/rendering.h"
-#include "app/utils/tests/test_helpers.h"
-#include "app/utils/track_menu_providers.h"
+#include "app/utils/covers/cover_image_provider.h"
+#include "app/utils/covers/cover_resolver.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "app/utils/window/rendering.h"
+#include "app/utils/window/tests/test_helpers.h"
+#include "app/utils/library_chrome/track_menu_providers.h"
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/playlists/playlists_database.h"
 #include "medialibrary/src/impl/filesystem/database.h"
+#include "testing/library_covers.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -227,13 +228,7 @@ private slots:
             m_messages << std::pair{title, text};
             co_return;
         });
-        CoverResolver::Environment covers;
-        covers.library = &library();
-        covers.defaultCoverFile = []() -> QCoro::Task<QString> {
-            co_return co_await ApplicationMediaLibrary::instance().getDefaultCoverFile();
-        };
-        covers.coverFallback = [] { return false; };
-        CoverResolver::instance().setEnvironment(std::move(covers));
+        testsupport::useLibraryCovers();
         useTheme(2);
 
         // Nested folders of copies, scanned into the library.
