@@ -44,6 +44,9 @@
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_LibraryScreensPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_MediaPlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonarell_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UtilsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_ShapesPlugin)
