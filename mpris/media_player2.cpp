@@ -4,6 +4,7 @@
 #include "mpris/mpris_metadata.h"
 #include "platform/address.h"
 #include "platform/async.h"
+#include "platform/memory_release.h"
 
 #include <QDBusError>
 #include <QDBusObjectPath>
@@ -586,6 +587,9 @@ void MediaPlayer2::answerLater(const QDBusMessage &message, const QDBusConnectio
         } catch (...) {
             failed = true;
         }
+        // A burst of requests (skipping through covered tracks) leaves
+        // memory the allocator keeps free: given back once they stop.
+        platform::FreedMemoryRelease::releaseAfterQuiet();
         if (!failed) {
             reply(connection, call.createReply(), call);
             co_return;

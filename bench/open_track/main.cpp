@@ -58,6 +58,8 @@ struct Figure
     // How much of the longest stall the event loop's thread itself ran (the
     // rest it waited for a processor, on a loaded machine).
     double longestStallBusyMs = -1;
+    // When the longest stall ended, in ms after the call.
+    double longestStallAtMs = -1;
     double slowestAnswerMs = -1;
     bool answered = false; // the window answered again within the limit
     // From the call to the media-player service reading "Playing".
@@ -155,7 +157,7 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
             case Step::Library:
                 // The library is loaded and the start's scan has ended (or
                 // never reported within a minute).
-                if (now.reportedTracks >= tracks && (now.scanEndMs >= 0 || sinceFrame > 60000)) {
+                if (now.reportedTracks >= tracks * 99 / 100 && (now.scanEndMs >= 0 || sinceFrame > 60000)) {
                     openedAt = clock.elapsed() + now.clockOffsetMs;
                     callPlayer(QStringLiteral("OpenUri"), {uri});
                     waited.start();
@@ -202,8 +204,10 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
     if (openedAt >= 0) {
         figure.longestStallMs = run.longestStallBetween(openedAt, std::numeric_limits<qint64>::max() / 2);
         for (const benchsupport::Stall &stall : run.stalls) {
-            if (stall.endMs >= openedAt && stall.ms == figure.longestStallMs)
+            if (stall.endMs >= openedAt && stall.ms == figure.longestStallMs) {
                 figure.longestStallBusyMs = stall.busyMs;
+                figure.longestStallAtMs = double(stall.endMs - openedAt);
+            }
         }
         figure.slowestAnswerMs = benchsupport::maxOf(run.pingsBetween(openedAt, std::numeric_limits<qint64>::max()));
     }
@@ -214,10 +218,10 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
 
 void printRun(int tracks, const QString &program, int round, const Figure &f)
 {
-    std::printf("%6d tracks %-40s run %d: playing after %7.1f ms; longest stall %8.1f ms (its thread busy %6.1f ms), "
+    std::printf("%6d tracks %-40s run %d: playing after %7.1f ms; longest stall %8.1f ms (its thread busy %6.1f ms, ending %.0f ms after the call), "
                 "slowest MPRIS answer %8.1f ms%s; paused CPU %6.0f ms per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
                 tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.playingMs,
-                f.longestStallMs, f.longestStallBusyMs,
+                f.longestStallMs, f.longestStallBusyMs, f.longestStallAtMs,
                 f.slowestAnswerMs, f.answered ? "" : " (NO ANSWER within the limit)", f.pausedCpuMs,
                 f.rssKiB / 1024.0,
                 f.terminateMs >= 0 ? qPrintable(QStringLiteral("%1 ms").arg(f.terminateMs, 0, 'f', 0))

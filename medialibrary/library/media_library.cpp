@@ -34,6 +34,48 @@ void collect(const QList<T> &items, const QStringList &names, const QString &que
     }
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Whether the ASCII text, lower-cased, contains the lower-cased query: as
+// text.toLower().contains(query), without making the lowered copy.
+bool asciiLoweredContains(QStringView text, QStringView query)
+{
+    const qsizetype last = text.size() - query.size();
+    for (qsizetype start = 0; start <= last; ++start) {
+        qsizetype i = 0;
+        while (i < query.size() && asciiLower(text[start + i].unicode()) == query[i].unicode())
+            ++i;
+        if (i == query.size())
+            return true;
+    }
+    return false;
+}
+
+// The tracks whose lower-cased title contains the query. Titles made only of
+// ASCII (most of them) are lowered as they are compared; the others have
+// their lowered copy in `lowered` (a null text for the ASCII ones).
+void collectTracks(const QList<Track> &tracks, const QStringList &lowered, const QString &query,
+                   std::optional<qsizetype> limit, QList<Track> &results)
+{
+    const qsizetype count = std::min(tracks.size(), lowered.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &name = lowered.at(i);
+        if (!(name.isNull() ? asciiLoweredContains(tracks.at(i).title(), query) : name.contains(query)))
+            continue;
+        results.append(tracks.at(i));
+        if (limit && results.size() > *limit)
+            break;
+    }
+}
+
 } // namespace
 
 QList<std::shared_ptr<const MediaLibraryItem>> SearchResults::items() const
@@ -75,7 +117,7 @@ SearchResults MediaLibrary::search(const QString &query, std::optional<qsizetype
     const QString lowered = query.toLower();
     const LibrarySnapshot &s = *m_snapshot;
     collect(s.albums, s.albumNames, lowered, limit, results.albums);
-    collect(s.tracks, s.trackTitles, lowered, limit, results.tracks);
+    collectTracks(s.tracks, s.trackTitles, lowered, limit, results.tracks);
     collect(s.artists, s.artistNames, lowered, limit, results.artists);
     collect(s.genres, s.genreNames, lowered, limit, results.genres);
     return results;
@@ -191,11 +233,13 @@ LibrarySnapshot buildSnapshot(QList<Album> albums, QList<Artist> artists, QList<
     // Look-up maps and the lower-cased names for search; a later item with
     // an equal key replaces an earlier one. The two over the tracks, the
     // largest, are made side by side.
+    // A title made only of ASCII is lowered when it is searched (a null
+    // entry here): a lowered copy of each of 100,000 titles held ~10 MB.
     QFuture<QStringList> titles = QtConcurrent::run([&tracks] {
         QStringList lowered;
         lowered.reserve(tracks.size());
         for (const Track &track : tracks)
-            lowered.append(track.title().toLower());
+            lowered.append(isAscii(track.title()) ? QString() : track.title().toLower());
         return lowered;
     });
     s.trackLookup.reserve(tracks.size());

@@ -83,7 +83,8 @@ struct LibrarySnapshot
     QHash<AlbumLookupKey, Album> albumLookup;
     QHash<ArtistLookupKey, Artist> artistLookup;
     QHash<GenreLookupKey, Genre> genreLookup;
-    // Lower-cased names, index for index with the lists, for search.
+    // Lower-cased names, index for index with the lists, for search; a title
+    // made only of ASCII has a null entry (it is lowered as it is compared).
     QStringList albumNames;
     QStringList trackTitles;
     QStringList artistNames;

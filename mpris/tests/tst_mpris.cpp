@@ -1,6 +1,7 @@
 #include "mpris/media_player2.h"
 #include "mpris/mpris.h"
 #include "mpris/tests/bus_client.h"
+#include "platform/memory_release.h"
 #include "player/event_loop.h"
 #include "testing/wait_for.h"
 
@@ -527,6 +528,22 @@ private slots:
         const QDBusMessage reply = setBusProperty(kPlayer, QStringLiteral("Volume"), 0.5);
         QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
         QCOMPARE(reply.errorMessage(), QStringLiteral("Set Volume failed: the player is gone"));
+    }
+
+    // A burst of requests ends in one release of the memory the allocator
+    // keeps free, a while after the last of them.
+    void burstOfRequestsEndsInOneMemoryRelease()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::FreedMemoryRelease::pending(), 20000);
+        const int before = platform::FreedMemoryRelease::releases();
+        m_service->setEventHandler(m_recorder.handler());
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i < 20; ++i)
+            calls << QDBusConnection::sessionBus().asyncCall(method(kPlayer, i % 2 ? QStringLiteral("Next") : QStringLiteral("Previous")));
+        for (const QDBusPendingCall &call : calls)
+            QTRY_VERIFY(call.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::FreedMemoryRelease::pending(), 30000);
+        QCOMPARE(platform::FreedMemoryRelease::releases(), before + 1);
     }
 
     // The object names the bus client's standard interfaces, then the two

@@ -3,6 +3,7 @@
 #include "app/localization/localization.h"
 #include "app/project_info.h"
 #include "platform/async.h"
+#include "platform/memory_release.h"
 #include "platform/private_files.h"
 
 #include <QDateTime>
@@ -562,6 +563,16 @@ QCoro::Task<> Configuration::set(ConfigurationChanges changes)
 #define SONARELL_CONFIGURATION_SET(KEY, name, Type, kind) SONARELL_CONFIGURATION_SET_FIELD_##kind(KEY, name, Type)
     SONARELL_CONFIGURATION_SETTINGS(SONARELL_CONFIGURATION_SET)
     co_await m_database->setValues(std::move(writes));
+
+    // The stored queue it replaces may hold the last references to a queue
+    // that playback has left (100,000 items): they go on a worker.
+    if (changes.mediaPlayerPlaybackState) {
+        PlaybackState replaced =
+            std::exchange(m_mediaPlayerPlaybackState, std::move(*changes.mediaPlayerPlaybackState));
+        changes.mediaPlayerPlaybackState.reset();
+        if (!replaced.playables.isSharedWith(m_mediaPlayerPlaybackState.playables))
+            platform::releaseOnWorker(std::move(replaced));
+    }
 
 #define SONARELL_CONFIGURATION_ASSIGN_FIELD(KEY, name, Type) \
     if (changes.name) \

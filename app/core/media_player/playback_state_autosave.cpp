@@ -3,6 +3,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/mappers/media_player_state_mappers.h"
 #include "platform/async.h"
+#include "platform/memory_release.h"
 
 namespace {
 
@@ -67,7 +68,11 @@ void PlaybackStateAutosave::storeNow()
     if (!m_running || !m_store)
         return;
     PlaybackState state = MediaPlayerStateMappers::toPlaybackState(m_player.state());
-    m_stored = withoutPosition(state);
+    // The state stored before may hold the last references to a queue that
+    // playback has left: they go on a worker.
+    std::optional<PlaybackState> replaced = std::exchange(m_stored, withoutPosition(state));
+    if (replaced && !replaced->playables.isSharedWith(m_stored->playables))
+        platform::releaseOnWorker(std::move(*replaced));
     m_storedPosition = state.position;
     platform::runDetached(m_store(std::move(state)), QStringLiteral("PlaybackStateAutosave"));
 }

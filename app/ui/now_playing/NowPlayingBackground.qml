@@ -29,6 +29,8 @@ Item {
     property real frequency: 5
     // The warp's amplitude, in pixels.
     property real amplitude: 30
+    // The gradient is shaded at 1 / detailDivisor of the width and height.
+    property int detailDivisor: 4
     // Seconds of motion times the speed, wrapped after a long while.
     property real time: 0
     readonly property bool windowShown: Window.window !== null && Window.window.visible
@@ -106,6 +108,14 @@ Item {
             property color color2: layer.color2
             property color color3: layer.color3
             fragmentShader: "qrc:/qt-project.org/imports/Sonarell/NowPlaying/shaders/mesh_gradient.frag.qsb"
+            // The gradient has no detail finer than a few dozen pixels: it
+            // is computed at a quarter of the width and height and scaled
+            // up, a sixteenth of the pixels a full-size pass shades (which
+            // a software renderer spends most of a frame on).
+            layer.enabled: visible
+            layer.smooth: true
+            layer.textureSize: Qt.size(Math.max(1, Math.ceil(width / root.detailDivisor)),
+                                       Math.max(1, Math.ceil(height / root.detailDivisor)))
         }
         MeshGradientFallback {
             objectName: "meshGradientFallback"
