@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1008,12 +1009,17 @@ private slots:
         }
         const QString mark = QDir(cache()).filePath(QStringLiteral("MediaLibrary.DB.reindexing"));
 
-        // Kill a reindexing process at growing moments until one is caught
-        // after the library was emptied and before its scan ended (a kill
-        // after the last row but before the mark went leaves a whole
-        // library: that moment is tried again).
+        // Kill a reindexing process until one is caught after the library
+        // was emptied and before its scan ended. The moments grow until a
+        // child finishes; from then on they are drawn at random over the
+        // time that child took, so that however fast or loaded the machine,
+        // most land inside that window (a kill before the mark was written,
+        // or after the last row but before the mark went, is tried again).
         bool caught = false;
-        for (int delay = 100; delay < 30000 && !caught; delay = delay * 5 / 4) {
+        int finishedWithin = 0;
+        for (int attempt = 0, delay = 100; attempt < 80 && !caught && delay < 30000; ++attempt) {
+            if (finishedWithin > 0)
+                delay = finishedWithin / 4 + int(QRandomGenerator::global()->bounded(finishedWithin * 3 / 4 + 1));
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--reindex-child"), cache(), music});
@@ -1021,10 +1027,14 @@ private slots:
             if (child.waitForFinished(delay)) {
                 QCOMPARE(child.exitCode(), 0);
                 QVERIFY(!QFile::exists(mark));
+                if (finishedWithin == 0)
+                    finishedWithin = delay;
                 continue;
             }
             ::kill(pid_t(child.processId()), SIGKILL);
             child.waitForFinished();
+            if (finishedWithin == 0)
+                delay = delay * 5 / 4;
             if (!QFile::exists(mark))
                 continue;
             TagReadingLibrary &killed = open({music});
@@ -1058,10 +1068,12 @@ private slots:
         }
         files.sort();
 
-        // Kill a scanning process at growing moments until one finishes.
+        // Kill a scanning process at growing moments until one finishes; the
+        // steps are small, so that a fast machine's scan is killed several
+        // times too.
         bool finished = false;
         int kills = 0;
-        for (int delay = 40; delay < 20000 && !finished; delay = delay * 3 / 2) {
+        for (int delay = 20; delay < 20000 && !finished; delay = delay * 5 / 4) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
