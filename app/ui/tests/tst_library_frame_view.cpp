@@ -340,12 +340,12 @@ Window {
         }
         QTRY_VERIFY(std::abs(data->property("contentY").toReal() - end()) < 0.5 && !data->property("moving").toBool());
 
-        // The menu button of the last row: the lowest one shown.
-        QQuickItem *last = nullptr;
+        // The menu button of the last row: the lowest one shown (looked up
+        // anew before each click, as the table may lay its rows out again).
         QQuickItem *menuView = findItem(table, QStringLiteral("menuView"));
         QVERIFY(menuView);
-        QTRY_VERIFY([&] {
-            last = nullptr;
+        const auto lastButton = [menuView] {
+            QQuickItem *last = nullptr;
             std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
                 if (item->objectName() == QStringLiteral("rowMenuButton") && item->isVisible()) {
                     if (!last || item->mapToScene(QPointF(0, 0)).y() > last->mapToScene(QPointF(0, 0)).y())
@@ -355,26 +355,45 @@ Window {
                     walk(child);
             };
             walk(menuView);
-            return last != nullptr;
-        }());
-        const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
-        QVERIFY2(button.bottom() <= menuView->mapToScene(QPointF(0, menuView->height())).y(),
-                 "the last row's menu button is cut by the view's edge");
-        const QList<QPointF> points{button.center(), QPointF(button.center().x(), button.bottom() - 3),
-                                    QPointF(button.right() - 3, button.bottom() - 3)};
-        QSignalSpy clicks(last, SIGNAL(clicked()));
-        for (const QPointF &point : points) {
+            return last;
+        };
+        QTRY_VERIFY(lastButton());
+        {
+            QQuickItem *last = lastButton();
+            const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+            QVERIFY2(button.bottom() <= menuView->mapToScene(QPointF(0, menuView->height())).y(),
+                     "the last row's menu button is cut by the view's edge");
+        }
+        // Its centre, the middle of its foot and its lower right corner.
+        const auto pointOn = [](QQuickItem *last, int which) {
+            const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+            if (which == 0)
+                return button.center();
+            if (which == 1)
+                return QPointF(button.center().x(), button.bottom() - 3);
+            return QPointF(button.right() - 3, button.bottom() - 3);
+        };
+        for (int which = 0; which < 3; ++which) {
             // The pointer arrives over the button (the topmost item there
             // takes the hover), then the button goes down and up.
-            QTest::mouseMove(window, point.toPoint() - QPoint(8, 0));
-            QTest::mouseMove(window, point.toPoint());
-            QTRY_VERIFY2(last->property("hovered").toBool(),
+            QPointer<QQuickItem> last;
+            QPointF point;
+            QTRY_VERIFY2(([&] {
+                             last = lastButton();
+                             if (!last)
+                                 return false;
+                             point = pointOn(last, which);
+                             QTest::mouseMove(window, point.toPoint() - QPoint(8, 0));
+                             QTest::mouseMove(window, point.toPoint());
+                             return last->property("hovered").toBool();
+                         }()),
                          qPrintable(QStringLiteral("the menu button is not under the pointer at %1,%2")
                                         .arg(point.x()).arg(point.y())));
+            QSignalSpy clicks(last.data(), SIGNAL(clicked()));
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point.toPoint());
             QVERIFY2(LibraryChrome::instance().refreshAvailable(),
                      qPrintable(QStringLiteral("the refresh button took the click at %1,%2").arg(point.x()).arg(point.y())));
-            QTRY_COMPARE(clicks.count(), points.indexOf(point) + 1);
+            QTRY_COMPARE(clicks.count(), 1);
             const QPointer<QObject> menu = last->property("menu").value<QObject *>();
             QVERIFY(menu);
             QTRY_VERIFY(menu->property("opened").toBool());
