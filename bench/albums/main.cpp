@@ -190,6 +190,10 @@ int grid(const QTemporaryDir &dir)
         });
         clock.start();
         screen = qobject_cast<QQuickItem *>(component.create());
+        if (!screen) {
+            std::fprintf(stderr, "the albums tab could not be made: %s\n", qPrintable(component.errorString()));
+            return -1.0;
+        }
         screen->setParentItem(window.contentItem());
         screen->setSize(QSizeF(window.width(), window.height()));
         window.update();
@@ -208,6 +212,8 @@ int grid(const QTemporaryDir &dir)
             QTest::qWait(200);
         }
         switches.push_back(switchToTab(screen));
+        if (!screen)
+            return 1;
     }
     std::printf("  tab switch to 1st frame  first %7.1f ms, median of the next 5 %7.1f ms   (target < 300 ms: %s)\n",
                 switches.front(), percentile(std::vector<double>(switches.begin() + 1, switches.end()), 0.5),
@@ -219,6 +225,11 @@ int grid(const QTemporaryDir &dir)
     // as dropped. The event loop's work per frame is the binding of the rows
     // that came into view.
     QQuickItem *view = screen->property("view").value<QQuickItem *>();
+    if (!view) {
+        std::fprintf(stderr, "the albums tab has no grid view to scroll\n");
+        delete screen;
+        return 1;
+    }
     QTest::qWait(300);
     auto scroll = [&](double step, int maxFrames) {
         std::vector<double> intervals;
