@@ -38,4 +38,11 @@ QStringList copyFixtures(const QString &dir, const QStringList &names)
     return copied;
 }
 
+QString screenshotPath(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
 } // namespace testsupport

@@ -21,4 +21,8 @@ QStringList audioFixtureNames();
 // returns the copied paths. Tests that change files work on copies.
 QStringList copyFixtures(const QString &dir, const QStringList &names = {});
 
+// Where a test keeps a screenshot of that name: the "screenshots" folder of
+// the build (SONARELL_BINARY_DIR, else the working folder), made if missing.
+QString screenshotPath(const QString &name);
+
 } // namespace testsupport

@@ -283,6 +283,36 @@ bool waitUntil(Predicate predicate, int ms)
     return predicate();
 }
 
+// Milliseconds from calling open to the swap of the first frame synchronised
+// after it returned (the frame that shows what it made); 0 when none came
+// within timeout ms.
+template<typename Open>
+double untilFirstFrame(QQuickWindow &view, Open open, int timeout)
+{
+    std::atomic<bool> made{false};
+    std::atomic<bool> synced{false};
+    std::atomic<bool> swapped{false};
+    std::atomic<double> at{0};
+    QElapsedTimer clock;
+    auto syncing = QObject::connect(
+        &view, &QQuickWindow::afterSynchronizing, &view, [&] { synced = synced || made; }, Qt::DirectConnection);
+    auto swapping = QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            if (synced && !swapped.exchange(true))
+                at = clock.nsecsElapsed() / 1e6;
+        },
+        Qt::DirectConnection);
+    clock.start();
+    open();
+    made = true;
+    view.update();
+    waitUntil([&] { return swapped.load(); }, timeout);
+    QObject::disconnect(syncing);
+    QObject::disconnect(swapping);
+    return at;
+}
+
 // The item of that name in the visual tree under from (the carousel's pages
 // are not QObject children of the screen).
 QQuickItem *findItem(QQuickItem *from, const QString &name)
@@ -562,31 +592,10 @@ int main(int argc, char **argv)
     // 5. The control panel, from the call that opens it to its first frame.
     std::vector<double> opens;
     for (int round = 0; round < 6; ++round) {
-        // The first frame synchronised after the call returned shows the
-        // panel; the clock stops when it is swapped.
-        std::atomic<bool> made{false};
-        std::atomic<bool> synced{false};
-        std::atomic<bool> swapped{false};
-        std::atomic<double> at{0};
-        QElapsedTimer clock;
-        auto syncing = QObject::connect(
-            &view, &QQuickWindow::afterSynchronizing, &view, [&] { synced = synced || made; }, Qt::DirectConnection);
-        auto swapping = QObject::connect(
-            &view, &QQuickWindow::frameSwapped, &view,
-            [&] {
-                if (synced && !swapped.exchange(true))
-                    at = clock.nsecsElapsed() / 1e6;
-            },
-            Qt::DirectConnection);
         QVariant opened;
-        clock.start();
-        QMetaObject::invokeMethod(root, "openPanel", Q_RETURN_ARG(QVariant, opened));
-        made = true;
-        view.update();
-        waitUntil([&] { return swapped.load(); }, 5000);
-        QObject::disconnect(syncing);
-        QObject::disconnect(swapping);
-        opens.push_back(at);
+        opens.push_back(untilFirstFrame(view, [&] {
+            QMetaObject::invokeMethod(root, "openPanel", Q_RETURN_ARG(QVariant, opened));
+        }, 5000));
         if (!opened.toBool())
             std::printf("   the panel did not open\n");
         QMetaObject::invokeMethod(root, "closePanel");
@@ -610,29 +619,10 @@ int main(int argc, char **argv)
                                       {QStringLiteral("Artist %1").arg(i % 500)}, {}});
         player.queue()->setPlayables(playables);
         wait(500);
-        std::atomic<bool> made{false};
-        std::atomic<bool> synced{false};
-        std::atomic<bool> swapped{false};
-        std::atomic<double> at{0};
-        QElapsedTimer clock;
-        auto syncing = QObject::connect(
-            &view, &QQuickWindow::afterSynchronizing, &view, [&] { synced = synced || made; }, Qt::DirectConnection);
-        auto swapping = QObject::connect(
-            &view, &QQuickWindow::frameSwapped, &view,
-            [&] {
-                if (synced && !swapped.exchange(true))
-                    at = clock.nsecsElapsed() / 1e6;
-            },
-            Qt::DirectConnection);
         QVariant opened;
-        clock.start();
-        QMetaObject::invokeMethod(root, "openScreen", Q_RETURN_ARG(QVariant, opened));
-        made = true;
-        view.update();
-        waitUntil([&] { return swapped.load(); }, 60000);
-        QObject::disconnect(syncing);
-        QObject::disconnect(swapping);
-        (many ? large : small).push_back(at);
+        (many ? large : small).push_back(untilFirstFrame(view, [&] {
+            QMetaObject::invokeMethod(root, "openScreen", Q_RETURN_ARG(QVariant, opened));
+        }, 60000));
         QMetaObject::invokeMethod(root, "closeScreen");
         wait(800);
     }

@@ -11,6 +11,7 @@
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "platform/async.h"
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <QDir>
@@ -32,12 +33,7 @@ Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
 
 namespace {
 
-QString screenshotPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
+using testsupport::screenshotPath;
 
 bool near(QRgb a, QRgb b, int tolerance = 6)
 {

@@ -30,12 +30,7 @@
 
 namespace {
 
-QString screenshotPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
+using testsupport::screenshotPath;
 
 } // namespace
 

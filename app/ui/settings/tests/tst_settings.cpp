@@ -16,6 +16,7 @@
 #include "app/utils/window/tests/test_helpers.h"
 #include "medialibrary/library/folder_scan.h"
 #include "platform/async.h"
+#include "testing/test_support.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -134,12 +135,7 @@ int countRows(const QString &path, const QByteArray &sql)
     return count;
 }
 
-QString screenshotPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
+using testsupport::screenshotPath;
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "app/utils/dialogs/dialogs.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "platform/async.h"
+#include "testing/test_support.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -47,12 +48,7 @@ public:
     bool closeTop() override { return false; }
 };
 
-QString screenshotPath(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("SONARELL_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder + u'/' + name;
-}
+using testsupport::screenshotPath;
 
 } // namespace
 
