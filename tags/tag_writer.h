@@ -88,7 +88,8 @@ public:
     // UnreadTagsException when the file holds tags that TagLib does not read
     // (a save would write the tag without them: frames after an empty or
     // damaged ID3v2 frame, a damaged Vorbis comment block or other metadata
-    // block of a FLAC file) or ID3v1 values that the tags shown lack and the
+    // block of a FLAC file, a damaged comment header of an Ogg Vorbis or Opus
+    // file) or ID3v1 values that the tags shown lack and the
     // user did not change, UnknownAudioLengthException when a WAV or AIFF
     // file's audio has no recorded end (written as a stream), else
     // SaveException (naming what would read back otherwise), the file

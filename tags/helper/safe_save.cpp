@@ -333,6 +333,11 @@ OpenFile::Saved OpenFile::save()
             return {Status::UnknownLength, "cannot save " + target + ": " + reason};
         if (const auto reason = unreadTags(look.get(), m_container); !reason.empty())
             return {Status::UnreadTags, "cannot save " + target + ": " + reason};
+        if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(m_ref->file())) {
+            const TagLib::ByteVector packet = ogg->packet(1);
+            if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
+                return {Status::UnreadTags, "cannot save " + target + ": " + reason};
+        }
     }
 
     removeLeftCopies(folder, base);

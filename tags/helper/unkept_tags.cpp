@@ -67,8 +67,11 @@ std::string countText(std::size_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Why the Vorbis comment block's content is not read whole; empty when it is.
-std::string vorbisCommentUnread(const Bytes &block)
+// Why the Vorbis comment block's content is not read whole; empty when it
+// is. After the comments: zeros only, or (allowedTrailer) a byte whose lowest
+// bit is clear (Opus: data editors need not keep), or the framing byte of an
+// Ogg Vorbis comment header then zeros (framingByte).
+std::string vorbisCommentUnread(const Bytes &block, bool framingByte = false, bool allowedTrailer = false)
 {
     const std::size_t size = block.size();
     if (size < 8)
@@ -99,6 +102,10 @@ std::string vorbisCommentUnread(const Bytes &block)
                             [](char c) { return c >= 0x20 && c <= 0x7d; }))
             ++unusable;
     }
+    if (framingByte && at < size && (byteAt(block, at) & 1))
+        ++at;
+    if (allowedTrailer && at < size && !(byteAt(block, at) & 1))
+        at = size;
     if (!allZero(block, at, size))
         return "its Vorbis comment block holds " + countText(size - at, "byte", "bytes")
             + " after its last comment (the block declares a length that does not fit its comments)";
@@ -224,6 +231,15 @@ bool obsoleteFrame(const std::string &id)
 }
 
 } // namespace
+
+std::string unreadOggComment(const std::string &packet)
+{
+    if (packet.compare(0, 7, "\x03vorbis") == 0)
+        return vorbisCommentUnread(packet.substr(7), true);
+    if (packet.compare(0, 8, "OpusTags") == 0)
+        return vorbisCommentUnread(packet.substr(8), false, true);
+    return {};
+}
 
 std::string unreadId3v2Frames(const std::string &tag)
 {

@@ -26,7 +26,14 @@ namespace tags::helper {
 //   up to the block, comments that are not "KEY=value", a second Vorbis
 //   comment block, a picture block that does not parse, or blocks that do
 //   not end where the audio begins.
+// (An Ogg stream's comment header: unreadOggComment.)
 std::string unreadTags(int fd, Container container);
+
+// Why an Ogg Vorbis or Opus stream's comment header (its second packet)
+// holds comments that TagLib does not read (lengths that do not add up, so
+// that it reads none or only some of them); empty when it reads them all or
+// the packet is of another codec.
+std::string unreadOggComment(const std::string &packet);
 
 // Why the audio of a WAV or AIFF file has no known end (a save would put its
 // tag chunk where readers take it for audio, or wrap the file's size);

@@ -237,6 +237,37 @@ inline QByteArray withVorbisCommentLength(const QByteArray &flac, const QByteArr
     return {};
 }
 
+// An Ogg Vorbis or Opus file whose comment header declares a vendor text
+// longer by delta; the page's checksum made right again.
+inline QByteArray withOggVendorLength(const QByteArray &ogg, qint32 delta)
+{
+    qsizetype header = ogg.indexOf(QByteArray("\x03vorbis", 7));
+    qsizetype skip = 7;
+    if (header < 0) {
+        header = ogg.indexOf("OpusTags");
+        skip = 8;
+    }
+    const qsizetype page = ogg.lastIndexOf("OggS", header);
+    if (header < 0 || page < 0)
+        return {};
+    QByteArray out = ogg;
+    const qsizetype field = header + skip;
+    qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(out.constData() + field)) + delta), out.data() + field);
+    const int segments = quint8(out[page + 26]);
+    qsizetype length = 27 + segments;
+    for (int i = 0; i < segments; ++i)
+        length += quint8(out[page + 27 + i]);
+    qToLittleEndian(quint32(0), out.data() + page + 22);
+    quint32 crc = 0;
+    for (qsizetype i = page; i < page + length; ++i) {
+        crc ^= quint32(quint8(out[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    qToLittleEndian(crc, out.data() + page + 22);
+    return out;
+}
+
 } // namespace odd
 
 // What python3-mutagen, an independent reader, finds in the file's tags:

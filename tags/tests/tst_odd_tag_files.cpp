@@ -2,8 +2,9 @@
 // forms, made byte by byte from the fixtures and looked at before and after
 // with python3-mutagen as an independent reader:
 // - tags that TagLib does not read (frames after an empty ID3v2 frame, a
-//   damaged Vorbis comment block) or ID3v1 values the tags shown lack: the
-//   save is refused with the reason and the file stays byte for byte;
+//   damaged Vorbis comment of a FLAC or Ogg file) or ID3v1 values the tags
+//   shown lack: the save is refused with the reason and the file stays byte
+//   for byte;
 // - a WAV or AIFF file whose audio has no recorded end: refused likewise;
 // - ID3v2.2 and ID3v2.3 frames that ID3v2.4 has no place for: the save goes
 //   through, every value a user sees reads back, and the log names them.
@@ -73,6 +74,9 @@ QString makeOddFile(const QString &dir, const QString &kind)
         extension = QStringLiteral("flac");
         bytes = kind.endsWith(u"vendor") ? odd::withVorbisCommentLength(flac, "vendor", 1)
                                          : odd::withVorbisCommentLength(flac, "count", 100);
+    } else if (kind.startsWith(u"Ogg")) {
+        extension = kind.endsWith(u"Opus") ? QStringLiteral("opus") : QStringLiteral("ogg");
+        bytes = odd::withOggVendorLength(readAll(testsupport::fixture(QStringLiteral("tone.") + extension)), 1);
     } else if (kind.startsWith(u"WAV") || kind.startsWith(u"AIFF")) {
         const bool isWav = kind.startsWith(u"WAV");
         extension = isWav ? QStringLiteral("wav") : QStringLiteral("aiff");
@@ -130,6 +134,9 @@ private slots:
         QTest::newRow("FLAC, Vorbis comment vendor length wrong")
             << "FLAC vendor" << false << "its Vorbis comment block declares";
         QTest::newRow("FLAC, Vorbis comment count wrong") << "FLAC count" << false << "its Vorbis comment block declares";
+        QTest::newRow("Ogg Vorbis, comment vendor length wrong")
+            << "Ogg Vorbis" << false << "its Vorbis comment block declares";
+        QTest::newRow("Ogg Opus, comment vendor length wrong") << "Ogg Opus" << false << "its Vorbis comment block declares";
         for (const char *format : {"WAV", "AIFF"}) {
             for (const char *size : {"0", "FFFFFFFF", "past the end"}) {
                 QTest::addRow("%s, samples chunk size %s", format, size)
