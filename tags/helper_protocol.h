@@ -31,7 +31,7 @@ enum class Op : std::uint8_t {
     SetCover,          // data, mimeType, description, pictureType
     SaveCover,         // target path -> u8 written
     RemoveCover,
-    Save,
+    Save,              // -> list of the ID3v2 frames dropped as ID3v2.4 has no place for them
     Close,
     // A whole read in one request, without a file handle (send handle 0):
     // path, u8 with cover, then (with cover) the cover's target path.
@@ -59,6 +59,8 @@ enum class Status : std::uint8_t {
     ReadOnly,         // message: the file or its folder cannot be written (it is unchanged)
     DiskFull,         // message: the disk has no room for the save (the file is unchanged)
     Changed,          // message: another program changed the file since it was opened (unchanged)
+    UnreadTags,       // message: the file holds tags that are not read and a save would lose (unchanged)
+    UnknownLength,    // message: the audio of the WAV or AIFF file has no recorded end (unchanged)
 };
 
 struct Picture {

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 
 namespace tags {
 namespace {
+
+Q_LOGGING_CATEGORY(lcWriter, "sonarell.tags.writer", QtInfoMsg)
 
 using helper::Decoder;
 using helper::Encoder;
@@ -43,6 +46,10 @@ std::string checked(const TagHelper::Reply &reply)
         throw DiskFullException(text(Decoder(reply.payload).bytes()));
     case Status::Changed:
         throw FileChangedException(text(Decoder(reply.payload).bytes()));
+    case Status::UnreadTags:
+        throw UnreadTagsException(text(Decoder(reply.payload).bytes()));
+    case Status::UnknownLength:
+        throw UnknownAudioLengthException(text(Decoder(reply.payload).bytes()));
     case Status::CoverRefused:
         throw SetCoverException();
     case Status::CoverNotRemoved:
@@ -185,13 +192,25 @@ QCoro::Task<> TagWriter::save()
     const RunningSaves::Scope running;
     RunningSaves::Note note(m_path);
     // Never cut short by a time-out: a big file takes its time to copy.
+    std::string payload;
     try {
-        co_await call(request(Op::Save, m_handle), true, std::nullopt);
+        payload = co_await call(request(Op::Save, m_handle), true, std::nullopt);
     } catch (const TagWriterIoException &) {
         // The helper stopped: its copy may be left; the next start removes it.
         note.keep();
         throw;
     }
+    Decoder in(payload);
+    QStringList dropped;
+    for (const auto &frame : in.list())
+        dropped.append(text(frame));
+    requireEnd(in);
+    if (dropped.isEmpty())
+        qCInfo(lcWriter).noquote() << "TagWriter: saved" << m_path;
+    else
+        qCInfo(lcWriter).noquote() << "TagWriter: saved" << m_path
+                                   << "as ID3v2.4, dropping the frames it has no place for:"
+                                   << dropped.join(QStringLiteral(", "));
 }
 
 QCoro::Task<> TagWriter::dispose()

@@ -84,10 +84,20 @@ public:
     // ReadOnlyFileException when the file or its folder cannot be written,
     // DiskFullException when the disk has no room for the copy,
     // FileChangedException when another program changed or replaced the file
-    // since it was opened (size, modification time or the file itself), else
-    // SaveException, the file unchanged in every case; a save that failed once TagLib had begun
-    // writing drops the writer's unsaved changes (it holds the file as it is
-    // on disk).
+    // since it was opened (size, modification time or the file itself),
+    // UnreadTagsException when the file holds tags that TagLib does not read
+    // (a save would write the tag without them: frames after an empty or
+    // damaged ID3v2 frame, a damaged Vorbis comment block or other metadata
+    // block of a FLAC file, a damaged comment header of an Ogg Vorbis or Opus
+    // file) or ID3v1 values that the tags shown lack and the
+    // user did not change, UnknownAudioLengthException when a WAV or AIFF
+    // file's audio has no recorded end (written as a stream), else
+    // SaveException (naming what would read back otherwise), the file
+    // unchanged in every case. ID3v2 frames that ID3v2.4 has no place for
+    // (TSIZ, TRDA, RVAD, EQUA, ...) are dropped as the tag is written as
+    // ID3v2.4, and named in the save's log line. A save that failed once
+    // TagLib had begun writing drops the writer's unsaved changes (it holds
+    // the file as it is on disk).
     QCoro::Task<> save();
     // Closes the file. A second dispose fails with DisposedException.
     QCoro::Task<> dispose();

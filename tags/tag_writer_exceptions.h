@@ -59,6 +59,23 @@ public:
     using SaveException::SaveException;
 };
 
+// The file holds tags that TagLib does not read, or ID3v1 values that the
+// tags shown lack: a save would lose them, so nothing was written.
+class UnreadTagsException : public SaveException
+{
+public:
+    using SaveException::SaveException;
+};
+
+// The audio of a WAV or AIFF file has no recorded end (it was written as a
+// stream): a tag written after it would be taken for audio. Nothing was
+// written.
+class UnknownAudioLengthException : public SaveException
+{
+public:
+    using SaveException::SaveException;
+};
+
 // The picture cannot be stored in the file (format, type or file type).
 class SetCoverException : public TagWriterException
 {

@@ -324,7 +324,9 @@
     KEY(TAG_EDITOR_ERROR_SAVE) \
     KEY(TAG_EDITOR_ERROR_SET_COVER) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_AUDIO_FILE) \
+    KEY(TAG_EDITOR_ERROR_UNKNOWN_AUDIO_LENGTH) \
     KEY(TAG_EDITOR_ERROR_UNKNOWN_IMAGE_FILE) \
+    KEY(TAG_EDITOR_ERROR_UNREAD_TAGS) \
     KEY(TAG_EDITOR_ERROR_VALUE_REFUSED_KEY) \
     KEY(TAG_EDITOR_EXPORT_COVER) \
     KEY(TAG_EDITOR_FILL_FROM_INTERNET) \
@@ -382,7 +384,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 353, "the string table has 353 keys");
+static_assert(kCount == 355, "the string table has 355 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

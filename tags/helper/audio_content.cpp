@@ -1,67 +1,14 @@
 #include "tags/helper/audio_content.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include "tags/helper/byte_reading.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 namespace tags::helper {
 namespace {
 
-using Bytes = std::string;
-
-std::uint64_t sizeOf(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? std::uint64_t(info.st_size) : 0;
-}
-
-// Up to n bytes at offset (fewer at the end of the file or on an error).
-Bytes readAt(int fd, std::uint64_t offset, std::size_t n)
-{
-    Bytes bytes(n, '\0');
-    std::size_t done = 0;
-    while (done < n) {
-        const auto got = ::pread(fd, bytes.data() + done, n - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += std::size_t(got);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
-std::uint32_t be32(const Bytes &b, std::size_t at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16
-        | std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint32_t(std::uint8_t(b[at + 3]));
-}
-std::uint32_t le32(const Bytes &b, std::size_t at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
-        | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-std::uint64_t be64(const Bytes &b, std::size_t at) { return std::uint64_t(be32(b, at)) << 32 | be32(b, at + 4); }
-std::uint64_t le64(const Bytes &b, std::size_t at) { return std::uint64_t(le32(b, at + 4)) << 32 | le32(b, at); }
-
-// The offset after the ID3v2 tags at the start of the file.
-std::uint64_t afterLeadingId3(int fd)
-{
-    std::uint64_t at = 0;
-    for (;;) {
-        const Bytes header = readAt(fd, at, 10);
-        if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
-            return at;
-        std::uint64_t size = 0;
-        for (int i = 6; i < 10; ++i)
-            size = size << 7 | (std::uint8_t(header[std::size_t(i)]) & 0x7f);
-        at += 10 + size + ((std::uint8_t(header[5]) & 0x10) ? 10 : 0);
-    }
-}
+using namespace bytes;
 
 // The end of the file without the tags at its end (ID3v1, APEv2, Lyrics3v2).
 std::uint64_t beforeTrailingTags(int fd, std::uint64_t start)
@@ -229,8 +176,11 @@ std::optional<AudioRanges> oggRanges(int fd)
 }
 
 // RIFF (little-endian sizes) and IFF (big-endian) chunks: the chunks that
-// describe and hold the samples.
-std::optional<AudioRanges> chunkRanges(int fd, bool bigEndian, const char *kept1, const char *kept2)
+// describe (format) and hold (samples) the samples. A samples chunk whose
+// size is unknown (0 or 0xFFFFFFFF, as a stream written to a pipe leaves it)
+// or runs past the end of the file holds the rest of the file: readers take
+// it so.
+std::optional<AudioRanges> chunkRanges(int fd, bool bigEndian, const char *format, const char *samples)
 {
     const std::uint64_t size = sizeOf(fd);
     AudioRanges ranges;
@@ -240,9 +190,13 @@ std::optional<AudioRanges> chunkRanges(int fd, bool bigEndian, const char *kept1
         if (header.size() < 8)
             return std::nullopt;
         const std::uint64_t chunkSize = bigEndian ? be32(header, 4) : le32(header, 4);
-        const std::uint64_t available = std::min(chunkSize, size - at - 8);
-        if (header.compare(0, 4, kept1) == 0 || header.compare(0, 4, kept2) == 0)
-            ranges.emplace_back(at, 8 + available);
+        const std::uint64_t available = size - at - 8;
+        if (header.compare(0, 4, samples) == 0 && chunkLengthUnknown(chunkSize, available)) {
+            ranges.emplace_back(at, size - at);
+            break;
+        }
+        if (header.compare(0, 4, format) == 0 || header.compare(0, 4, samples) == 0)
+            ranges.emplace_back(at, 8 + std::min(chunkSize, available));
         at += 8 + chunkSize + (chunkSize & 1);
     }
     if (ranges.empty())

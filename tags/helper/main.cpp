@@ -182,6 +182,7 @@ public:
                 file->setProperties(before);
                 return reply(Status::PropertyRefused, key);
             }
+            it->second->noteChanged(key);
             return reply(Status::Ok);
         }
         case Op::GetCover: {
@@ -216,7 +217,9 @@ public:
             // Answered only once the new content is on the disk in place of
             // the old; a process killed before that leaves the file as it was.
             const auto saved = it->second->save();
-            return saved.status == Status::Ok ? reply(Status::Ok) : reply(saved.status, saved.message);
+            if (saved.status != Status::Ok)
+                return reply(saved.status, saved.message);
+            return Encoder().u8(std::uint8_t(Status::Ok)).list(saved.droppedFrames).finish();
         }
         default:
             return reply(Status::BadRequest, "unknown request");

@@ -1,6 +1,7 @@
 #include "tags/helper/safe_save.h"
 
 #include "tags/helper/pictures.h"
+#include "tags/helper/unkept_tags.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -191,6 +192,14 @@ Container containerOf(TagLib::File *file)
     return Container::Unknown;
 }
 
+std::string joined(const std::vector<std::string> &items)
+{
+    std::string text;
+    for (const auto &item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string folderOf(const std::string &path)
@@ -266,6 +275,7 @@ OpenFile::Identity OpenFile::identityOf(const struct stat &info)
 
 bool OpenFile::reopen()
 {
+    m_changedKeys.clear();
     m_ref.reset();
     m_stream.reset();
     // Read only: TagLib writes into a copy (see save()).
@@ -313,6 +323,22 @@ OpenFile::Saved OpenFile::save()
     // would damage its audio.
     if (!(identityOf(info) == m_identity))
         return {Status::Changed, changed};
+
+    {
+        // What a save would lose or damage, seen before anything is written.
+        Descriptor look(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!look.valid())
+            return {Status::SaveFailed, "cannot open " + target + ": " + errorText(errno)};
+        if (const auto reason = unknownAudioLength(look.get(), m_container); !reason.empty())
+            return {Status::UnknownLength, "cannot save " + target + ": " + reason};
+        if (const auto reason = unreadTags(look.get(), m_container); !reason.empty())
+            return {Status::UnreadTags, "cannot save " + target + ": " + reason};
+        if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(m_ref->file())) {
+            const TagLib::ByteVector packet = ogg->packet(1);
+            if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
+                return {Status::UnreadTags, "cannot save " + target + ": " + reason};
+        }
+    }
 
     removeLeftCopies(folder, base);
     std::string copy = folder + "/" + copyPrefix(base) + "XXXXXX";
@@ -386,12 +412,15 @@ OpenFile::Saved OpenFile::save()
     if (!saved)
         return fail(Status::SaveFailed, "TagLib could not save " + target);
 
+    TagDifference difference;
     {
         const Reading check = readBack(m_path, copy);
         if (!check.ref)
             return fail(Status::SaveFailed, "the saved copy of " + target + " does not read back");
-        if (check.ref->file()->properties() != expected)
-            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other tags");
+        difference = compareTags(expected, check.ref->file()->properties());
+        if (!difference.changed.empty())
+            return fail(Status::SaveFailed,
+                        "the saved copy of " + target + " reads back other tags: " + joined(difference.changed));
         const std::optional<Picture> picture = firstPicture(check.ref->file());
         if (picture.has_value() != expectedPicture.has_value() || (picture && picture->data != expectedPicture->data))
             return fail(Status::SaveFailed, "the saved copy of " + target + " reads back another picture");
@@ -409,6 +438,15 @@ OpenFile::Saved OpenFile::save()
             if (!savedRanges || !sameAudioBytes(in.get(), *ranges, saved.get(), *savedRanges))
                 return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
         }
+        // The values of an ID3v1 tag that the tags the user sees lack (or
+        // hold otherwise) are overwritten by a save: kept only where the
+        // user changed them.
+        if (m_container == Container::Mpeg) {
+            if (const auto lost = lostId3v1Fields(in.get(), saved.get(), m_changedKeys); !lost.empty())
+                return fail(Status::UnreadTags,
+                            "cannot save " + target + ": its ID3v1 tag holds values that its other tags lack or hold "
+                                "otherwise, which a save would overwrite: " + joined(lost));
+        }
     }
     // The last look before the file is replaced.
     if (::stat(target.c_str(), &info) != 0 || !(identityOf(info) == m_identity))
@@ -422,7 +460,7 @@ OpenFile::Saved OpenFile::save()
     }
     // Should TagLib no longer read it, later requests answer InvalidFile.
     reopen();
-    return {Status::Ok, {}};
+    return {Status::Ok, {}, difference.droppedFrames};
 }
 
 } // namespace tags::helper

@@ -11,7 +11,9 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace tags::helper {
 
@@ -58,9 +60,15 @@ public:
     bool valid() const { return m_ref != nullptr; }
     TagLib::File *file() const { return m_ref->file(); }
 
+    // A property the user set or removed since the file was last read: a
+    // save may change its ID3v1 field.
+    void noteChanged(const std::string &key) { m_changedKeys.insert(key); }
+
     struct Saved {
         Status status = Status::Ok;
         std::string message;
+        // With Ok: the ID3v2 frames that ID3v2.4 has no place for, dropped.
+        std::vector<std::string> droppedFrames;
     };
     // Writes the changes so that the file is never left half written, even
     // when this process dies at any moment or the disk fills up: copies the
@@ -76,6 +84,13 @@ public:
     // when the disk (or the user's quota) has no room for the copy; Changed
     // when the file on disk is no longer the one that was read (another
     // program wrote or replaced it): TagLib's positions would not fit it.
+    // UnreadTags, before anything is written, when the file holds tags that
+    // TagLib does not read (a save would write the tag without them), and
+    // after the copy is written when it lacks an ID3v1 value the user did
+    // not change; UnknownLength when the audio of a WAV or AIFF file has no
+    // recorded end. Frames that ID3v2.4 has no place for go (a save writes
+    // ID3v2.4) and are named in the answer; any other value that reads back
+    // otherwise fails the save, named in its message.
     Saved save();
 
 private:
@@ -96,6 +111,7 @@ private:
     std::string m_path;
     Identity m_identity;
     Container m_container = Container::Unknown;
+    std::set<std::string> m_changedKeys;
     // The stream outlives TagLib's file object, which reads through it.
     std::unique_ptr<SwitchableStream> m_stream;
     std::unique_ptr<TagLib::FileRef> m_ref;

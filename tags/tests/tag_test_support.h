@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 
 #include <csignal>
 
@@ -51,6 +54,255 @@ inline QList<pid_t> helperPids()
             pids.append(pid_t(pid));
     }
     return pids;
+}
+
+inline bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Odd files as other programs write them, made byte by byte from the
+// fixtures.
+namespace odd {
+
+inline QByteArray syncsafe(quint32 n)
+{
+    const char b[4] = {char((n >> 21) & 0x7f), char((n >> 14) & 0x7f), char((n >> 7) & 0x7f), char(n & 0x7f)};
+    return QByteArray(b, 4);
+}
+inline quint32 fromSyncsafe(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b[at]) & 0x7f) << 21 | quint32(quint8(b[at + 1]) & 0x7f) << 14
+        | quint32(quint8(b[at + 2]) & 0x7f) << 7 | quint32(quint8(b[at + 3]) & 0x7f);
+}
+inline QByteArray be32(quint32 n)
+{
+    QByteArray b(4, '\0');
+    qToBigEndian(n, b.data());
+    return b;
+}
+
+// An ID3v2.3 frame (size as a plain integer, no flags); an ID3v2.2 frame
+// (three-letter name, three-byte size).
+inline QByteArray frame23(const QByteArray &id, const QByteArray &body)
+{
+    return id + be32(quint32(body.size())) + QByteArray(2, '\0') + body;
+}
+inline QByteArray frame22(const QByteArray &id, const QByteArray &body)
+{
+    return id + be32(quint32(body.size())).mid(1) + body;
+}
+// A text frame's body: Latin-1 text.
+inline QByteArray text(const QByteArray &value) { return QByteArray(1, '\0') + value; }
+
+// The ID3v2.3 tag at the start of an MP3 as its frames (whole, headers
+// included), its padding length and the bytes after it.
+struct Id3v23 {
+    QList<QByteArray> frames;
+    qsizetype padding = 0;
+    QByteArray rest;
+
+    QByteArray frameId(qsizetype i) const { return frames[i].left(4); }
+    // The tag put together again, its padding kept.
+    QByteArray file() const
+    {
+        QByteArray body;
+        for (const QByteArray &f : frames)
+            body += f;
+        body += QByteArray(padding, '\0');
+        return QByteArray("ID3\x03\x00\x00", 6) + syncsafe(quint32(body.size())) + body + rest;
+    }
+};
+inline Id3v23 id3v23(const QByteArray &mp3)
+{
+    Id3v23 tag;
+    if (!mp3.startsWith("ID3\x03"))
+        return tag;
+    const qsizetype size = fromSyncsafe(mp3, 6);
+    const QByteArray body = mp3.mid(10, size);
+    tag.rest = mp3.mid(10 + size);
+    qsizetype at = 0;
+    while (at + 10 <= body.size() && body[at] != 0) {
+        const qsizetype length = qFromBigEndian<quint32>(body.constData() + at + 4);
+        tag.frames.append(body.mid(at, 10 + length));
+        at += 10 + length;
+    }
+    tag.padding = body.size() - at;
+    return tag;
+}
+
+// The frames taken out of an MP3's ID3v2.3 tag, the tag keeping its size.
+inline QByteArray withoutFrame(const QByteArray &mp3, const QByteArray &id)
+{
+    Id3v23 tag = id3v23(mp3);
+    for (qsizetype i = tag.frames.size() - 1; i >= 0; --i) {
+        if (tag.frameId(i) == id) {
+            tag.padding += tag.frames[i].size();
+            tag.frames.removeAt(i);
+        }
+    }
+    return tag.file();
+}
+
+// Frames put into an MP3's ID3v2.3 tag at index at (the tag grows).
+inline QByteArray withFrames(const QByteArray &mp3, qsizetype at, const QList<QByteArray> &frames)
+{
+    Id3v23 tag = id3v23(mp3);
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        tag.frames.insert(qMin(at + i, tag.frames.size()), frames[i]);
+    return tag.file();
+}
+
+// The MP3's audio under an ID3v2.2 tag of those frames and some padding.
+inline QByteArray withId3v22(const QByteArray &mp3, const QList<QByteArray> &frames)
+{
+    QByteArray body;
+    for (const QByteArray &f : frames)
+        body += f;
+    body += QByteArray(64, '\0');
+    return QByteArray("ID3\x02\x00\x00", 6) + syncsafe(quint32(body.size())) + body + id3v23(mp3).rest;
+}
+
+// A 128-byte ID3v1.1 tag.
+inline QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const QByteArray &album,
+                        const QByteArray &year, int track, int genre)
+{
+    const auto field = [](const QByteArray &value, int length) {
+        return value.left(length) + QByteArray(length - qMin(length, int(value.size())), '\0');
+    };
+    return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + QByteArray(28, '\0')
+        + QByteArray(1, '\0') + QByteArray(1, char(track)) + QByteArray(1, char(genre));
+}
+
+// The declared size of a WAV ("data") or AIFF ("SSND") file's chunk of
+// samples replaced: 0, 0xFFFFFFFF, or larger than the file holds.
+inline QByteArray withSamplesSize(const QByteArray &file, quint32 size)
+{
+    const bool aiff = file.startsWith("FORM");
+    const QByteArray name = aiff ? "SSND" : "data";
+    QByteArray out = file;
+    qsizetype at = 12;
+    while (at + 8 <= out.size()) {
+        const quint32 length = aiff ? qFromBigEndian<quint32>(out.constData() + at + 4)
+                                    : qFromLittleEndian<quint32>(out.constData() + at + 4);
+        if (out.mid(at, 4) == name) {
+            if (aiff)
+                qToBigEndian(size, out.data() + at + 4);
+            else
+                qToLittleEndian(size, out.data() + at + 4);
+            return out;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+// Where that chunk's header lies, -1 when there is none.
+inline qsizetype samplesChunk(const QByteArray &file)
+{
+    const bool aiff = file.startsWith("FORM");
+    qsizetype at = 12;
+    while (at + 8 <= file.size()) {
+        const quint32 length = aiff ? qFromBigEndian<quint32>(file.constData() + at + 4)
+                                    : qFromLittleEndian<quint32>(file.constData() + at + 4);
+        if (file.mid(at, 4) == (aiff ? "SSND" : "data"))
+            return at;
+        at += 8 + length + (length & 1);
+    }
+    return -1;
+}
+
+// A FLAC file's Vorbis comment block with one of its own lengths changed
+// by delta: "vendor" (the vendor text's length) or "count" (the number of
+// comments). The block's own length stays.
+inline QByteArray withVorbisCommentLength(const QByteArray &flac, const QByteArray &which, qint32 delta)
+{
+    QByteArray out = flac;
+    qsizetype at = 4;
+    while (at + 4 <= out.size()) {
+        const int type = quint8(out[at]) & 0x7f;
+        const qsizetype length = qFromBigEndian<quint32>(out.constData() + at) & 0xffffff;
+        if (type == 4) {
+            qsizetype field = at + 4;
+            if (which == "count")
+                field += 4 + qFromLittleEndian<quint32>(out.constData() + field);
+            qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(out.constData() + field)) + delta),
+                            out.data() + field);
+            return out;
+        }
+        if (quint8(out[at]) & 0x80)
+            break;
+        at += 4 + length;
+    }
+    return {};
+}
+
+// An Ogg Vorbis or Opus file whose comment header declares a vendor text
+// longer by delta; the page's checksum made right again.
+inline QByteArray withOggVendorLength(const QByteArray &ogg, qint32 delta)
+{
+    qsizetype header = ogg.indexOf(QByteArray("\x03vorbis", 7));
+    qsizetype skip = 7;
+    if (header < 0) {
+        header = ogg.indexOf("OpusTags");
+        skip = 8;
+    }
+    const qsizetype page = ogg.lastIndexOf("OggS", header);
+    if (header < 0 || page < 0)
+        return {};
+    QByteArray out = ogg;
+    const qsizetype field = header + skip;
+    qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(out.constData() + field)) + delta), out.data() + field);
+    const int segments = quint8(out[page + 26]);
+    qsizetype length = 27 + segments;
+    for (int i = 0; i < segments; ++i)
+        length += quint8(out[page + 27 + i]);
+    qToLittleEndian(quint32(0), out.data() + page + 22);
+    quint32 crc = 0;
+    for (qsizetype i = page; i < page + length; ++i) {
+        crc ^= quint32(quint8(out[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    qToLittleEndian(crc, out.data() + page + 22);
+    return out;
+}
+
+} // namespace odd
+
+// What python3-mutagen, an independent reader, finds in the file's tags:
+// a JSON object of frame or key to its text (pictures as their size), MP3
+// frames as they are in the file, ID3v1 fields read in where the ID3v2 tag
+// lacks them; or {"error": why}.
+inline QByteArray mutagenView(const QString &path)
+{
+    static const char script[] = R"(
+import json, sys
+try:
+    import mutagen, mutagen.id3
+    f = mutagen.File(sys.argv[1])
+    if f is not None and isinstance(f.tags, mutagen.id3.ID3) and sys.argv[1].endswith(".mp3"):
+        # The frames as they are in the file, not brought up to ID3v2.4.
+        f.tags = mutagen.id3.ID3(sys.argv[1], translate=False)
+    view = {}
+    if f is not None and f.tags is not None:
+        if hasattr(f.tags, "as_dict"):
+            view = {k: v for k, v in f.tags.as_dict().items()}
+        else:
+            for k, v in f.tags.items():
+                view[k] = "%d bytes" % len(v.data) if hasattr(v, "data") and not hasattr(v, "text") else str(v)
+    print(json.dumps(view, sort_keys=True))
+except Exception as e:
+    print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
+)";
+    // Debian's interpreter, where python3-mutagen is installed.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "{\"error\": \"python3 did not run\"}";
+    return process.readAllStandardOutput().trimmed();
 }
 
 } // namespace tagtest

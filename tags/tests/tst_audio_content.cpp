@@ -120,6 +120,54 @@ private slots:
         }
         QVERIFY(!same(original, cut, kind));
     }
+
+    // A WAV or AIFF file whose chunk of samples has no recorded end (size 0
+    // or 0xFFFFFFFF, as a stream written to a pipe leaves it, or running
+    // past the end): its audio is the rest of the file, as readers take it.
+    // A byte changed there, or a chunk put after it, is other audio.
+    void comparesAudioOfUnknownLength_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("size");
+        for (const char *name : {"tone.wav", "tone.aiff"}) {
+            QTest::addRow("%s, size 0", name) << QString::fromLatin1(name) << 0u;
+            QTest::addRow("%s, size 0xFFFFFFFF", name) << QString::fromLatin1(name) << 0xFFFFFFFFu;
+            QTest::addRow("%s, past the end", name) << QString::fromLatin1(name) << 0x7FFFFFFFu;
+        }
+    }
+    void comparesAudioOfUnknownLength()
+    {
+        QFETCH(QString, name);
+        QFETCH(quint32, size);
+        const Container kind = name.endsWith(u".wav") ? Container::Wav : Container::Aiff;
+        QTemporaryDir dir;
+        const QByteArray bytes = tagtest::odd::withSamplesSize(tagtest::readAll(testsupport::fixture(name)), size);
+        const qsizetype chunk = tagtest::odd::samplesChunk(bytes);
+        QVERIFY(chunk > 0);
+        const QString original = dir.filePath(QStringLiteral("original.") + QFileInfo(name).suffix());
+        QVERIFY(tagtest::writeAll(original, bytes));
+        QVERIFY(same(original, original, kind));
+        {
+            const Fd fd(original);
+            const auto ranges = audioRanges(fd.get(), kind);
+            QVERIFY(ranges && !ranges->empty());
+            QCOMPARE(qint64(ranges->back().first), qint64(chunk));
+            QCOMPARE(qint64(ranges->back().first + ranges->back().second), qint64(bytes.size()));
+        }
+
+        QByteArray damaged = bytes;
+        const qsizetype middle = chunk + 8 + (bytes.size() - chunk - 8) / 2;
+        damaged[middle] = char(damaged[middle] ^ 0x5a);
+        const QString changed = dir.filePath(QStringLiteral("changed.") + QFileInfo(name).suffix());
+        QVERIFY(tagtest::writeAll(changed, damaged));
+        QVERIFY(!same(original, changed, kind));
+
+        const bool big = kind == Container::Aiff;
+        const QByteArray chunkAfter = big ? QByteArray("NAME\0\0\0\x04Tone", 12) : QByteArray("LIST\x04\0\0\0INFO", 12);
+        const QString appended = dir.filePath(QStringLiteral("appended.") + QFileInfo(name).suffix());
+        QVERIFY(tagtest::writeAll(appended, bytes + chunkAfter));
+        QVERIFY(!same(original, appended, kind));
+    }
 };
 
 QTEST_GUILESS_MAIN(AudioContentTest)

@@ -401,6 +401,18 @@ QCoro::Task<> TagEditorNotifier::saveTask()
             platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
             emit errorOccurred(texts.TAG_EDITOR_ERROR_DISK_FULL);
         }
+    } catch (const tags::UnreadTagsException &error) {
+        // Nothing was written: a save would have lost tags the editor cannot
+        // show. The log names them.
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(texts.TAG_EDITOR_ERROR_UNREAD_TAGS);
+        }
+    } catch (const tags::UnknownAudioLengthException &error) {
+        if (self) {
+            platform::printWarning(lcTagEditor(), QStringLiteral("TagEditorNotifier: save ") + resource, error);
+            emit errorOccurred(texts.TAG_EDITOR_ERROR_UNKNOWN_AUDIO_LENGTH);
+        }
     } catch (const tags::PropertyRefusedException &error) {
         // Nothing was saved: the file's tag cannot hold the value as typed.
         if (self) {

@@ -11,6 +11,7 @@
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "tags/tag_writer.h"
+#include "tags/tests/tag_test_support.h"
 
 #include <QBuffer>
 #include <QCoroSignal>
@@ -277,6 +278,40 @@ private slots:
         const tags::PropertyMap saved = readProperties(path);
         QCOMPARE(saved.value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Mine")});
         QCOMPARE(saved.value(QStringLiteral("COMMENT")), QStringList{QString(30000, u'o')});
+    }
+
+    // A file whose save would lose tags the editor cannot show, or whose
+    // audio has no recorded end, is not written; the editor says why and
+    // keeps the edit.
+    void unkeptTagsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("MP3 with an empty frame hiding the others") << "mp3";
+        QTest::newRow("WAV written as a stream") << "wav";
+    }
+    void unkeptTagsAreRefused()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_dir.filePath(QStringLiteral("%1-odd.%2").arg(++m_copies).arg(kind));
+        const QByteArray bytes = kind == u"mp3"
+            ? tagtest::odd::withFrames(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3"))), 0,
+                                       {tagtest::odd::frame23("TENC", {})})
+            : tagtest::odd::withSamplesSize(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.wav"))),
+                                            0xFFFFFFFFu);
+        QVERIFY(tagtest::writeAll(path, bytes));
+        auto editor = openEditor(path);
+        QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
+        editor->addProperty(QStringLiteral("TITLE"));
+        editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().first().toString(), kind == u"mp3"
+                     ? Localization::instance().TAG_EDITOR_ERROR_UNREAD_TAGS
+                     : Localization::instance().TAG_EDITOR_ERROR_UNKNOWN_AUDIO_LENGTH);
+        QCOMPARE(tagtest::readAll(path), bytes);
+        QVERIFY(editor->propertiesChanged());
+        QVERIFY(!editor->loading());
+        QCOMPARE(textOf(*editor, QStringLiteral("TITLE")), QStringLiteral("Mine"));
     }
 
     // A value the file's format cannot hold is refused with the key named;

@@ -1,0 +1,427 @@
+#include "tags/helper/unkept_tags.h"
+
+#include "tags/helper/byte_reading.h"
+
+#include <taglib/flacpicture.h>
+#include <taglib/tpropertymap.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
+
+namespace tags::helper {
+namespace {
+
+using namespace bytes;
+
+std::string utf8(const TagLib::String &text) { return text.to8Bit(true); }
+
+bool allZero(const Bytes &data, std::size_t from, std::size_t to)
+{
+    return std::all_of(data.begin() + long(from), data.begin() + long(to), [](char c) { return c == 0; });
+}
+
+// An ID3v2 frame identifier as TagLib takes one: upper-case letters and
+// digits only.
+bool validFrameId(const Bytes &data, std::size_t at, std::size_t length)
+{
+    if (at > data.size() || data.size() - at < length)
+        return false;
+    return std::all_of(data.begin() + long(at), data.begin() + long(at + length),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// A frame identifier for a message: the four (or three) characters when
+// they are letters and digits.
+std::string frameName(const Bytes &data, std::size_t at, std::size_t length)
+{
+    return validFrameId(data, at, length) ? data.substr(at, length) : std::string();
+}
+
+// An ID3v2.4 size: syncsafe, or a plain integer where a writer put one.
+std::uint32_t id3v24Size(const Bytes &data, std::size_t at)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (byteAt(data, at + i) & 0x80)
+            return be32(data, at);
+    }
+    return syncsafe32(data, at);
+}
+
+// Undoes ID3v2 unsynchronisation (0xFF 0x00 stands for 0xFF).
+Bytes resynchronised(const Bytes &data)
+{
+    Bytes out;
+    out.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out.push_back(data[i]);
+        if (byteAt(data, i) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+std::string countText(std::size_t n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Why the Vorbis comment block's content is not read whole; empty when it
+// is. After the comments: zeros only, or (allowedTrailer) a byte whose lowest
+// bit is clear (Opus: data editors need not keep), or the framing byte of an
+// Ogg Vorbis comment header then zeros (framingByte).
+std::string vorbisCommentUnread(const Bytes &block, bool framingByte = false, bool allowedTrailer = false)
+{
+    const std::size_t size = block.size();
+    if (size < 8)
+        return "its Vorbis comment block is too short to hold its own lengths";
+    const std::uint32_t vendor = le32(block, 0);
+    std::size_t at = 4;
+    if (vendor > size - at || size - at - vendor < 4)
+        return "its Vorbis comment block declares a vendor text longer than the block";
+    at += vendor;
+    const std::uint32_t count = le32(block, at);
+    at += 4;
+    std::size_t unusable = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (size - at < 4)
+            return "its Vorbis comment block declares " + countText(count, "comment", "comments") + " but holds "
+                + std::to_string(i);
+        const std::uint32_t length = le32(block, at);
+        at += 4;
+        if (length > size - at)
+            return "its Vorbis comment block declares a comment " + std::to_string(i + 1)
+                + " longer than the rest of the block";
+        const Bytes entry = block.substr(at, length);
+        at += length;
+        // "KEY=value", the key of printable ASCII without "=".
+        const auto separator = entry.find('=');
+        if (separator == Bytes::npos || separator == 0
+            || !std::all_of(entry.begin(), entry.begin() + long(separator),
+                            [](char c) { return c >= 0x20 && c <= 0x7d; }))
+            ++unusable;
+    }
+    if (framingByte && at < size && (byteAt(block, at) & 1))
+        ++at;
+    if (allowedTrailer && at < size && !(byteAt(block, at) & 1))
+        at = size;
+    if (!allZero(block, at, size))
+        return "its Vorbis comment block holds " + countText(size - at, "byte", "bytes")
+            + " after its last comment (the block declares a length that does not fit its comments)";
+    if (unusable > 0)
+        return "its Vorbis comment block holds " + countText(unusable, "comment that is", "comments that are")
+            + " not of the form KEY=value";
+    return {};
+}
+
+std::string flacUnread(int fd)
+{
+    std::uint64_t at = afterLeadingId3(fd);
+    if (readAt(fd, at, 4) != "fLaC")
+        return {};
+    at += 4;
+    const std::uint64_t size = sizeOf(fd);
+    bool comment = false;
+    for (;;) {
+        const Bytes header = readAt(fd, at, 4);
+        if (header.size() < 4)
+            return {};
+        const std::uint32_t type = byteAt(header, 0) & 0x7f;
+        const bool last = (byteAt(header, 0) & 0x80) != 0;
+        const std::uint32_t length = be24(header, 1);
+        if (length > size - at - 4)
+            return {}; // TagLib does not open such a file
+        if (type == 4) {
+            if (comment)
+                return "it holds a second Vorbis comment block, which is not read";
+            comment = true;
+            if (auto reason = vorbisCommentUnread(readAt(fd, at + 4, length)); !reason.empty())
+                return reason;
+        } else if (type == 6) {
+            const Bytes block = readAt(fd, at + 4, length);
+            TagLib::FLAC::Picture picture;
+            if (!picture.parse(TagLib::ByteVector(block.data(), static_cast<unsigned int>(block.size()))))
+                return "it holds a picture block that cannot be read";
+        }
+        at += 4 + length;
+        if (last)
+            break;
+    }
+    // The first audio frame begins with its sync code, 0xFFF8 or 0xFFF9.
+    const Bytes sync = readAt(fd, at, 2);
+    if (at < size && (sync.size() < 2 || byteAt(sync, 0) != 0xFF || (byteAt(sync, 1) & 0xFE) != 0xF8))
+        return "its metadata blocks do not end where its audio begins (a block declares a wrong length)";
+    return {};
+}
+
+// The top-level chunks of a WAV or AIFF file: (name, offset of the header,
+// declared size) in order, as far as they lie in the file.
+struct Chunk {
+    std::string name;
+    std::uint64_t at = 0;
+    std::uint64_t size = 0;
+};
+
+std::optional<std::vector<Chunk>> riffChunks(int fd, Container container)
+{
+    const bool big = container == Container::Aiff;
+    if (container == Container::Wav) {
+        if (readAt(fd, 0, 4) != "RIFF" || readAt(fd, 8, 4) != "WAVE")
+            return std::nullopt;
+    } else if (container != Container::Aiff || readAt(fd, 0, 4) != "FORM") {
+        return std::nullopt;
+    }
+    const std::uint64_t size = sizeOf(fd);
+    std::vector<Chunk> chunks;
+    std::uint64_t at = 12;
+    while (at + 8 <= size) {
+        const Bytes header = readAt(fd, at, 8);
+        if (header.size() < 8)
+            break;
+        const std::uint64_t chunkSize = big ? be32(header, 4) : le32(header, 4);
+        chunks.push_back({header.substr(0, 4), at, chunkSize});
+        at += 8 + chunkSize + (chunkSize & 1);
+    }
+    return chunks;
+}
+
+// The ID3v1 tag at the end of fd: its fields by property key, empty texts
+// for the empty ones; none when the file has no such tag.
+constexpr std::array<const char *, 7> kId3v1Keys{"TITLE", "ARTIST", "ALBUM", "DATE", "COMMENT", "TRACKNUMBER", "GENRE"};
+
+std::optional<std::array<std::string, 7>> id3v1Fields(int fd)
+{
+    const std::uint64_t size = sizeOf(fd);
+    if (size < 128)
+        return std::nullopt;
+    const Bytes tag = readAt(fd, size - 128, 128);
+    if (tag.size() != 128 || tag.compare(0, 3, "TAG") != 0)
+        return std::nullopt;
+    // A text field ends at its first zero; blanks at its end are filling.
+    const auto text = [&tag](std::size_t at, std::size_t length) {
+        std::string field = tag.substr(at, length);
+        field.resize(std::min(field.size(), field.find('\0')));
+        const auto end = field.find_last_not_of(' ');
+        field.resize(end == std::string::npos ? 0 : end + 1);
+        return field;
+    };
+    // ID3v1.1: a zero before the last byte of the comment makes that byte
+    // the track number.
+    const bool withTrack = tag[125] == 0 && tag[126] != 0;
+    const std::uint32_t genre = byteAt(tag, 127);
+    return std::array<std::string, 7>{
+        text(3, 30),
+        text(33, 30),
+        text(63, 30),
+        text(93, 4),
+        text(97, withTrack ? 28 : 30),
+        withTrack ? std::to_string(byteAt(tag, 126)) : std::string(),
+        genre == 255 ? std::string() : std::to_string(genre),
+    };
+}
+
+bool obsoleteFrame(const std::string &id)
+{
+    // Removed by ID3v2.4 (and the v2.2 forms of the same frames; CRM left
+    // with v2.3); TagLib drops them when it writes the tag.
+    static const std::set<std::string> obsolete{"EQUA", "RVAD", "TIME", "TRDA", "TSIZ", "TDAT",
+                                                "EQU",  "RVA",  "TIM",  "TSI",  "TDA",  "CRM"};
+    return obsolete.count(id) > 0;
+}
+
+} // namespace
+
+std::string unreadOggComment(const std::string &packet)
+{
+    if (packet.compare(0, 7, "\x03vorbis") == 0)
+        return vorbisCommentUnread(packet.substr(7), true);
+    if (packet.compare(0, 8, "OpusTags") == 0)
+        return vorbisCommentUnread(packet.substr(8), false, true);
+    return {};
+}
+
+std::string unreadId3v2Frames(const std::string &tag)
+{
+    if (tag.size() < 10 || tag.compare(0, 3, "ID3") != 0)
+        return {};
+    const std::uint32_t major = byteAt(tag, 3);
+    const std::uint32_t flags = byteAt(tag, 5);
+    if (major < 2 || major > 4)
+        return "its ID3v2 tag is of version 2." + std::to_string(major) + ", which is not read";
+    for (std::size_t i = 6; i < 10; ++i) {
+        if (byteAt(tag, i) & 0x80)
+            return "its ID3v2 tag has a damaged header";
+    }
+    Bytes data = tag.substr(10, syncsafe32(tag, 6));
+    if (major <= 3 && (flags & 0x80))
+        data = resynchronised(data);
+
+    std::size_t at = 0;
+    std::size_t length = data.size();
+    if ((flags & 0x40) && data.size() >= 4) {
+        const std::uint32_t extended = id3v24Size(data, 0);
+        if (extended <= data.size())
+            at = extended;
+    }
+    if ((flags & 0x10) && length >= 10)
+        length -= 10;
+
+    const std::size_t headerSize = major < 3 ? 6 : 10;
+    const std::size_t idLength = major < 3 ? 3 : 4;
+    // Where TagLib stops reading and why. An empty frame there holds
+    // nothing: only frames with content, or other bytes than padding, after
+    // it are lost.
+    std::optional<std::size_t> stoppedAt;
+    std::string stop;
+    const auto lost = [&](std::size_t from, const std::string &why) {
+        if (!stoppedAt) {
+            stoppedAt = from;
+            stop = why;
+        }
+        return "its ID3v2 tag holds " + countText(length - *stoppedAt, "byte", "bytes") + " " + stop
+            + " that are not read (and would be lost)";
+    };
+    while (length > headerSize && at < length - headerSize) {
+        // Padding.
+        if (data[at] == 0)
+            break;
+        const std::size_t rest = data.size() - at;
+        std::uint32_t frameSize = 0;
+        bool lengthIndicator = false;
+        if (major == 2) {
+            frameSize = be24(data, at + 3);
+        } else if (major == 3) {
+            frameSize = be32(data, at + 4);
+        } else {
+            frameSize = id3v24Size(data, at + 4);
+            // Some writers put plain integers into ID3v2.4 sizes; TagLib
+            // takes the one after which the next frame begins.
+            if (frameSize > 127 && !validFrameId(data, at + 10 + frameSize, 4)) {
+                const std::uint32_t plain = be32(data, at + 4);
+                if (validFrameId(data, at + 10 + plain, 4))
+                    frameSize = plain;
+            }
+            lengthIndicator = (byteAt(data, at + 9) & 0x01) != 0;
+        }
+        const std::string id = frameName(data, at, idLength);
+        if (id.empty())
+            return lost(at, "after its last readable frame");
+        if (frameSize > rest)
+            return lost(at, "after a " + id + " frame whose size runs past the tag");
+        if (frameSize <= (lengthIndicator ? 4u : 0u)) {
+            if (!stoppedAt) {
+                stoppedAt = at;
+                stop = "after an empty " + id + " frame";
+            }
+        } else if (stoppedAt) {
+            return lost(at, {});
+        }
+        at += headerSize + frameSize;
+    }
+    if (at >= length || allZero(data, at, length))
+        return {};
+    return lost(at, "after its last frame");
+}
+
+std::string unreadTags(int fd, Container container)
+{
+    // The ID3v2 tag at the start (MP3, and before FLAC's own metadata).
+    if (container == Container::Mpeg || container == Container::Flac) {
+        const Bytes header = readAt(fd, 0, 10);
+        if (header.size() == 10 && header.compare(0, 3, "ID3") == 0) {
+            if (auto reason = unreadId3v2Frames(readAt(fd, 0, 10 + syncsafe32(header, 6))); !reason.empty())
+                return reason;
+        }
+    }
+    if (container == Container::Flac)
+        return flacUnread(fd);
+    // The ID3v2 tag in its own chunk.
+    if (const auto chunks = riffChunks(fd, container)) {
+        for (const Chunk &chunk : *chunks) {
+            if (chunk.name == "ID3 " || chunk.name == "id3 ") {
+                const std::uint64_t available = sizeOf(fd) - chunk.at - 8;
+                const Bytes tag = readAt(fd, chunk.at + 8, std::size_t(std::min(chunk.size, available)));
+                if (auto reason = unreadId3v2Frames(tag); !reason.empty())
+                    return reason;
+            }
+        }
+    }
+    return {};
+}
+
+std::string unknownAudioLength(int fd, Container container)
+{
+    const auto chunks = riffChunks(fd, container);
+    if (!chunks)
+        return {};
+    const char *samples = container == Container::Aiff ? "SSND" : "data";
+    const char *kind = container == Container::Aiff ? "AIFF" : "WAV";
+    const std::uint64_t size = sizeOf(fd);
+    for (const Chunk &chunk : *chunks) {
+        const std::uint64_t available = size - chunk.at - 8;
+        if (chunk.name == samples && chunkLengthUnknown(chunk.size, available)) {
+            const std::string name = std::string("the ") + kind + " file's \"" + samples + "\" chunk";
+            if (chunk.size == 0)
+                return name + " declares a length of 0 though audio follows: the file was written as a stream "
+                              "whose length was never filled in";
+            if (chunk.size == 0xFFFFFFFFu)
+                return name + " declares no length (0xFFFFFFFF): the file was written as a stream whose "
+                              "length was never filled in";
+            return name + " declares " + std::to_string(chunk.size) + " bytes where the file holds "
+                + std::to_string(available) + ": its audio runs to an unknown end";
+        }
+        if (chunk.size > available)
+            return std::string("the ") + kind + " file's \"" + chunk.name + "\" chunk runs past the end of the file";
+    }
+    return {};
+}
+
+std::vector<std::string> lostId3v1Fields(int original, int saved, const std::set<std::string> &changed)
+{
+    const auto before = id3v1Fields(original);
+    if (!before)
+        return {};
+    const auto after = id3v1Fields(saved).value_or(std::array<std::string, 7>{});
+    std::vector<std::string> lost;
+    for (std::size_t i = 0; i < kId3v1Keys.size(); ++i) {
+        if (!(*before)[i].empty() && (*before)[i] != after[i] && changed.count(kId3v1Keys[i]) == 0)
+            lost.emplace_back(kId3v1Keys[i]);
+    }
+    return lost;
+}
+
+TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::PropertyMap &saved)
+{
+    TagDifference difference;
+    for (const auto &[key, values] : expected) {
+        const auto found = saved.find(key);
+        if (found == saved.end() || found->second != values)
+            difference.changed.push_back(utf8(key));
+    }
+    for (const auto &[key, values] : saved) {
+        if (!expected.contains(key))
+            difference.changed.push_back(utf8(key));
+    }
+    // What the property map leaves aside (pictures, frames it has no key
+    // for), item by item.
+    TagLib::StringList left = saved.unsupportedData();
+    for (const auto &item : expected.unsupportedData()) {
+        const auto found = left.find(item);
+        if (found != left.end()) {
+            left.erase(found);
+            continue;
+        }
+        const std::string text = utf8(item);
+        static const std::string unknown = "UNKNOWN/";
+        if (text.compare(0, unknown.size(), unknown) == 0 && obsoleteFrame(text.substr(unknown.size())))
+            difference.droppedFrames.push_back(text.substr(unknown.size()));
+        else
+            difference.changed.push_back(text);
+    }
+    for (const auto &item : left)
+        difference.changed.push_back(utf8(item));
+    return difference;
+}
+
+} // namespace tags::helper
