@@ -43,7 +43,7 @@ private slots:
         QTest::addColumn<qint64>("seconds"); // -1: no change
         QTest::newRow("off, up") << qint64(0) << 1 << qint64(2);
         QTest::newRow("off, down") << qint64(0) << -1 << qint64(2);
-        QTest::newRow("off, three up") << qint64(0) << 3 << qint64(3);
+        QTest::newRow("off, three up: 2, 3, 4") << qint64(0) << 3 << qint64(4);
         QTest::newRow("no notch") << qint64(5000) << 0 << qint64(-1);
         QTest::newRow("5.4 s, up") << qint64(5400) << 1 << qint64(6);
         QTest::newRow("3 s, five down") << qint64(3000) << -5 << qint64(2);
