@@ -146,43 +146,18 @@ QPointer<PlaybackStateAutosave> &playbackAutosave()
     return autosave;
 }
 
-// A refused crossfade or exclusive-audio change: the error message.
-std::function<void()> refusedHook(const char *name)
+// Every hook of the player and of the launch requests, installed in this one
+// place before the coordinator starts (a hook fired during start-up, by a
+// restored queue or a launch request, already takes the layout's branch):
+// the interface's reactions, whose delayed steps belong to rootView, the
+// media-player service's OpenUri, and why a request from outside plays
+// nothing.
+void installHooks(QObject *rootView)
 {
-    return [name] {
-        actions::printHookLine(name);
-        const Localization &texts = Localization::instance();
-        platform::runDetached(AppView::instance().showMessage(texts.ERROR, texts.CROSSFADE_EXCLUSIVE_AUDIO_ERROR,
-                                                              StringExtensions::uppercase(texts.OK)),
-                              QString::fromLatin1(name));
-    };
-}
-
-// What the player's hooks do on the desktop: the interface's reactions to
-// an opened queue and to refused or rebuilding crossfade changes.
-void installHooks()
-{
+    installActionHooks(rootView);
     // The bus's OpenUri plays as a second launch would.
     MprisIntegration::setDefaultOpen(
         [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
-    actions::mediaPlayerOpenOnOpen = [] {
-        actions::printHookLine("mediaPlayerOpenOnOpen");
-        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
-            if (!Configuration::instance().nowPlayingDisplayUponPlay())
-                return;
-            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
-                Router::instance().push(QStringLiteral("/now-playing"));
-        });
-    };
-    // A file or address from the command line or a later launch always
-    // shows the now-playing page.
-    actions::intentPlayOnMediaPlayerOpen = [] {
-        actions::printHookLine("intentPlayOnMediaPlayerOpen");
-        QTimer::singleShot(std::chrono::seconds(1), qApp, [] {
-            if (!Router::instance().location().startsWith(QStringLiteral("/now-playing")))
-                Router::instance().push(QStringLiteral("/now-playing"));
-        });
-    };
     // Why a file, folder or address from outside plays nothing.
     actions::intentPlayOnFailure = [](const actions::IntentFailure &failure) {
         actions::printHookLine("intentPlayOnFailure", failure.request);
@@ -213,15 +188,6 @@ void installHooks()
         platform::runDetached(AppView::instance().showMessage(texts.ERROR, text, StringExtensions::uppercase(texts.OK)),
                               QStringLiteral("intentPlayOnFailure"));
     };
-    // The restored queue stays in the background on the desktop.
-    actions::intentNotifyOnPlaybackStateRestore = [] { actions::printHookLine("intentNotifyOnPlaybackStateRestore"); };
-    actions::mediaPlayerSetCrossfadeDurationPlayerReset = [] {
-        actions::printHookLine("mediaPlayerSetCrossfadeDurationPlayerReset");
-        if (Router::instance().location().startsWith(QStringLiteral("/now-playing")))
-            Router::instance().go(QStringLiteral("/"));
-    };
-    actions::mediaPlayerSetCrossfadeDurationOnError = refusedHook("mediaPlayerSetCrossfadeDurationOnError");
-    actions::mediaPlayerSetExclusiveAudioOnError = refusedHook("mediaPlayerSetExclusiveAudioOnError");
 }
 
 } // namespace
@@ -448,8 +414,8 @@ void Application::addDefaultSteps()
         // The library whose tracks a mix appends.
         MediaPlayer::instance().setMixLibrary(&ApplicationMediaLibrary::instance());
     });
-    m_sequence.add(QStringLiteral("media player"), []() -> QCoro::Task<> {
-        installHooks();
+    m_sequence.add(QStringLiteral("media player"), [this]() -> QCoro::Task<> {
+        installHooks(m_window);
         coordinatorStarted() = true;
         co_await MediaPlayer::ensureInitialized();
         if (!playbackAutosave()) {
@@ -552,7 +518,7 @@ void Application::addDefaultSteps()
         KeyboardShortcuts::instance().setActions(new ApplicationShortcutActions(m_window, this));
         // The hooks register the cover images' provider: before the root view
         // loads, whose first page already asks for covers.
-        installInterfaceHooks(*m_engine, m_window);
+        installInterfaceHooks(*m_engine);
         AppView::instance().showRoot();
         showWindow();
         if (m_window) {

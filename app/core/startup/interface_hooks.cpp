@@ -17,6 +17,8 @@
 #include "app/utils/covers/integration_covers.h"
 #include "app/utils/hooks/integration_resets.h"
 #include "app/utils/window/rendering.h"
+#include "layouts/src/theme/theme_extensions.h"
+#include "layouts/src/utils/layouts.h"
 #include "platform/async.h"
 
 #include <QQmlEngine>
@@ -52,7 +54,37 @@ public:
 
 } // namespace
 
-void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
+void installActionHooks(QObject *rootView)
+{
+    static RouterNavigator navigator;
+    ActionHooks::Environment hooks;
+    hooks.navigator = &navigator;
+    hooks.settings = &Configuration::instance();
+    hooks.rootView = rootView;
+    // Before the theme is made (a hook fired early in the start), the
+    // platform's layout, which the theme takes.
+    hooks.isDesktop = [] {
+        return Layouts::instance().theme() ? rendering::isDesktop()
+                                           : platformLayoutVariant() == LayoutVariant::desktop;
+    };
+    hooks.isMobile = [] {
+        return Layouts::instance().theme() ? rendering::isMobile() : platformLayoutVariant() == LayoutVariant::mobile;
+    };
+    hooks.showMessage = [](const QString &title, const QString &text) {
+        platform::runDetached(Dialogs::instance().showMessage(title, text), QStringLiteral("actions: message"));
+    };
+    hooks.errorTitle = [] { return Localization::instance().ERROR; };
+    hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };
+    hooks.covers = &CoverResolver::instance();
+    static NotifierPalette palette;
+    hooks.palette = &palette;
+    static NotifierNowPlayingBar nowPlayingBar;
+    hooks.nowPlayingBar = &nowPlayingBar;
+    hooks.resetIntegrations = [] { integrations::resetAll(); };
+    ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
+}
+
+void installInterfaceHooks(QQmlEngine &engine)
 {
     // What "publish the current item again" means for each integration of
     // the coordinator, in their order.
@@ -103,24 +135,4 @@ void installInterfaceHooks(QQmlEngine &engine, QObject *rootView)
     Dialogs::instance().setPlaylists([]() -> medialibrary::Playlists * {
         return ApplicationMediaLibrary::isInitialized() ? &ApplicationMediaLibrary::instance().playlists() : nullptr;
     });
-
-    static RouterNavigator navigator;
-    ActionHooks::Environment hooks;
-    hooks.navigator = &navigator;
-    hooks.settings = &Configuration::instance();
-    hooks.rootView = rootView;
-    hooks.isDesktop = [] { return rendering::isDesktop(); };
-    hooks.isMobile = [] { return rendering::isMobile(); };
-    hooks.showMessage = [](const QString &title, const QString &text) {
-        platform::runDetached(Dialogs::instance().showMessage(title, text), QStringLiteral("actions: message"));
-    };
-    hooks.errorTitle = [] { return Localization::instance().ERROR; };
-    hooks.crossfadeExclusiveAudioError = [] { return Localization::instance().CROSSFADE_EXCLUSIVE_AUDIO_ERROR; };
-    hooks.covers = &covers;
-    static NotifierPalette palette;
-    hooks.palette = &palette;
-    static NotifierNowPlayingBar nowPlayingBar;
-    hooks.nowPlayingBar = &nowPlayingBar;
-    hooks.resetIntegrations = [] { integrations::resetAll(); };
-    ActionHooks::install(std::make_shared<ActionHooks>(std::move(hooks)));
 }

@@ -285,9 +285,7 @@ PanelField PanelField::preamp()
 
 qint64 crossfadeAfterWheel(qint64 milliseconds, bool up)
 {
-    if (milliseconds <= 0)
-        return up ? 2000 : 0;
-    return std::clamp<qint64>(milliseconds + (up ? 1000 : -1000), 2000, 30000);
+    return std::clamp<qint64>(std::max<qint64>(milliseconds, 0) + (up ? 1000 : -1000), 2000, 30000);
 }
 
 QString crossfadeLabel(const QString &caption, qint64 milliseconds)

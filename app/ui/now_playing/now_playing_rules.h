@@ -166,9 +166,9 @@ struct PanelField
     static PanelField preamp();
 };
 
-// The crossfade duration after one wheel step, in milliseconds: off (0)
-// stays off going down and becomes 2 s going up; otherwise one second more
-// or less within 2 .. 30 s.
+// The crossfade duration after one wheel step, in milliseconds: one second
+// more (up) or less (down), within 2 .. 30 s. Off (0) becomes 2 s either way,
+// which turns crossfading on: the wheel never turns it off.
 qint64 crossfadeAfterWheel(qint64 milliseconds, bool up);
 // The crossfade row's label: the caption, a blank, and "(Ns)" with the whole
 // seconds when there is a crossfade.

@@ -27,8 +27,9 @@ const QString kNotFoundView = QStringLiteral("NotFoundPage");
 
 } // namespace
 
-// The route table. Screens that are not part of the application yet show the
-// placeholder page under their own title.
+// The route table: each location with the navigator that shows it, its
+// transition, the view of its page, its title, the class of its extra and the
+// query parameter it needs. Every location has a page of its own.
 const QList<Router::Route> &Router::routeTable()
 {
     static const QList<Router::Route> table = {

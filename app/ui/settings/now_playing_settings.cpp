@@ -7,6 +7,7 @@
 #include "app/state/now_playing_color_palette_notifier.h"
 #include "app/state/now_playing_visuals_notifier.h"
 #include "app/ui/now_playing/now_playing.h"
+#include "app/ui/now_playing/now_playing_rules.h"
 #include "app/utils/dialogs/dialogs.h"
 #include "app/utils/window/link_opener.h"
 #include "platform/async.h"
@@ -17,6 +18,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcNowPlayingSettings, "sonarell.settings.now_playing")
 
@@ -180,10 +182,13 @@ SONARELL_NOW_PLAYING_FLAG(addPlaylistToNowPlaying, mediaLibraryAddPlaylistToNowP
 
 std::optional<qint64> NowPlayingSettings::crossfadeAfterWheel(qint64 currentMs, int steps)
 {
-    if (currentMs <= 0 || steps == 0)
+    if (steps == 0)
         return std::nullopt;
-    const qint64 seconds = (currentMs + 500) / 1000 + steps;
-    return std::clamp(seconds, kMinimumCrossfadeSeconds, kMaximumCrossfadeSeconds);
+    // The control panel's wheel rule, one notch at a time, on whole seconds.
+    qint64 milliseconds = (std::max<qint64>(currentMs, 0) + 500) / 1000 * 1000;
+    for (int notch = 0; notch < std::min(std::abs(steps), 30); ++notch)
+        milliseconds = nowplaying::crossfadeAfterWheel(milliseconds, steps > 0);
+    return milliseconds / 1000;
 }
 
 QStringList NowPlayingSettings::fontChoices()

@@ -20,9 +20,10 @@ class QQmlEngine;
 // alignment and font, the background pictures' folder, the switches of the
 // now-playing bar and screen, the mix after the queue and crossfading. Each
 // change is stored first and then applied where a state object needs it.
-// Crossfading follows the media player's state: the mouse wheel changes a
-// running crossfade by a second and never switches it on or off, and a drag
-// of the slider is applied once, when it is let go. Published to QML as the
+// Crossfading follows the media player's state: the mouse wheel changes the
+// crossfade by a second within 2 to 30 (so it switches crossfading on from
+// off, never off), and a drag of the slider is applied once, when it is let
+// go. Published to QML as the
 // singleton NowPlayingSettings; failures are printed and reported by
 // failed(), never thrown into QML.
 class NowPlayingSettings : public QObject
@@ -82,9 +83,10 @@ public:
     qint64 crossfadeDuration() const;
 
     // The crossfade, in whole seconds, after the wheel turned by steps
-    // notches (up positive) over the slider while it is currentMs: none
-    // while crossfading is off (the wheel does not switch it on), else one
-    // second per notch within 2 to 30 seconds.
+    // notches (up positive) over the slider while it is currentMs: one
+    // second more or less per notch within 2 to 30 seconds, as the control
+    // panel's wheel does, so that off (0) becomes 2 either way and the wheel
+    // never turns crossfading off; none for no notch.
     static std::optional<qint64> crossfadeAfterWheel(qint64 currentMs, int steps);
     // The font list of the font choice: the empty text (the default font)
     // first, then every installed family, by lower-cased name.

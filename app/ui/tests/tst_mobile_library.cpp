@@ -1058,6 +1058,75 @@ OpenContainer {
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // The folders tab names its scrolling view as the other tabs do: the
+    // user's scrolling of its listing tints the library's bar and slides the
+    // now-playing bar out, and scrolling back brings it in.
+    void foldersTabScrollingMovesTheBars()
+    {
+        // Thirty folders under the music folder: a listing taller than the
+        // window.
+        const QDir music(m_env.music);
+        QStringList made;
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("Scroll %1").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(music.mkpath(name));
+            made << music.filePath(name);
+        }
+        Router &router = Router::instance();
+        const auto cleanup = qScopeGuard([&] {
+            for (const QString &folder : std::as_const(made))
+                QDir(folder).removeRecursively();
+            router.go(QStringLiteral("/media-library/albums"));
+        });
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QVERIFY(router.push(QStringLiteral("/media-library/folders")));
+        QTRY_VERIFY(find(QStringLiteral("fileExplorer")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *explorer = find(QStringLiteral("fileExplorer"));
+        QObject *model = explorer->property("model").value<QObject *>();
+        QVERIFY(model);
+        QVERIFY(QMetaObject::invokeMethod(model, "navigateToPath", Q_ARG(QString, m_env.music)));
+        QTRY_COMPARE(model->property("directory").toString(), m_env.music);
+        QTRY_VERIFY(!model->property("loading").toBool());
+
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        QObject *notifier = nullptr;
+        for (QObject *child : shell->findChildren<QObject *>()) {
+            if (QByteArray(child->metaObject()->className()).startsWith("MobileNowPlayingBarScrollNotifier"))
+                notifier = child;
+        }
+        QVERIFY(notifier);
+        // The bar follows the listing's own scrolling view.
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = notifier->property("flickable").value<QQuickItem *>()));
+        QVERIFY(explorer->isAncestorOf(list));
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *screen = find(QStringLiteral("mediaLibraryScreen"));
+        QVERIFY(screen);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QVERIFY(!screen->property("appBarScrolledUnder").toBool());
+
+        // A drag towards the listing's end, then back to its start.
+        const auto drag = [&](qreal dy) {
+            const QPointF from = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            QTest::mousePress(m_window, Qt::LeftButton, {}, from.toPoint());
+            for (int step = 1; step <= 20; ++step)
+                QTest::mouseMove(m_window, (from + QPointF(0, dy * step / 20)).toPoint(), 10);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, (from + QPointF(0, dy)).toPoint(), 10);
+        };
+        drag(-300);
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);
+        QTRY_VERIFY(screen->property("appBarScrolledUnder").toBool());
+        QTRY_VERIFY(!list->property("moving").toBool());
+        drag(300);
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // Every view the user can scroll on these screens flings by the
     // application's physics (minimum speed, carried momentum).
     void everyScrollingViewTakesTheFlingPhysics_data()

@@ -41,8 +41,13 @@ private slots:
         QTest::addColumn<qint64>("currentMs");
         QTest::addColumn<int>("steps");
         QTest::addColumn<qint64>("seconds"); // -1: no change
-        QTest::newRow("off, up") << qint64(0) << 1 << qint64(-1);
-        QTest::newRow("off, down") << qint64(0) << -1 << qint64(-1);
+        QTest::newRow("off, up") << qint64(0) << 1 << qint64(2);
+        QTest::newRow("off, down") << qint64(0) << -1 << qint64(2);
+        QTest::newRow("off, three up: 2, 3, 4") << qint64(0) << 3 << qint64(4);
+        QTest::newRow("no notch") << qint64(5000) << 0 << qint64(-1);
+        QTest::newRow("5.4 s, up") << qint64(5400) << 1 << qint64(6);
+        QTest::newRow("3 s, five down") << qint64(3000) << -5 << qint64(2);
+        QTest::newRow("29 s, forty up") << qint64(29000) << 40 << qint64(30);
         QTest::newRow("5 s, up") << qint64(5000) << 1 << qint64(6);
         QTest::newRow("5 s, down") << qint64(5000) << -1 << qint64(4);
         QTest::newRow("2 s, down stays on") << qint64(2000) << -1 << qint64(2);
@@ -58,9 +63,9 @@ private slots:
         QCOMPARE(result.value_or(-1), seconds);
     }
 
-    // With the coordinator: the wheel leaves crossfading off (no rebuild);
-    // the slider's value turns it on; the wheel then moves it; the switch
-    // gives 5 s or off.
+    // With the coordinator: the wheel turns crossfading on from off at 2 s,
+    // down as well as up (one rebuild each); the slider's value sets it; the
+    // wheel then moves it; the switch gives 5 s or off.
     void crossfadeWithTheCoordinator()
     {
         HookCounter hooks;
@@ -68,11 +73,13 @@ private slots:
         NowPlayingSettings &settings = NowPlayingSettings::instance();
         settings.setParts(nullptr, player);
 
-        settings.wheelCrossfade(1);
         settings.wheelCrossfade(-1);
-        QTest::qWait(200);
-        QCOMPARE(crossfadeMs(player), 0);
-        QCOMPARE(hooks.reset, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(crossfadeMs(player), 2000, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(hooks.reset, 1, kTimeout);
+        settings.setCrossfadeEnabled(false);
+        QTRY_COMPARE_WITH_TIMEOUT(crossfadeMs(player), 0, kTimeout);
+        settings.wheelCrossfade(1);
+        QTRY_COMPARE_WITH_TIMEOUT(crossfadeMs(player), 2000, kTimeout);
 
         settings.applyCrossfadeSeconds(7);
         QTRY_COMPARE_WITH_TIMEOUT(crossfadeMs(player), 7000, kTimeout);

@@ -235,17 +235,14 @@ QCoro::Task<std::optional<int>> Dialogs::showSelection(QString title, QStringLis
 std::optional<QString> Dialogs::playlistNameRefusal(const QString &text)
 {
     // A name of blanks would make a playlist nobody can see, and a built-in
-    // playlist's name (stored, or as shown: "Liked songs") would be taken for
-    // that playlist: each is refused with its reason.
+    // playlist's exact name would give the new one that playlist's title:
+    // each is refused with its reason. Any other name is a name, also one in
+    // use or a built-in's in another letter case.
     const Localization &texts = Localization::instance();
     const QString name = text.trimmed();
     if (name.isEmpty())
         return texts.PLAYLIST_CREATE_NAME_BLANK;
-    bool builtIn = !medialibrary::Playlists::acceptableName(name);
-    for (const QString &reserved : {medialibrary::Playlists::likedName, medialibrary::Playlists::historyName,
-                                    texts.LIKED_SONGS, texts.HISTORY})
-        builtIn = builtIn || name.compare(reserved.trimmed(), Qt::CaseInsensitive) == 0;
-    if (builtIn)
+    if (!medialibrary::Playlists::acceptableName(name))
         return StringExtensions::fillPlaceholders(texts.PLAYLIST_CREATE_NAME_RESERVED_NAME,
                                                   {{QStringLiteral("NAME"), name}});
     return std::nullopt;
@@ -254,23 +251,8 @@ std::optional<QString> Dialogs::playlistNameRefusal(const QString &text)
 QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
 {
     const Localization &texts = Localization::instance();
-    // Besides the names no playlist may have, two playlists of one name
-    // cannot be told apart.
-    Validator refusal = [this](const QString &text) -> std::optional<QString> {
-        if (std::optional<QString> reason = playlistNameRefusal(text))
-            return reason;
-        const QString name = text.trimmed();
-        if (medialibrary::Playlists *store = playlists()) {
-            for (const medialibrary::Playlist &playlist : store->playlists()) {
-                if (playlist.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                    return StringExtensions::fillPlaceholders(Localization::instance().PLAYLIST_CREATE_NAME_TAKEN_NAME,
-                                                              {{QStringLiteral("NAME"), name}});
-            }
-        }
-        return std::nullopt;
-    };
     const QString name = (co_await showInput(texts.CREATE_NEW_PLAYLIST, texts.PLAYLIST_CREATE_DIALOG_SUBTITLE,
-                                             texts.CREATE, std::move(refusal), QStringLiteral("name"),
+                                             texts.CREATE, &Dialogs::playlistNameRefusal, QStringLiteral("name"),
                                              QStringLiteral("words")))
                              .trimmed();
     if (!medialibrary::Playlists::acceptableName(name))
@@ -278,10 +260,6 @@ QCoro::Task<std::optional<QString>> Dialogs::showCreatePlaylistDialog()
     medialibrary::Playlists *store = playlists();
     if (!store)
         throw std::logic_error("no playlist store");
-    for (const medialibrary::Playlist &playlist : store->playlists()) {
-        if (playlist.name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            co_return std::nullopt;
-    }
     co_await store->create(name);
     emit playlistsChanged();
     co_return name;

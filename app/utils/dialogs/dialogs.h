@@ -127,8 +127,9 @@ public:
     // A file path or an address, or none.
     QCoro::Task<std::optional<QString>> pickResource(QString title);
 
-    // The validator of a playlist's name: a blank name is refused without a
-    // word, a built-in playlist's name with the reason.
+    // The validator of a playlist's name: a blank name and a built-in
+    // playlist's exact name ("Liked", "History") are refused, each with its
+    // reason; any other name is taken, also one in use.
     static std::optional<QString> playlistNameRefusal(const QString &name);
 
     // The name filter of a set of extensions: what they are, then every

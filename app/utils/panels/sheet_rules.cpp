@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sheets {
 
@@ -45,19 +46,36 @@ double panelJumpOffset(qint64 index, std::optional<qint64> mixOffset, double row
     return std::clamp(wanted, 0.0, end);
 }
 
-MiniPlayerTarget miniPlayerRelease(double startHeight, double height, double minimum, double maximum,
-                                   double velocityY)
+double miniPlayerReleaseSpeed(double startHeight, double height, int updates)
 {
-    const double moved = height - startHeight;
-    if (std::isfinite(velocityY) && std::abs(velocityY) >= flingSpeed && moved != 0) {
-        const bool up = velocityY < 0;
-        if (up == (moved > 0))
-            return up ? MiniPlayerTarget::Max : MiniPlayerTarget::Min;
-    }
-    const double fraction = miniPlayerPercentage(height, minimum, maximum);
+    const double sign = height - startHeight * height < startHeight ? 1.0 : -1.0;
+    if (updates == 0)
+        return sign * std::numeric_limits<double>::infinity();
+    // 100 / updates first: 25 updates give exactly 4.
+    return sign * (100.0 / double(updates));
+}
+
+double miniPlayerSnapFraction(double speed)
+{
+    if (speed <= 4)
+        return 0.2;
+    if (speed <= 9)
+        return 0.08;
+    if (speed <= 50)
+        return 0.01;
+    return 0.005;
+}
+
+MiniPlayerTarget miniPlayerRelease(double startHeight, double height, double minimum, double maximum, int updates)
+{
+    // A sheet that cannot grow, or a height that is no number, stays down.
+    if (!(maximum > minimum) || !std::isfinite(height) || !std::isfinite(startHeight))
+        return MiniPlayerTarget::Min;
+    const double snap = miniPlayerSnapFraction(miniPlayerReleaseSpeed(startHeight, height, updates));
+    const double q = (height - minimum) / (maximum - minimum);
     if (startHeight > minimum)
-        return fraction > 0.8 ? MiniPlayerTarget::Max : MiniPlayerTarget::Min;
-    return fraction > 0.2 ? MiniPlayerTarget::Max : MiniPlayerTarget::Min;
+        return q > 1 - snap ? MiniPlayerTarget::Max : MiniPlayerTarget::Min;
+    return q > snap ? MiniPlayerTarget::Max : MiniPlayerTarget::Min;
 }
 
 double miniPlayerPercentage(double height, double minimum, double maximum)
@@ -110,9 +128,10 @@ double SheetRules::panelJumpOffset(double index, const QVariant &mixOffset, doub
 }
 
 bool SheetRules::miniPlayerReleaseToMax(double startHeight, double height, double minimum, double maximum,
-                                        double velocityY) const
+                                        int updates) const
 {
-    return sheets::miniPlayerRelease(startHeight, height, minimum, maximum, velocityY) == sheets::MiniPlayerTarget::Max;
+    return sheets::miniPlayerRelease(startHeight, height, minimum, maximum, std::max(0, updates))
+        == sheets::MiniPlayerTarget::Max;
 }
 
 double SheetRules::miniPlayerPercentage(double height, double minimum, double maximum) const

@@ -56,14 +56,25 @@ double panelJumpOffset(qint64 index, std::optional<qint64> mixOffset, double row
 // Where the mini player goes when a drag ends.
 enum class MiniPlayerTarget { Min, Max };
 
-// startHeight: the height when the drag began; height: the height now;
-// velocityY: the pointer's speed in pixels per second, positive downwards.
-// A release at or above flingSpeed that moves the way the drag went goes
-// that way. Otherwise the drag must carry the sheet 20 % of the range away
-// from where it began: from the minimum it opens above 20 %, from above the
-// minimum it stays open above 80 %.
-MiniPlayerTarget miniPlayerRelease(double startHeight, double height, double minimum, double maximum,
-                                   double velocityY);
+// The speed of a drag that ended: s / updates x 100, where s is +1 when
+// height - startHeight x height is less than startHeight, else -1 (the
+// product of the two heights, not their difference: for any start above 1 it
+// is +1 unless the drag ended below about -1). A drag without updates has an
+// infinite speed of that sign. Fewer updates make a quicker drag.
+double miniPlayerReleaseSpeed(double startHeight, double height, int updates);
+
+// How far from its end a drag of that speed must carry the sheet, as a
+// fraction of the range: 0.2 up to 4, 0.08 up to 9, 0.01 up to 50, else
+// 0.005.
+double miniPlayerSnapFraction(double speed);
+
+// startHeight: the drag height when the drag began; height: the drag height
+// now (it may lie past either limit); updates: the drag's updates. With q the
+// height's fraction of the way from the minimum to the maximum (not limited
+// to 0 .. 1) and f the snap fraction of the release speed: a drag that began
+// above the minimum goes to the maximum when q > 1 - f, one that began at the
+// minimum when q > f; otherwise to the minimum.
+MiniPlayerTarget miniPlayerRelease(double startHeight, double height, double minimum, double maximum, int updates);
 
 // The fraction from the minimum (0) to the maximum (1), within 0 .. 1; 0
 // when the maximum does not exceed the minimum.
@@ -92,7 +103,7 @@ public:
                                        double contentHeight, double viewHeight) const;
     // true: to the maximum.
     Q_INVOKABLE bool miniPlayerReleaseToMax(double startHeight, double height, double minimum, double maximum,
-                                            double velocityY) const;
+                                            int updates) const;
     Q_INVOKABLE double miniPlayerPercentage(double height, double minimum, double maximum) const;
 
 private:

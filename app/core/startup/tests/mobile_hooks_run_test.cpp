@@ -3,6 +3,9 @@
 // and a bar slid away by scrolling comes back when a queue starts.
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/intent/intent.h"
+#include "app/core/intent/intent_actions.h"
+#include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "app/state/now_playing_mobile_notifier.h"
@@ -16,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <typeindex>
 
 namespace {
 
@@ -32,6 +37,19 @@ class MobileHooksRunTest : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<Application> m_application;
+    // What each action hook was between the coordinator's start and the
+    // root view's (taken in the launch-request step).
+    QList<std::type_index> m_earlyHooks;
+
+    static QList<std::type_index> actionHooks()
+    {
+        return {std::type_index(actions::mediaPlayerOpenOnOpen.target_type()),
+                std::type_index(actions::intentPlayOnMediaPlayerOpen.target_type()),
+                std::type_index(actions::intentNotifyOnPlaybackStateRestore.target_type()),
+                std::type_index(actions::mediaPlayerSetCrossfadeDurationPlayerReset.target_type()),
+                std::type_index(actions::mediaPlayerSetCrossfadeDurationOnError.target_type()),
+                std::type_index(actions::mediaPlayerSetExclusiveAudioOnError.target_type())};
+    }
 
 private slots:
     void initTestCase()
@@ -48,11 +66,24 @@ private slots:
         qputenv("SONARELL_MPV_AO", "null");
         qputenv("SONARELL_LAYOUT_VARIANT", "mobile");
         m_application = std::make_unique<Application>(QStringList{});
+        QVERIFY(m_application->sequence().replace(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
+            m_earlyHooks = actionHooks();
+            co_await Intent::ensureInitialized({});
+        }));
         QVERIFY(m_application->createWindow());
         QVERIFY(testsupport::waitFor(m_application->start()));
         QCOMPARE(AppView::instance().view(), AppView::View::Root);
         QTRY_VERIFY_WITH_TIMEOUT(m_application->rootStarted(), 20000);
         QVERIFY(Configuration::instance().nowPlayingDisplayUponPlay());
+    }
+
+    // A hook fired during start-up (a restored queue, a launch request)
+    // already runs the hooks the root view works with: they are installed
+    // once, before the coordinator starts.
+    void hooksAreTheSameFromTheStart()
+    {
+        QCOMPARE(m_earlyHooks.size(), actionHooks().size());
+        QVERIFY(m_earlyHooks == actionHooks());
     }
 
     void openingAQueueGrowsTheBar()

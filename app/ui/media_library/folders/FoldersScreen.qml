@@ -25,6 +25,20 @@ Page {
     // The library location of the tab (the header's sort control reads it).
     property string location: page && page.location ? page.location : "/media-library/folders"
     readonly property alias explorer: explorer
+    // The browser's scrolling view (the grid, or the table's rows or list),
+    // which the library frame and the mobile now-playing bar follow.
+    readonly property Flickable flickable: {
+        const view = explorer.view
+        if (!view)
+            return null
+        if (view instanceof Flickable)
+            return view
+        const table = view.view
+        if (!table)
+            return null
+        return table.list instanceof Flickable ? table.list
+             : table.dataView instanceof Flickable ? table.dataView : null
+    }
     readonly property alias folders: folders
     readonly property alias saver: saver
     // The listing shown last.

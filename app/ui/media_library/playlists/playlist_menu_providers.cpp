@@ -111,8 +111,8 @@ QCoro::Task<> PlaylistMenuProvider::run(int action)
     const QHash<QString, QString> name{{QStringLiteral("NAME"), playlist.name}};
     switch (Action(action)) {
     case Action::rename: {
-        // A blank name is refused silently, a built-in playlist's name with
-        // the reason.
+        // A blank name and a built-in playlist's exact name are refused,
+        // each with its reason.
         Dialogs::Validator validator = &Dialogs::playlistNameRefusal;
         const QString text = StringExtensions::fillPlaceholders(texts.PLAYLIST_RENAME_DIALOG_SUBTITLE, name);
         // The field starts with the current name.

@@ -716,8 +716,11 @@ private slots:
         QTest::addColumn<qint64>("from");
         QTest::addColumn<bool>("up");
         QTest::addColumn<qint64>("to");
-        QTest::newRow("off down stays off") << qint64(0) << false << qint64(0);
+        QTest::newRow("off down is 2 s") << qint64(0) << false << qint64(2000);
         QTest::newRow("off up is 2 s") << qint64(0) << true << qint64(2000);
+        QTest::newRow("below zero down is 2 s") << qint64(-1000) << false << qint64(2000);
+        QTest::newRow("3 s down") << qint64(3000) << false << qint64(2000);
+        QTest::newRow("29 s up") << qint64(29000) << true << qint64(30000);
         QTest::newRow("2 s down stays") << qint64(2000) << false << qint64(2000);
         QTest::newRow("5 s up") << qint64(5000) << true << qint64(6000);
         QTest::newRow("30 s up stays") << qint64(30000) << true << qint64(30000);

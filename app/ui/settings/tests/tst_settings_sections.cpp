@@ -186,8 +186,10 @@ private slots:
         m_opened.clear();
     }
 
-    // The wheel over the crossfade slider does nothing while crossfading is
-    // off; a drag shows each step and applies once, when let go.
+    // The wheel over the crossfade slider is the page's until the slider has
+    // the focus; a drag shows each step and applies once, when let go. The
+    // focused slider's wheel steps the crossfade by a second within 2 to 30,
+    // so from off either way it turns crossfading on at 2 seconds.
     void crossfadeSlider()
     {
         HookCounter hooks;
@@ -230,6 +232,18 @@ private slots:
         // Now on: the wheel moves it by a second.
         wheel(slider, 1);
         QTRY_COMPARE_WITH_TIMEOUT(player->crossfadeDurationMs(), 16000, kTimeout);
+
+        // Off again, the focused slider's wheel turns it on at 2 seconds,
+        // down as well as up.
+        QVERIFY(inner->hasActiveFocus());
+        for (const int notches : {-1, 1}) {
+            testsupport::waitFor(player->setCrossfadeDuration(std::chrono::microseconds(0)));
+            QTRY_VERIFY(!find(QStringLiteral("crossfadeRow"))->property("switchedOn").toBool());
+            wheel(slider, notches);
+            QTRY_COMPARE_WITH_TIMEOUT(player->crossfadeDurationMs(), 2000, kTimeout);
+            QTRY_VERIFY(find(QStringLiteral("crossfadeRow"))->property("switchedOn").toBool());
+            QTRY_COMPARE(text->property("text").toString(), QStringLiteral("Crossfade duration 2s"));
+        }
         m_view.reset();
         NowPlayingSettings::instance().setParts(nullptr, nullptr);
         testsupport::waitFor(player->setCrossfadeDuration(std::chrono::microseconds(0)));

@@ -9,11 +9,11 @@ import Sonarell.Utils
 // read `percentage` (0 at the minimum, 1 at the maximum) and fade or move
 // themselves by it.
 //
-// A drag follows the pointer within the two limits. When it is let go, a
-// quick release (365 px/s or more) that moves the way the drag went goes
-// that way; otherwise the sheet goes back unless the drag carried it 20 % of
-// the way. At rest the sheet keeps to its end: when the limits change (the
-// window is resized) it follows them.
+// A drag follows the pointer within the two limits. When it is let go, the
+// sheet goes to the maximum or the minimum by SheetRules.miniPlayerRelease:
+// the fewer pointer moves the drag took, the quicker it counts and the less
+// of the way it must carry the sheet. At rest the sheet keeps to its end:
+// when the limits change (the window is resized) it follows them.
 Item {
     id: root
     objectName: "miniPlayer"
@@ -124,42 +124,37 @@ Item {
             enabled: root.dragEnabled || active
             xAxis.enabled: false
             property real startHeight: 0
-            // The pointer's last vertical speed, px/s, positive downwards,
-            // and when it last moved.
-            property real velocityY: 0
-            property real lastMove: 0
+            // The pointer moves of the current drag.
+            property int updates: 0
             // Where the pointer was at the last step, in the window (the
             // sheet moves under it).
-            property real previousY: 0
+            property point previous: Qt.point(0, 0)
             onActiveChanged: {
                 if (active) {
                     heightAnimation.stop()
                     root.rest = ""
                     startHeight = root.shownHeight
-                    previousY = centroid.scenePressPosition.y
+                    previous = centroid.scenePressPosition
                     root.dragHeight = startHeight
-                    velocityY = 0
-                    lastMove = Date.now()
+                    updates = 0
                     return
                 }
-                // A pointer held still before it was let go has no speed.
-                const speed = Date.now() - lastMove > 250 ? 0 : velocityY
                 const toMax = SheetRules.miniPlayerReleaseToMax(startHeight, root.dragHeight, root.minHeight,
-                                                                root.maxHeight, speed)
+                                                                root.maxHeight, updates)
                 root.animateToHeight(toMax ? "max" : "min")
             }
             onCentroidChanged: {
                 if (!active)
                     return
-                const y = centroid.scenePosition.y
-                if (y === previousY)
+                const position = centroid.scenePosition
+                if (position.x === previous.x && position.y === previous.y)
                     return
-                velocityY = centroid.velocity.y
-                lastMove = Date.now()
+                ++updates
                 // Kept within the limits at every step, so that the way
                 // back from beyond a limit moves the sheet at once.
-                root.dragHeight = Math.max(root.minHeight, Math.min(root.maxHeight, root.dragHeight - (y - previousY)))
-                previousY = y
+                root.dragHeight = Math.max(root.minHeight,
+                                           Math.min(root.maxHeight, root.dragHeight - (position.y - previous.y)))
+                previous = position
             }
         }
 

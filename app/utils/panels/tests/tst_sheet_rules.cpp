@@ -113,38 +113,118 @@ private slots:
         QCOMPARE(sheets::panelJumpOffset(index, mixOffset, 73, rows * 73.0, 730), offset);
     }
 
+    // The speed counts the drag's updates; its sign compares the drag height
+    // less the product of the two heights with the start height.
+    void miniPlayerSpeed_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<double>("speed");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("1 update") << 64.0 << 300.0 << 1 << 100.0;
+        QTest::newRow("2 updates") << 64.0 << 300.0 << 2 << 50.0;
+        QTest::newRow("25 updates") << 914.0 << 300.0 << 25 << 4.0;
+        QTest::newRow("ended at 0.5 px") << 914.0 << 0.5 << 10 << 10.0;
+        QTest::newRow("ended at -1.0 px") << 914.0 << -1.0 << 10 << 10.0;
+        QTest::newRow("ended at -1.002 px") << 914.0 << -1.002 << 10 << -10.0;
+        QTest::newRow("started at 0, ended above") << 0.0 << 150.0 << 4 << -25.0;
+        QTest::newRow("started at 0, ended below") << 0.0 << -10.0 << 4 << 25.0;
+        QTest::newRow("no update") << 64.0 << 64.0 << 0 << inf;
+        QTest::newRow("no update, the other sign") << 0.0 << 0.0 << 0 << -inf;
+    }
+    void miniPlayerSpeed()
+    {
+        QFETCH(double, start);
+        QFETCH(double, height);
+        QFETCH(int, updates);
+        QFETCH(double, speed);
+        QCOMPARE(sheets::miniPlayerReleaseSpeed(start, height, updates), speed);
+    }
+
+    void miniPlayerSnapFraction()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        QCOMPARE(sheets::miniPlayerSnapFraction(-inf), 0.2);
+        QCOMPARE(sheets::miniPlayerSnapFraction(-100), 0.2);
+        QCOMPARE(sheets::miniPlayerSnapFraction(4), 0.2);
+        QCOMPARE(sheets::miniPlayerSnapFraction(4.01), 0.08);
+        QCOMPARE(sheets::miniPlayerSnapFraction(9), 0.08);
+        QCOMPARE(sheets::miniPlayerSnapFraction(9.01), 0.01);
+        QCOMPARE(sheets::miniPlayerSnapFraction(50), 0.01);
+        QCOMPARE(sheets::miniPlayerSnapFraction(50.01), 0.005);
+        QCOMPARE(sheets::miniPlayerSnapFraction(inf), 0.005);
+    }
+
+    // Minimum 64, maximum 914 (a range of 850); the drag's updates make its
+    // snap fraction: 0 or 1 update 0.005, 2 to 11 0.01, 12 to 24 0.08, 25 or
+    // more 0.2.
     void miniPlayerRelease_data()
     {
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("height");
-        QTest::addColumn<double>("velocityY");
+        QTest::addColumn<int>("updates");
         QTest::addColumn<MiniPlayerTarget>("target");
-        // Minimum 64, maximum 914: a range of 850.
         const double min = 64;
+        const double max = 914;
         const auto at = [&](double fraction) { return min + 850 * fraction; };
-        QTest::newRow("slow from min to 19 %") << min << at(0.19) << -100.0 << MiniPlayerTarget::Min;
-        QTest::newRow("slow from min to 21 %") << min << at(0.21) << -100.0 << MiniPlayerTarget::Max;
-        QTest::newRow("quick up from min to 5 %") << min << at(0.05) << -1200.0 << MiniPlayerTarget::Max;
-        QTest::newRow("quick up at exactly 365") << min << at(0.05) << -365.0 << MiniPlayerTarget::Max;
-        QTest::newRow("364 up snaps back") << min << at(0.05) << -364.0 << MiniPlayerTarget::Min;
-        QTest::newRow("slow from max to 81 %") << at(1) << at(0.81) << 100.0 << MiniPlayerTarget::Max;
-        QTest::newRow("slow from max to 79 %") << at(1) << at(0.79) << 100.0 << MiniPlayerTarget::Min;
-        QTest::newRow("quick down from max to 95 %") << at(1) << at(0.95) << 1500.0 << MiniPlayerTarget::Min;
-        QTest::newRow("quick, against the drag") << at(1) << at(0.95) << -1500.0 << MiniPlayerTarget::Max;
-        QTest::newRow("no movement, no speed") << min << min << 0.0 << MiniPlayerTarget::Min;
-        QTest::newRow("no movement at max") << at(1) << at(1) << 0.0 << MiniPlayerTarget::Max;
-        QTest::newRow("infinite speed") << min << at(0.1) << -std::numeric_limits<double>::infinity()
-                                        << MiniPlayerTarget::Min;
-        QTest::newRow("past the maximum") << at(1) << at(1.3) << -800.0 << MiniPlayerTarget::Max;
-        QTest::newRow("below the minimum") << min << min - 40 << 800.0 << MiniPlayerTarget::Min;
+        const auto Min = MiniPlayerTarget::Min;
+        const auto Max = MiniPlayerTarget::Max;
+        // From the minimum: the sheet must end above the snap fraction.
+        QTest::newRow("min, 25 updates, to 19 %") << min << at(0.19) << 25 << Min;
+        QTest::newRow("min, 25 updates, to 21 %") << min << at(0.21) << 25 << Max;
+        QTest::newRow("min, 40 updates, to 21 %") << min << at(0.21) << 40 << Max;
+        QTest::newRow("min, 24 updates, to 9 %") << min << at(0.09) << 24 << Max;
+        QTest::newRow("min, 12 updates, to 7 %") << min << at(0.07) << 12 << Min;
+        QTest::newRow("min, 11 updates, to 1.1 %") << min << at(0.011) << 11 << Max;
+        QTest::newRow("min, 2 updates, to 1.1 %") << min << at(0.011) << 2 << Max;
+        QTest::newRow("min, 2 updates, to 0.9 %") << min << at(0.009) << 2 << Min;
+        QTest::newRow("min, 1 update, to 0.6 %") << min << at(0.006) << 1 << Max;
+        QTest::newRow("min, 1 update, to 0.4 %") << min << at(0.004) << 1 << Min;
+        // From above the minimum: it must end above 1 - the snap fraction.
+        QTest::newRow("max, 25 updates, to 81 %") << max << at(0.81) << 25 << Max;
+        QTest::newRow("max, 25 updates, to 79 %") << max << at(0.79) << 25 << Min;
+        QTest::newRow("max, 12 updates, to 93 %") << max << at(0.93) << 12 << Max;
+        QTest::newRow("max, 24 updates, to 91 %") << max << at(0.91) << 24 << Min;
+        QTest::newRow("max, 11 updates, to 99.1 %") << max << at(0.991) << 11 << Max;
+        QTest::newRow("max, 2 updates, to 98 %") << max << at(0.98) << 2 << Min;
+        QTest::newRow("max, 1 update, to 99.6 %") << max << at(0.996) << 1 << Max;
+        QTest::newRow("max, 1 update, to 99.4 %") << max << at(0.994) << 1 << Min;
+        QTest::newRow("half way, 30 updates, to 81 %") << at(0.5) << at(0.81) << 30 << Max;
+        QTest::newRow("half way, 30 updates, to 60 %") << at(0.5) << at(0.6) << 30 << Min;
+        // A pan end without updates: an infinite speed.
+        QTest::newRow("min, no update") << min << min << 0 << Min;
+        QTest::newRow("max, no update") << max << max << 0 << Max;
+        // Past either limit.
+        QTest::newRow("max, up beyond it, 30 updates") << max << at(1.3) << 30 << Max;
+        QTest::newRow("max, up beyond it, 3 updates") << max << at(1.01) << 3 << Max;
+        QTest::newRow("min, below it, 3 updates") << min << min - 40 << 3 << Min;
+        QTest::newRow("min, below it, 30 updates") << min << min - 40 << 30 << Min;
     }
     void miniPlayerRelease()
     {
         QFETCH(double, start);
         QFETCH(double, height);
-        QFETCH(double, velocityY);
+        QFETCH(int, updates);
         QFETCH(MiniPlayerTarget, target);
-        QCOMPARE(sheets::miniPlayerRelease(start, height, 64, 914, velocityY), target);
+        QCOMPARE(sheets::miniPlayerRelease(start, height, 64, 914, updates), target);
+    }
+
+    // A minimum of 0 (a window too short for the strip): a drag that ends
+    // above 0 has a negative speed, so it must reach 20 % however quick.
+    void miniPlayerReleaseFromZero()
+    {
+        QCOMPARE(sheets::miniPlayerRelease(0, 150, 0, 800, 2), MiniPlayerTarget::Min);
+        QCOMPARE(sheets::miniPlayerRelease(0, 170, 0, 800, 2), MiniPlayerTarget::Max);
+    }
+
+    // A sheet that cannot grow, and heights that are no numbers, stay down.
+    void miniPlayerReleaseDegenerate()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QCOMPARE(sheets::miniPlayerRelease(64, 64, 64, 64, 3), MiniPlayerTarget::Min);
+        QCOMPARE(sheets::miniPlayerRelease(64, nan, 64, 914, 3), MiniPlayerTarget::Min);
+        QCOMPARE(sheets::miniPlayerRelease(nan, 500, 64, 914, 3), MiniPlayerTarget::Min);
     }
 
     void miniPlayerPercentage()

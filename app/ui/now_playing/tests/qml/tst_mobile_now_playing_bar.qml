@@ -142,8 +142,9 @@ Item {
             tryVerify(() => bar.panel.item !== null)
             compare(bar.movingCover.opacity, 0)
             tryVerify(() => shell.fractions[shell.fractions.length - 1] === 0)
-            // A slow drag down by 10 % goes back up; a longer one shrinks it.
-            drag(200, 300, 85, 5, 60)
+            // A slow drag (many pointer moves) down by 10 % goes back up; a
+            // longer one shrinks it.
+            drag(200, 300, 85, 2, 20)
             tryCompare(bar, "percentage", 1)
             drag(200, 300, 300, 30, 10)
             tryCompare(bar, "percentage", 0)
@@ -160,8 +161,38 @@ Item {
         function test_slowShortDragSnapsBack() {
             TestHost.open("AB", false, false)
             const bar = makeBar(2)
-            drag(200, 915 - 40, -85, 4, 60)
+            drag(200, 915 - 40, -85, 2, 20)
             tryCompare(bar, "percentage", 0)
+        }
+
+        // A drag's speed is the number of its pointer moves: the fewer, the
+        // quicker, and the less of the way it must carry the sheet (0.01 of
+        // it for 2 to 11 moves, 0.08 for 12 to 24, 0.2 for 25 or more),
+        // however long the moves take.
+        function test_releaseCountsTheMoves_data() {
+            return [
+                { tag: "up from the strip, 5 moves, to 5 %", grown: false, dy: -43, moves: 5, percentage: 1 },
+                { tag: "up from the strip, 40 moves, to 15 %", grown: false, dy: -128, moves: 40, percentage: 0 },
+                { tag: "up from the strip, 40 moves, to 25 %", grown: false, dy: -213, moves: 40, percentage: 1 },
+                { tag: "down from the top, 15 moves, to 90 %", grown: true, dy: 85, moves: 15, percentage: 0 },
+                { tag: "down from the top, 40 moves, to 85 %", grown: true, dy: 128, moves: 40, percentage: 1 },
+                { tag: "down from the top, 3 moves, to 98 %", grown: true, dy: 17, moves: 3, percentage: 0 },
+            ]
+        }
+        function test_releaseCountsTheMoves(data) {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(2)
+            if (data.grown)
+                grown(bar)
+            const y = data.grown ? 300 : 915 - 40
+            // Slow moves (50 ms apart): only their number counts.
+            const step = Math.abs(data.dy) / data.moves
+            drag(200, y, data.dy, step, 50, true)
+            verify(bar.percentage > 0 && bar.percentage < 1, String(bar.percentage))
+            mouseRelease(window, 200, y + data.dy, Qt.LeftButton, Qt.NoModifier, 300)
+            tryCompare(bar, "percentage", data.percentage)
+            wait(350)
+            compare(bar.percentage, data.percentage)
         }
 
         // A drag past the maximum keeps the sheet there and follows the
@@ -170,7 +201,7 @@ Item {
             TestHost.open("AB", false, false)
             const bar = makeBar(2)
             grown(bar)
-            drag(200, 400, -300, 20, 20, true)
+            drag(200, 400, -300, 10, 20, true)
             compare(bar.percentage, 1)
             // 85 px back down from the farthest point: the sheet follows.
             mouseMove(window, 200, 100 + 85, 20)

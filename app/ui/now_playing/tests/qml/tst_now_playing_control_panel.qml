@@ -138,14 +138,20 @@ Item {
             compare(panel.speedField.text, "1.3")
         }
 
-        // The wheel never turns crossfade on going down, and stays within
-        // 2 .. 30 seconds.
+        // The wheel steps the crossfade by a second within 2 .. 30 seconds:
+        // from off it turns crossfading on at 2 seconds, down as well as up.
         function test_crossfadeWheel() {
             const panel = open()
             const slider = panel.crossfadeSlider
+            compare(panel.crossfadeSwitch.checked, false)
             window.crossfades = []
             mouseWheel(slider, slider.width / 2, slider.height / 2, 0, -120)
-            compare(panel.crossfadeSwitch.checked, false)
+            tryCompare(MediaPlayer, "crossfadeDuration", 2000, 20000)
+            tryCompare(panel.crossfadeSwitch, "checked", true)
+            MediaPlayer.requestSetCrossfadeDuration(0)
+            tryCompare(MediaPlayer, "crossfadeDuration", 0, 20000)
+            tryCompare(panel.crossfadeSwitch, "checked", false)
+            window.crossfades = []
             mouseWheel(slider, slider.width / 2, slider.height / 2, 0, 120)
             tryCompare(MediaPlayer, "crossfadeDuration", 2000, 20000)
             // Every request has been answered once this one has.

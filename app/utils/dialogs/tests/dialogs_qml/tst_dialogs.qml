@@ -134,23 +134,15 @@ Item {
         }
 
         // A refused name keeps the dialog open and says why, in plain text:
-        // blank, a built-in playlist's name (stored or shown), a name in use.
+        // blank, or a built-in playlist's exact name.
         function test_createPlaylistSaysWhy_data() {
             return [
                 { tag: "blank", typed: "   ", reason: Localization.PLAYLIST_CREATE_NAME_BLANK },
                 { tag: "built-in", typed: "Liked", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "Liked" }) },
-                { tag: "shown built-in", typed: " liked Songs ", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "liked Songs" }) },
-                { tag: "in use", typed: "<b>Twice</b>", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_TAKEN_NAME, { NAME: "<b>Twice</b>" }) },
+                { tag: "built-in, blanks around", typed: " History ", reason: Localization.fillPlaceholders(Localization.PLAYLIST_CREATE_NAME_RESERVED_NAME, { NAME: "History" }) },
             ]
         }
         function test_createPlaylistSaysWhy(data) {
-            if (data.tag === "in use" && TestHost.playlistNames().indexOf("<b>Twice</b>") < 0) {
-                take(Dialogs.createPlaylist())
-                const first = topDialog()
-                child(first, "inputField").text = "<b>Twice</b>"
-                mouseClick(child(first, "actionButton"))
-                tryVerify(() => test.answered)
-            }
             const before = TestHost.playlistNames().length
             take(Dialogs.createPlaylist())
             const dialog = topDialog()
@@ -193,6 +185,34 @@ Item {
             verify(!reason.visible)
             keyClick(Qt.Key_Escape)
             tryVerify(() => test.answered)
+        }
+
+        // Names need not be unique, and only the built-ins' exact names are
+        // theirs: a name in use, a built-in's in another letter case and a
+        // built-in's shown title each make a playlist of their own.
+        function test_createPlaylistAcceptsOtherNames_data() {
+            return [
+                { tag: "in use", typed: "<b>Twice</b>", name: "<b>Twice</b>", before: "<b>Twice</b>" },
+                { tag: "in use, other case", typed: "twice", name: "twice", before: "Twice" },
+                { tag: "liked, other case", typed: "liked", name: "liked", before: "" },
+                { tag: "HISTORY", typed: " HISTORY ", name: "HISTORY", before: "" },
+                { tag: "the built-in's shown title", typed: "Liked songs", name: "Liked songs", before: "" },
+            ]
+        }
+        function test_createPlaylistAcceptsOtherNames(data) {
+            if (data.before !== "" && TestHost.playlistNames().indexOf(data.before) < 0)
+                TestHost.createPlaylist(data.before)
+            const before = TestHost.playlistNames().length
+            take(Dialogs.createPlaylist())
+            const dialog = topDialog()
+            const field = child(dialog, "inputField")
+            field.forceActiveFocus()
+            field.text = data.typed
+            mouseClick(child(dialog, "actionButton"))
+            tryVerify(() => test.answered)
+            compare(test.result, data.name)
+            compare(TestHost.playlistNames().length, before + 1)
+            compare(TestHost.playlistNames()[before], data.name)
         }
 
         function test_createPlaylistMade() {

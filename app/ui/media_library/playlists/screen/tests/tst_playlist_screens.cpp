@@ -425,7 +425,8 @@ private slots:
 
     // Liked and History have no menu; a user playlist has rename and delete.
     // A cancelled rename changes nothing, blank and built-in names are
-    // refused, a new name is stored, and a confirmed delete removes it.
+    // refused (a built-in's in another letter case is not), a new name is
+    // stored, and a confirmed delete removes it.
     void playlistMenu()
     {
         const Playlist mine = makePlaylist(QStringLiteral("Mine"), QStringLiteral("AB"));
@@ -443,7 +444,8 @@ private slots:
         // Cancelled.
         m_presenter.answers = {inputAnswer(QString(), false)};
         m_presenter.probes = {QString(), QStringLiteral("   "), QStringLiteral("Liked"), QStringLiteral(" History "),
-                              QStringLiteral("liked"), QStringLiteral("New")};
+                              QStringLiteral("liked"), QStringLiteral("New"), QStringLiteral("HISTORY"),
+                              QStringLiteral("Liked songs"), QStringLiteral("Mine")};
         testsupport::waitFor(menu.run(int(PlaylistMenuProvider::Action::rename)));
         QCOMPARE(m_presenter.kinds(), QStringList({"input"}));
         const QVariantMap asked = m_presenter.opened.first().arguments;
@@ -451,20 +453,26 @@ private slots:
         // The field starts with the current name.
         QCOMPARE(asked.value("text").toString(), QStringLiteral("Mine"));
         const QList<QVariant> verdicts = m_presenter.opened.first().verdicts;
-        QCOMPARE(verdicts.size(), qsizetype(6));
-        for (int i = 0; i < 5; ++i)
+        QCOMPARE(verdicts.size(), qsizetype(9));
+        for (int i = 0; i < 4; ++i)
             QVERIFY2(!verdicts.at(i).isNull(), qPrintable(m_presenter.probes.at(i)));
         // A blank name and a built-in one are refused with the reason.
         QCOMPARE(verdicts.at(0).toString(), QStringLiteral("Type a name for the playlist."));
         QCOMPARE(verdicts.at(1).toString(), QStringLiteral("Type a name for the playlist."));
         QCOMPARE(verdicts.at(2).toString(), QStringLiteral("“Liked” is the name of a built-in playlist: choose another name."));
         QCOMPARE(verdicts.at(3).toString(), QStringLiteral("“History” is the name of a built-in playlist: choose another name."));
-        // Built-in names in any letter case.
-        QCOMPARE(verdicts.at(4).toString(), QStringLiteral("“liked” is the name of a built-in playlist: choose another name."));
-        QVERIFY(verdicts.at(5).isNull());
+        // Only the built-ins' exact names are theirs; names need not be
+        // unique.
+        for (int i = 4; i < 9; ++i)
+            QVERIFY2(verdicts.at(i).isNull(), qPrintable(m_presenter.probes.at(i)));
         QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("Mine"));
 
-        // Confirmed: read back from the file.
+        // Confirmed: read back from the file. A built-in's name in another
+        // letter case is the playlist's own.
+        m_presenter.answers = {inputAnswer(QStringLiteral("liked"))};
+        testsupport::waitFor(menu.run(int(PlaylistMenuProvider::Action::rename)));
+        QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("liked"));
+        QVERIFY(!store().isBuiltIn(store().playlists().constLast()));
         m_presenter.answers = {inputAnswer(QStringLiteral(" New "))};
         testsupport::waitFor(menu.run(int(PlaylistMenuProvider::Action::rename)));
         QCOMPARE(storedPlaylists().constLast().name, QStringLiteral("New"));
