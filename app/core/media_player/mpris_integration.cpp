@@ -281,8 +281,19 @@ MPRISEventHandler MprisIntegration::handler()
         if (!self || !self->m_open)
             co_return;
         const QString request = uri.isLocalFile() ? uri.toLocalFile() : urlText(uri);
-        Open open = self->m_open;
-        co_await open(request);
+        // The caller is answered once the request is taken, not once it has
+        // opened: the queue of a track with the mix of a large library takes
+        // a second or two, which no desktop shell should wait for. A request
+        // refused at once is still answered with its failure; a later one is
+        // the window's to report, as for a second launch. The function is
+        // kept in the task's frame while it runs.
+        auto run = [](Open open, QString request) -> QCoro::Task<> { co_await open(std::move(request)); };
+        QCoro::Task<> opening = run(self->m_open, request);
+        if (opening.isReady()) {
+            co_await std::move(opening);
+            co_return;
+        }
+        platform::runDetached(std::move(opening), QStringLiteral("MprisMixin: OpenUri"));
     };
     h.loopStatus = [player](MPRISLoopStatus status) -> QCoro::Task<> {
         if (!player)

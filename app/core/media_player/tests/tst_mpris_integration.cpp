@@ -533,6 +533,30 @@ private slots:
         QVERIFY(refused.err.contains(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")));
     }
 
+    // OpenUri is answered once the request is taken, while the open still
+    // runs (a large library's mix takes a while); the open goes on to its end.
+    void openUriAnswersBeforeTheOpenEnds()
+    {
+        QStringList started;
+        QStringList finished;
+        player::Completer<bool> release;
+        m_mpris->setOpen([&started, &finished, release](QString request) -> QCoro::Task<> {
+            started << request;
+            player::Completer<bool> waiting = release;
+            co_await waiting;
+            finished << request;
+        });
+        const QString file = m_env.files.value(QLatin1Char('A'));
+        const QDBusMessage reply =
+            call(method(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString()}));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(started, QStringList{file});
+        QVERIFY(finished.isEmpty());
+        release.complete(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, QStringList{file}, kTimeout);
+        m_mpris->setOpen(MprisIntegration::defaultOpen());
+    }
+
     // A request whose operation fails is answered at once with Failed.
     void failingRequestIsAnswered()
     {
