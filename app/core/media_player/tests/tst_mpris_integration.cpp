@@ -534,7 +534,9 @@ private slots:
     }
 
     // OpenUri is answered once the request is taken, while the open still
-    // runs (a large library's mix takes a while); the open goes on to its end.
+    // runs (a large library's mix takes a while); the open goes on to its
+    // end. Requests that come meanwhile are answered at once too, and only
+    // the newest of them opens after it.
     void openUriAnswersBeforeTheOpenEnds()
     {
         QStringList started;
@@ -552,8 +554,17 @@ private slots:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(started, QStringList{file});
         QVERIFY(finished.isEmpty());
+        const QString second = m_env.files.value(QLatin1Char('B'));
+        const QString third = m_env.files.value(QLatin1Char('C'));
+        for (const QString &next : {second, third}) {
+            const QDBusMessage answer =
+                call(method(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(next).toString()}));
+            QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+        }
+        QCOMPARE(started, QStringList{file});
         release.complete(true);
-        QTRY_COMPARE_WITH_TIMEOUT(finished, QStringList{file}, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, (QStringList{file, third}), kTimeout);
+        QCOMPARE(started, (QStringList{file, third}));
         m_mpris->setOpen(MprisIntegration::defaultOpen());
     }
 
