@@ -490,6 +490,30 @@ private slots:
             QVERIFY(!log.text().contains(secret));
     }
 
+    // Notifications waiting behind a report in flight hold no copy of the
+    // queue (a library mix of many items).
+    void lastFmKeepsNoQueueWhileBusy()
+    {
+        HttpServer server;
+        server.handler = [](const HttpRequest &) { return HttpResponse{200, "{\"scrobbles\":{}}"}; };
+        FakeCoordinator coordinator;
+        LastFmIntegration lastFm(coordinator.source(), lastFmClient(server), coordinator.clock());
+        QList<Playable> queue;
+        for (int i = 0; i < 10000; ++i)
+            queue << item(QStringLiteral("q%1").arg(i));
+        coordinator.state.playables = std::exchange(queue, {});
+        coordinator.state.duration = seconds(200);
+        coordinator.state.playing = true;
+        for (int tick = 0; tick < 100; ++tick) {
+            coordinator.state.position = seconds(6) + milliseconds(100 * tick);
+            lastFm.listener();
+        }
+        QVERIFY(lastFm.isBusy()); // the report of q0 is with the server
+        QVERIFY2(coordinator.state.playables.isDetached(), "a notification's queue is still held");
+        settle(lastFm);
+        QCOMPARE(describe(server.requests), QStringLiteral("np:q0"));
+    }
+
     void lastFmTagsReplaceTheQueueItem()
     {
         HttpServer server;
