@@ -12,6 +12,12 @@
 // what the program's own report says its decoded covers hold.
 //
 //   bench_mpris_memory [calls (6000)] [tracks (300)] [calls in flight (1)]
+//                      [rounds (1)]
+//
+// With rounds above 1 the calls are sent in that many rounds, each followed
+// by 5 s of quiet and the memory then: memory that levels off stays flat
+// from round to round, a leak climbs with every round (e.g. 5 rounds of 100
+// OpenUri alone: SONARELL_BENCH_ONLY=8 bench_mpris_memory 500 200 1 5).
 //
 // SONARELL_BENCH_PROGRAM runs another build; SONARELL_LAYOUT_VARIANT is
 // passed on.
@@ -42,6 +48,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -230,6 +237,7 @@ int main(int argc, char **argv)
     const int calls = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 6000;
     const int tracks = arguments.size() > 2 ? std::max(2, arguments.at(2).toInt()) : 300;
     const int inFlight = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 1;
+    const int rounds = arguments.size() > 4 ? std::clamp(arguments.at(4).toInt(), 1, calls) : 1;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         std::printf("no session bus: run the benchmark under dbus-run-session\n");
@@ -290,10 +298,12 @@ int main(int argc, char **argv)
     int sent = 0;
     int answered = 0;
     int failed = 0;
+    int roundEnd = calls;
+    QList<qint64> roundRssKiB;
     QElapsedTimer burst;
     burst.start();
     std::function<void()> sendOne = [&] {
-        if (sent >= calls)
+        if (sent >= roundEnd)
             return;
         auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(request(sent++, files), 30000));
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [&, watcher] {
@@ -306,10 +316,26 @@ int main(int argc, char **argv)
             sendOne();
         });
     };
-    for (int i = 0; i < inFlight; ++i)
-        sendOne();
-    while (answered < calls && burst.elapsed() < 600000 && run.process.state() == QProcess::Running)
-        run.pump(50);
+    for (int round = 1; round <= rounds; ++round) {
+        roundEnd = int(qint64(calls) * round / rounds);
+        for (int i = 0; i < inFlight; ++i)
+            sendOne();
+        while (answered < roundEnd && burst.elapsed() < 600000 && run.process.state() == QProcess::Running)
+            run.pump(50);
+        if (rounds > 1) {
+            run.pump(5000);
+            roundRssKiB << benchsupport::procFieldKiB(run.process.processId(), "status", "VmRSS");
+            const QByteArray when = QStringLiteral("round %1 of %2 (%3 calls), 5 s on:").arg(round).arg(rounds).arg(roundEnd).toLatin1();
+            run.print(when.constData());
+        }
+    }
+    if (rounds > 2) {
+        // From the second round on (the first one sets up what every open
+        // reuses): what each further round added.
+        std::printf("growth per round after the first: %.1f MiB (round 2: %.1f MiB, round %d: %.1f MiB)\n",
+                    (roundRssKiB.last() - roundRssKiB.at(1)) / 1024.0 / (rounds - 2), roundRssKiB.at(1) / 1024.0,
+                    rounds, roundRssKiB.last() / 1024.0);
+    }
     std::printf("%d calls answered in %.1f s (%d errors)\n", answered, burst.elapsed() / 1000.0, failed);
     run.print("right after the calls:");
     for (int i = 1; i <= 4; ++i) {

@@ -2,6 +2,7 @@
 // shell does it (MPRIS OpenUri of a file of the library): the queue becomes
 // that track and a mix of the whole library, and the now-playing screen is
 // pushed. For each library size, printed per run and as medians:
+//   - the time until the call is answered (the caller waits that long);
 //   - the time from the call until the media-player service reads
 //     "Playing";
 //   - the longest pause of the program's event loop from the call on (its
@@ -41,8 +42,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -64,6 +67,8 @@ struct Figure
     bool answered = false; // the window answered again within the limit
     // From the call to the media-player service reading "Playing".
     double playingMs = -1;
+    // From the call to its answer.
+    double answerMs = -1;
     double pausedCpuMs = -1; // processor time over 10 s, paused
     qint64 rssKiB = -1;
     double terminateMs = -1;
@@ -129,6 +134,23 @@ QString playbackStatus()
     return reply.arguments().first().value<QDBusVariant>().variant().toString();
 }
 
+// Calls a method of the player on a thread of its own and waits for the
+// answer there: answerMs becomes the time it took (-1 for an error or no
+// answer within the limit).
+std::thread timedCall(const QString &method, const QVariantList &arguments, int limitMs, std::atomic<double> &answerMs)
+{
+    return std::thread([method, arguments, limitMs, &answerMs] {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("/org/mpris/MediaPlayer2"),
+            QStringLiteral("org.mpris.MediaPlayer2.Player"), method);
+        call.setArguments(arguments);
+        QElapsedTimer clock;
+        clock.start();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, limitMs);
+        answerMs = reply.type() == QDBusMessage::ReplyMessage ? clock.nsecsElapsed() / 1e6 : -1.0;
+    });
+}
+
 void callPlayer(const QString &method, const QVariantList &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -149,6 +171,8 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
     qint64 openedAt = -1; // program time
     double cpuStart = -1;
     Figure figure;
+    std::atomic<double> answerMs{-1};
+    std::thread opening;
     clock.start();
     const benchsupport::ProgramRun run = benchsupport::runProgram(
         benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir),
@@ -159,7 +183,7 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
                 // never reported within a minute).
                 if (now.reportedTracks >= tracks * 99 / 100 && (now.scanEndMs >= 0 || sinceFrame > 60000)) {
                     openedAt = clock.elapsed() + now.clockOffsetMs;
-                    callPlayer(QStringLiteral("OpenUri"), {uri});
+                    opening = timedCall(QStringLiteral("OpenUri"), {uri}, limitMs, answerMs);
                     waited.start();
                     step = Step::Opened;
                 }
@@ -213,14 +237,18 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
     }
     figure.rssKiB = run.idleRssKiB;
     figure.terminateMs = run.terminateMs;
+    if (opening.joinable())
+        opening.join();
+    figure.answerMs = answerMs;
     return figure;
 }
 
 void printRun(int tracks, const QString &program, int round, const Figure &f)
 {
-    std::printf("%6d tracks %-40s run %d: playing after %7.1f ms; longest stall %8.1f ms (its thread busy %6.1f ms, ending %.0f ms after the call), "
+    std::printf("%6d tracks %-40s run %d: OpenUri answered after %7.1f ms; playing after %7.1f ms; longest stall %8.1f ms (its thread busy %6.1f ms, ending %.0f ms after the call), "
                 "slowest MPRIS answer %8.1f ms%s; paused CPU %6.0f ms per 10 s; VmRSS %6.1f MiB; SIGTERM to exit %s\n",
-                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.playingMs,
+                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), round, f.answerMs,
+                f.playingMs,
                 f.longestStallMs, f.longestStallBusyMs, f.longestStallAtMs,
                 f.slowestAnswerMs, f.answered ? "" : " (NO ANSWER within the limit)", f.pausedCpuMs,
                 f.rssKiB / 1024.0,
@@ -231,12 +259,13 @@ void printRun(int tracks, const QString &program, int round, const Figure &f)
 
 void printMedian(int tracks, const QString &program, const QList<Figure> &figures)
 {
-    QList<double> stall, busy, answer, cpu, rss, term, playing;
+    QList<double> stall, busy, answer, cpu, rss, term, playing, openAnswer;
     int frozen = 0;
     for (const Figure &f : figures) {
         stall << f.longestStallMs;
         busy << f.longestStallBusyMs;
         playing << f.playingMs;
+        openAnswer << f.answerMs;
         answer << f.slowestAnswerMs;
         if (f.pausedCpuMs >= 0)
             cpu << f.pausedCpuMs;
@@ -244,12 +273,16 @@ void printMedian(int tracks, const QString &program, const QList<Figure> &figure
         term << (f.terminateMs >= 0 ? f.terminateMs : 30000.0);
         frozen += f.answered ? 0 : 1;
     }
-    std::printf("%6d tracks %-40s median: playing after %.1f ms; longest stall %8.1f ms (worst %8.1f; its thread "
+    std::printf("%6d tracks %-40s median: OpenUri answered after %.1f ms (worst %.1f; target < 50 ms: %s); "
+                "playing after %.1f ms; longest stall %8.1f ms (worst %8.1f; its thread "
                 "busy: median %.1f ms), "
                 "slowest MPRIS answer %8.1f ms, "
                 "paused CPU %6.0f ms per 10 s (%.2f %% of a core), VmRSS %6.1f MiB, SIGTERM to exit %6.0f ms; "
                 "%d of %lld runs never answered within the limit; target: stall < 100 ms: %s\n",
-                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program), benchsupport::medianOf(playing),
+                tracks, qPrintable(program.isEmpty() ? QStringLiteral("(built)") : program),
+                benchsupport::medianOf(openAnswer), benchsupport::maxOf(openAnswer),
+                !openAnswer.contains(-1.0) && benchsupport::maxOf(openAnswer) < 50 ? "met" : "MISSED",
+                benchsupport::medianOf(playing),
                 benchsupport::medianOf(stall), benchsupport::maxOf(stall), benchsupport::medianOf(busy),
                 benchsupport::medianOf(answer),
                 benchsupport::medianOf(cpu), benchsupport::medianOf(cpu) / 100.0, benchsupport::medianOf(rss),

@@ -19,22 +19,33 @@
 //
 //   bench_startup [runs]
 //
+// SONARELL_BENCH_STORED_QUEUE=1: each library is also started with the queue
+// a user leaves behind after opening one of its tracks (MPRIS OpenUri of a
+// file in the music folder: the track and the shuffled library, stored by
+// the program itself when it ends), as "... with a stored queue".
+//
 // SONARELL_BENCH_PROGRAM (another build of the program) and
 // SONARELL_BENCH_GENERATOR (that build's bench_library_db, which writes its
 // library file) compare another build.
 
+#include "bench/common/bench_support.h"
 #include "bench/common/program_run.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -290,6 +301,75 @@ bool generate(const QTemporaryDir &dir, int tracks)
     return true;
 }
 
+QDBusMessage playerCall(const QString &interface, const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.sonarell"),
+                                                       QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+    call.setArguments(arguments);
+    return call;
+}
+
+QString playbackStatus()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        playerCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                   {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus")}),
+        QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+// Leaves the queue of an opened track in the settings: opens a silent file
+// of the music folder over the bus once the library is loaded (the queue
+// becomes it and the shuffled library), pauses it, and ends the program,
+// which stores the queue as it closes.
+bool storeQueue(const QTemporaryDir &dir, int tracks)
+{
+    const QString file = dir.filePath(QStringLiteral("music/open.wav"));
+    if (!benchsupport::writeSilentWav(file, 120))
+        return false;
+    std::printf("storing the queue of one opened track and the %d-track library...\n", tracks);
+    std::fflush(stdout);
+    enum class Step { Library, Opened, Paused };
+    Step step = Step::Library;
+    bool stored = false;
+    QElapsedTimer waited;
+    benchsupport::runProgram(
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir),
+        [&](const benchsupport::ProgramRun &now, qint64 sinceFrame) {
+            switch (step) {
+            case Step::Library:
+                if (now.reportedTracks >= tracks * 99 / 100 && (now.scanEndMs >= 0 || sinceFrame > 60000)) {
+                    QDBusConnection::sessionBus().send(
+                        playerCall(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("OpenUri"),
+                                   {QUrl::fromLocalFile(file).toString()}));
+                    waited.start();
+                    step = Step::Opened;
+                }
+                return sinceFrame > 600000;
+            case Step::Opened:
+                if (playbackStatus() == QLatin1String("Playing")) {
+                    QDBusConnection::sessionBus().send(
+                        playerCall(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause")));
+                    waited.restart();
+                    step = Step::Paused;
+                }
+                return waited.elapsed() > 300000;
+            case Step::Paused:
+                // Past the queue's store a while after the change.
+                stored = waited.elapsed() > 10000;
+                return stored;
+            }
+            return true;
+        },
+        0, 1200000);
+    const QFileInfo settings(dir.filePath(QStringLiteral("config/Configuration.DB")));
+    std::printf("stored: %s; Configuration.DB %.1f MiB\n", stored ? "yes" : "NO", settings.size() / 1048576.0);
+    std::fflush(stdout);
+    return stored;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -334,6 +414,13 @@ int main(int argc, char **argv)
             return 1;
         const QByteArray name = QStringLiteral("%1-track library").arg(tracks).toLatin1();
         scenario(name.constData(), library, runs, wm, ownWm);
+        if (qEnvironmentVariableIntValue("SONARELL_BENCH_STORED_QUEUE") > 0) {
+            if (!storeQueue(library, tracks))
+                return 1;
+            const QByteArray queued =
+                QStringLiteral("%1-track library with a stored queue").arg(tracks).toLatin1();
+            scenario(queued.constData(), library, runs, wm, ownWm);
+        }
     }
     return 0;
 }

@@ -350,6 +350,9 @@ QCoro::Task<> Configuration::ensureInitialized()
         const QString directory = chooseDirectory();
         createDirectory(directory);
         auto store = std::make_unique<Configuration>(directory);
+        // The saved queue is parsed when it is restored, not before the
+        // window's first frame.
+        store->deferPlaybackState();
         co_await store->refresh();
         s_instance = std::move(store);
         s_initialization = Initialization::done;
@@ -447,10 +450,78 @@ QCoro::Task<QString> Configuration::keepUnreadable(QString key)
     co_return QString();
 }
 
+QCoro::Task<std::optional<PlaybackState>> Configuration::salvagePlaybackState(QString key, std::exception_ptr failure)
+{
+    // The queue items that still read are kept.
+    std::optional<Entry> entry;
+    try {
+        entry = co_await m_database->getEntry(key);
+    } catch (...) {
+    }
+    qsizetype saved = 0;
+    std::optional<PlaybackState> salvaged =
+        entry && entry->jsonValue ? PlaybackState::salvage(*entry->jsonValue, &saved) : std::nullopt;
+    if (salvaged) {
+        platform::printError(
+            QStringLiteral("Configuration: %1 cannot be read whole; %2 queue items are kept").arg(key).arg(saved),
+            failure);
+    }
+    co_return salvaged;
+}
+
+QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
+{
+    if (!m_unparsedPlaybackState)
+        co_return m_mediaPlayerPlaybackState;
+    const QString text = *std::exchange(m_unparsedPlaybackState, std::nullopt);
+    const quint64 writes = m_playbackStateWrites;
+    const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
+    // Parsed off the caller's thread; a failure comes back as its error.
+    const auto parse = [](QString text) -> std::pair<PlaybackState, std::exception_ptr> {
+        try {
+            return {Codec<PlaybackState>::decode(StoredValue(Database::decodeJson(text))), nullptr};
+        } catch (...) {
+            return {PlaybackState{}, std::current_exception()};
+        }
+    };
+    std::pair<PlaybackState, std::exception_ptr> parsed = co_await QtConcurrent::run(parse, text);
+    PlaybackState state = std::move(parsed.first);
+    if (parsed.second) {
+        const QString copy = co_await keepUnreadable(key);
+        if (!copy.isEmpty())
+            qCWarning(lcConfiguration).noquote()
+                << QStringLiteral("Configuration: the stored %1 is kept in %2").arg(key, copy);
+        if (std::optional<PlaybackState> salvaged = co_await salvagePlaybackState(key, parsed.second)) {
+            state = std::move(*salvaged);
+        } else {
+            platform::printError(QStringLiteral("Configuration: %1 cannot be read, its default is used").arg(key),
+                                 parsed.second);
+            state = PlaybackState{};
+        }
+    }
+    // A playback state stored meanwhile is newer than the one read.
+    if (writes == m_playbackStateWrites)
+        m_mediaPlayerPlaybackState = state;
+    co_return state;
+}
+
 template<typename T>
 QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &defaults)
 {
     std::exception_ptr failure;
+    if constexpr (std::is_same_v<T, PlaybackState>) {
+        if (m_deferPlaybackState) {
+            // Only its text now; a row that is not even a JSON row is read
+            // (and handled) as any other.
+            m_unparsedPlaybackState.reset();
+            try {
+                m_unparsedPlaybackState = co_await m_database->getUncheckedJsonText(key);
+            } catch (...) {
+            }
+            if (m_unparsedPlaybackState)
+                co_return T{};
+        }
+    }
     try {
         const StoredValue stored = co_await fetch(key, Codec<T>::type);
         co_return Codec<T>::decode(stored);
@@ -462,21 +533,8 @@ QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &def
     if (!copy.isEmpty())
         qCWarning(lcConfiguration).noquote() << QStringLiteral("Configuration: the stored %1 is kept in %2").arg(key, copy);
     if constexpr (std::is_same_v<T, PlaybackState>) {
-        // The queue items that still read are kept.
-        std::optional<Entry> entry;
-        try {
-            entry = co_await m_database->getEntry(key);
-        } catch (...) {
-        }
-        qsizetype saved = 0;
-        const std::optional<PlaybackState> salvaged =
-            entry && entry->jsonValue ? PlaybackState::salvage(*entry->jsonValue, &saved) : std::nullopt;
-        if (salvaged) {
-            platform::printError(
-                QStringLiteral("Configuration: %1 cannot be read whole; %2 queue items are kept").arg(key).arg(saved),
-                failure);
-            co_return *salvaged;
-        }
+        if (std::optional<PlaybackState> salvaged = co_await salvagePlaybackState(key, failure))
+            co_return std::move(*salvaged);
     }
     platform::printError(QStringLiteral("Configuration: %1 cannot be read, its default is used").arg(key), failure);
     try {

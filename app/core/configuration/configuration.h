@@ -105,6 +105,19 @@ public:
     // loses nothing.
     QCoro::Task<> refresh();
 
+    // From here on refresh() keeps the text of the saved playback state
+    // (the queue, possibly 100,000 items) unparsed: the playback state reads
+    // as empty until loadPlaybackState() has parsed it on a worker thread.
+    // The process's own store defers it, so that start-up does not wait for
+    // the queue.
+    void deferPlaybackState() { m_deferPlaybackState = true; }
+    // The saved playback state: parsed on a worker thread when refresh()
+    // left it unparsed (once; the field then holds it unless a set() of the
+    // playback state came meanwhile, which stays), else the field as it is.
+    // A state that does not parse is handled as refresh() handles it (a copy
+    // kept aside, the items that still read salvaged, else empty).
+    QCoro::Task<PlaybackState> loadPlaybackState();
+
     // Writes the row of every given field in one transaction, then assigns
     // the fields. A failed write throws and changes neither the store nor
     // any field.
@@ -170,6 +183,8 @@ private:
     // database; answers its path, or an empty text when there is no row or
     // it cannot be written.
     QCoro::Task<QString> keepUnreadable(QString key);
+    // What can be salvaged of a playback state row that did not read.
+    QCoro::Task<std::optional<PlaybackState>> salvagePlaybackState(QString key, std::exception_ptr failure);
 
 public:
     // Where keepUnreadable puts a copy of the row of key: "<KEY>.unreadable-
@@ -182,6 +197,9 @@ private:
     // Counts the writes of the playback state asked for (encoded on a worker
     // thread, so a later one may be ready first).
     quint64 m_playbackStateWrites = 0;
+    bool m_deferPlaybackState = false;
+    // The stored text of the playback state that refresh() left unparsed.
+    std::optional<QString> m_unparsedPlaybackState;
 
 #define SONARELL_CONFIGURATION_MEMBER_FIELD(KEY, name, Type) Type m_##name{};
 #define SONARELL_CONFIGURATION_MEMBER_FIELD_FIELD SONARELL_CONFIGURATION_MEMBER_FIELD

@@ -386,6 +386,17 @@ QCoro::Task<std::optional<QString>> Database::getJsonText(QString key)
     co_return *text;
 }
 
+QCoro::Task<std::optional<QString>> Database::getUncheckedJsonText(QString key)
+{
+    const auto row = co_await getStoredRow(key);
+    if (!row)
+        co_return std::nullopt;
+    const auto text = columnValue<QString>(key, "json", row->json, {QMetaType::QString});
+    if (!text)
+        throw std::runtime_error(QStringLiteral("the json column of \"%1\" is NULL").arg(key).toStdString());
+    co_return *text;
+}
+
 QCoro::Task<> Database::readAllRows()
 {
     m_rows.reset();

@@ -101,6 +101,10 @@ public:
     // without a trip to the database each. For reading all settings at once.
     QCoro::Task<> readAllRows();
     void forgetRows();
+    // The text of a JSON row as stored, not yet checked to be JSON (a large
+    // one is parsed later, off the caller's thread); none without a row.
+    // Throws when the row is not a JSON row.
+    QCoro::Task<std::optional<QString>> getUncheckedJsonText(QString key);
 
     // Finishes queued work and closes the connection (it reopens on the next
     // operation).

@@ -38,30 +38,49 @@ QCoro::Task<> HistoryPlaylistIntegration::ensureInitializedHistoryPlaylist()
 
 void HistoryPlaylistIntegration::listener()
 {
-    auto locked = [](HistoryPlaylistIntegration *self, MediaPlayerState state,
-                     std::optional<Playable> current) -> QCoro::Task<> {
-        auto guard = co_await self->m_lock.lock();
-        co_await self->add(std::move(state), std::move(current));
-    };
-    platform::runDetached(locked(this, m_source.state(), m_source.current()), QStringLiteral("HistoryPlaylist"));
+    // Only what the addition needs is read here: a copy of the state would
+    // hold its queue (a library mix of 100,000 items) until the addition ran.
+    {
+        const MediaPlayerState state = m_source.state();
+        // An item enters the history when it plays, not when a saved queue
+        // is merely restored.
+        if (state.playables.isEmpty() || !state.playing)
+            return;
+    }
+    std::optional<Playable> current = m_source.current();
+    if (!current || current == m_lastTaken)
+        return;
+    m_lastTaken = current;
+    m_waiting.removeAll(*current);
+    m_waiting.append(std::move(*current));
+    // Older items would fall off the end of the History anyway.
+    if (m_waiting.size() > medialibrary::Playlists::historyLimit)
+        m_waiting.remove(0, m_waiting.size() - medialibrary::Playlists::historyLimit);
+    if (m_lock.isLocked())
+        return; // the running addition takes it next
+    platform::runDetached(addWaiting(), QStringLiteral("HistoryPlaylist"));
 }
 
-QCoro::Task<> HistoryPlaylistIntegration::add(MediaPlayerState state, std::optional<Playable> current)
+QCoro::Task<> HistoryPlaylistIntegration::addWaiting()
 {
-    if (state.playables.isEmpty())
-        co_return;
-    // An item enters the history when it plays, not when a saved queue is
-    // merely restored.
-    if (!state.playing)
-        co_return;
-    if (!current || current == m_lastAdded)
-        co_return;
-    m_lastAdded = current;
+    // Lives as long as its coordinator, which outlives its work.
+    auto guard = co_await m_lock.lock();
+    while (!m_waiting.isEmpty()) {
+        Playable next = m_waiting.takeFirst();
+        try {
+            co_await add(std::move(next));
+        } catch (...) {
+            platform::printError(QStringLiteral("HistoryPlaylist"), std::current_exception());
+        }
+    }
+}
 
+QCoro::Task<> HistoryPlaylistIntegration::add(Playable current)
+{
     medialibrary::FileSystemMediaLibrary *library = m_library ? m_library() : nullptr;
     if (!library)
         throw std::runtime_error("HistoryPlaylist: there is no media library");
-    const QString uri = current->uri;
+    const QString uri = current.uri;
     const bool stored = co_await library->database().contains(uri);
     library = m_library ? m_library() : nullptr; // it may have gone meanwhile
     if (!library)
@@ -73,8 +92,8 @@ QCoro::Task<> HistoryPlaylistIntegration::add(MediaPlayerState state, std::optio
         entry.track = track;
     } else {
         entry.uri = uri;
-        entry.title = PlayableExtensions::playlistEntryTitle(*current);
+        entry.title = PlayableExtensions::playlistEntryTitle(current);
     }
     co_await library->playlists().addToHistory(std::move(entry));
-    emit added(*current);
+    emit added(current);
 }

@@ -20,6 +20,12 @@ class FileSystemMediaLibrary;
 // tracks are stored as tracks, anything else by address and a title of the
 // item's title and artists. Additions run one at a time, in order, under its
 // own lock. Lives as a child of its coordinator.
+//
+// The listener keeps only the items waiting to be added, never the state it
+// was notified of: a notification whose item is the one last taken (a
+// position tick) costs nothing, an item already waiting moves to the end
+// instead of waiting twice (the store keeps an item once, on top), and no
+// more items wait than the History keeps.
 class HistoryPlaylistIntegration : public QObject
 {
     Q_OBJECT
@@ -42,17 +48,23 @@ public:
     // of this notification, and returns.
     void listener();
     // Whether an addition runs or waits.
-    bool isBusy() const { return m_lock.isLocked() || m_lock.waiting() > 0; }
+    bool isBusy() const { return m_lock.isLocked() || m_lock.waiting() > 0 || !m_waiting.isEmpty(); }
+    // The items waiting for their addition.
+    qsizetype waitingAdditions() const { return m_waiting.size(); }
 
 signals:
     // An item was handed to the store.
     void added(const Playable &playable);
 
 private:
-    QCoro::Task<> add(MediaPlayerState state, std::optional<Playable> current);
+    QCoro::Task<> addWaiting();
+    QCoro::Task<> add(Playable current);
 
     IntegrationSource m_source;
     LibraryGetter m_library;
     platform::AsyncMutex m_lock;
-    std::optional<Playable> m_lastAdded;
+    // The item last handed on to be added.
+    std::optional<Playable> m_lastTaken;
+    // Items to add, oldest first.
+    QList<Playable> m_waiting;
 };

@@ -90,7 +90,11 @@ void LastFmIntegration::listener()
         auto guard = co_await self->m_lock.lock();
         co_await self->update(std::move(state), std::move(current), std::move(now));
     };
-    platform::runDetached(locked(this, m_source.state(), m_source.current(), m_clock()), QStringLiteral("LastFm"));
+    // The reports need the state's fields but not its queue: a notification
+    // waiting for its turn holds no copy of a queue of 100,000 items.
+    MediaPlayerState state = m_source.state();
+    state.playables = {};
+    platform::runDetached(locked(this, std::move(state), m_source.current(), m_clock()), QStringLiteral("LastFm"));
 }
 
 std::optional<api::LastFmClient::Parameters> LastFmIntegration::toUpdateNowPlayingRequest(

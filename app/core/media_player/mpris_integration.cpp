@@ -281,8 +281,25 @@ MPRISEventHandler MprisIntegration::handler()
         if (!self || !self->m_open)
             co_return;
         const QString request = uri.isLocalFile() ? uri.toLocalFile() : urlText(uri);
-        Open open = self->m_open;
-        co_await open(request);
+        // The caller is answered once the request is taken, not once it has
+        // opened: the queue of a track with the mix of a large library takes
+        // a second or two, which no desktop shell should wait for. A request
+        // refused at once is still answered with its failure; a later one is
+        // the window's to report, as for a second launch. While one opens,
+        // the newest request waits behind it and replaces any older one
+        // waiting: a burst of requests opens its last one, not each in turn.
+        if (self->m_opening) {
+            if (self->m_nextOpen)
+                qCInfo(lcMprisIntegration).noquote() << "MPRIS: OpenUri: replaced by a newer request:" << *self->m_nextOpen;
+            self->m_nextOpen = request;
+            co_return;
+        }
+        QCoro::Task<> opening = openOne(self->m_open, request);
+        if (opening.isReady()) {
+            co_await std::move(opening);
+            co_return;
+        }
+        platform::runDetached(self->openInTurn(std::move(opening)), QStringLiteral("MprisMixin: OpenUri"));
     };
     h.loopStatus = [player](MPRISLoopStatus status) -> QCoro::Task<> {
         if (!player)
@@ -330,6 +347,36 @@ QCoro::Task<> MprisIntegration::seekTo(microseconds target)
     if (!player)
         throw std::runtime_error("the player is gone");
     co_await player->seek(target);
+}
+
+QCoro::Task<> MprisIntegration::openOne(Open open, QString request)
+{
+    // The function lives in this frame while its task runs.
+    co_await open(std::move(request));
+}
+
+QCoro::Task<> MprisIntegration::openInTurn(QCoro::Task<> first)
+{
+    QPointer<MprisIntegration> self = this;
+    m_opening = true;
+    try {
+        co_await std::move(first);
+    } catch (...) {
+        platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), std::current_exception());
+    }
+    while (self && self->m_nextOpen && self->m_open) {
+        const QString request = *std::exchange(self->m_nextOpen, std::nullopt);
+        try {
+            QCoro::Task<> opening = openOne(self->m_open, request);
+            co_await std::move(opening);
+        } catch (...) {
+            platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), std::current_exception());
+        }
+    }
+    if (self) {
+        self->m_opening = false;
+        self->m_nextOpen.reset();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,10 @@ private:
     QCoro::Task<> publishLocked();
     QCoro::Task<> publish();
     QCoro::Task<> seekTo(std::chrono::microseconds target);
+    static QCoro::Task<> openOne(Open open, QString request);
+    // Waits for an open of the bus's, then opens the request that waited
+    // behind it (the newest), until none waits.
+    QCoro::Task<> openInTurn(QCoro::Task<> first);
 
     QPointer<MediaPlayer> m_player;
     std::unique_ptr<MPRIS> m_service;
@@ -107,6 +111,9 @@ private:
     std::optional<QString> m_positionUri;
     Window m_window;
     Open m_open;
+    // An open from the bus runs; the newest request waiting behind it.
+    bool m_opening = false;
+    std::optional<QString> m_nextOpen;
     PlayableMappers::CoverResolver m_resolveCover;
     QMetaObject::Connection m_listener;
 };

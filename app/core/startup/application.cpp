@@ -576,11 +576,13 @@ QCoro::Task<> Application::runRootStart()
     // close may store the playback state only once this has run, so the
     // mark follows the restore even when it ends after the bound below.
     {
-        const PlaybackState saved = Configuration::instance().mediaPlayerPlaybackState();
-        QCoro::Task<> restore = [](PlaybackState saved, RestoreFunction restore) -> QCoro::Task<> {
-            const PlaybackState stored = saved;
+        // The saved queue is parsed on a worker thread now, not before the
+        // first frame: the window stays free meanwhile, the queue empty.
+        QCoro::Task<> restore = [](RestoreFunction restore) -> QCoro::Task<> {
+            PlaybackState stored;
             try {
-                co_await restore(std::move(saved));
+                stored = co_await Configuration::instance().loadPlaybackState();
+                co_await restore(stored);
             } catch (...) {
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
             }
@@ -588,7 +590,7 @@ QCoro::Task<> Application::runRootStart()
             // From here on a changed queue is stored as it changes.
             if (playbackAutosave())
                 playbackAutosave()->start(stored);
-        }(saved, m_restore);
+        }(m_restore);
         try {
             co_await platform::withTimeout(std::move(restore), m_restoreBound);
         } catch (const platform::TimeoutError &) {

@@ -316,6 +316,55 @@ private slots:
         clearHistory();
     }
 
+    // Notifications leave nothing of the coordinator's state behind: while an
+    // addition runs, a thousand position ticks over a queue of 10,000 items
+    // keep no copy of that queue and queue no work but the items that
+    // played; items that play while the store is busy wait once each, and no
+    // more of them than the History keeps.
+    void historyKeepsNoStateWhileBusy()
+    {
+        clearHistory();
+        FakeCoordinator coordinator;
+        HistoryPlaylistIntegration history(coordinator.source(), HistoryPlaylistIntegration::applicationLibrary());
+        QSignalSpy added(&history, &HistoryPlaylistIntegration::added);
+        QList<Playable> queue;
+        for (int i = 0; i < 10000; ++i)
+            queue << item(QStringLiteral("q%1").arg(i));
+        coordinator.state.playables = std::exchange(queue, {});
+        coordinator.state.playing = true;
+        // Four items play in turn, 250 ticks each; the first addition is still
+        // with the store when the last tick arrives.
+        for (int tick = 0; tick < 1000; ++tick) {
+            coordinator.state.index = tick / 250;
+            coordinator.state.position = milliseconds(100 * (tick % 250));
+            history.listener();
+        }
+        QVERIFY(history.isBusy());
+        QVERIFY2(coordinator.state.playables.isDetached(), "a notification's state is still held");
+        QVERIFY(history.waitingAdditions() <= 3);
+        settle(history);
+        QCOMPARE(added.size(), 4);
+        QList<medialibrary::PlaylistEntry> entries = this->history();
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.first().uri.value_or(QString()), QStringLiteral("/music/q3.mp3"));
+
+        // 300 items in a row while the store is busy: the newest hundred wait.
+        clearHistory();
+        added.clear();
+        for (int i = 0; i < 300; ++i) {
+            coordinator.state.index = 1000 + i;
+            history.listener();
+            QVERIFY(history.waitingAdditions() <= medialibrary::Playlists::historyLimit);
+        }
+        QVERIFY(coordinator.state.playables.isDetached());
+        settle(history);
+        entries = this->history();
+        QCOMPARE(entries.size(), medialibrary::Playlists::historyLimit);
+        QCOMPARE(entries.first().uri.value_or(QString()), QStringLiteral("/music/q1299.mp3"));
+        QCOMPARE(entries.last().uri.value_or(QString()), QStringLiteral("/music/q1200.mp3"));
+        clearHistory();
+    }
+
     void historyWithTheCoordinator()
     {
         clearHistory();
@@ -439,6 +488,30 @@ private slots:
         }
         for (const QString &secret : {kLastFmSecret, kSessionKey})
             QVERIFY(!log.text().contains(secret));
+    }
+
+    // Notifications waiting behind a report in flight hold no copy of the
+    // queue (a library mix of many items).
+    void lastFmKeepsNoQueueWhileBusy()
+    {
+        HttpServer server;
+        server.handler = [](const HttpRequest &) { return HttpResponse{200, "{\"scrobbles\":{}}"}; };
+        FakeCoordinator coordinator;
+        LastFmIntegration lastFm(coordinator.source(), lastFmClient(server), coordinator.clock());
+        QList<Playable> queue;
+        for (int i = 0; i < 10000; ++i)
+            queue << item(QStringLiteral("q%1").arg(i));
+        coordinator.state.playables = std::exchange(queue, {});
+        coordinator.state.duration = seconds(200);
+        coordinator.state.playing = true;
+        for (int tick = 0; tick < 100; ++tick) {
+            coordinator.state.position = seconds(6) + milliseconds(100 * tick);
+            lastFm.listener();
+        }
+        QVERIFY(lastFm.isBusy()); // the report of q0 is with the server
+        QVERIFY2(coordinator.state.playables.isDetached(), "a notification's queue is still held");
+        settle(lastFm);
+        QCOMPARE(describe(server.requests), QStringLiteral("np:q0"));
     }
 
     void lastFmTagsReplaceTheQueueItem()

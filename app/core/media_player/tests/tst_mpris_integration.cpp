@@ -533,6 +533,41 @@ private slots:
         QVERIFY(refused.err.contains(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")));
     }
 
+    // OpenUri is answered once the request is taken, while the open still
+    // runs (a large library's mix takes a while); the open goes on to its
+    // end. Requests that come meanwhile are answered at once too, and only
+    // the newest of them opens after it.
+    void openUriAnswersBeforeTheOpenEnds()
+    {
+        QStringList started;
+        QStringList finished;
+        player::Completer<bool> release;
+        m_mpris->setOpen([&started, &finished, release](QString request) -> QCoro::Task<> {
+            started << request;
+            player::Completer<bool> waiting = release;
+            co_await waiting;
+            finished << request;
+        });
+        const QString file = m_env.files.value(QLatin1Char('A'));
+        const QDBusMessage reply =
+            call(method(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString()}));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(started, QStringList{file});
+        QVERIFY(finished.isEmpty());
+        const QString second = m_env.files.value(QLatin1Char('B'));
+        const QString third = m_env.files.value(QLatin1Char('C'));
+        for (const QString &next : {second, third}) {
+            const QDBusMessage answer =
+                call(method(kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(next).toString()}));
+            QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+        }
+        QCOMPARE(started, QStringList{file});
+        release.complete(true);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, (QStringList{file, third}), kTimeout);
+        QCOMPARE(started, (QStringList{file, third}));
+        m_mpris->setOpen(MprisIntegration::defaultOpen());
+    }
+
     // A request whose operation fails is answered at once with Failed.
     void failingRequestIsAnswered()
     {
