@@ -641,19 +641,20 @@ private slots:
         QCOMPARE(queryRaw(file, "PRAGMA journal_mode"), QStringLiteral("delete"));
     }
 
-    void damagedDatabaseIsNamed()
+    // A damaged settings file is kept aside as it was; the settings start
+    // from their defaults in a new file, and the store names the kept file.
+    void damagedDatabaseIsKeptAside()
     {
         const QString file = QDir(m_config).filePath("Configuration.DB");
         writeFile(file, QByteArray(8192, 'x'));
         Configuration store(m_config);
-        QString error;
-        try {
-            testsupport::waitFor(store.refresh());
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QVERIFY2(error.contains(file) && error.contains("file is not a database"), qPrintable(error));
-        QCOMPARE(readFile(file), QByteArray(8192, 'x'));
+        testsupport::waitFor(store.refresh());
+        QCOMPARE(store.mediaLibraryRefreshUponStart(), false);
+        const QString aside = store.database().setAside();
+        QVERIFY2(aside.startsWith(file + QStringLiteral(".damaged-")), qPrintable(aside));
+        QCOMPARE(readFile(aside), QByteArray(8192, 'x'));
+        // The new file holds every default.
+        QVERIFY(queryRaw(file, "SELECT count(*) FROM entries").toInt() > 0);
     }
 
     void removedRowIsSeededAgain()
