@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "testing/wait_for.h"
@@ -687,12 +688,19 @@ private slots:
     {
         auto store = start();
         testsupport::waitFor(store->database().close());
-        // Replace the database with a folder: every write fails from here on.
+        // Another program holds the file locked: every write fails (a sound
+        // file is no damaged one, and stays where it is).
         const QString file = QDir(m_config).filePath("Configuration.DB");
-        QVERIFY(QFile::remove(file));
-        QVERIFY(QDir().mkdir(file));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto unlock = qScopeGuard([other] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  testsupport::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
+        QCOMPARE(store->database().setAside(), QString());
         // Memory follows the store: nothing was written, nothing changed.
         QCOMPARE(store->discordRpc(), true);
         QCOMPARE(store->themeMode(), ThemeMode::light);
