@@ -706,6 +706,8 @@ void Application::showDiskFull()
     m_diskFullShown = true;
     QPointer<Application> self(this);
     const Localization &texts = Localization::instance();
+    qCInfo(lcApplication).noquote() << "A library scan stopped on a full disk; the window says so:"
+                                    << texts.MEDIA_LIBRARY_DISK_FULL;
     platform::runDetached(
         [](QPointer<Application> self, QString title, QString text, QString button) -> QCoro::Task<> {
             struct Reset

@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -230,6 +232,40 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return rowCount(database) == files && !QFileInfo::exists(mark); }, 180000),
                  next.tail().constData());
         QVERIFY2(next.terminate(), next.tail().constData());
+    }
+
+    // A disk that fills during the first scan (the configuration folder on
+    // a small tmpfs) stops it: the window says so once, and the program goes
+    // on and closes in order. Mounting takes root.
+    void fullDiskDuringAScanIsSaidOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system takes root");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(config));
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=2m,mode=700"), QStringLiteral("tmpfs"), config});
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(mount.readAllStandardError())));
+        auto unmount = qScopeGuard([config] { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), config}); });
+        makeMusic(dir, 4000);
+
+        Program program(programEnvironment(dir));
+        QVERIFY(program.started());
+        QVERIFY2(QTest::qWaitFor([&] { return program.output().contains("the window says so"); }, 240000),
+                 program.tail().constData());
+        // The scan has ended: two reports without it after the message.
+        QVERIFY2(QTest::qWaitFor([&] {
+                     const qsizetype at = program.output().indexOf("the window says so");
+                     return program.output().mid(at).count("scanning 0") >= 2;
+                 }, 60000),
+                 program.tail().constData());
+        QCOMPARE(program.output().count("the window says so"), 1);
+        QVERIFY2(program.output().contains("database or disk is full"), program.tail().constData());
+        QVERIFY2(program.terminate(), program.tail().constData());
     }
 
     // Damaged settings and library files are kept aside as they were; the
