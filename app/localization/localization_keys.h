@@ -50,6 +50,7 @@
     KEY(CLEAR_LRC_FILE) \
     KEY(CLEAR_SELECTION) \
     KEY(COMING_UP) \
+    KEY(CONFIGURATION_DATABASE_SET_ASIDE_X) \
     KEY(CONFIGURE_VISIBLE_TABS_SUBTITLE) \
     KEY(CONFIGURE_VISIBLE_TABS_TITLE) \
     KEY(CONNECT) \
@@ -152,6 +153,8 @@
     KEY(MATERIAL_DESIGN) \
     KEY(MEDIA_FILES) \
     KEY(MEDIA_LIBRARY) \
+    KEY(MEDIA_LIBRARY_DATABASE_SET_ASIDE_X) \
+    KEY(MEDIA_LIBRARY_DISK_FULL) \
     KEY(MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_SUBTITLE) \
     KEY(MEDIA_LIBRARY_INACCESSIBLE_FOLDERS_TITLE) \
     KEY(MEDIA_LIBRARY_NO_ITEMS_SUBTITLE) \
@@ -384,7 +387,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 355, "the string table has 355 keys");
+static_assert(kCount == 358, "the string table has 358 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

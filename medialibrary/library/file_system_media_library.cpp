@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include <malloc.h>
+#include <sqlite3.h>
 
 namespace medialibrary {
 
@@ -82,6 +83,18 @@ void releaseFreedMemory()
             ::malloc_trim(0);
         });
     });
+}
+
+// Whether the failure is SQLite's "database or disk is full".
+bool isDiskFull(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::sql::SqlError &error) {
+        return (error.code() & 0xff) == SQLITE_FULL;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace
@@ -194,7 +207,8 @@ QCoro::Task<> FileSystemMediaLibrary::publishAlbumsFirst()
 QCoro::Task<> FileSystemMediaLibrary::startRefresh(bool insert, bool remove)
 {
     progress(std::nullopt, 0, true);
-    m_scanning = true;
+    // Reading the stored lists alone is no scan.
+    m_scanning = insert || remove;
     try {
         co_await notify();
         makeFolders();
@@ -240,6 +254,7 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
     if (failure) {
         m_reindexScan = false;
         logError(QStringLiteral("MediaLibrary: scan"), failure);
+        const bool full = isDiskFull(failure);
         const qint64 n = tracks().size();
         progress(n, n, false);
         m_scanning = false;
@@ -248,6 +263,8 @@ QCoro::Task<> FileSystemMediaLibrary::scan(bool insert, bool remove, std::shared
         } catch (const std::exception &error) {
             logError(QStringLiteral("MediaLibrary: scan"), error);
         }
+        if (full)
+            emit diskFull();
         co_return;
     }
     if (m_closing) {
@@ -626,10 +643,7 @@ QCoro::Task<> FileSystemMediaLibrary::reindex()
         co_await notify();
         // On the disk before the database is emptied: a process killed from
         // here until the scan ends leaves the mark for the next start.
-        QSaveFile mark(reindexMarkPath());
-        if (!mark.open(QIODevice::WriteOnly) || mark.write("reindex\n") < 0 || !mark.commit())
-            throw std::runtime_error("cannot write " + reindexMarkPath().toStdString() + ": "
-                                     + mark.errorString().toStdString());
+        writeReindexMark();
         co_await m_database->clear();
     } catch (...) {
         const qint64 n = tracks().size();
@@ -639,6 +653,35 @@ QCoro::Task<> FileSystemMediaLibrary::reindex()
     }
     clearLists();
     m_reindexScan = true;
+    try {
+        co_await startRefresh(true, true);
+    } catch (...) {
+        m_reindexScan = false;
+        throw;
+    }
+}
+
+void FileSystemMediaLibrary::writeReindexMark() const
+{
+    QSaveFile mark(reindexMarkPath());
+    if (!mark.open(QIODevice::WriteOnly) || mark.write("reindex\n") < 0 || !mark.commit())
+        throw std::runtime_error("cannot write " + reindexMarkPath().toStdString() + ": "
+                                 + mark.errorString().toStdString());
+}
+
+QCoro::Task<> FileSystemMediaLibrary::scanEmptyLibrary()
+{
+    ensureNotRefreshing();
+    // The first scan fills the library as a reindex does, and is marked the
+    // same way: a process killed before it ends leaves part of the library
+    // and the mark, and the next start finishes it. Without the mark the
+    // scan still runs.
+    try {
+        writeReindexMark();
+        m_reindexScan = true;
+    } catch (const std::exception &error) {
+        logError(QStringLiteral("MediaLibrary: first scan"), error);
+    }
     try {
         co_await startRefresh(true, true);
     } catch (...) {

@@ -66,7 +66,7 @@ public:
     const AlbumGroupingParameters &albumGroupingParameters() const override { return m_albumGroupingParameters; }
     Database &database() { return *m_database; }
     // Whether a scan started by refresh() still runs (its last reload
-    // included).
+    // included). A refresh that only reads the stored lists is no scan.
     bool scanning() const { return m_scanning; }
     // Whether close() was called.
     bool closing() const { return m_closing; }
@@ -80,9 +80,14 @@ public:
     // start that a reindex was cut short (the program killed): see
     // reindexInterrupted().
     QCoro::Task<> reindex() override;
-    // Whether a reindex was cut short: the library then holds only part of
-    // the tracks.
+    // Whether a reindex, or the first scan of an empty library, was cut
+    // short: the library then holds only part of the tracks.
     bool reindexInterrupted() const;
+    // The full scan of a library that holds no track, marked as a reindex
+    // is (see reindexInterrupted()): a process killed before the scan ends
+    // leaves the mark, and the next start finishes the scan. Refused like
+    // refresh(); a mark that cannot be written is printed, and the scan runs.
+    QCoro::Task<> scanEmptyLibrary();
     // Finishes a reindex that was cut short: a full scan (insert and
     // remove), after which the mark goes. Does nothing when none was.
     QCoro::Task<> finishInterruptedReindex();
@@ -109,6 +114,11 @@ public:
     // read or deleted), waits for it, then closes the database and the
     // playlist store.
     QCoro::Task<> close() override;
+
+signals:
+    // A scan stopped because the disk that holds the library database is
+    // full. The library keeps what it held and what the scan had stored.
+    void diskFull();
 
 protected:
     // refresh(), whose lists are read only once `ready` has finished: the
@@ -153,6 +163,8 @@ private:
     // The running scan ends a reindex: its end removes the mark.
     bool m_reindexScan = false;
     QString reindexMarkPath() const;
+    // Throws when the mark cannot be written.
+    void writeReindexMark() const;
     bool m_closing = false;
     // Finished when the running scan has ended.
     std::shared_ptr<QPromise<void>> m_scanDone;

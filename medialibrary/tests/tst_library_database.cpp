@@ -5,7 +5,9 @@
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -374,17 +376,67 @@ private slots:
         QCOMPARE(catalogue(dbPath()), before);
     }
 
-    void damagedFileIsAnError()
+    // A damaged file is kept aside byte for byte, and the library goes on
+    // with a new, empty file (its first scan fills it again); the next open
+    // finds that file sound.
+    void damagedFileIsKeptAside_data()
     {
-        QFile file(dbPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray garbage(8192, 'x');
-        file.write(garbage);
-        file.close();
-        QVERIFY(!failureOf(m_db->selectAlbums(true, {})).isEmpty());
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("zeros") << "zeros";
+        QTest::newRow("damaged pages") << "pages";
+        QTest::newRow("a folder in its place") << "folder";
+    }
+    void damagedFileIsKeptAside()
+    {
+        QFETCH(QString, damage);
+        QByteArray original;
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("/inside")));
+        } else if (damage == QLatin1String("pages")) {
+            QList<Track> tracks;
+            for (int i = 0; i < 300; ++i)
+                tracks << track(T{QStringLiteral("/music/%1.mp3").arg(i), QStringLiteral("Title %1").arg(i),
+                                  QStringLiteral("Album"), {}, 0, {QStringLiteral("Kite")}});
+            testsupport::waitFor(m_db->insertTracks(tracks));
+            testsupport::waitFor(m_db->close());
+            delete m_db;
+            m_db = new Database(m_dir->path());
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            QVERIFY(bytes.size() > 4096);
+            for (qsizetype i = 4096; i < bytes.size(); ++i)
+                bytes[i] = char(0xA5 ^ (i & 0xff));
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+            original = bytes;
+        } else {
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            original = damage == QLatin1String("zeros") ? QByteArray(8192, '\0') : QByteArray(8192, 'x');
+            file.write(original);
+        }
+
+        QVERIFY(!testsupport::waitFor(m_db->hasTracks()));
         QCOMPARE(m_db->runningSelects(), 0);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), garbage);
+        const QString aside = m_db->setAside();
+        QVERIFY2(aside.startsWith(dbPath() + QStringLiteral(".damaged-")), qPrintable(aside));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+        } else {
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), original);
+        }
+        testsupport::waitFor(m_db->insertTrack(track(T{QStringLiteral("/a.mp3"), QStringLiteral("A")})));
+        QVERIFY(testsupport::waitFor(m_db->contains(QStringLiteral("/a.mp3"))));
+        testsupport::waitFor(m_db->close());
+
+        Database again(m_dir->path());
+        QVERIFY(testsupport::waitFor(again.hasTracks()));
+        QVERIFY(again.setAside().isEmpty());
+        testsupport::waitFor(again.close());
     }
 
     void missingFolderIsAnError()

@@ -1,5 +1,6 @@
 #include "app/core/configuration/database.h"
 
+#include "platform/sql/damaged_file.h"
 #include "platform/sql/database.h"
 
 #include <QDir>
@@ -201,8 +202,14 @@ QCoro::Task<std::invoke_result_t<Fn, Session &>> Database::run(Fn job)
 {
     auto guard = co_await m_openLock.lock();
     if (!m_connection) {
+        // A damaged file is kept aside and the settings start from their
+        // defaults in a new one.
         const platform::sql::Options options = openOptions(path());
-        m_connection = co_await platform::sql::Database::open(options);
+        const QStringList tables{QStringLiteral("entries")};
+        auto opening = platform::sql::openSettingDamagedAside(options, tables, QStringLiteral("Configuration DB"));
+        platform::sql::OpenedDatabase opened = co_await std::move(opening);
+        m_connection = std::move(opened.database);
+        m_setAside = opened.setAside;
     }
     const std::shared_ptr<platform::sql::Database> connection = m_connection;
     auto pending = connection->write(std::move(job)); // queued on this call

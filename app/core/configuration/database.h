@@ -60,6 +60,10 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString path() const;
+    // Where the file went when it was damaged as it opened (kept aside as
+    // "Configuration.DB.damaged-<time>"; a new file took its place); empty
+    // when the file was sound.
+    QString setAside() const { return m_setAside; }
 
     // Validates the values against the type code (throws ArgumentError named
     // "type" before any database work), then inserts the row, replacing any
@@ -125,6 +129,7 @@ private:
     QCoro::Task<std::optional<StoredRow>> getStoredRow(QString key);
 
     QString m_directory;
+    QString m_setAside;
     // What readAllRows() read, by key; none when the getters read the file.
     std::unique_ptr<QHash<QString, StoredRow>> m_rows;
     std::shared_ptr<platform::sql::Database> m_connection;

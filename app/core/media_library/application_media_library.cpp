@@ -72,7 +72,8 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options, std::o
     s_instance = std::make_unique<ApplicationMediaLibrary>(options);
     ApplicationMediaLibrary *library = s_instance.get();
     // The file is opened here: brought to the current version, or refused
-    // (a newer or damaged file stops start-up with its error).
+    // (a newer file stops start-up with its error; a damaged one is kept
+    // aside and a new, empty one scanned).
     co_await library->database().contains(QString());
     // The stored lists are read on workers while start-up goes on, so the
     // window shows the library frame (busy until they arrive) instead of
@@ -100,11 +101,18 @@ QCoro::Task<> ApplicationMediaLibrary::loadStored()
         }
         if (closing())
             co_return;
-        // A reindex cut short left part of the library: its scan is done again.
-        if (reindexInterrupted())
+        // A reindex or first scan cut short left part of the library: its
+        // scan is done again. Only a library whose file holds no track is
+        // scanned otherwise (the lists may not hold the file's tracks yet).
+        if (reindexInterrupted()) {
             platform::runDetached(finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
-        else if (tracks().isEmpty())
-            platform::runDetached(refresh(), QStringLiteral("MediaLibrary: refresh"));
+        } else {
+            const bool stored = co_await database().hasTracks();
+            if (closing())
+                co_return;
+            if (!stored)
+                platform::runDetached(scanEmptyLibrary(), QStringLiteral("MediaLibrary: first scan"));
+        }
         co_await playlists().refresh();
     } catch (...) {
         // A window closed during start-up closes the library under the

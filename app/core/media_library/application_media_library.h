@@ -55,9 +55,11 @@ public:
     // TagLib reader in the tag reader's factory slot when the slot is empty
     // and installs the player-based reader as the fallback of an empty slot,
     // creates the cache folder, creates instance() and opens the library
-    // database (a file that cannot be used fails here). Then, without
-    // waiting: loads the lists from the database, starts a full scan when
-    // the library holds no tracks, then loads the playlists (initialLoad()).
+    // database (a damaged file is kept aside and a new one used; a newer
+    // one fails here). Then, without waiting: loads the lists from the
+    // database, finishes a reindex or first scan that was cut short, or
+    // starts a full scan (marked as a reindex is) when the database holds no
+    // track, then loads the playlists (initialLoad()).
     // With listsAfter, the lists are read once it has finished (the window's
     // first frame, so that the reads do not compete with it); the library is
     // busy meanwhile.

@@ -8,6 +8,7 @@
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_library/application_media_library.h"
 #include "medialibrary/playlists/playlists.h"
+#include "medialibrary/src/impl/filesystem/database.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
@@ -319,9 +320,10 @@ void Application::addDefaultSteps()
             changes.mediaPlayerPlaybackState = std::move(state);
             co_await Configuration::instance().set(std::move(changes));
         };
+        // Refused while a scan runs; the stored lists still being read at
+        // start (the library shows itself busy meanwhile) hold nothing up.
         d.refreshing = [] {
-            return ApplicationMediaLibrary::isInitialized()
-                && (ApplicationMediaLibrary::instance().refreshing() || ApplicationMediaLibrary::instance().scanning());
+            return ApplicationMediaLibrary::isInitialized() && ApplicationMediaLibrary::instance().scanning();
         };
         d.playbackState = [] {
             return coordinatorStarted() ? MediaPlayerStateMappers::toPlaybackState(MediaPlayer::instance().state())
@@ -413,6 +415,10 @@ void Application::addDefaultSteps()
         co_await ApplicationMediaLibrary::ensureInitialized(std::move(options), m_rootShown->future());
         // The library whose tracks a mix appends.
         MediaPlayer::instance().setMixLibrary(&ApplicationMediaLibrary::instance());
+        // A scan stopped by a full disk is only printed by the library: the
+        // window says so.
+        connect(&ApplicationMediaLibrary::instance(), &medialibrary::FileSystemMediaLibrary::diskFull, this,
+                &Application::showDiskFull);
     });
     m_sequence.add(QStringLiteral("media player"), [this]() -> QCoro::Task<> {
         installHooks(m_window);
@@ -626,22 +632,64 @@ QCoro::Task<> Application::runRootStart()
         else
             platform::runDetached(library.refresh(), QStringLiteral("refresh upon start"));
     }
-    // 4. A playlists file that could not be used was kept aside and the
-    // playlists started anew: said once, now.
-    if (ApplicationMediaLibrary::isInitialized()) {
-        const QString aside = ApplicationMediaLibrary::instance().playlists().databaseSetAside();
-        if (!aside.isEmpty()) {
-            const Localization &texts = Localization::instance();
-            platform::runDetached(
-                AppView::instance().showMessage(
-                    texts.WARNING,
-                    StringExtensions::fillPlaceholders(texts.PLAYLISTS_DATABASE_SET_ASIDE_X, {{QStringLiteral("X"), aside}}),
-                    StringExtensions::uppercase(texts.OK)),
-                QStringLiteral("playlists set aside"));
-        }
-    }
+    // 4. A settings, library or playlists file that could not be used was
+    // kept aside and started anew: said once, now, in one message that
+    // names each file kept.
+    platform::runDetached(showFilesSetAside(), QStringLiteral("files set aside"));
     m_rootStarted = true;
     emit rootStartFinished();
+}
+
+QCoro::Task<> Application::showFilesSetAside()
+{
+    // The playlists are opened by the library's start-up load.
+    if (ApplicationMediaLibrary::isInitialized())
+        co_await ApplicationMediaLibrary::instance().initialLoad();
+    const Localization &texts = Localization::instance();
+    QStringList paragraphs;
+    const auto add = [&paragraphs](const QString &text, const QString &aside) {
+        if (!aside.isEmpty())
+            paragraphs << StringExtensions::fillPlaceholders(text, {{QStringLiteral("X"), aside}});
+    };
+    if (Configuration::hasInstance())
+        add(texts.CONFIGURATION_DATABASE_SET_ASIDE_X, Configuration::instance().database().setAside());
+    if (ApplicationMediaLibrary::isInitialized()) {
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        add(texts.MEDIA_LIBRARY_DATABASE_SET_ASIDE_X, library.database().setAside());
+        add(texts.PLAYLISTS_DATABASE_SET_ASIDE_X, library.playlists().databaseSetAside());
+    }
+    if (paragraphs.isEmpty())
+        co_return;
+    const QString text = paragraphs.join(QStringLiteral("\n\n"));
+    qCInfo(lcApplication).noquote() << "Damaged files were kept aside; the window says so:" << text;
+    co_await AppView::instance().showMessage(texts.WARNING, text, StringExtensions::uppercase(texts.OK));
+}
+
+void Application::showDiskFull()
+{
+    // Once while it is on screen: a scan started again on the full disk
+    // does not stack a second one.
+    if (m_diskFullShown)
+        return;
+    m_diskFullShown = true;
+    QPointer<Application> self(this);
+    const Localization &texts = Localization::instance();
+    qCInfo(lcApplication).noquote() << "A library scan stopped on a full disk; the window says so:"
+                                    << texts.MEDIA_LIBRARY_DISK_FULL;
+    platform::runDetached(
+        [](QPointer<Application> self, QString title, QString text, QString button) -> QCoro::Task<> {
+            struct Reset
+            {
+                QPointer<Application> self;
+                ~Reset()
+                {
+                    if (self)
+                        self->m_diskFullShown = false;
+                }
+            } reset{self};
+            co_await AppView::instance().showMessage(std::move(title), std::move(text), std::move(button));
+        }(self, texts.ERROR, texts.MEDIA_LIBRARY_DISK_FULL, StringExtensions::uppercase(texts.OK)),
+        QStringLiteral("disk full"));
 }
 
 void Application::setRestoreFunction(RestoreFunction restore)

@@ -85,6 +85,11 @@ private:
     // Lets the library read its stored lists (once).
     void releaseLibraryLists();
     QCoro::Task<> runRootStart();
+    // One message naming each settings, library or playlists file that was
+    // damaged and kept aside at this start (none when all were sound).
+    static QCoro::Task<> showFilesSetAside();
+    // Says once (while on screen) that a scan stopped on a full disk.
+    void showDiskFull();
 
     QStringList m_arguments;
     StartupSequence m_sequence;
@@ -93,6 +98,8 @@ private:
     QStringList m_loadErrors;
     bool m_errorWindowShown = false;
     bool m_rootStarted = false;
+    // Whether the message of a scan stopped by a full disk is on screen.
+    bool m_diskFullShown = false;
     bool m_shuttingDown = false;
     // When the splash's first frame was drawn (ms since process start), for
     // measurements only; -1 until then.

@@ -51,6 +51,8 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"TAG_EDITOR_KEY", {"KEY"}},
         {"TAG_EDITOR_ERROR_VALUE_REFUSED_KEY", {"KEY"}},
         {"PLAYLISTS_DATABASE_SET_ASIDE_X", {"X"}},
+        {"MEDIA_LIBRARY_DATABASE_SET_ASIDE_X", {"X"}},
+        {"CONFIGURATION_DATABASE_SET_ASIDE_X", {"X"}},
         {"PLAYLIST_CREATE_NAME_RESERVED_NAME", {"NAME"}},
         {"PLAYLIST_CREATE_NAME_TAKEN_NAME", {"NAME"}},
         {"LINKED_AS_X", {"X"}},
@@ -218,7 +220,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 355);
+        QCOMPARE(allKeys().size(), 358);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));

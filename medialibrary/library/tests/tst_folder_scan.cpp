@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1053,6 +1054,60 @@ private slots:
         QCOMPARE(uris(library.tracks()), files);
         QVERIFY(!library.reindexInterrupted());
         QVERIFY(!QFile::exists(mark));
+    }
+
+    // A disk that fills during a scan (a small tmpfs holds the library's
+    // folder) stops the scan: the library keeps the tracks it held, leaves
+    // the refreshing state, and says so once. Mounting takes root.
+    void fullDiskStopsTheScanAndSaysSoOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system takes root");
+        const QString small = path(QStringLiteral("small"));
+        makeFolder(small);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=2m"), QStringLiteral("tmpfs"), small});
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(mount.readAllStandardError())));
+        auto unmount = qScopeGuard([this, small] {
+            closeLibrary();
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), small});
+        });
+
+        const QString music = path(QStringLiteral("music"));
+        const QStringList names = testsupport::audioFixtureNames();
+        QStringList first;
+        for (int i = 0; i < 20; ++i) {
+            const QString target = QStringLiteral("%1/first/%2-%3").arg(music).arg(i).arg(names.at(i % names.size()));
+            put(names.at(i % names.size()), target);
+            first << target;
+        }
+        first.sort();
+        FileSystemMediaLibraryOptions options;
+        options.cache = small + QStringLiteral("/config");
+        options.directories = {music};
+        m_library = std::make_unique<TagReadingLibrary>(options);
+        TagReadingLibrary &library = *m_library;
+        QSignalSpy full(&library, &FileSystemMediaLibrary::diskFull);
+        scan(library);
+        QCOMPARE(uris(library.tracks()), first);
+        QCOMPARE(full.count(), 0);
+
+        // Far more than the disk can take, with long texts in every row.
+        for (int i = 0; i < 6000; ++i) {
+            const QString name = names.at(i % names.size());
+            put(name, QStringLiteral("%1/more/%2/%3-%4-%5").arg(music).arg(i / 200).arg(i).arg(QString(120, u'n')).arg(name));
+        }
+        testsupport::waitFor(library.refresh());
+        QVERIFY(library.waitForScan(240000));
+        QCOMPARE(full.count(), 1);
+        QVERIFY(!library.refreshing());
+        QVERIFY(!library.scanning());
+        const QStringList kept = uris(library.tracks());
+        for (const QString &file : std::as_const(first))
+            QVERIFY2(kept.contains(file), qPrintable(file));
+        QVERIFY(kept.size() < 20 + 6000);
     }
 
     void libraryAndPlaylistsSurviveAKilledScan()

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "testing/wait_for.h"
@@ -641,19 +642,20 @@ private slots:
         QCOMPARE(queryRaw(file, "PRAGMA journal_mode"), QStringLiteral("delete"));
     }
 
-    void damagedDatabaseIsNamed()
+    // A damaged settings file is kept aside as it was; the settings start
+    // from their defaults in a new file, and the store names the kept file.
+    void damagedDatabaseIsKeptAside()
     {
         const QString file = QDir(m_config).filePath("Configuration.DB");
         writeFile(file, QByteArray(8192, 'x'));
         Configuration store(m_config);
-        QString error;
-        try {
-            testsupport::waitFor(store.refresh());
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QVERIFY2(error.contains(file) && error.contains("file is not a database"), qPrintable(error));
-        QCOMPARE(readFile(file), QByteArray(8192, 'x'));
+        testsupport::waitFor(store.refresh());
+        QCOMPARE(store.mediaLibraryRefreshUponStart(), false);
+        const QString aside = store.database().setAside();
+        QVERIFY2(aside.startsWith(file + QStringLiteral(".damaged-")), qPrintable(aside));
+        QCOMPARE(readFile(aside), QByteArray(8192, 'x'));
+        // The new file holds every default.
+        QVERIFY(queryRaw(file, "SELECT count(*) FROM entries").toInt() > 0);
     }
 
     void removedRowIsSeededAgain()
@@ -686,12 +688,19 @@ private slots:
     {
         auto store = start();
         testsupport::waitFor(store->database().close());
-        // Replace the database with a folder: every write fails from here on.
+        // Another program holds the file locked: every write fails (a sound
+        // file is no damaged one, and stays where it is).
         const QString file = QDir(m_config).filePath("Configuration.DB");
-        QVERIFY(QFile::remove(file));
-        QVERIFY(QDir().mkdir(file));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto unlock = qScopeGuard([other] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  testsupport::waitFor(store->set({.discordRpc = false, .themeMode = ThemeMode::dark})));
+        QCOMPARE(store->database().setAside(), QString());
         // Memory follows the store: nothing was written, nothing changed.
         QCOMPARE(store->discordRpc(), true);
         QCOMPARE(store->themeMode(), ThemeMode::light);

@@ -1,6 +1,7 @@
 #include "app/core/configuration/database.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -344,17 +345,81 @@ private slots:
         QCOMPARE(testsupport::waitFor(m_db->getInteger("K")), std::optional<qint64>(49));
     }
 
-    void corruptFileFails()
+    // A damaged file is kept aside byte for byte; a new file takes its
+    // place and works.
+    void damagedFileIsKeptAside_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("zeros") << "zeros";
+        QTest::newRow("damaged pages") << "pages";
+        QTest::newRow("a folder in its place") << "folder";
+    }
+    void damagedFileIsKeptAside()
+    {
+        QFETCH(QString, damage);
+        QByteArray original;
+        if (damage == QLatin1String("pages")) {
+            QList<EntryWrite> rows;
+            for (int i = 0; i < 200; ++i)
+                rows.append(EntryWrite{QStringLiteral("KEY_%1").arg(i), EntryType::string,
+                                       {.stringValue = QString(100, QLatin1Char('v'))}});
+            testsupport::waitFor(m_db->setValues(rows));
+        }
         testsupport::waitFor(m_db->close());
-        QFile file(m_db->path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
+        m_db = std::make_unique<Database>(m_dir.path());
+        if (damage == QLatin1String("folder")) {
+            QFile::remove(m_db->path());
+            QVERIFY(QDir().mkpath(m_db->path() + QStringLiteral("/inside")));
+        } else {
+            QFile file(m_db->path());
+            QVERIFY(file.open(damage == QLatin1String("pages") ? QIODevice::ReadWrite : QIODevice::WriteOnly));
+            if (damage == QLatin1String("pages")) {
+                QByteArray bytes = file.readAll();
+                QVERIFY(bytes.size() > 4096);
+                for (qsizetype i = 4096; i < bytes.size(); ++i)
+                    bytes[i] = char(0xA5 ^ (i & 0xff));
+                QVERIFY(file.seek(0));
+                original = bytes;
+            } else {
+                original = damage == QLatin1String("zeros") ? QByteArray(4096, '\0') : QByteArray(4096, 'x');
+            }
+            QCOMPARE(file.write(original), original.size());
+        }
+
+        QCOMPARE(testsupport::waitFor(m_db->getString("KEY_1")), std::nullopt);
+        const QString aside = m_db->setAside();
+        QVERIFY2(aside.startsWith(m_db->path() + QStringLiteral(".damaged-")), qPrintable(aside));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(aside + QStringLiteral("/inside")).isDir());
+            QVERIFY(QDir(aside).removeRecursively());
+        } else {
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), original);
+        }
+        testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = QStringLiteral("v")}));
+        QCOMPARE(testsupport::waitFor(m_db->getString("K")), std::optional<QString>(QStringLiteral("v")));
+    }
+
+    // A file of a newer kind, or one another program holds locked, is no
+    // damaged file: it stays where it is and the failure reaches the caller.
+    void lockedFileStaysInPlace()
+    {
+        testsupport::waitFor(m_db->setValue("K", EntryType::string, {.stringValue = QStringLiteral("v")}));
+        testsupport::waitFor(m_db->close());
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_db->path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        m_db = std::make_unique<Database>(m_dir.path());
         QVERIFY_THROWS_EXCEPTION(std::exception, testsupport::waitFor(m_db->getString("K")));
-        // The damaged file is left for the user; nothing replaced it.
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
+        QVERIFY(m_db->setAside().isEmpty());
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.damaged-*")}), QStringList());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        testsupport::waitFor(m_db->close());
+        m_db = std::make_unique<Database>(m_dir.path());
+        QCOMPARE(testsupport::waitFor(m_db->getString("K")), std::optional<QString>(QStringLiteral("v")));
     }
 
     void entryForms()

@@ -3,6 +3,7 @@
 #include "medialibrary/src/impl/filesystem/database_schema.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "medialibrary/src/utils/log.h"
+#include "platform/sql/damaged_file.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -41,8 +42,13 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         options.wal = true;
         options.refuseNewerVersion = true;
         options.migrations = {platform::sql::Migration{schemaVersion, &schema::migrate}};
-        auto opening = platform::sql::Database::open(std::move(options));
-        std::shared_ptr<platform::sql::Database> database = co_await std::move(opening);
+        // A damaged file is kept aside and the library starts empty (its
+        // first scan fills it again).
+        const QStringList tables{QStringLiteral("tracks"), QStringLiteral("artists"), QStringLiteral("genres")};
+        auto opening = platform::sql::openSettingDamagedAside(std::move(options), tables, QStringLiteral("MediaLibrary DB"));
+        platform::sql::OpenedDatabase opened = co_await std::move(opening);
+        std::shared_ptr<platform::sql::Database> database = std::move(opened.database);
+        m_setAside = opened.setAside;
         // In WAL mode a commit need not wait for the disk; a crash can only
         // lose the last transactions, never corrupt the file.
         auto setUp = database->write([](Session &s) { s.exec(QStringLiteral("PRAGMA synchronous = NORMAL;")); });

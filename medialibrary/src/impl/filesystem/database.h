@@ -47,6 +47,10 @@ public:
     Database &operator=(const Database &) = delete;
 
     const QString &path() const { return m_path; }
+    // Where the file went when it was damaged as it opened (kept aside as
+    // "MediaLibrary.DB.damaged-<time>"; a new, empty file took its place);
+    // empty when the file was sound.
+    const QString &setAside() const { return m_setAside; }
 
     // Closes the connections; the object is not used afterwards.
     QCoro::Task<> close();
@@ -106,6 +110,9 @@ public:
     // it does not hold are absent. One read, whatever the number of hashes.
     QCoro::Task<QHash<QString, QString>> selectUrisByHashes(QStringList hashes);
     QCoro::Task<bool> contains(QString uri);
+    // Whether the file holds any track (one read, whatever the lists of the
+    // library hold meanwhile).
+    QCoro::Task<bool> hasTracks();
     QCoro::Task<std::optional<QString>> selectFirstUriFromAlbum(Album album, AlbumGroupingParameters groupingParameters);
     QCoro::Task<std::optional<QString>> selectFirstUriFromArtist(Artist artist);
     QCoro::Task<std::optional<QString>> selectFirstUriFromGenre(Genre genre);
@@ -170,6 +177,7 @@ private:
     QCoro::Task<QList<Track>> selectTracksWithName(QString table, QString column, QString name);
 
     QString m_path;
+    QString m_setAside;
     std::shared_ptr<platform::sql::Database> m_database;
     bool m_closed = false;
     platform::AsyncMutex m_openLock;

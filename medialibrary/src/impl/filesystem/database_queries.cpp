@@ -458,6 +458,18 @@ QCoro::Task<bool> Database::contains(QString uri)
     co_return co_await std::move(task);
 }
 
+QCoro::Task<bool> Database::hasTracks()
+{
+    auto database = co_await connection();
+    auto job = [](Session &s) {
+        const auto found = s.selectOne<qint64>(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracks)"), {},
+                                               [](const Row &row) { return row.toInt(0); });
+        return found.value_or(0) != 0;
+    };
+    auto task = database->read(std::move(job));
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<std::optional<QString>> Database::selectFirstUriFromAlbum(Album album,
                                                                       AlbumGroupingParameters groupingParameters)
 {
