@@ -175,6 +175,7 @@
     KEY(NOT_PLAYABLE_X) \
     KEY(NOW_PLAYING) \
     KEY(NOW_YOU_ARE_GOOD_TO_GO_BACK) \
+    KEY(NO_FILE_MANAGER) \
     KEY(NO_FOLDERS_ADDED) \
     KEY(NO_PLAYLISTS_FOUND) \
     KEY(N_ALBUMS) \
@@ -382,7 +383,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 353, "the string table has 353 keys");
+static_assert(kCount == 354, "the string table has 354 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");
