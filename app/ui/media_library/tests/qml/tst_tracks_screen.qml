@@ -118,7 +118,8 @@ Item {
             verify(tip)
             tryVerify(() => tip.toolTip !== null && tip.toolTip.visible)
             compare(tip.toolTip.text, cut.plainText)
-            mouseMove(root, root.width - 2, root.height - 2)
+            // The pointer leaves the rows (a hovered row shows its check box).
+            mouseMove(root, root.width / 2, 1)
             TestHost.setStoredWidths([])
         }
 
