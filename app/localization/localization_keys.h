@@ -178,6 +178,7 @@
     KEY(NOT_PLAYABLE_X) \
     KEY(NOW_PLAYING) \
     KEY(NOW_YOU_ARE_GOOD_TO_GO_BACK) \
+    KEY(NO_FILE_MANAGER) \
     KEY(NO_FOLDERS_ADDED) \
     KEY(NO_PLAYLISTS_FOUND) \
     KEY(N_ALBUMS) \
@@ -387,7 +388,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 358, "the string table has 358 keys");
+static_assert(kCount == 359, "the string table has 359 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -90,8 +90,11 @@ Item {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
-                sourceSize.width: Math.ceil(width * (Screen.devicePixelRatio || 1))
-                source: screen.mobile && sourceSize.width > 0 ? info.picture : ""
+                // Not read back from sourceSize, which changes again as the
+                // picture loads (a binding loop).
+                readonly property int decodeWidth: Math.ceil(width * (Screen.devicePixelRatio || 1))
+                sourceSize.width: decodeWidth
+                source: screen.mobile && decodeWidth > 0 ? info.picture : ""
             }
         }
 

@@ -201,6 +201,33 @@ Item {
             height: 44
             spacing: 0
 
+            // On a narrow window (1024 px with all six tabs) the search field
+            // gives way first, down to the width its hint needs, then the
+            // labels' size, down to 12 px, so that every visible tab shows
+            // whole and takes clicks.
+            readonly property real fixedWidth: actions.width + 16
+            TextMetrics { id: hintMetrics; font: searchField.font; text: searchField.placeholderText }
+            readonly property real minimumSearchWidth: Math.min(280, Math.ceil(hintMetrics.advanceWidth)
+                + searchField.leftPadding + searchField.rightPadding + 4)
+            readonly property real naturalTabsWidth: {
+                let total = 0
+                for (let i = 0; i < tabs.count; ++i) {
+                    const item = tabs.itemAt(i)
+                    if (item)
+                        total += item.naturalWidth
+                }
+                return total
+            }
+            readonly property real searchWidth: Math.max(minimumSearchWidth, Math.min(280, width - fixedWidth - naturalTabsWidth))
+            readonly property real tabFontSize: {
+                const room = width - fixedWidth - searchWidth
+                if (naturalTabsWidth <= room || naturalTabsWidth <= 0)
+                    return 20
+                const padding = 20 * tabs.count
+                const text = naturalTabsWidth - padding
+                return Math.max(12, Math.floor(20 * (room - padding) / Math.max(1, text)))
+            }
+
             // The tabs give way first when the window is narrow: the search
             // field and the buttons always show.
             Item {
@@ -227,10 +254,14 @@ Item {
                             // Wide enough for either weight, so the label never
                             // resizes, with 10 on each side: the heavy label of
                             // the current tab keeps its distance from the next.
-                            width: 20 + Math.max(heavy.implicitWidth, light.implicitWidth)
+                            width: 20 + Math.ceil(Math.max(heavy.implicitWidth, light.implicitWidth))
+                            // The width at the full size of 20.
+                            readonly property real naturalWidth: 20 + Math.ceil(Math.max(heavyFull.implicitWidth, lightFull.implicitWidth))
 
-                            Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
-                            Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
+                            Label { id: heavy; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: bar.tabFontSize; font.weight: 600 }
+                            Label { id: light; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: bar.tabFontSize; font.weight: 300 }
+                            Label { id: heavyFull; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 600 }
+                            Label { id: lightFull; visible: false; text: tab.text; textFormat: Text.PlainText; font.pixelSize: 20; font.weight: 300 }
                             // The label in both weights, cross-fading when the
                             // tab becomes (or stops being) the current one.
                             Repeater {
@@ -242,7 +273,7 @@ Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: tab.text
                                     textFormat: Text.PlainText
-                                    font.pixelSize: 20
+                                    font.pixelSize: bar.tabFontSize
                                     font.weight: modelData
                                     color: Layouts.theme.textTheme.bodyLarge.color
                                     opacity: tab.current === (modelData === 600) ? 1 : 0
@@ -271,7 +302,7 @@ Item {
             DefaultTextFormField {
                 id: searchField
                 objectName: "librarySearchField"
-                width: 280
+                width: bar.searchWidth
                 height: 40
                 anchors.verticalCenter: parent.verticalCenter
                 // The short hint: the banner's sentence never fits 280 pixels.

@@ -346,7 +346,14 @@ void TrackMenuProvider::showInFileManager(const QString &file)
         if (!watcher->isError())
             return;
         qDebug().noquote() << "TrackMenuProvider: no file manager on the bus:" << watcher->error().message();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+        const QString folder = QFileInfo(file).absolutePath();
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        // The user is told, whatever the desktop's opener made of the folder
+        // (with no opener nothing at all would show).
+        const Localization &texts = Localization::instance();
+        platform::runDetached(Dialogs::instance().showMessage(texts.SHOW_IN_FILE_MANAGER,
+                                                              texts.NO_FILE_MANAGER + u'\n' + folder),
+                              QStringLiteral("TrackMenuProvider: no file manager"));
     });
 }
 

@@ -24,6 +24,13 @@ Drawer {
     padding: 0
     Material.elevation: 8
     Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.background: theme.bottomSheet.color.a > 0 ? theme.bottomSheet.color
+                       : theme.materialStandard === 3 ? theme.colorScheme.surface : theme.cardColor
+    // Drawn plain where shader effects are not.
+    background: DialogBackground {
+        elevation: 8
+        color: root.Material.background
+    }
 
     contentItem: DefaultFlickable {
         // Positions set from code may pass the ends; drags and flings stop there.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 
 import Sonarell.Layouts
 import Sonarell.Localization
@@ -54,6 +55,9 @@ SettingsSection {
         visible: LastfmLink.linking
         closePolicy: Popup.CloseOnEscape
         font.capitalization: Font.MixedCase
+        background: DialogBackground {}
+        // Its parts (the button row) stand on the dialog's surface.
+        M.Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
         width: Math.min(parent ? parent.width - 48 : 480, 480)
         title: Localization.LASTFM
 

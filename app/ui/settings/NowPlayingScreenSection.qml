@@ -24,6 +24,15 @@ SettingsSection {
     readonly property int crossfadeSeconds: Math.round(NowPlayingSettings.crossfadeDuration / 1000)
 
     function whole(v) { return String(Math.round(v)) }
+    // Both lyrics sizes a step up (1) or down (-1), within 12..128.
+    function stepLyricsSizes(step) {
+        const clamp = (v) => Math.max(12, Math.min(128, Math.round(v) + step))
+        const unfocused = clamp(NowPlayingSettings.unfocusedFontSize)
+        const focused = clamp(NowPlayingSettings.focusedFontSize)
+        if (unfocused !== Math.round(NowPlayingSettings.unfocusedFontSize)
+                || focused !== Math.round(NowPlayingSettings.focusedFontSize))
+            NowPlayingSettings.setLyricsSizes(unfocused, Math.max(unfocused, focused))
+    }
 
     // A row with a switch: the switch sets its value, a tap on the row the
     // opposite of the current one.
@@ -105,6 +114,10 @@ SettingsSection {
             labelFormatter: (v) => (section.desktop ? [12, 28, 64, 128] : [12, 24, 48, 128]).indexOf(Math.round(v)) >= 0
                                    ? section.whole(v) : ""
             onChanged: (value) => NowPlayingSettings.setLyricsSizes(Math.round(value[0]), Math.round(value[1]))
+            // The wheel, as on every slider: up raises both sizes by one,
+            // down lowers them, each kept within 12..128.
+            onScrollUp: section.stepLyricsSizes(1)
+            onScrollDown: section.stepLyricsSizes(-1)
         }
     }
 

@@ -25,6 +25,8 @@ Dialog {
     height: Math.min(implicitHeight, bounds ? bounds.height - 64 : implicitHeight)
     title: ""
     background: DialogBackground {}
+    // Its parts (the button row) stand on the dialog's surface.
+    Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
 
     contentItem: DefaultFlickable {
         id: scroller

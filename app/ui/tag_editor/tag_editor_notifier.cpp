@@ -570,7 +570,9 @@ void TagEditorNotifier::pickCover()
         self->setFlag(self->m_busy, true);
         // A named list: GCC 12 mishandles braced temporaries in co_await.
         const QStringList extensions{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("PNG")};
-        const std::optional<QString> path = co_await Dialogs::instance().pickFile(extensions);
+        // Opened in the track's folder, where its cover pictures usually lie.
+        const QString folder = QFileInfo(self->m_resource).absolutePath();
+        const std::optional<QString> path = co_await Dialogs::instance().pickFile(extensions, folder);
         if (!self)
             co_return;
         if (!path) {

@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("never approved") << 14 << true
                                         << "Your account was not linked: the approval did not arrive within 5 minutes.";
         QTest::newRow("no key") << 14 << false
-                                << "Last.fm needs an API key and secret (the settings LASTFM_API_KEY and LASTFM_API_SECRET).";
+                                << "This build of Sonarell has no Last.fm service: it cannot connect to Last.fm or scrobble.";
     }
     void failuresEndTheWait()
     {

@@ -262,6 +262,66 @@ private slots:
         }
     }
 
+    // All six tabs in the window's narrowest width (1024 px), under either
+    // design: every label shows whole, clear of the search field, and a click
+    // on it opens its tab.
+    void everyTabReachableAtTheNarrowestWidth_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("Material 2") << 2;
+        QTest::newRow("Material 3") << 3;
+    }
+    void everyTabReachableAtTheNarrowestWidth()
+    {
+        QFETCH(int, standard);
+        QCOMPARE(m_window->width(), 1024);
+        const MediaLibraryTabs stored = Configuration::instance().mediaLibraryVisibleTabs();
+        std::unique_ptr<Theme> theme = makeTheme(0, standard, kMedium, kFast);
+        Layouts::instance().setTheme(theme.get());
+        ConfigurationChanges all;
+        all.mediaLibraryVisibleTabs = MediaLibraryTabs{}; // none chosen: all six
+        testsupport::waitFor(Configuration::instance().set(std::move(all)));
+        LibraryFrame::instance().reloadTabs();
+        auto restore = qScopeGuard([&] {
+            Layouts::instance().setTheme(m_theme.get());
+            ConfigurationChanges back;
+            back.mediaLibraryVisibleTabs = stored;
+            testsupport::waitFor(Configuration::instance().set(std::move(back)));
+            LibraryFrame::instance().reloadTabs();
+            (void)LibraryFrame::instance().selectTab(QStringLiteral("albums"));
+        });
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
+        const QStringList paths{"albums", "tracks", "artists", "genres", "folders", "playlists"};
+        QTRY_VERIFY(find("libraryTab-playlists") && find("libraryTab-genres"));
+        auto *area = find("libraryTabArea");
+        auto *field = find("librarySearchField");
+        QVERIFY(area && field);
+        QTRY_VERIFY(field->width() > 0);
+        const QRectF shown = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        const qreal fieldLeft = field->mapToScene(QPointF(0, 0)).x();
+        for (const QString &path : paths) {
+            auto *tab = find(qPrintable(QStringLiteral("libraryTab-") + path));
+            QVERIFY2(tab, qPrintable(path));
+            for (const char *name : {"tabLabel", "tabLabelLight"}) {
+                QQuickItem *label = findItem(tab, QLatin1String(name));
+                QVERIFY(label);
+                const QRectF box = label->mapRectToScene(QRectF(0, 0, label->implicitWidth(), label->height()));
+                QVERIFY2(shown.contains(box) && box.right() <= fieldLeft,
+                         qPrintable(QStringLiteral("%1: label %2..%3, tabs shown up to %4, search field from %5")
+                                        .arg(path).arg(box.left()).arg(box.right()).arg(shown.right()).arg(fieldLeft)));
+            }
+        }
+        // Clicked from the last to the first: each opens its tab.
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+            auto *tab = find(qPrintable(QStringLiteral("libraryTab-") + *it));
+            QTest::mouseClick(m_window, Qt::LeftButton, {},
+                              tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
+            QTRY_COMPARE(LibraryFrame::instance().path(), *it);
+        }
+        // The field still shows its hint whole.
+        searchHintFits();
+    }
+
     // Submitting the empty field opens the search page with an empty query;
     // the field has the focus again once the medium duration has passed.
     void emptySearchRefocusesAfterMedium()

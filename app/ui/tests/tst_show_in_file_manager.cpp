@@ -1,9 +1,13 @@
 // "Show in file manager" on a session bus of the test's own: the desktop
 // file manager's ShowItems gets the file's address; without a file manager on
-// the bus, or when it fails, the folder holding the file is opened instead.
+// the bus, or when it fails, the folder holding the file is opened instead,
+// and the window says that no file manager answered, naming the folder.
 
+#include "app/localization/localization.h"
 #include "app/state/tests/private_bus.h"
 #include "app/ui/media_library/track_menu_provider.h"
+#include "app/utils/dialogs/dialogs.h"
+#include "testing/wait_for.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -53,6 +57,21 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+// Stands in for the window's dialogs: records each one and closes it.
+class Presenter : public DialogPresenter
+{
+public:
+    QList<QVariantMap> messages;
+
+    void open(int id, const QString &kind, const QVariantMap &arguments) override
+    {
+        if (kind == u"message")
+            messages << arguments;
+        Dialogs::instance().finish(id, {});
+    }
+    bool closeTop() override { return false; }
+};
+
 } // namespace
 
 class TestShowInFileManager : public QObject
@@ -61,6 +80,7 @@ class TestShowInFileManager : public QObject
 
     PrivateBus m_bus;
     Opener m_opener;
+    Presenter m_presenter;
 
 private slots:
     void initTestCase()
@@ -72,6 +92,8 @@ private slots:
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value());
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opener, "open");
+        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
+        Dialogs::instance().setPresenter(&m_presenter);
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
@@ -88,6 +110,7 @@ private slots:
         QFETCH(bool, present);
         QFETCH(bool, fails);
         m_opener.opened.clear();
+        m_presenter.messages.clear();
         FakeFileManager manager;
         manager.fail = fails;
         QDBusConnection connection = m_bus.connect(QStringLiteral("file-manager-%1").arg(QTest::currentDataTag()));
@@ -117,11 +140,18 @@ private slots:
             // The reply came back: nothing else is opened.
             QTest::qWait(200);
             QVERIFY(m_opener.opened.isEmpty());
+            QVERIFY(m_presenter.messages.isEmpty());
             return;
         }
         QTRY_COMPARE(m_opener.opened.size(), 1);
         QCOMPARE(m_opener.opened.at(0), QUrl::fromLocalFile(QStringLiteral("/music/My Band")));
         QCOMPARE(m_opener.opened.at(0).toLocalFile(), QStringLiteral("/music/My Band"));
+        // The window says so, in words, with the folder as plain text.
+        QTRY_COMPARE(m_presenter.messages.size(), 1);
+        const Localization &texts = Localization::instance();
+        QCOMPARE(m_presenter.messages.at(0).value(QStringLiteral("title")).toString(), texts.SHOW_IN_FILE_MANAGER);
+        QCOMPARE(m_presenter.messages.at(0).value(QStringLiteral("text")).toString(),
+                 texts.NO_FILE_MANAGER + QStringLiteral("\n/music/My Band"));
     }
 };
 

@@ -14,6 +14,10 @@
 #include <QUrl>
 #include <QDebug>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QSGRendererInterface>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 const QStringList Dialogs::resourceExtensions = {
     QStringLiteral("AAC"), QStringLiteral("AC3"), QStringLiteral("ADT"),  QStringLiteral("ADTS"),
@@ -375,6 +379,41 @@ std::optional<QString> localPath(const QVariant &chosen)
 }
 
 } // namespace
+
+void Dialogs::dressPickers(QObject *within, const QColor &surface)
+{
+    auto *item = qobject_cast<QQuickItem *>(within);
+    QQuickWindow *window = item ? item->window() : qobject_cast<QQuickWindow *>(within);
+    if (!window)
+        return;
+    // The style draws the surface as its shadow's layer, a shader effect
+    // that the software renderer leaves out (and the surface with it).
+    const QSGRendererInterface *renderer = window->rendererInterface();
+    const bool software = renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
+    const QList<QObject *> objects = window->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        if (!object->inherits("QQuickFileDialogImpl") && !object->inherits("QQuickFolderDialogImpl"))
+            continue;
+        object->setProperty("modal", true);
+        object->setProperty("dim", true);
+        if (software) {
+            if (QObject *surfaceItem = object->property("background").value<QObject *>())
+                QQmlProperty(surfaceItem, QStringLiteral("layer.enabled")).write(false);
+        }
+        if (!surface.isValid() || surface.alpha() == 0)
+            continue;
+        // The surface and the bars above and below the listing.
+        for (const char *part : {"background", "header", "footer"}) {
+            QObject *partItem = object->property(part).value<QObject *>();
+            if (!partItem)
+                continue;
+            QObject *paint = qstrcmp(part, "background") == 0 ? partItem
+                                                               : partItem->property("background").value<QObject *>();
+            if (paint && paint->property("color").isValid())
+                paint->setProperty("color", surface);
+        }
+    }
+}
 
 QCoro::Task<std::optional<QString>> Dialogs::pickFile(QStringList extensions, QString folder)
 {

@@ -4,6 +4,7 @@
 #include "medialibrary/src/models/track.h"
 
 #include <QCoroTask>
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -147,6 +148,10 @@ public:
     Q_INVOKABLE QVariant validate(int id, const QString &text) const;
     // Closes the top-most dialog; false when none is open.
     Q_INVOKABLE bool closeTop();
+    // Dresses the toolkit's own file and folder dialogs open in the window
+    // of `within` as the program's dialogs: modal, dimming the page, on a
+    // surface of `surface` (the style's dialog colour would be the page's).
+    Q_INVOKABLE static void dressPickers(QObject *within, const QColor &surface);
     // The names shown by the add-to-playlist dialog, in store order.
     Q_INVOKABLE QStringList playlistNames() const;
 

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
+import Sonarell.Layouts
 
 // The surface of a dialog. The style draws it with its shadow as a shader
 // effect, and the software renderer, which draws no shader effect, then
 // draws nothing of the surface either (the text stood on the page behind):
-// there it is the plain surface with a thin edge instead.
+// there it is the plain surface with a thin edge instead. Its colour is the
+// theme's dialog colour (a grey card on the black page of a dark theme), the
+// style's when the theme has none.
 Rectangle {
     id: surface
 
@@ -13,7 +16,7 @@ Rectangle {
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
 
     radius: 2
-    color: Material.dialogColor
+    color: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Material.dialogColor
     border.width: software ? 1 : 0
     border.color: Material.dividerColor
     layer.enabled: elevation > 0 && !software

@@ -27,6 +27,8 @@ Item {
     readonly property alias truncated: label.truncated
     readonly property alias shownText: label.text
     readonly property alias lineCount: label.lineCount
+    // The whole text as plain text (for a tooltip of a cut line).
+    readonly property string plainText: segments.map(s => plain((s || {}).text)).join(separatorText())
 
     signal activated(var link)
 

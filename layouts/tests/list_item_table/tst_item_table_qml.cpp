@@ -4,11 +4,30 @@
 
 #include <QFontDatabase>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_LayoutsPlugin)
+
+// A double click as the window system delivers one: both clicks carry one
+// moment (the Qt Quick Test functions space every click by the double-click
+// interval, so that separate clicks never make a double click).
+class Pointer : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void doubleClick(QQuickItem *item, qreal x, qreal y)
+    {
+        if (!item || !item->window())
+            return;
+        QTest::mouseDClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(x, y)).toPoint());
+    }
+};
 
 class Setup : public QObject
 {
@@ -25,9 +44,11 @@ public slots:
         qmlRegisterType<TrackRowsModel>("LayoutsTest", 1, 0, "TrackRowsModel");
         qmlRegisterType<RowSelection>("LayoutsTest", 1, 0, "RowSelection");
         qmlRegisterSingletonInstance("LayoutsTest", 1, 0, "VariantTheme", &m_platform);
+        qmlRegisterSingletonInstance("LayoutsTest", 1, 0, "Pointer", &m_pointer);
     }
 
 private:
+    Pointer m_pointer;
     TestThemes m_themes;
     PlatformTheme m_platform;
 };

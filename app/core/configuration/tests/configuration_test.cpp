@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -169,6 +170,29 @@ private slots:
     {
         m_env.reset();
         m_root.reset();
+    }
+
+    // No text of the interface names a setting by its stored key: nothing in
+    // the window can set a setting by that name (the credentials of the web
+    // services among them), so a message says in words what is missing.
+    void shownTextsNameNoSettingKey()
+    {
+        QFile file(QStringLiteral(":/assets/localizations/localizations/en_US.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(table.size() > 100);
+        QStringList keys;
+#define SONARELL_SETTING_KEY_NAME(KEY, name, Type, kind) keys << QStringLiteral(#KEY);
+        SONARELL_CONFIGURATION_SETTINGS(SONARELL_SETTING_KEY_NAME)
+#undef SONARELL_SETTING_KEY_NAME
+        QVERIFY(keys.contains(QStringLiteral("LASTFM_API_KEY")));
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+            const QString text = it.value().toString();
+            for (const QString &key : std::as_const(keys)) {
+                const QRegularExpression named(QStringLiteral("(^|[^A-Z_])") + key + QStringLiteral("($|[^A-Z_])"));
+                QVERIFY2(!named.match(text).hasMatch(), qPrintable(it.key() + QStringLiteral(": ") + text));
+            }
+        }
     }
 
     void firstStartSeedsEveryRowAndSecondStartReadsThem()

@@ -12,7 +12,9 @@
 #include "testing/wait_for.h"
 #include "window/framewright.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -75,6 +77,12 @@ class PickerRunTest : public QObject
         QTest::qWait(500); // its folder listing and a few frames
         QImage image = window()->grabWindow();
         QVERIFY(image.save(screenshotPath(picture)));
+        // Modal like every dialog of the program: the page under it is
+        // dimmed (its light background turns grey) and takes no click.
+        QVERIFY(dialog->property("modal").toBool());
+        QVERIFY(dialog->property("dim").toBool());
+        const QRgb corner = image.pixel(image.width() - 3, image.height() / 2);
+        QVERIFY2(qGray(corner) < 200, qPrintable(QColor(corner).name()));
         window()->requestActivate();
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("opened").toBool(), 10000);

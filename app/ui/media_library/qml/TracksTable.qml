@@ -103,6 +103,7 @@ ListItemTable {
     Component {
         id: cell
         TappableText {
+            id: cellText
             objectName: "tracksTableCell"
             property var value
             property int row: -1
@@ -111,6 +112,12 @@ ListItemTable {
             font: Layouts.theme.textTheme.bodyMedium.font
             color: Layouts.theme.textTheme.bodyMedium.color
             onActivated: (link) => table.openLink(link)
+            // A title or artists cut to the column show whole on hover, as
+            // on the tiles (over the links, which take the pointer beneath).
+            TruncatedTextToolTip {
+                text: cellText.plainText
+                truncated: cellText.truncated
+            }
         }
     }
 

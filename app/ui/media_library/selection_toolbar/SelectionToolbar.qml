@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 
 import Sonarell.Layouts
 import Sonarell.Localization
@@ -49,6 +50,16 @@ Item {
     Menu {
         id: moreMenu
         objectName: "selectionMoreMenu"
+        // Drawn plain where shader effects are not (the style's surface
+        // is its shadow's layer, and nothing at all without it).
+        background: DialogBackground {
+            implicitWidth: 200
+            implicitHeight: 48
+            elevation: 8
+            color: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
+        }
+        // The theme's menu colour, not the page's (black in a dark theme).
+        M.Material.background: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
         property bool chosen: false
         Repeater {
             model: { Localization.PLAY_ALL; return provider.popupMenuItems().slice(toolbar.buttonCount) }

@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QFileInfo>
 #include <QQuickView>
 #include <QTimer>
 #include <QtPlugin>
@@ -40,11 +41,13 @@ class FakePresenter : public DialogPresenter
 {
 public:
     QStringList kinds;
+    QList<QVariantMap> arguments;
     bool confirm = true;
     int select = 0;
-    void open(int id, const QString &kind, const QVariantMap &) override
+    void open(int id, const QString &kind, const QVariantMap &given) override
     {
         kinds << kind;
+        arguments << given;
         QVariant result;
         if (kind == u"confirmation")
             result = confirm;
@@ -162,7 +165,20 @@ private slots:
     void init()
     {
         m_presenter.kinds.clear();
+        m_presenter.arguments.clear();
         m_presenter.confirm = true;
+    }
+
+    // "Set cover" opens the file picker in the track's own folder.
+    void coverPickerOpensInTheTracksFolder()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        open(path);
+        editor()->pickCover();
+        QTRY_COMPARE(m_presenter.kinds.count(QStringLiteral("file")), 1);
+        const QVariantMap given = m_presenter.arguments.at(m_presenter.kinds.indexOf(QStringLiteral("file")));
+        QCOMPARE(given.value(QStringLiteral("folder")).toUrl(), QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        QTRY_VERIFY(!editor()->busy());
     }
 
     // Leaving with an edited text asks "Leave without saving them?": yes

@@ -26,6 +26,10 @@ Item {
         resource: resourceComponent
     })
 
+    // The surface of the pickers: the theme's dialog colour.
+    readonly property color pickerSurface: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color
+                                                                           : Layouts.theme.colorScheme.surface
+
     anchors.fill: parent
 
     function open(id, kind, args) {
@@ -37,12 +41,14 @@ Item {
                     picker.currentFolder = args.folder
             }
             picker.open()
+            Dialogs.dressPickers(root, root.pickerSurface)
             return
         }
         if (kind === "saveFile") {
             const saver = saveFileComponent.createObject(root, { requestId: id })
             saver.selectedFile = saver.currentFolder + "/" + encodeURIComponent(args.name)
             saver.open()
+            Dialogs.dressPickers(root, root.pickerSurface)
             return
         }
         const component = root.kinds[kind]

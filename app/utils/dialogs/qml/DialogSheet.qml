@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material as M
 import QtQuick.Layouts
+import Sonarell.Layouts
 
 // A standard dialog shown as a modal bottom sheet (elevation 8): the dialog's
 // heading, content and buttons stacked along the bottom edge, or the parts
@@ -37,6 +38,18 @@ Drawer {
     topPadding: 8 + (dialog && dialog.sheetTopGap !== undefined ? dialog.sheetTopGap : 0)
     bottomPadding: 8 + Math.max(0, keyboardHeight)
     M.Material.elevation: 8
+    // The sheet's surface (and what stands on it) in the theme's bottom-sheet
+    // colour: a grey card over the black page of a dark theme.
+    readonly property color surfaceColor: Layouts.theme.bottomSheet.color.a > 0 ? Layouts.theme.bottomSheet.color
+                                        : Layouts.theme.materialStandard === 3 ? Layouts.theme.colorScheme.surface
+                                        : Layouts.theme.cardColor
+    M.Material.background: surfaceColor
+    // Drawn plain where shader effects are not (the style's surface is its
+    // shadow's layer, and nothing at all without it).
+    background: DialogBackground {
+        elevation: 8
+        color: sheet.surfaceColor
+    }
 
     contentItem: ColumnLayout {
         id: column

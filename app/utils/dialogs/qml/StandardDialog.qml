@@ -41,7 +41,9 @@ Dialog {
     M.Material.accent: Layouts.theme.colorScheme.secondary
     M.Material.primary: Layouts.theme.colorScheme.primary
     M.Material.foreground: Layouts.theme.colorScheme.onSurface
-    M.Material.background: Layouts.theme.scaffoldBackgroundColor
+    // Its controls stand on the dialog's surface, not on the page.
+    M.Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color
+                                                            : Layouts.theme.colorScheme.surface
     anchors.centerIn: parent
     // The buttons show their labels as given (the texts come cased per the
     // theme): the style does not upper-case them.

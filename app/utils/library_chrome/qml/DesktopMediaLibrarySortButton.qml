@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import Sonarell.Layouts
 import Sonarell.Localization
 import Sonarell.Utils
@@ -43,6 +44,16 @@ Row {
         Menu {
             id: sortMenu
             objectName: "sortTypeMenu"
+            // Drawn plain where shader effects are not (the style's surface
+            // is its shadow's layer, and nothing at all without it).
+            background: DialogBackground {
+                implicitWidth: 200
+                implicitHeight: 48
+                elevation: 8
+                color: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
+            }
+            // The theme's menu colour, not the page's (black in a dark theme).
+            M.Material.background: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
             y: sortControl.height + (root.floating ? 8 : -8)
             // A press on the control itself toggles the menu instead.
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
@@ -99,6 +110,15 @@ Row {
         Menu {
             id: orderMenu
             objectName: "orderMenu"
+            // Drawn plain where shader effects are not (the style's surface
+            // is its shadow's layer, and nothing at all without it).
+            background: DialogBackground {
+                implicitWidth: 200
+                implicitHeight: 48
+                elevation: 8
+                color: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
+            }
+            M.Material.background: Layouts.theme.popupMenu.color.a > 0 ? Layouts.theme.popupMenu.color : Layouts.theme.colorScheme.surface
             x: root.floating ? orderControl.width - width : 0
             y: orderControl.height + (root.floating ? 8 : -8)
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material as M
 import Sonarell.Layouts
 import Sonarell.Localization
 import Sonarell.Utils
@@ -19,6 +20,9 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 48 : 420)
     standardButtons: Dialog.NoButton
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: DialogBackground {}
+    // Its parts (the button row) stand on the dialog's surface.
+    M.Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
 
     contentItem: Label {
         objectName: "libraryErrorMessage"

@@ -250,6 +250,7 @@ Item {
                             visible: parent.v > 0
                             iconName: layout.screen.actions[parent.index].icon.name
                             Material.background: layout.accentColor
+                            faceColor: layout.accentColor
                             iconColor: Layouts.isLight(layout.accentColor) ? "#212121" : "white"
                             onClicked: layout.screen.triggerAction(parent.index)
                         }
@@ -355,6 +356,8 @@ Item {
                 iconName: layout.screen.actions[actionIndex].icon.name
                 tooltip: layout.screen.actions[actionIndex].text
                 Material.background: actionIndex === 1 ? layout.theme.cardColor : undefined
+                faceColor: actionIndex === 1 ? layout.theme.cardColor
+                         : themeBackground.a > 0 ? themeBackground : Material.buttonColor
                 iconColor: actionIndex === 1 ? layout.theme.colorScheme.onSurface : undefined
                 onClicked: layout.screen.triggerAction(actionIndex)
             }

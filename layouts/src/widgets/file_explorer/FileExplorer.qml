@@ -285,7 +285,7 @@ Item {
                 onLoaded: {
                     const square = parent
                     if (item.hasOwnProperty("source"))
-                        item.source = Qt.binding(() => square.value)
+                        item.source = Qt.binding(() => square.hasPicture ? square.value : "")
                 }
             }
         }

@@ -294,7 +294,7 @@ Item {
                 implicitWidth: root.fixedWidth
                 implicitHeight: root.rowHeight
                 TapHandler {
-                    onTapped: if (!leadingCell.footer) root.table.tapped(leadingCell.row)
+                    onTapped: (eventPoint) => { if (!leadingCell.footer) root.table.tap(leadingCell.row, eventPoint.timestamp) }
                 }
                 LeadingSquare {
                     visible: !leadingCell.footer && !leadingCell.showCheckBox
@@ -364,7 +364,7 @@ Item {
                 implicitWidth: columns.widthOf(column + 1)
                 implicitHeight: root.rowHeight
                 TapHandler {
-                    onTapped: if (!cell.footer) root.table.tapped(cell.row)
+                    onTapped: (eventPoint) => { if (!cell.footer) root.table.tap(cell.row, eventPoint.timestamp) }
                 }
                 Loader {
                     id: cellLoader

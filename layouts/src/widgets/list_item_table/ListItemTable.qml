@@ -78,6 +78,19 @@ Item {
     // The item menu opened last.
     property var openMenu: null
 
+    // A double click is one tap: a second tap on the same row within the
+    // double-click interval is not reported again (the row would open twice).
+    property int lastTapRow: -1
+    property real lastTapTime: 0
+    function tap(i, timestamp) {
+        const repeated = i === lastTapRow && timestamp >= lastTapTime
+            && timestamp - lastTapTime < Qt.styleHints.mouseDoubleClickInterval
+        lastTapRow = i
+        lastTapTime = timestamp
+        if (!repeated)
+            root.tapped(i)
+    }
+
     function selected(i) {
         return selectionEnabled && selectionRevision >= 0 && isItemSelected(i) === true
     }
@@ -120,8 +133,12 @@ Item {
             return null
         const target = menuTarget(i)
         const isSelected = selected(i)
+        // The menu reports when it has closed: by then the table may be gone
+        // (its page left meanwhile), and nothing is left to act on.
         openMenu = PopupMenus.showPopupMenuWithSelection(anchor, position || null, selectable(i), isSelected,
                                                     menuEntries(i), () => {
+            if (!root)
+                return
             const row = root.menuTargetRow(target)
             if (row < 0)
                 return
@@ -130,7 +147,7 @@ Item {
             if (typeof afterSelection === "function")
                 afterSelection()
         }, (value) => {
-            if (value !== null && value !== undefined && value !== -1)
+            if (root && value !== null && value !== undefined && value !== -1)
                 root.menuItemSelectedFor(target, value)
         })
         return openMenu

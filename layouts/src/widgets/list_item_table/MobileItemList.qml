@@ -132,7 +132,7 @@ Item {
         height: 72
 
         TapHandler {
-            onTapped: root.table.tapped(rowItem.row)
+            onTapped: (eventPoint) => root.table.tap(rowItem.row, eventPoint.timestamp)
             onLongPressed: root.table.showPopupMenu(rowItem, rowItem.row, null, () => rowItem.redraws++)
         }
 

@@ -353,6 +353,23 @@ Item {
             compare(tapSpy.signalArguments[1][0], 1)
         }
 
+        // A double click opens its row once, on the data cells and on the
+        // leading square alike; a later click opens it again.
+        function test_doubleClickTapsOnce_data() {
+            return [{ tag: "cell", x: 400 }, { tag: "leading", x: 20 }]
+        }
+        function test_doubleClickTapsOnce(data) {
+            const table = make({})
+            tapSpy.target = table
+            tapSpy.clear()
+            Pointer.doubleClick(table, data.x, 52 + 3 * 52 + 20)
+            compare(tapSpy.count, 1)
+            compare(tapSpy.signalArguments[0][0], 3)
+            mouseClick(table, data.x, 52 + 3 * 52 + 20)
+            compare(tapSpy.count, 2)
+            compare(tapSpy.signalArguments[1][0], 3)
+        }
+
         function test_footerRow() {
             tracks.count = 3
             const table = make({ footerComponent: footerView })

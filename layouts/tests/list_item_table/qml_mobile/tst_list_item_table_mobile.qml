@@ -37,6 +37,7 @@ Item {
 
     SignalSpy { id: selectSpy; signalName: "itemSelectionChanged" }
     SignalSpy { id: chosenSpy; signalName: "popupMenuItemSelected" }
+    SignalSpy { id: tapSpy; signalName: "tapped" }
 
     TestCase {
         name: "ListItemTableMobile"
@@ -209,6 +210,42 @@ Item {
             mouseClick(leading, 36, 36)
             compare(selectSpy.count, 2)
             compare(args(selectSpy, 1), [4, true])
+        }
+
+        // The menu's sheet closes after its table has gone (the page was
+        // left while it slid away): the choice reaches nothing, and nothing
+        // is printed.
+        function test_menuOutlivesItsTable() {
+            failOnWarning(/.*/)
+            const table = createTemporaryObject(tableComponent, top,
+                                                { popupMenuItemsBuilder: (i) => [{ value: 3, text: "Play" }] })
+            verify(table)
+            tryVerify(() => table.view !== null)
+            waitForRendering(table)
+            chosenSpy.target = table
+            chosenSpy.clear()
+            const button = findChild(rows(table, "mobileItemRow")[1], "mobileMenuButton")
+            mouseClick(button)
+            const sheet = table.openMenu
+            verify(sheet)
+            tryCompare(sheet, "opened", true)
+            tryVerify(() => findChild(sheet.contentItem, "sheetEntry0") !== null)
+            findChild(sheet.contentItem, "sheetEntry0").clicked()
+            table.destroy()
+            tryVerify(() => !sheet.visible)
+            wait(50)
+            compare(chosenSpy.count, 0)
+        }
+
+        // A double tap opens its row once.
+        function test_doubleTapOpensOnce() {
+            const table = make({})
+            tapSpy.target = table
+            tapSpy.clear()
+            const item = rows(table, "mobileItemRow")[2]
+            Pointer.doubleClick(item, item.width / 2, 36)
+            compare(tapSpy.count, 1)
+            compare(tapSpy.signalArguments[0][0], 2)
         }
 
         function test_noMenuBuilderNoButton() {

@@ -85,9 +85,12 @@ Item {
                 asynchronous: true
                 cache: true
                 fillMode: Image.PreserveAspectCrop
-                sourceSize.width: Math.ceil(width * (Screen.devicePixelRatio || 1))
+                // The width to decode at; read from here, not from sourceSize,
+                // which changes again as the picture loads.
+                readonly property int decodeWidth: Math.ceil(width * (Screen.devicePixelRatio || 1))
+                sourceSize.width: decodeWidth
                 // Asked once the size is known (else it decodes at full size).
-                source: { CoverResolver.revision; return sourceSize.width > 0 ? albumModel.cover : "" }
+                source: { CoverResolver.revision; return decodeWidth > 0 ? albumModel.cover : "" }
                 layer.enabled: !screen.mobile && parent.coverRadius > 0
                 layer.effect: OpacityMask {
                     maskSource: Rectangle {

@@ -92,6 +92,37 @@ Item {
             verify(view.dataView.rows >= screen.tracks.count)
         }
 
+        // A title or artists cut to a narrow column show whole, as plain
+        // text, in a tooltip while the pointer rests on them; a whole text
+        // has none.
+        function test_cutCellShowsItsTooltip() {
+            TestHost.setStoredWidths([70, 70, 200, 200, 120])
+            const screen = makeScreen()
+            const view = screen.table.view
+            compare(screen.table.columnWidths[0], 70)
+            let cut = null
+            let whole = null
+            tryVerify(() => {
+                const cells = findAll(view.dataView, "tracksTableCell", []).filter(c => c.visible && c.width > 0)
+                cut = cells.find(c => c.truncated && c.plainText.length > 0) || null
+                whole = cells.find(c => !c.truncated && c.plainText.length > 0 && c.width > 100) || null
+                return cut !== null && whole !== null
+            })
+            mouseMove(whole, 4, whole.height / 2)
+            wait(50)
+            const wholeTip = findAll(whole, "truncatedTextToolTip", [])[0]
+            verify(wholeTip)
+            verify(!wholeTip.toolTip || !wholeTip.toolTip.visible)
+            mouseMove(cut, 4, cut.height / 2)
+            const tip = findAll(cut, "truncatedTextToolTip", [])[0]
+            verify(tip)
+            tryVerify(() => tip.toolTip !== null && tip.toolTip.visible)
+            compare(tip.toolTip.text, cut.plainText)
+            // The pointer leaves the rows (a hovered row shows its check box).
+            mouseMove(root, root.width / 2, 1)
+            TestHost.setStoredWidths([])
+        }
+
         // The selection column shows and changes the process-wide selection.
         function test_selection() {
             Selection.clear()
