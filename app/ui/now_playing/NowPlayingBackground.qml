@@ -31,8 +31,18 @@ Item {
     property real amplitude: 30
     // The gradient is shaded at 1 / detailDivisor of the width and height.
     property int detailDivisor: 4
-    // Seconds of motion times the speed, wrapped after a long while.
+    // Seconds of motion times the speed, wrapped after a long while. The
+    // drift is slow and needs no frame rate of its own: it moves in steps of
+    // `stepMs` of the clock, at the instants where the clock's time is a
+    // whole number of steps. The step is the seek wave's (a pixel of its
+    // travel), so that the gradient and the wave move in the same frames.
     property real time: 0
+    readonly property real stepMs: 2600 / 28
+    // The clock time (ms) and the gradient's time when it last started to
+    // move.
+    property double movingSince: 0
+    property real timeThen: 0
+    readonly property real period: 1200 * speed * 0.25
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.visibility !== Window.Minimized
                                         && Window.visibility !== Window.Hidden
@@ -67,17 +77,37 @@ Item {
         }
     }
 
-    NumberAnimation {
+    function step() {
+        if (!animating)
+            return
+        const now = Date.now()
+        // A clock set back: carry on from here.
+        if (now < movingSince) {
+            movingSince = now
+            timeThen = time
+        }
+        const steps = Math.floor(now / stepMs) - Math.floor(movingSince / stepMs)
+        time = (timeThen + steps * stepMs / 1000 * speed * 0.25) % period
+    }
+    // The time until the clock's next step, and a millisecond past it.
+    function untilNextStep() {
+        return Math.ceil(stepMs - Date.now() % stepMs) + 1
+    }
+    function startMoving() {
+        movingSince = Date.now()
+        timeThen = time
+        clock.interval = untilNextStep()
+    }
+    onAnimatingChanged: if (animating) startMoving()
+
+    Timer {
         id: clock
-        target: root
-        property: "time"
-        from: 0
-        // 20 minutes of motion, then around again.
-        to: 1200 * root.speed * 0.25
-        duration: 1200 * 1000
-        loops: Animation.Infinite
-        running: true
-        paused: !root.animating
+        repeat: true
+        running: root.animating
+        onTriggered: {
+            root.step()
+            interval = root.untilNextStep()
+        }
     }
 
     NumberAnimation {
@@ -140,5 +170,7 @@ Item {
     Component.onCompleted: {
         under.colors = colors
         over.colors = colors
+        if (animating)
+            startMoving()
     }
 }

@@ -45,18 +45,46 @@ Item {
     readonly property bool waveShown: visible && windowShown && shownAmplitude > 0 && fraction > 0 && width > 0
     // One wavelength at the amplitude drawn now, shared by every tile.
     readonly property var wavePath: SinePainter.path(1.12, shownAmplitude, 28, 28)
-    // How far the wave has travelled within one wavelength.
-    property real phase: 0
+    // How far the wave has travelled within one wavelength, in whole pixels.
+    // It moves one pixel every 2600 / 28 ms (a wavelength every 2.6 s): the
+    // step is read from the clock, at the instants where the clock's time is
+    // a whole number of steps, so the wave asks for a frame only when it has
+    // moved a pixel, and other motions that step on the same instants (the
+    // now-playing background) move in the same frame.
+    property int phase: 0
+    readonly property real travelMs: 2600
+    readonly property real wavelength: 28
+    readonly property real stepMs: travelMs / wavelength
+    // The played width, in whole pixels: a position tick that moves the
+    // thumb less than a pixel changes nothing on screen.
+    readonly property real playedWidth: Math.round(width * fraction)
+
+    function travel() {
+        if (waveShown)
+            phase = Math.floor(Date.now() / stepMs) % wavelength
+    }
+    // The time until the clock's next step, and a millisecond past it.
+    function untilNextStep() {
+        return Math.ceil(stepMs - Date.now() % stepMs) + 1
+    }
+    function startTravel() {
+        travel()
+        stepper.interval = untilNextStep()
+    }
+    onWaveShownChanged: if (waveShown) startTravel()
+    Component.onCompleted: if (waveShown) startTravel()
 
     implicitHeight: 28
     implicitWidth: 200
 
-    NumberAnimation on phase {
-        from: 0
-        to: 28
-        duration: 2600
-        loops: Animation.Infinite
+    Timer {
+        id: stepper
+        repeat: true
         running: root.waveShown
+        onTriggered: {
+            root.travel()
+            interval = root.untilNextStep()
+        }
     }
 
     // The played part: the wave strip, clipped to the played fraction.
@@ -64,7 +92,7 @@ Item {
         id: clipper
         objectName: "waveClip"
         anchors.verticalCenter: parent.verticalCenter
-        width: root.width * root.fraction
+        width: root.playedWidth
         height: 28
         clip: true
         // A clip of no width clips nothing: nothing played, no wave.
@@ -95,7 +123,7 @@ Item {
     Rectangle {
         objectName: "flatLine"
         anchors.verticalCenter: parent.verticalCenter
-        x: root.width * root.fraction - 3
+        x: root.playedWidth - 3
         width: Math.max(0, root.width - x)
         height: root.trackThickness
         color: root.inactiveColor
@@ -105,7 +133,7 @@ Item {
     Rectangle {
         objectName: "thumb"
         anchors.verticalCenter: parent.verticalCenter
-        x: Math.max(0, root.width * root.fraction - 6)
+        x: Math.max(0, root.playedWidth - 6)
         width: 6
         height: 16.8
         radius: 3
