@@ -4,6 +4,7 @@ import Sonarell.Layouts
 import Sonarell.MediaPlayer
 import Sonarell.NowPlaying
 import Sonarell.State
+import Sonarell.Utils
 
 // The animated background of the now-playing screens: a gradient between
 // four dark colours of the cover's palette (black without a palette), each
@@ -32,17 +33,15 @@ Item {
     // The gradient is shaded at 1 / detailDivisor of the width and height.
     property int detailDivisor: 4
     // Seconds of motion times the speed, wrapped after a long while. The
-    // drift is slow and needs no frame rate of its own: it moves in steps of
-    // `stepMs` of the clock, at the instants where the clock's time is a
-    // whole number of steps. The step is the seek wave's (a pixel of its
-    // travel), so that the gradient and the wave move in the same frames.
+    // drift is slow and needs no frame rate of its own: it moves with the
+    // steps of StepClock (the seek wave's), so that the gradient and the
+    // wave move in the same frames.
     property real time: 0
-    readonly property real stepMs: 2600 / 28
-    // The clock time (ms) and the gradient's time when it last started to
-    // move.
-    property double movingSince: 0
+    // The clock's step and the gradient's time when it last started to move.
+    property double stepThen: 0
     property real timeThen: 0
     readonly property real period: 1200 * speed * 0.25
+    property bool holdsClock: false
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.visibility !== Window.Minimized
                                         && Window.visibility !== Window.Hidden
@@ -80,34 +79,37 @@ Item {
     function step() {
         if (!animating)
             return
-        const now = Date.now()
+        const steps = StepClock.step - stepThen
         // A clock set back: carry on from here.
-        if (now < movingSince) {
-            movingSince = now
-            timeThen = time
+        if (steps < 0) {
+            startMoving()
+            return
         }
-        const steps = Math.floor(now / stepMs) - Math.floor(movingSince / stepMs)
-        time = (timeThen + steps * stepMs / 1000 * speed * 0.25) % period
-    }
-    // The time until the clock's next step, and a millisecond past it.
-    function untilNextStep() {
-        return Math.ceil(stepMs - Date.now() % stepMs) + 1
+        time = (timeThen + steps * StepClock.stepMs / 1000 * speed * 0.25) % period
     }
     function startMoving() {
-        movingSince = Date.now()
+        stepThen = StepClock.step
         timeThen = time
-        clock.interval = untilNextStep()
     }
-    onAnimatingChanged: if (animating) startMoving()
-
-    Timer {
-        id: clock
-        repeat: true
-        running: root.animating
-        onTriggered: {
-            root.step()
-            interval = root.untilNextStep()
-        }
+    function holdClock(on) {
+        if (on === holdsClock)
+            return
+        holdsClock = on
+        if (on)
+            StepClock.hold()
+        else
+            StepClock.release()
+    }
+    onAnimatingChanged: {
+        holdClock(animating)
+        if (animating)
+            startMoving()
+    }
+    Component.onDestruction: holdClock(false)
+    Connections {
+        target: StepClock
+        enabled: root.animating
+        function onStepChanged() { root.step() }
     }
 
     NumberAnimation {
@@ -170,6 +172,7 @@ Item {
     Component.onCompleted: {
         under.colors = colors
         over.colors = colors
+        holdClock(animating)
         if (animating)
             startMoving()
     }

@@ -541,10 +541,9 @@ private slots:
         QVERIFY2(worstDimmed >= 4.5, qPrintable(QString::number(worstDimmed)));
     }
 
-    // While it moves, the gradient drifts in steps, one every 100 ms at
-    // most when no position tick of the player comes sooner, and the window
-    // draws a frame only for a step: a slow drift is not drawn at the
-    // display's rate.
+    // While it moves, the gradient drifts in steps, one every 2600 / 28 ms
+    // (a pixel of the seek wave's travel), and the window draws a frame only
+    // for a step: a slow drift is not drawn at the display's rate.
     void gradientDrawsOnlyItsSteps()
     {
         QFile file(m_env.dir.filePath(QStringLiteral("Drift.qml")));
@@ -580,7 +579,7 @@ private slots:
         const qint64 ms = elapsed.elapsed();
         const int stepCount = int(steps.count());
         const int frameCount = frames;
-        QVERIFY2(stepCount <= ms / 100 + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepCount).arg(ms)));
+        QVERIFY2(stepCount <= ms * 28 / 2600 + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepCount).arg(ms)));
         QVERIFY2(frameCount <= stepCount + 2,
                  qPrintable(QStringLiteral("%1 frames for %2 steps").arg(frameCount).arg(stepCount)));
     }

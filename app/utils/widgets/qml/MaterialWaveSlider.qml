@@ -46,46 +46,47 @@ Item {
     // One wavelength at the amplitude drawn now, shared by every tile.
     readonly property var wavePath: SinePainter.path(1.12, shownAmplitude, 28, 28)
     // How far the wave has travelled within one wavelength, in whole pixels.
-    // It moves one pixel every 2600 / 28 ms (a wavelength every 2.6 s): the
-    // step is read from the clock, at the instants where the clock's time is
-    // a whole number of steps, so the wave asks for a frame only when it has
-    // moved a pixel, and other motions that step on the same instants (the
-    // now-playing background) move in the same frame.
+    // It moves one pixel every 2600 / 28 ms (a wavelength every 2.6 s) with
+    // the steps of StepClock: the wave asks for a frame only when it has
+    // moved a pixel, and other motions on that clock (the now-playing
+    // background) move in the same frame.
     property int phase: 0
-    readonly property real travelMs: 2600
     readonly property real wavelength: 28
-    readonly property real stepMs: travelMs / wavelength
     // The played width, in whole pixels: a position tick that moves the
     // thumb less than a pixel changes nothing on screen.
     readonly property real playedWidth: Math.round(width * fraction)
+    property bool holdsClock: false
 
     function travel() {
         if (waveShown)
-            phase = Math.floor(Date.now() / stepMs) % wavelength
+            phase = StepClock.step % wavelength
     }
-    // The time until the clock's next step, and a millisecond past it.
-    function untilNextStep() {
-        return Math.ceil(stepMs - Date.now() % stepMs) + 1
+    function holdClock(on) {
+        if (on === holdsClock)
+            return
+        holdsClock = on
+        if (on)
+            StepClock.hold()
+        else
+            StepClock.release()
     }
-    function startTravel() {
+    onWaveShownChanged: {
+        holdClock(waveShown)
         travel()
-        stepper.interval = untilNextStep()
     }
-    onWaveShownChanged: if (waveShown) startTravel()
-    Component.onCompleted: if (waveShown) startTravel()
+    Component.onCompleted: {
+        holdClock(waveShown)
+        travel()
+    }
+    Component.onDestruction: holdClock(false)
+    Connections {
+        target: StepClock
+        enabled: root.waveShown
+        function onStepChanged() { root.travel() }
+    }
 
     implicitHeight: 28
     implicitWidth: 200
-
-    Timer {
-        id: stepper
-        repeat: true
-        running: root.waveShown
-        onTriggered: {
-            root.travel()
-            interval = root.untilNextStep()
-        }
-    }
 
     // The played part: the wave strip, clipped to the played fraction.
     Item {
