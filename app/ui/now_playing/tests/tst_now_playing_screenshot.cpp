@@ -2,7 +2,8 @@
 // tapped) and of the queue dialog in a 1024 x 600 window, and of the
 // now-playing screen in a 1280 x 720 one (Material 2 and 3, light and dark,
 // with and without lyrics from a file beside the track), on a real X server,
-// saved as PNG files in the build folder.
+// saved as PNG files in the build folder; and how often the moving
+// gradient is drawn on the default renderer (tst_now_playing_gradient_steps).
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
@@ -542,10 +543,12 @@ private slots:
     }
 
     // While it moves, the gradient drifts in steps, one every 2600 / 28 ms
-    // (a pixel of the seek wave's travel), and the window draws a frame only
-    // for a step: a slow drift is not drawn at the display's rate.
+    // (a pixel of the seek wave's travel), and the window draws only for a
+    // step: a slow drift is not drawn at the display's rate.
     void gradientDrawsOnlyItsSteps()
     {
+        if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+            QSKIP("the software renderer draws a still blend (run as tst_now_playing_gradient_steps)");
         QFile file(m_env.dir.filePath(QStringLiteral("Drift.qml")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(R"(
@@ -580,7 +583,9 @@ private slots:
         const int stepCount = int(steps.count());
         const int frameCount = frames;
         QVERIFY2(stepCount <= ms * 28 / 2600 + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepCount).arg(ms)));
-        QVERIFY2(frameCount <= stepCount + 2,
+        // A step draws the layer the gradient is shaded into, which the
+        // window shows in the frame after: two frames per step at most.
+        QVERIFY2(frameCount <= 2 * stepCount + 2,
                  qPrintable(QStringLiteral("%1 frames for %2 steps").arg(frameCount).arg(stepCount)));
     }
 
