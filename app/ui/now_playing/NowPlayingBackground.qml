@@ -4,6 +4,7 @@ import Sonarell.Layouts
 import Sonarell.MediaPlayer
 import Sonarell.NowPlaying
 import Sonarell.State
+import Sonarell.Utils
 
 // The animated background of the now-playing screens: a gradient between
 // four dark colours of the cover's palette (black without a palette), each
@@ -31,8 +32,16 @@ Item {
     property real amplitude: 30
     // The gradient is shaded at 1 / detailDivisor of the width and height.
     property int detailDivisor: 4
-    // Seconds of motion times the speed, wrapped after a long while.
+    // Seconds of motion times the speed, wrapped after a long while. The
+    // drift is slow and needs no frame rate of its own: it moves with the
+    // steps of StepClock (the seek wave's), so that the gradient and the
+    // wave move in the same frames.
     property real time: 0
+    // The clock's step and the gradient's time when it last started to move.
+    property double stepThen: 0
+    property real timeThen: 0
+    readonly property real period: 1200 * speed * 0.25
+    property bool holdsClock: false
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.visibility !== Window.Minimized
                                         && Window.visibility !== Window.Hidden
@@ -67,17 +76,40 @@ Item {
         }
     }
 
-    NumberAnimation {
-        id: clock
-        target: root
-        property: "time"
-        from: 0
-        // 20 minutes of motion, then around again.
-        to: 1200 * root.speed * 0.25
-        duration: 1200 * 1000
-        loops: Animation.Infinite
-        running: true
-        paused: !root.animating
+    function step() {
+        if (!animating)
+            return
+        const steps = StepClock.step - stepThen
+        // A clock set back: carry on from here.
+        if (steps < 0) {
+            startMoving()
+            return
+        }
+        time = (timeThen + steps * StepClock.stepMs / 1000 * speed * 0.25) % period
+    }
+    function startMoving() {
+        stepThen = StepClock.step
+        timeThen = time
+    }
+    function holdClock(on) {
+        if (on === holdsClock)
+            return
+        holdsClock = on
+        if (on)
+            StepClock.hold()
+        else
+            StepClock.release()
+    }
+    onAnimatingChanged: {
+        holdClock(animating)
+        if (animating)
+            startMoving()
+    }
+    Component.onDestruction: holdClock(false)
+    Connections {
+        target: StepClock
+        enabled: root.animating
+        function onStepChanged() { root.step() }
     }
 
     NumberAnimation {
@@ -140,5 +172,8 @@ Item {
     Component.onCompleted: {
         under.colors = colors
         over.colors = colors
+        holdClock(animating)
+        if (animating)
+            startMoving()
     }
 }

@@ -28,6 +28,11 @@ Item {
     property real slotY: 0
     // How far the list is scrolled: it may scroll while the row is dragged.
     property real scrollOffset: 0
+    // The height of the list's visible area (unknown below 0): a row
+    // scrolled out of it keeps its music animation still.
+    property real viewExtent: -1
+    readonly property bool inView: viewExtent < 0
+                                   || (slotY + rowHeight > scrollOffset && slotY < scrollOffset + viewExtent)
     // While the handle is held: the dragged content follows the pointer,
     // wherever the slot is.
     readonly property bool dragging: dragStart !== null
@@ -131,6 +136,7 @@ Item {
                     width: root.rowHeight / 2
                     height: root.rowHeight / 2
                     visible: root.current
+                    shown: root.inView
                 }
                 Text {
                     objectName: "distance"
@@ -240,6 +246,7 @@ Item {
                     width: 20
                     height: 20
                     visible: root.current
+                    shown: root.inView
                 }
                 Text {
                     objectName: "distance"

@@ -13,6 +13,16 @@ import Sonarell.Utils
 // shows, so a position tick re-evaluates the seek row alone.
 Item {
     id: root
+
+    // The player's position while these controls can be seen: hidden (the
+    // bar under a pushed page, the grown view of a shrunk bar) they keep
+    // their last one, so that the player's ticks draw nothing there.
+    property real position: 0
+    Binding on position {
+        value: MediaPlayer.position
+        when: root.visible
+        restoreMode: Binding.RestoreNone
+    }
     objectName: "nowPlayingControls"
 
     required property var colors
@@ -103,7 +113,7 @@ Item {
                 objectName: "positionLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 colors: root.colors
-                milliseconds: MediaPlayer.position
+                milliseconds: root.position
             }
             ScrollableSlider {
                 id: seek
@@ -113,7 +123,7 @@ Item {
                 visible: Rendering.isMaterial2
                 min: 0
                 max: root.seekMax
-                value: Math.max(0, Math.min(MediaPlayer.position, root.seekMax))
+                value: Math.max(0, Math.min(root.position, root.seekMax))
                 sliderTheme: root.colors.sliderTheme
                 onChanged: (value) => root.seekTo(value)
             }
@@ -126,7 +136,7 @@ Item {
                 // It computes value / max: with no duration it stays disabled.
                 enabled: MediaPlayer.duration > 0
                 max: Math.max(0, MediaPlayer.duration)
-                value: Math.max(0, Math.min(MediaPlayer.position, MediaPlayer.duration))
+                value: Math.max(0, Math.min(root.position, MediaPlayer.duration))
                 paused: !MediaPlayer.playing
                 activeColor: Rendering.colorOr(root.colors.sliderActive, Layouts.theme.colorScheme.primary)
                 thumbColor: Rendering.colorOr(root.colors.sliderActive, Layouts.theme.colorScheme.primary)

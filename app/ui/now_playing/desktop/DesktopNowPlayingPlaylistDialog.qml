@@ -263,6 +263,7 @@ Popup {
                     count: rows.count
                     slotY: row.y
                     scrollOffset: list.contentY
+                    viewExtent: list.height
                     onDragMoved: (centreY) => root.dragRowTo(row.visualIndex, centreY)
                     onDragFinished: root.dropRow(row.index, row.visualIndex)
                     onArtistActivated: (link) => root.openArtist(link)

@@ -12,6 +12,16 @@ import Sonarell.Utils
 // edges, the transport row with a round play/pause button, and a gap of 16.
 Column {
     id: root
+
+    // The player's position while these controls can be seen: hidden (the
+    // bar under a pushed page, the grown view of a shrunk bar) they keep
+    // their last one, so that the player's ticks draw nothing there.
+    property real position: 0
+    Binding on position {
+        value: MediaPlayer.position
+        when: root.visible
+        restoreMode: Binding.RestoreNone
+    }
     objectName: "m2MobileControls"
 
     required property var colors
@@ -29,7 +39,7 @@ Column {
         width: root.width
         min: 0
         max: root.seekMax
-        value: Math.max(0, Math.min(MediaPlayer.position, root.seekMax))
+        value: Math.max(0, Math.min(root.position, root.seekMax))
         sliderTheme: root.colors.sliderTheme
         onChanged: (value) => MediaPlayer.requestSeek(NowPlaying.seekTarget(value))
     }
@@ -42,7 +52,7 @@ Column {
             x: 12
             horizontalAlignment: Text.AlignLeft
             colors: root.colors
-            milliseconds: MediaPlayer.position
+            milliseconds: root.position
         }
         TimeLabel {
             id: durationLabel

@@ -14,6 +14,16 @@ import Sonarell.Utils
 // and a star (playing), and a gap of 16.
 Column {
     id: root
+
+    // The player's position while these controls can be seen: hidden (the
+    // bar under a pushed page, the grown view of a shrunk bar) they keep
+    // their last one, so that the player's ticks draw nothing there.
+    property real position: 0
+    Binding on position {
+        value: MediaPlayer.position
+        when: root.visible
+        restoreMode: Binding.RestoreNone
+    }
     objectName: "m3MobileControls"
 
     required property var colors
@@ -36,7 +46,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             // With no known length (max 0) it ignores input.
             max: Math.max(0, MediaPlayer.duration)
-            value: Math.max(0, Math.min(MediaPlayer.position, MediaPlayer.duration))
+            value: Math.max(0, Math.min(root.position, MediaPlayer.duration))
             paused: !MediaPlayer.playing
             amplitude: 2.8
             activeColor: Rendering.colorOr(root.colors.sliderActive, Layouts.theme.colorScheme.primary)
@@ -55,7 +65,7 @@ Column {
             x: root.sideInset
             horizontalAlignment: Text.AlignLeft
             colors: root.colors
-            milliseconds: MediaPlayer.position
+            milliseconds: root.position
         }
         TimeLabel {
             id: durationLabel

@@ -311,7 +311,8 @@ Item {
             }
             Rectangle {
                 objectName: "progressValue"
-                width: parent.width * progressLine.fraction
+                // In whole pixels: a tick that moves it less changes nothing.
+                width: Math.round(parent.width * progressLine.fraction)
                 height: parent.height
                 color: progressLine.active
             }

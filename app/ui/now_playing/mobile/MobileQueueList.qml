@@ -182,6 +182,7 @@ Rectangle {
                     count: rows.count
                     slotY: row.y
                     scrollOffset: list.contentY
+                    viewExtent: list.height
                     onDragStarted: root.rowPickedUp()
                     onDragMoved: (centreY) => root.dragRowTo(row.visualIndex, centreY)
                     onDragFinished: root.dropRow(row.index, row.visualIndex)

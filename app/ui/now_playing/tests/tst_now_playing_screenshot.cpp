@@ -2,7 +2,8 @@
 // tapped) and of the queue dialog in a 1024 x 600 window, and of the
 // now-playing screen in a 1280 x 720 one (Material 2 and 3, light and dark,
 // with and without lyrics from a file beside the track), on a real X server,
-// saved as PNG files in the build folder.
+// saved as PNG files in the build folder; and how often the moving
+// gradient is drawn on the default renderer (tst_now_playing_gradient_steps).
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
@@ -15,12 +16,16 @@
 #include "app/utils/window/tests/test_helpers.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <atomic>
 
 #include "layouts/src/theme/m2_theme.h"
 #include "layouts/src/theme/m3_theme.h"
@@ -535,6 +540,53 @@ private slots:
         }
         QVERIFY2(worstCurrent >= 4.5, qPrintable(QString::number(worstCurrent)));
         QVERIFY2(worstDimmed >= 4.5, qPrintable(QString::number(worstDimmed)));
+    }
+
+    // While it moves, the gradient drifts in steps, one every 2600 / 28 ms
+    // (a pixel of the seek wave's travel), and the window draws only for a
+    // step: a slow drift is not drawn at the display's rate.
+    void gradientDrawsOnlyItsSteps()
+    {
+        if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+            QSKIP("the software renderer draws a still blend (run as tst_now_playing_gradient_steps)");
+        QFile file(m_env.dir.filePath(QStringLiteral("Drift.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            NowPlayingBackground { playing: true }
+            )");
+        file.close();
+        // Counted on the thread that draws; declared before the window, so
+        // that it outlives it.
+        std::atomic<int> frames{0};
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(view.status() == QQuickView::Ready,
+                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QQuickItem *background = view.rootObject();
+        background->setProperty("palette", QVariantList{QColor(0x203040), QColor(0x402010), QColor(0x104020)});
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QObject *over = background->property("over").value<QObject *>();
+        QTRY_COMPARE(over->property("opacity").toDouble(), 1.0);
+        QTRY_VERIFY(background->property("animating").toBool());
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
+        QSignalSpy steps(background, SIGNAL(timeChanged()));
+        frames = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 6, kTimeout);
+        const qint64 ms = elapsed.elapsed();
+        const int stepCount = int(steps.count());
+        const int frameCount = frames;
+        QVERIFY2(stepCount <= ms * 28 / 2600 + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepCount).arg(ms)));
+        // A step draws the layer the gradient is shaded into, which the
+        // window shows in the frame after: two frames per step at most.
+        QVERIFY2(frameCount <= 2 * stepCount + 2,
+                 qPrintable(QStringLiteral("%1 frames for %2 steps").arg(frameCount).arg(stepCount)));
     }
 
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }

@@ -245,6 +245,9 @@ Item {
             objectName: "panelFull"
             width: parent.width
             height: root.maxHeight
+            // Closed, the collapsed view covers the whole card: the full
+            // content beneath it is not drawn (nor its animations run).
+            visible: !(root.position === 0 && collapsed.visible && collapsed.status === Loader.Ready)
             sourceComponent: root.panelContent
             onLoaded: item.panel = root
         }

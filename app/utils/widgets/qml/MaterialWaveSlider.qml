@@ -45,26 +45,55 @@ Item {
     readonly property bool waveShown: visible && windowShown && shownAmplitude > 0 && fraction > 0 && width > 0
     // One wavelength at the amplitude drawn now, shared by every tile.
     readonly property var wavePath: SinePainter.path(1.12, shownAmplitude, 28, 28)
-    // How far the wave has travelled within one wavelength.
-    property real phase: 0
+    // How far the wave has travelled within one wavelength, in whole pixels.
+    // It moves one pixel every 2600 / 28 ms (a wavelength every 2.6 s) with
+    // the steps of StepClock: the wave asks for a frame only when it has
+    // moved a pixel, and other motions on that clock (the now-playing
+    // background) move in the same frame.
+    property int phase: 0
+    readonly property real wavelength: 28
+    // The played width, in whole pixels: a position tick that moves the
+    // thumb less than a pixel changes nothing on screen.
+    readonly property real playedWidth: Math.round(width * fraction)
+    property bool holdsClock: false
+
+    function travel() {
+        if (waveShown)
+            phase = StepClock.step % wavelength
+    }
+    function holdClock(on) {
+        if (on === holdsClock)
+            return
+        holdsClock = on
+        if (on)
+            StepClock.hold()
+        else
+            StepClock.release()
+    }
+    onWaveShownChanged: {
+        holdClock(waveShown)
+        travel()
+    }
+    Component.onCompleted: {
+        holdClock(waveShown)
+        travel()
+    }
+    Component.onDestruction: holdClock(false)
+    Connections {
+        target: StepClock
+        enabled: root.waveShown
+        function onStepChanged() { root.travel() }
+    }
 
     implicitHeight: 28
     implicitWidth: 200
-
-    NumberAnimation on phase {
-        from: 0
-        to: 28
-        duration: 2600
-        loops: Animation.Infinite
-        running: root.waveShown
-    }
 
     // The played part: the wave strip, clipped to the played fraction.
     Item {
         id: clipper
         objectName: "waveClip"
         anchors.verticalCenter: parent.verticalCenter
-        width: root.width * root.fraction
+        width: root.playedWidth
         height: 28
         clip: true
         // A clip of no width clips nothing: nothing played, no wave.
@@ -95,7 +124,7 @@ Item {
     Rectangle {
         objectName: "flatLine"
         anchors.verticalCenter: parent.verticalCenter
-        x: root.width * root.fraction - 3
+        x: root.playedWidth - 3
         width: Math.max(0, root.width - x)
         height: root.trackThickness
         color: root.inactiveColor
@@ -105,7 +134,7 @@ Item {
     Rectangle {
         objectName: "thumb"
         anchors.verticalCenter: parent.verticalCenter
-        x: Math.max(0, root.width * root.fraction - 6)
+        x: Math.max(0, root.playedWidth - 6)
         width: 6
         height: 16.8
         radius: 3

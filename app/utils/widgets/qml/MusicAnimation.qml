@@ -5,9 +5,18 @@ import Sonarell.Utils
 // Three bouncing bars marking the playing item: bottom-aligned, each 4 shares
 // of the width with 1-share gaps, periods of 1000, 1250 and 1500 ms. Each bar
 // starts from a random point of its cycle, so they never move in step.
+// The bars stand still, where they are, while the animation cannot be seen:
+// hidden (the rows of the other items carry one too), `shown` false (a row
+// scrolled out of its list), or in a window that is hidden or minimised.
 Item {
     id: root
 
+    // Whether the owner shows it (a row inside its list's visible area).
+    property bool shown: true
+    readonly property bool windowShown: Window.window !== null && Window.window.visible
+                                        && Window.visibility !== Window.Minimized
+                                        && Window.visibility !== Window.Hidden
+    readonly property bool moving: shown && visible && windowShown
     readonly property color barColor: Rendering.colorOr(Layouts.theme.iconTheme.color, Layouts.theme.colorScheme.primary)
     readonly property var bars: [bar0, bar1, bar2]
 
@@ -49,6 +58,7 @@ Item {
 
         SequentialAnimation {
             id: cycle
+            paused: running && !root.moving
             NumberAnimation {
                 id: lead
                 target: bar

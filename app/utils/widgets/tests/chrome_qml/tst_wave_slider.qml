@@ -25,6 +25,28 @@ Item {
         signalName: "changed"
     }
 
+    // The frames the window makes (counted on this thread, before each is
+    // drawn) and the wave's steps.
+    QtObject {
+        id: frames
+        property int count: 0
+        function clear() { count = 0 }
+    }
+    Connections {
+        target: root.Window.window
+        function onAfterAnimating() { ++frames.count }
+    }
+    QtObject {
+        id: steps
+        property var phases: []
+        readonly property int count: phases.length
+        function clear() { phases = [] }
+    }
+    Connections {
+        target: slider
+        function onPhaseChanged() { steps.phases = steps.phases.concat([slider.phase]) }
+    }
+
     TestCase {
         name: "MaterialWaveSlider"
         when: windowShown
@@ -117,6 +139,36 @@ Item {
             verify(!slider.waveShown)
             slider.paused = false
             tryCompare(slider, "shownAmplitude", 7 / 3, 1000)
+        }
+
+        // The travelling wave moves a whole pixel at a time, a wavelength
+        // (28 px) in 2.6 s, and the window draws a frame only when it has
+        // moved, whatever rate the display would draw at.
+        function test_travelDrawsOnlyWhenTheWaveMoves() {
+            tryCompare(slider, "shownAmplitude", 7 / 3)
+            verify(slider.waveShown)
+            // From a few steps on: the first one catches up with the clock,
+            // and the theme set by init() has ended its transitions.
+            steps.clear()
+            tryVerify(() => steps.count >= 4, 5000)
+            frames.clear()
+            steps.clear()
+            const startPhase = slider.phase
+            const started = Date.now()
+            tryVerify(() => steps.count >= 6, 5000)
+            const elapsed = Date.now() - started
+            const frameCount = frames.count
+            const stepCount = steps.count
+            // A step of one pixel (or of several when the loop was held up),
+            // never a fraction of one, and never more than the pace allows.
+            let previous = startPhase
+            for (let i = 0; i < steps.phases.length; ++i) {
+                const moved = (steps.phases[i] - previous + 28) % 28
+                verify(moved >= 1 && Number.isInteger(moved), "step " + i + " moved " + moved)
+                previous = steps.phases[i]
+            }
+            verify(stepCount <= elapsed / (2600 / 28) + 1, stepCount + " steps in " + elapsed + " ms")
+            verify(frameCount <= stepCount + 2, frameCount + " frames for " + stepCount + " steps")
         }
 
         function test_thumbAndClip() {

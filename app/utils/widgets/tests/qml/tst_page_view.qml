@@ -155,5 +155,26 @@ Item {
             }
             verify(seeds[0] !== seeds[1] || seeds[1] !== seeds[2])
         }
+
+        // Hidden, or not shown by its owner (a row scrolled out of its list),
+        // the bars stand still where they are; shown again, they move on.
+        function test_barsStandStillUnseen_data() {
+            return [
+                { tag: "hidden", property: "visible" },
+                { tag: "not shown", property: "shown" },
+            ]
+        }
+        function test_barsStandStillUnseen(data) {
+            const values = () => bars.bars.map(bar => bar.value)
+            let before = values()
+            tryVerify(() => values().some((value, i) => value !== before[i]))
+            bars[data.property] = false
+            before = values()
+            // Several periods of the animation's timer.
+            wait(200)
+            compare(values(), before)
+            bars[data.property] = true
+            tryVerify(() => values().some((value, i) => value !== before[i]))
+        }
     }
 }
