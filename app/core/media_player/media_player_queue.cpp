@@ -355,17 +355,15 @@ QCoro::Task<> MediaPlayer::mixOrUnmix()
 
 void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix)
 {
-    // The queue to come back to is the last one of which something played:
-    // an open that replaces one still on trial keeps that one's.
-    if (!m_openOnTrial || !m_queueBefore) {
-        QueueBefore before;
-        before.playables = m_state.playables;
-        before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));
-        before.position = m_state.position;
-        before.playing = m_state.playing;
-        before.mixOffset = m_state.mixOffset;
-        m_queueBefore = std::move(before);
-    }
+    // The queue to come back to is the one this open replaces, as it is now
+    // (one still on trial too: it may be playing well, only not for long).
+    QueueBefore before;
+    before.playables = m_state.playables;
+    before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));
+    before.position = m_state.position;
+    before.playing = m_state.playing;
+    before.mixOffset = m_state.mixOffset;
+    m_queueBefore = std::move(before);
     ++m_openTrial;
     m_openOnTrial = true;
     m_openTrialArmed = false;
