@@ -461,6 +461,19 @@ QCoro::Task<> CrossfadePlayer::add(Media media)
     co_await loadPlayers(false);
 }
 
+QCoro::Task<> CrossfadePlayer::addAll(QList<Media> added)
+{
+    if (added.isEmpty())
+        co_return;
+    auto guard = co_await acquire(true);
+    co_await interruptCrossfade();
+    QList<Media> medias = state().playlist.medias;
+    medias.append(std::move(added));
+    update({.playlist = state().playlist.copyWith(medias)});
+    publishPlaylist();
+    co_await loadPlayers(false);
+}
+
 QCoro::Task<> CrossfadePlayer::remove(int index)
 {
     auto guard = co_await acquire(true);

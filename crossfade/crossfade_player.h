@@ -69,6 +69,7 @@ public:
     QCoro::Task<> pause(bool synchronized = true) override;
     QCoro::Task<> playOrPause() override;
     QCoro::Task<> add(Media media) override;
+    QCoro::Task<> addAll(QList<Media> medias) override;
     QCoro::Task<> remove(int index) override;
     QCoro::Task<> next(bool synchronized = true) override;
     QCoro::Task<> previous(bool synchronized = true) override;

@@ -53,10 +53,6 @@ QCoro::Task<std::unique_ptr<MPRIS>> MPRIS::create()
             QStringLiteral("MPRIS: cannot connect to the session bus: %1").arg(reason).toStdString());
     }
 
-    // No flags: no replacement, and the request may wait in the queue.
-    QDBusPendingCall request = connection.asyncCall(busCall(QStringLiteral("RequestName"), QString(kBusName), 0u));
-    co_await request;
-
     // Property reads are answered on a thread of their own: a desktop shell
     // asking for the state is not kept waiting while the application's
     // thread builds a view or a list. Requests still run on this thread.
@@ -71,6 +67,12 @@ QCoro::Task<std::unique_ptr<MPRIS>> MPRIS::create()
         throw std::runtime_error("MPRIS: cannot export the object /org/mpris/MediaPlayer2");
     }
     service->m_object->setConnection(connection);
+
+    // The name is asked for only once the object answers: a desktop shell
+    // that calls as soon as the name appears finds it there.
+    // No flags: no replacement, and the request may wait in the queue.
+    QDBusPendingCall request = connection.asyncCall(busCall(QStringLiteral("RequestName"), QString(kBusName), 0u));
+    co_await request;
     co_return service;
 }
 

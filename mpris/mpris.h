@@ -38,8 +38,9 @@ public:
     // How long a reported seek waits for the position to reach its target.
     static constexpr std::chrono::seconds kSeekWindow{3};
 
-    // Connects to the session bus, requests the name (queued behind another
-    // owner, the answer not examined) and exports the object. Throws
+    // Connects to the session bus, exports the object and then requests the
+    // name (queued behind another owner, the answer not examined), so that
+    // the object answers from the moment the name appears. Throws
     // std::runtime_error when the bus cannot be reached or the object cannot
     // be exported.
     static QCoro::Task<std::unique_ptr<MPRIS>> create();

@@ -1,6 +1,9 @@
 #include "platform/address.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -14,16 +17,35 @@ QString schemeOf(const QString &text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-ClassifiedAddress local(const QString &path)
+QString unquoted(const QString &input)
+{
+    QString text = input.trimmed();
+    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+ClassifiedAddress local(const QString &path, const QByteArray &bytes)
 {
     ClassifiedAddress result;
     const QString baseName = path.mid(path.lastIndexOf(u'/') + 1);
     result.kind = baseName.contains(u'.') ? AddressKind::File : AddressKind::Folder;
     result.path = path;
+    result.localPath = bytes;
     return result;
 }
 
 } // namespace
+
+bool ClassifiedAddress::isRaw() const
+{
+    return isLocal() && !isUtf8(localPath);
+}
+
+QString ClassifiedAddress::exactText() const
+{
+    return isRaw() ? fileAddressOfBytes(localPath) : path;
+}
 
 bool isNetworkScheme(const QString &scheme)
 {
@@ -36,9 +58,7 @@ bool isNetworkScheme(const QString &scheme)
 
 ClassifiedAddress classifyAddress(const QString &input)
 {
-    QString text = input.trimmed();
-    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
-        text = text.mid(1, text.size() - 2);
+    QString text = unquoted(input);
     text.replace(u'\\', u'/');
 
     const QString scheme = schemeOf(text);
@@ -64,11 +84,102 @@ ClassifiedAddress classifyAddress(const QString &input)
         const QString path = url.toLocalFile();
         if (!path.startsWith(u'/'))
             return {};
-        return local(path);
+        // The escapes as written: they may carry bytes that are not UTF-8,
+        // which the decoded path holds only as replacement characters.
+        return local(path, QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
     if (text.startsWith(u'/'))
-        return local(text);
+        return local(text, QFile::encodeName(text));
     return {};
+}
+
+LocalEntry localEntry(const QByteArray &path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0)
+        return LocalEntry::Missing;
+    if (S_ISREG(info.st_mode))
+        return LocalEntry::File;
+    if (S_ISDIR(info.st_mode))
+        return LocalEntry::Folder;
+    return LocalEntry::Other;
+}
+
+ClassifiedAddress locateAddress(const QString &text)
+{
+    // As given first: "AC\DC.mp3" is a file name, not a path of two parts.
+    const QString given = unquoted(text);
+    if (given.startsWith(u'/')) {
+        const QByteArray bytes = QFile::encodeName(given);
+        const LocalEntry entry = localEntry(bytes);
+        if (entry == LocalEntry::File || entry == LocalEntry::Folder) {
+            ClassifiedAddress result = local(given, bytes);
+            result.kind = entry == LocalEntry::Folder ? AddressKind::Folder : AddressKind::File;
+            return result;
+        }
+    }
+    ClassifiedAddress address = classifyAddress(text);
+    if (address.isLocal()) {
+        switch (localEntry(address.localPath)) {
+        case LocalEntry::File:
+            address.kind = AddressKind::File;
+            break;
+        case LocalEntry::Folder:
+            address.kind = AddressKind::Folder;
+            break;
+        case LocalEntry::Missing:
+        case LocalEntry::Other:
+            break; // the kind the text suggests
+        }
+    }
+    return address;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    // Invalid and cut-off sequences come back as other bytes.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString fileAddressOfBytes(const QByteArray &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString text = QStringLiteral("file://");
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
+            text += QLatin1Char(c);
+        } else {
+            text += QLatin1Char('%');
+            text += QLatin1Char(hex[byte >> 4]);
+            text += QLatin1Char(hex[byte & 15]);
+        }
+    }
+    return text;
+}
+
+QString exactLocalText(const QByteArray &path)
+{
+    return isUtf8(path) ? QString::fromUtf8(path) : fileAddressOfBytes(path);
+}
+
+QByteArray rawFileAddressPath(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return {};
+    return QByteArray::fromPercentEncoding(text.mid(7).toLatin1());
+}
+
+bool isRawFileAddress(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive) || !text.contains(u'%'))
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    return !isUtf8(rawFileAddressPath(text));
 }
 
 } // namespace platform

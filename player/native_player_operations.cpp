@@ -333,6 +333,24 @@ QCoro::Task<> NativePlayer::add(Media media)
     co_await commandAsync(words(QString::fromLatin1("loadfile"), sanitizeUri(media.uri()), QStringLiteral("append")));
 }
 
+QCoro::Task<> NativePlayer::addAll(QList<Media> added)
+{
+    if (added.isEmpty())
+        co_return;
+    auto guard = co_await begin(true);
+    QList<Media> medias = m_medias;
+    medias << added;
+    m_medias = medias;
+    update({.playlist = state().playlist.copyWith(medias)});
+    publish(channels().playlist, state().playlist);
+    // One list file for all of them, as open() loads a queue.
+    QStringList uris;
+    uris.reserve(added.size());
+    for (const Media &media : std::as_const(added))
+        uris << media.uri();
+    co_await loadItems(std::move(uris));
+}
+
 QCoro::Task<> NativePlayer::remove(int index)
 {
     auto guard = co_await begin(true);

@@ -94,6 +94,11 @@ QCoro::Task<> PlatformPlayer::play(bool) { return unimplemented("play"); }
 QCoro::Task<> PlatformPlayer::pause(bool) { return unimplemented("pause"); }
 QCoro::Task<> PlatformPlayer::playOrPause() { return unimplemented("playOrPause"); }
 QCoro::Task<> PlatformPlayer::add(Media) { return unimplemented("add"); }
+QCoro::Task<> PlatformPlayer::addAll(QList<Media> medias)
+{
+    for (Media &media : medias)
+        co_await add(std::move(media));
+}
 QCoro::Task<> PlatformPlayer::remove(int) { return unimplemented("remove"); }
 QCoro::Task<> PlatformPlayer::next(bool) { return unimplemented("next"); }
 QCoro::Task<> PlatformPlayer::previous(bool) { return unimplemented("previous"); }

@@ -83,6 +83,9 @@ public:
     virtual QCoro::Task<> pause(bool synchronized = true);
     virtual QCoro::Task<> playOrPause();
     virtual QCoro::Task<> add(Media media);
+    // Appends many items in one step (one playlist report); by default one
+    // add() each.
+    virtual QCoro::Task<> addAll(QList<Media> medias);
     virtual QCoro::Task<> remove(int index);
     virtual QCoro::Task<> next(bool synchronized = true);
     virtual QCoro::Task<> previous(bool synchronized = true);

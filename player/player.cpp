@@ -39,6 +39,7 @@ QCoro::Task<> Player::play() { SONARELL_FORWARD(play()) }
 QCoro::Task<> Player::pause() { SONARELL_FORWARD(pause()) }
 QCoro::Task<> Player::playOrPause() { SONARELL_FORWARD(playOrPause()) }
 QCoro::Task<> Player::add(Media media) { SONARELL_FORWARD(add(std::move(media))) }
+QCoro::Task<> Player::addAll(QList<Media> medias) { SONARELL_FORWARD(addAll(std::move(medias))) }
 QCoro::Task<> Player::remove(int index) { SONARELL_FORWARD(remove(index)) }
 QCoro::Task<> Player::next() { SONARELL_FORWARD(next()) }
 QCoro::Task<> Player::previous() { SONARELL_FORWARD(previous()) }

@@ -28,6 +28,7 @@ public:
     QCoro::Task<> pause();
     QCoro::Task<> playOrPause();
     QCoro::Task<> add(Media media);
+    QCoro::Task<> addAll(QList<Media> medias);
     QCoro::Task<> remove(int index);
     QCoro::Task<> next();
     QCoro::Task<> previous();

@@ -1,10 +1,10 @@
 #include "window/launch_arguments.h"
 
+#include "platform/address.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -46,70 +46,22 @@ QStringList absoluteLaunchArguments(const QStringList &arguments, const QString 
     return result;
 }
 
-namespace {
-
-bool isUtf8(const QByteArray &bytes)
-{
-    // Invalid and cut-off sequences come back as other bytes.
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
-}
-
-// Percent-escapes every byte outside the unreserved set and "/".
-QString fileAddress(const QByteArray &path)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString text = QStringLiteral("file://");
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/') {
-            text += QLatin1Char(c);
-        } else {
-            text += QLatin1Char('%');
-            text += QLatin1Char(hex[byte >> 4]);
-            text += QLatin1Char(hex[byte & 15]);
-        }
-    }
-    return text;
-}
-
-} // namespace
-
 QStringList launchArgumentsFromBytes(const QList<QByteArray> &arguments, const QByteArray &workingDirectory)
 {
     QStringList result;
     result.reserve(arguments.size());
     for (const QByteArray &argument : arguments) {
-        if (isUtf8(argument)) {
+        if (platform::isUtf8(argument)) {
             result.append(QString::fromUtf8(argument));
             continue;
         }
         QByteArray path = argument;
         if (!path.startsWith('/'))
             path = workingDirectory + '/' + path;
-        struct stat info {};
-        if (::stat(path.constData(), &info) == 0)
-            result.append(fileAddress(path));
+        if (platform::localEntry(path) != platform::LocalEntry::Missing)
+            result.append(platform::fileAddressOfBytes(path));
         else
             result.append(QString::fromUtf8(argument));
     }
     return result;
-}
-
-QByteArray rawFileAddressPath(const QString &text)
-{
-    if (!text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
-        return {};
-    return QByteArray::fromPercentEncoding(text.mid(7).toLatin1());
-}
-
-bool isRawFileAddress(const QString &text)
-{
-    if (!text.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive) || !text.contains(u'%'))
-        return false;
-    for (const QChar c : text) {
-        if (c.unicode() > 0x7f)
-            return false;
-    }
-    return !isUtf8(rawFileAddressPath(text));
 }

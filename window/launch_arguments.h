@@ -17,12 +17,7 @@ QStringList absoluteLaunchArguments(const QStringList &arguments, const QString 
 // file name written in another encoding) and names an existing path becomes
 // a "file://" address whose escapes carry the name's very bytes, so that it
 // survives the hand-over and reaches the player unchanged; any other one is
-// decoded with replacement characters. A relative path is made absolute
+// decoded with replacement characters. (platform/address classifies such an
+// address, for files and folders alike.) A relative path is made absolute
 // against workingDirectory (bytes).
 QStringList launchArgumentsFromBytes(const QList<QByteArray> &arguments, const QByteArray &workingDirectory);
-
-// Whether text is a "file:" address whose escaped bytes are not UTF-8: a
-// name only the bytes can reach.
-bool isRawFileAddress(const QString &text);
-// The local path bytes of a "file:" address (its escapes decoded).
-QByteArray rawFileAddressPath(const QString &text);

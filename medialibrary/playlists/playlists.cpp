@@ -284,8 +284,24 @@ QCoro::Task<Playlists::StoredEntry> Playlists::storedEntry(EntrySource source)
     co_return entry;
 }
 
+QCoro::Task<Playlist> Playlists::builtIn(int position)
+{
+    if (m_playlists.size() < 2) {
+        // Not read yet (the first re-read has not ended, or the file was
+        // just set aside and started anew): an addition waits until the
+        // built-in playlists exist and are read, instead of naming an
+        // unstored placeholder.
+        co_await populate();
+        if (m_playlists.size() < 2)
+            throw std::runtime_error("the built-in playlists could not be created");
+    }
+    co_return m_playlists.at(position);
+}
+
 QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
 {
+    if (playlist.id < 0)
+        throw std::invalid_argument("the playlist has not been stored");
     const StoredEntry entry = co_await storedEntry(std::move(source));
     co_await m_database.createPlaylistEntry(playlist, entry.uri, entry.hash, entry.title);
     if (playlist == historyPlaylist())
@@ -295,6 +311,8 @@ QCoro::Task<> Playlists::createEntry(Playlist playlist, EntrySource source)
 
 QCoro::Task<> Playlists::createEntries(Playlist playlist, QList<EntrySource> sources)
 {
+    if (playlist.id < 0)
+        throw std::invalid_argument("the playlist has not been stored");
     QList<playlists::Database::NewEntry> entries;
     entries.reserve(sources.size());
     for (EntrySource &source : sources) {
@@ -338,7 +356,7 @@ QCoro::Task<> Playlists::addToHistory(EntrySource source)
         entry.uri = source.uri;
         entry.title = source.title;
     }
-    const Playlist history = historyPlaylist();
+    const Playlist history = co_await builtIn(1);
     co_await createEntry(history, entry);
 }
 
@@ -346,13 +364,13 @@ QCoro::Task<> Playlists::like(QString uri)
 {
     EntrySource entry;
     entry.uri = uri;
-    const Playlist liked = likedPlaylist();
+    const Playlist liked = co_await builtIn(0);
     co_await createEntry(liked, entry);
 }
 
 QCoro::Task<> Playlists::unlike(QString uri)
 {
-    const Playlist liked = likedPlaylist();
+    const Playlist liked = co_await builtIn(0);
     // The stored hash is the one the entry was written with; a hash computed
     // again from the track read back (whose names may have been cut) need not
     // match it.

@@ -96,7 +96,8 @@ public:
     QCoro::Task<> deletePlaylist(Playlist playlist);
 
     // Adds (or moves to the top) an entry. Throws std::invalid_argument when
-    // neither a known track nor an address with a title is given.
+    // neither a known track nor an address with a title is given, or when
+    // the playlist is an unstored placeholder.
     QCoro::Task<> createEntry(Playlist playlist, EntrySource source);
     // Adds (or moves to the top) many entries in one write and one re-read,
     // in the given order (the last one ends on top): its time grows with the
@@ -142,6 +143,9 @@ private:
     QCoro::Task<QList<Resolved>> resolve(Playlist playlist);
     QCoro::Task<QList<Resolved>> resolveRows(QList<PlaylistEntry> rows);
     QCoro::Task<> ensureBuiltIns();
+    // The stored built-in playlist at that position (0 liked, 1 history),
+    // created first when the store has not read them yet.
+    QCoro::Task<Playlist> builtIn(int position);
     QCoro::Task<> trimHistory(Playlist history);
 
     playlists::Database m_database;

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -743,6 +744,35 @@ private slots:
         m_service = testsupport::waitFor(MPRIS::create());
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kName));
         QCOMPARE(getProperty(kPlayer, QStringLiteral("Rate")).toDouble(), 1.0);
+    }
+
+    // A desktop shell calls as soon as the name appears: the object is there
+    // already. The client (gdbus, another process) waits for the name and
+    // asks at once, while this thread does nothing more for the service
+    // than what create() did before its first wait.
+    void objectAnswersOnceTheNameAppears()
+    {
+        testsupport::waitFor(m_service->dispose());
+        m_service.reset();
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(kName));
+
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("gdbus wait --session --timeout 60 %1 && gdbus call --session --dest %1 "
+                                     "--object-path %2 --method org.freedesktop.DBus.Properties.Get %3 Identity")
+                          .arg(kName, kPath, kRoot)});
+        QVERIFY(client.waitForStarted(10000));
+        QCoro::Task<std::unique_ptr<MPRIS>> creating = MPRIS::create();
+        // No event of this thread runs until the client has its answer.
+        QVERIFY(client.waitForFinished(90000));
+        const QString answer = QString::fromUtf8(client.readAll()).trimmed();
+        QVERIFY2(client.exitCode() == 0, qPrintable(answer));
+        QCOMPARE(answer, QStringLiteral("(<'Sonarell'>,)"));
+        m_service = testsupport::waitFor(std::move(creating));
+        QVERIFY(m_service);
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(kName));
     }
 
 signals:

@@ -1,6 +1,13 @@
 #include "platform/address.h"
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::AddressKind;
 
@@ -15,6 +22,8 @@ private slots:
     void classify();
     void networkSchemes_data();
     void networkSchemes();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
 };
 
 void AddressTest::classify_data()
@@ -126,6 +135,66 @@ void AddressTest::networkSchemes()
     QVERIFY(platform::isNetworkScheme(scheme));
     QVERIFY(platform::isNetworkScheme(scheme.toUpper()));
     QVERIFY(!platform::isNetworkScheme(scheme + u'x'));
+}
+
+// A folder and a file whose names are not UTF-8 (Latin-1, as older systems
+// wrote them) are named by a "file:" address of their bytes, and the
+// file system is asked by those bytes: a file and a folder alike.
+void AddressTest::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("relative"); // below the temporary folder
+    QTest::addColumn<AddressKind>("kind");
+    QTest::newRow("folder") << QByteArray("caf\xe9") << AddressKind::Folder;
+    QTest::newRow("folder with a dot") << QByteArray("Vol.\xff") << AddressKind::Folder;
+    QTest::newRow("file in it") << QByteArray("caf\xe9/song \xe9.flac") << AddressKind::File;
+    QTest::newRow("file without a dot") << QByteArray("caf\xe9/\xe9t\xe9") << AddressKind::File;
+    QTest::newRow("UTF-8 file in it") << QByteArray("caf\xe9/\xc3\xa9.mp3") << AddressKind::File;
+}
+
+void AddressTest::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, relative);
+    QFETCH(AddressKind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path());
+    // QDir cannot list names that are not UTF-8: they go by their bytes.
+    const auto removeNames = qScopeGuard([base] {
+        for (const char *name : {"/song \xe9.flac", "/\xe9t\xe9", "/\xc3\xa9.mp3"})
+            ::unlink((base + "/caf\xe9" + name).constData());
+        ::rmdir((base + "/caf\xe9").constData());
+        ::rmdir((base + "/Vol.\xff").constData());
+    });
+    QVERIFY(::mkdir((base + "/caf\xe9").constData(), 0700) == 0);
+    QVERIFY(::mkdir((base + "/Vol.\xff").constData(), 0700) == 0);
+    for (const char *name : {"/song \xe9.flac", "/\xe9t\xe9", "/\xc3\xa9.mp3"}) {
+        const int fd = ::open((base + "/caf\xe9" + name).constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QByteArray path = base + '/' + relative;
+    const QString address = platform::fileAddressOfBytes(path);
+    QCOMPARE(platform::isRawFileAddress(address), !platform::isUtf8(path));
+    QCOMPARE(platform::rawFileAddressPath(address), path);
+    QCOMPARE(platform::exactLocalText(path), platform::isUtf8(path) ? QString::fromUtf8(path) : address);
+
+    // Classified as the address reads, then as the file system says.
+    const platform::ClassifiedAddress classified = platform::classifyAddress(address);
+    QVERIFY(classified.isLocal());
+    QCOMPARE(classified.localPath, path);
+    const platform::ClassifiedAddress located = platform::locateAddress(QLatin1Char('"') + address + QLatin1Char('"'));
+    QCOMPARE(int(located.kind), int(kind));
+    QCOMPARE(located.localPath, path);
+    QCOMPARE(located.isRaw(), !platform::isUtf8(path));
+    QCOMPARE(located.exactText(), platform::exactLocalText(path));
+    QCOMPARE(platform::localEntry(located.localPath),
+             kind == AddressKind::Folder ? platform::LocalEntry::Folder : platform::LocalEntry::File);
+
+    // Gone: the kind the text suggests, still by its bytes.
+    const QByteArray missing = path + "-gone";
+    const platform::ClassifiedAddress gone = platform::locateAddress(platform::fileAddressOfBytes(missing));
+    QCOMPARE(gone.localPath, missing);
+    QCOMPARE(platform::localEntry(missing), platform::LocalEntry::Missing);
 }
 
 QTEST_GUILESS_MAIN(AddressTest)

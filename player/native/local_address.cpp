@@ -11,11 +11,8 @@ platform::ClassifiedAddress classifyPlayerAddress(const QString &input)
         text = text.mid(1, text.size() - 2);
     // A "file:" address whose escapes are not UTF-8 names its file by bytes
     // that no text path holds: libmpv gets the address as it is.
-    if (text.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive) && text.contains(u'%')) {
-        const QByteArray bytes = QByteArray::fromPercentEncoding(text.mid(7).toLatin1());
-        if (QString::fromUtf8(bytes).toUtf8() != bytes)
-            return {};
-    }
+    if (platform::isRawFileAddress(text))
+        return {};
     if (!text.contains(u'\\'))
         return platform::classifyAddress(input);
     if (text.startsWith(u'/')) {

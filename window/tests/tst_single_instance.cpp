@@ -2,6 +2,7 @@
 // through a local socket in the runtime folder; the socket turns away peers
 // that send garbage, too much or too slowly.
 
+#include "platform/address.h"
 #include "window/launch_arguments.h"
 #include "window/single_instance.h"
 
@@ -206,13 +207,13 @@ private slots:
                                      QString::fromLatin1(folder), "/")) + QStringLiteral("/caf%E9%20%FF.mp3");
         QCOMPARE(launchArgumentsFromBytes({name}, "/elsewhere"), QStringList{expected});
         QCOMPARE(launchArgumentsFromBytes({"caf\xe9 \xff.mp3"}, folder), QStringList{expected});
-        QVERIFY(isRawFileAddress(expected));
-        QCOMPARE(rawFileAddressPath(expected), name);
+        QVERIFY(platform::isRawFileAddress(expected));
+        QCOMPARE(platform::rawFileAddressPath(expected), name);
         // UTF-8 stays text; a name that is not there is decoded as it is.
         QCOMPARE(launchArgumentsFromBytes({"/m/\xc3\xa9.mp3"}, folder), QStringList{QStringLiteral("/m/\u00e9.mp3")});
         QCOMPARE(launchArgumentsFromBytes({"/no/such/\xff.mp3"}, folder), QStringList{QStringLiteral("/no/such/\ufffd.mp3")});
-        QVERIFY(!isRawFileAddress(QStringLiteral("file:///m/caf%C3%A9.mp3")));
-        QVERIFY(!isRawFileAddress(QStringLiteral("https://example.org/%FF")));
+        QVERIFY(!platform::isRawFileAddress(QStringLiteral("file:///m/caf%C3%A9.mp3")));
+        QVERIFY(!platform::isRawFileAddress(QStringLiteral("https://example.org/%FF")));
         ::unlink(name.constData()); // the folder cannot list it
     }
 

@@ -10,14 +10,12 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-#include <sys/stat.h>
+#include <dirent.h>
 
 #include <algorithm>
 
@@ -30,17 +28,17 @@ QString orNull(const std::optional<QString> &text)
     return text ? *text : QStringLiteral("null");
 }
 
-QString unquoted(const QString &text)
-{
-    QString result = text.trimmed();
-    if (result.size() >= 2 && (result.front() == u'"' || result.front() == u'\'') && result.back() == result.front())
-        result = result.mid(1, result.size() - 2);
-    return result;
-}
-
+// A local path, or a "file:" address of a name that is not UTF-8 (played
+// as it is, titled with its name decoded as well as it goes).
 Playable playableOf(const QString &path)
 {
-    return FileMappers::toPlayable(path);
+    if (!platform::isRawFileAddress(path))
+        return FileMappers::toPlayable(path);
+    Playable playable;
+    playable.uri = path;
+    const QByteArray bytes = platform::rawFileAddressPath(path);
+    playable.title = QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
+    return playable;
 }
 
 MediaPlayer::OpenOptions openOptions()
@@ -169,26 +167,22 @@ QCoro::Task<> Intent::play(QString request)
     Request target = classify(request);
     switch (target.kind) {
     case Request::Kind::File: {
-        if (target.rawAddress) {
-            co_await playRawFile(std::move(target.path), request);
-            break;
-        }
         // Nothing is opened for a file that is not there: the user learns
         // why, and no queue or mix starts in its place.
-        const QFileInfo info(target.path);
-        if (!info.exists())
+        const platform::LocalEntry entry = platform::localEntry(target.localPath);
+        if (entry == platform::LocalEntry::Missing)
             report(Kind::NotFound, request, QStringLiteral("no such file"));
-        else if (!info.isFile())
+        else if (entry != platform::LocalEntry::File)
             report(Kind::NotPlayable, request, QStringLiteral("not a regular file"));
         else
             co_await playFile(std::move(target.path), request);
         break;
     }
     case Request::Kind::Folder: {
-        const QFileInfo info(target.path);
-        if (!info.exists())
+        const platform::LocalEntry entry = platform::localEntry(target.localPath);
+        if (entry == platform::LocalEntry::Missing)
             report(Kind::NotFound, request, QStringLiteral("no such file or folder"));
-        else if (!info.isDir())
+        else if (entry != platform::LocalEntry::Folder)
             report(Kind::NotPlayable, request, QStringLiteral("neither a regular file nor a folder"));
         else
             co_await playFolder(std::move(target.path), request);
@@ -228,11 +222,14 @@ void Intent::watchOpen(const QString &uri, const QString &request)
     // Once a second of it has played, later errors are the player's
     // business. (A file that is not audio may decode a few frames of noise
     // before its first error, so the first position past zero proves
-    // nothing.)
+    // nothing. A position of the item played before may still be reported
+    // just after the new one became current: a second that passed in less
+    // than most of a second is not this item's.)
+    m_watchStarted.start();
     m_watching << connect(&m_mediaPlayer, &MediaPlayer::positionChanged, this, [this] {
         const MediaPlayerState &state = m_mediaPlayer.state();
-        if (state.position >= std::chrono::seconds(1) && state.index >= 0 && state.index < state.playables.size()
-            && state.playables.at(state.index).uri == m_watchedUri)
+        if (state.position >= std::chrono::seconds(1) && m_watchStarted.elapsed() >= 800 && state.index >= 0
+            && state.index < state.playables.size() && state.playables.at(state.index).uri == m_watchedUri)
             stopWatching();
     });
 }
@@ -249,41 +246,17 @@ void Intent::stopWatching()
 Intent::Request Intent::classify(const QString &text)
 {
     Request request;
-    // A name in another encoding than UTF-8, as a launch hands it over.
-    if (const QString address = unquoted(text); isRawFileAddress(address)) {
-        struct stat info {};
-        if (::stat(rawFileAddressPath(address).constData(), &info) == 0) {
-            request.kind = S_ISDIR(info.st_mode) ? Request::Kind::Folder : Request::Kind::File;
-            request.path = address;
-            request.rawAddress = request.kind == Request::Kind::File;
-            if (request.rawAddress)
-                return request;
-        }
-    }
-    // As given first: "AC\DC.mp3" is a file name, not a path of two parts.
-    const QString given = unquoted(text);
-    if (given.startsWith(u'/')) {
-        const QFileInfo info(given);
-        if (info.isFile() || info.isDir()) {
-            request.kind = info.isDir() ? Request::Kind::Folder : Request::Kind::File;
-            request.path = given;
-            return request;
-        }
-    }
-    const platform::ClassifiedAddress address = platform::classifyAddress(text);
+    const platform::ClassifiedAddress address = platform::locateAddress(text);
     switch (address.kind) {
     case platform::AddressKind::File:
-    case platform::AddressKind::Folder: {
-        const QFileInfo info(address.path);
-        if (info.isDir())
-            request.kind = Request::Kind::Folder;
-        else if (info.isFile())
-            request.kind = Request::Kind::File;
-        else
-            request.kind = address.kind == platform::AddressKind::File ? Request::Kind::File : Request::Kind::Folder;
-        request.path = address.path;
+    case platform::AddressKind::Folder:
+        request.kind = address.kind == platform::AddressKind::File ? Request::Kind::File : Request::Kind::Folder;
+        // A name in another encoding than UTF-8 is carried by a "file:"
+        // address of its bytes.
+        request.path = address.exactText();
+        request.localPath = address.localPath;
+        request.rawAddress = address.isRaw();
         return request;
-    }
     case platform::AddressKind::Network:
         request.kind = Request::Kind::Network;
         request.url = address.url;
@@ -346,22 +319,43 @@ int Intent::naturalCompare(const QString &a, const QString &b)
 
 QStringList Intent::folderFiles(const QString &folder)
 {
-    QStringList files;
-    // Regular files only (links followed; a dangling link, a pipe or a
-    // device is no audio file).
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden);
-    while (entries.hasNext()) {
-        entries.next();
-        const QFileInfo info = entries.fileInfo();
-        const QString name = info.fileName();
-        // The text after the last "." (the whole name when there is none).
-        const QString extension = name.mid(name.lastIndexOf(u'.') + 1).toUpper();
-        if (folderExtensions().contains(extension))
-            files.append(info.filePath());
+    // Listed by bytes: a folder or a file whose name is not UTF-8 is named
+    // by a "file:" address of its bytes.
+    const QByteArray directory = platform::isRawFileAddress(folder) ? platform::rawFileAddressPath(folder)
+                                                                    : QFile::encodeName(folder);
+    struct Entry
+    {
+        QString key; // the path as text, for the order
+        QString text;
+    };
+    QList<Entry> entries;
+    if (DIR *listing = ::opendir(directory.constData())) {
+        while (const dirent *item = ::readdir(listing)) {
+            const QByteArray name(item->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray path = directory.endsWith('/') ? directory + name : directory + '/' + name;
+            // Regular files only (links followed; a dangling link, a pipe
+            // or a device is no audio file).
+            if (platform::localEntry(path) != platform::LocalEntry::File)
+                continue;
+            // The text after the last "." (the whole name when there is none).
+            const QString extension = QString::fromLatin1(name.mid(name.lastIndexOf('.') + 1)).toUpper();
+            if (folderExtensions().contains(extension))
+                entries.append(Entry{QFile::decodeName(path), platform::exactLocalText(path)});
+        }
+        ::closedir(listing);
     }
     // The order of the names, numbers by their value, as an album's tracks
     // run; not the file system's listing order.
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) { return naturalCompare(a, b) < 0; });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const int order = naturalCompare(a.key, b.key);
+        return order != 0 ? order < 0 : a.text < b.text;
+    });
+    QStringList files;
+    files.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        files.append(entry.text);
     return files;
 }
 
@@ -371,25 +365,6 @@ QCoro::Task<> Intent::playFile(QString path, QString request)
         // Named first: GCC 12 mishandles temporaries inside co_await.
         QList<Playable> playables{playableOf(path)};
         watchOpen(playables.first().uri, request);
-        MediaPlayer::OpenOptions options = openOptions();
-        co_await m_mediaPlayer.open(std::move(playables), std::move(options));
-    } catch (...) {
-        stopWatching();
-        platform::printError(lcIntent(), QStringLiteral("Intent.play"), std::current_exception());
-        report(actions::IntentFailure::Kind::OpenFailed, request, platform::describeError(std::current_exception()),
-               false);
-    }
-}
-
-QCoro::Task<> Intent::playRawFile(QString address, QString request)
-{
-    Playable playable;
-    playable.uri = address;
-    const QByteArray path = rawFileAddressPath(address);
-    playable.title = QFile::decodeName(path.mid(path.lastIndexOf('/') + 1));
-    try {
-        QList<Playable> playables{playable};
-        watchOpen(address, request);
         MediaPlayer::OpenOptions options = openOptions();
         co_await m_mediaPlayer.open(std::move(playables), std::move(options));
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "platform/async_mutex.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,8 +37,10 @@ public:
         QString path;   // File, Folder: the local path
         QUrl url;       // Network
         QString reason; // Refused: why
-        // File: path is a "file:" address that names the file by bytes that
-        // are not UTF-8; it goes to the player as it is.
+        // File, Folder: the path's very bytes.
+        QByteArray localPath;
+        // File, Folder: path is a "file:" address that names it by bytes
+        // that are not UTF-8; a file goes to the player as it is.
         bool rawAddress = false;
     };
 
@@ -74,15 +77,17 @@ public:
     // The saved playback state has been taken up (true from notify() on).
     bool restored() const { return m_restored; }
 
-    // What the text names: tried as given on the file system first (a
-    // back-slash may be part of a file name), then through the address
-    // classifier; an existing file or folder is what the file system says.
-    // Only local files and folders and addresses of the network schemes
-    // play; anything else is refused with a reason.
+    // What the text names (platform::locateAddress): tried as given on the
+    // file system first (a back-slash may be part of a file name), then
+    // through the address classifier; an existing file or folder is what the
+    // file system says. Only local files and folders and addresses of the
+    // network schemes play; anything else is refused with a reason.
     static Request classify(const QString &text);
     // The folder's own files (not its subfolders; links followed) with a
     // folder extension, in the natural order of their paths (numbers by
-    // value, case aside). A folder that cannot be listed gives none.
+    // value, case aside). A folder that cannot be listed gives none. The
+    // folder and the files are named as classify() names them: a path, or
+    // a "file:" address of bytes that are not UTF-8.
     static QStringList folderFiles(const QString &folder);
     // Negative, zero or positive as a sorts before, with or after b: runs of
     // digits by their value, letters without regard to case.
@@ -94,7 +99,6 @@ public:
 
 private:
     QCoro::Task<> playFile(QString path, QString request);
-    QCoro::Task<> playRawFile(QString address, QString request);
     QCoro::Task<> playFolder(QString path, QString request);
     QCoro::Task<> playNetwork(QUrl url, QString request);
     // Tells the user why request plays nothing (actions::intentPlayOnFailure),
@@ -107,6 +111,7 @@ private:
 
     QString m_watchedUri;
     QString m_watchedRequest;
+    QElapsedTimer m_watchStarted;
     QList<QMetaObject::Connection> m_watching;
 
     MediaPlayer &m_mediaPlayer;

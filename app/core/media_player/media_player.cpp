@@ -505,12 +505,14 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
         if (m_state.mixOffset && failure.index < *m_state.mixOffset)
             m_userItemFailed = true;
         emit playbackFailed(playable.uri, failure.error);
+        openedItemFailed(failure.index);
     });
     m_subscriptions << stream.error.listen(this, [this](const QString &error) {
         qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
         const std::optional<QString> uri = uriAt(m_state, m_state.index);
         if (m_state.mixOffset && m_state.index < *m_state.mixOffset)
             m_userItemFailed = true;
+        openedItemErrored();
         if (uri)
             emit playbackFailed(*uri, error);
     });
@@ -536,6 +538,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         !opened
         && ((playlist.medias.isSharedWith(m_appliedMedias) && before.isSharedWith(m_appliedPlayables))
             || !differs(before, playlist.medias));
+    // An open on trial counts what plays from when its queue is in the state.
+    const bool armTrial = opened && m_openOnTrial;
     if (opened) {
         playables = m_openedPlayables; // just opened: the items are known
         m_openedMedias = {};
@@ -567,10 +571,14 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     if (pending)
         next.mixOffset = pending->offset;
     const std::optional<QString> newUri = uriAt(next, next.index);
-    if (oldUri != newUri)
+    if (oldUri != newUri || armTrial)
         next.position = microseconds(0);
+    if (armTrial)
+        next.completed = false;
     QList<player::Media> replacedMedias = std::exchange(m_appliedMedias, playlist.medias);
     setState(std::move(next));
+    if (armTrial)
+        armOpenTrial();
     QList<Playable> replacedPlayables = std::exchange(m_appliedPlayables, m_state.playables); // equal to playables
     if (pending)
         settlePendingMixOffsets(pendingIndex + 1);
@@ -695,6 +703,7 @@ void MediaPlayer::setState(MediaPlayerState state)
         qCWarning(lcMediaPlayer) << "MediaPlayer: nothing that was opened could be played; the mix is not started";
         detach(pause(), "pause before the mix");
     }
+    checkOpenTrial(now);
 
     // Tags are read only when the current address is new.
     const std::optional<QString> uri = uriAt(now, now.index);

@@ -3,6 +3,7 @@
 #include "app/core/media_player/media_player_queue_model.h"
 #include "app/models/media_player_state.h"
 #include "app/models/playback_state.h"
+#include "medialibrary/src/models/track.h"
 #include "platform/async_mutex.h"
 #include "player/event_loop.h"
 #include "player/models/player_stream.h"
@@ -372,6 +373,32 @@ private:
 
     void detach(QCoro::Task<> task, const char *operation);
 
+    // An open is on trial until one of its items has played: when every
+    // opened item fails first, the queue it replaced comes back, and its mix
+    // (the library after the opened items) is appended only once one played.
+    struct QueueBefore
+    {
+        QList<Playable> playables;
+        qint64 index = 0;
+        std::chrono::microseconds position{0};
+        bool playing = false;
+        std::optional<qint64> mixOffset;
+    };
+    // Called by a new open (not a restore) before its state is set.
+    void beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix);
+    // The opened queue is in the state: what plays from now on counts.
+    void armOpenTrial();
+    // Whether the state shows an opened item playing long enough, or to its end.
+    void checkOpenTrial(const MediaPlayerState &now);
+    // An item the engine could not play: the last of the opened ones ends
+    // the trial with the queue before it.
+    void openedItemFailed(qsizetype index);
+    // An error while an opened item plays (one the engine decodes only into
+    // errors never ends): unless it plays on soon, the trial fails too.
+    void openedItemErrored();
+    QCoro::Task<> restoreQueueBefore(quint64 trial);
+    QCoro::Task<> appendDeferredMix(quint64 trial);
+
     MediaPlayerState m_state;
     MediaPlayerQueueModel *m_queue = nullptr;
     QString m_audioFormatLabel;
@@ -412,6 +439,20 @@ private:
     // which something played.
     bool m_userItemPlayed = false;
     bool m_userItemFailed = false;
+    // The open on trial (beginOpenTrial): counted, so that work for an
+    // earlier one does nothing; armed once its queue is in the state.
+    quint64 m_openTrial = 0;
+    bool m_openOnTrial = false;
+    bool m_openTrialArmed = false;
+    // Since arming: a position near the start was seen (reports of the item
+    // played before the open may still come in first), and when it armed.
+    bool m_openTrialStartSeen = false;
+    std::chrono::steady_clock::time_point m_openTrialArmedAt;
+    // The engine reported errors during the trial (a file it decodes only
+    // into errors): reaching its end then proves nothing.
+    bool m_openTrialErrored = false;
+    std::optional<QueueBefore> m_queueBefore;
+    std::optional<QList<medialibrary::Track>> m_deferredMix;
 
     platform::AsyncMutex m_playlistLock;
     platform::AsyncMutex m_updateCurrentLock;

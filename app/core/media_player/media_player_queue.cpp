@@ -11,6 +11,9 @@
 #include "player/player.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
+#include <QTimer>
+#include <QLoggingCategory>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -21,6 +24,10 @@ using namespace std::chrono;
 using namespace mediaplayer::detail;
 
 namespace {
+
+// How long an opened item that the engine reported errors for has to play
+// its first second (half of a shorter item) before it counts as failed.
+constexpr milliseconds kOpenTrialErrorGrace{2500};
 
 // The engine items of an open: the user's items (shuffled when asked), then
 // the library's tracks in a random order. Pure; runs on a worker thread.
@@ -98,6 +105,12 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
         if (library)
             mixTracks = library->tracks();
     }
+    // A queue that starts playing goes on into the mix only once one of its
+    // items has played (an address that does not answer, a file that is no
+    // audio, must not leave a random library track playing).
+    std::optional<QList<medialibrary::Track>> deferredMix;
+    if (!keepMixOffset && mixOffset && options.play)
+        deferredMix = std::exchange(mixTracks, {});
 
     QFuture<PreparedOpen> preparing =
         QtConcurrent::run(prepareOpen, std::move(playables), options.shuffle, std::move(mixTracks));
@@ -115,6 +128,7 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     if (!keepMixOffset) {
         m_userItemPlayed = false;
         m_userItemFailed = false;
+        beginOpenTrial(std::move(deferredMix));
     }
     setState(std::move(next));
 
@@ -308,7 +322,13 @@ QCoro::Task<> MediaPlayer::setMix(bool value)
         }
     } else if (!value && state.mixOffset) {
         const qint64 k = *state.mixOffset;
-        if (state.index < k) {
+        if (m_deferredMix && k >= state.playables.size()) {
+            // The library was not appended yet: nothing to take away.
+            m_deferredMix.reset();
+            MediaPlayerState next = m_state;
+            next.mixOffset.reset();
+            setState(std::move(next));
+        } else if (state.index < k) {
             OpenOptions options;
             options.index = state.index;
             options.mix = false;
@@ -329,3 +349,139 @@ QCoro::Task<> MediaPlayer::mixOrUnmix()
 {
     co_await setMix(!m_state.mixOffset.has_value());
 }
+
+// ---------------------------------------------------------------------------
+// The trial of an open
+
+void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix)
+{
+    // The queue to come back to is the one this open replaces, as it is now
+    // (one still on trial too: it may be playing well, only not for long).
+    QueueBefore before;
+    before.playables = m_state.playables;
+    before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));
+    before.position = m_state.position;
+    before.playing = m_state.playing;
+    before.mixOffset = m_state.mixOffset;
+    m_queueBefore = std::move(before);
+    ++m_openTrial;
+    m_openOnTrial = true;
+    m_openTrialArmed = false;
+    m_openTrialErrored = false;
+    m_deferredMix = std::move(deferredMix);
+}
+
+void MediaPlayer::armOpenTrial()
+{
+    if (!m_openOnTrial)
+        return;
+    m_openTrialArmed = true;
+    m_openTrialStartSeen = false;
+    m_openTrialArmedAt = steady_clock::now();
+}
+
+void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
+{
+    if (!m_openOnTrial || !m_openTrialArmed || now.index < 0 || now.index >= now.playables.size())
+        return;
+    // A second of it (half of a shorter item), or its end: a file that is
+    // not audio may decode a moment of noise before its error.
+    const microseconds enough = now.duration > microseconds(0) ? std::min<microseconds>(seconds(1), now.duration / 2)
+                                                               : microseconds(seconds(1));
+    if (now.position < enough / 2)
+        m_openTrialStartSeen = true;
+    // A position reported for the item played before the open counts only
+    // until the opened one has been seen starting (or for a few seconds).
+    const bool fromTheOpened = m_openTrialStartSeen || steady_clock::now() - m_openTrialArmedAt >= seconds(3);
+    if ((now.position < enough || !fromTheOpened) && !now.completed)
+        return;
+    if (now.position < enough && m_openTrialErrored) {
+        // Its end reached with nothing but errors on the way.
+        m_openOnTrial = false;
+        m_deferredMix.reset();
+        detach(restoreQueueBefore(m_openTrial), "restore the queue");
+        return;
+    }
+    m_openOnTrial = false;
+    m_queueBefore.reset();
+    if (m_deferredMix)
+        detach(appendDeferredMix(m_openTrial), "append the mix");
+}
+
+void MediaPlayer::openedItemFailed(qsizetype index)
+{
+    if (!m_openOnTrial || !m_player)
+        return;
+    // The engine goes on with the next opened item, if there is one.
+    const qsizetype opened = m_state.mixOffset ? *m_state.mixOffset : m_player->state().playlist.medias.size();
+    if (index < opened - 1)
+        return;
+    m_openOnTrial = false;
+    m_deferredMix.reset();
+    detach(restoreQueueBefore(m_openTrial), "restore the queue");
+}
+
+void MediaPlayer::openedItemErrored()
+{
+    if (!m_openOnTrial || m_openTrialErrored)
+        return;
+    m_openTrialErrored = true;
+    const quint64 trial = m_openTrial;
+    QTimer::singleShot(kOpenTrialErrorGrace, this, [this, trial] {
+        if (trial != m_openTrial || !m_openOnTrial || m_disposed)
+            return;
+        m_openOnTrial = false;
+        m_deferredMix.reset();
+        detach(restoreQueueBefore(trial), "restore the queue");
+    });
+}
+
+QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
+{
+    if (trial != m_openTrial || !m_queueBefore)
+        co_return;
+    const QueueBefore before = *std::exchange(m_queueBefore, std::nullopt);
+    qCWarning(lcMediaPlayer) << "MediaPlayer: nothing that was opened could be played; the queue before it is back";
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    OpenOptions options;
+    options.index = before.index;
+    options.play = false;
+    options.onOpen = OnOpen{};
+    co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
+    if (before.playables.isEmpty() || trial != m_openTrial)
+        co_return;
+    if (before.position > microseconds(0)) {
+        const auto deadline = steady_clock::now() + seconds(5);
+        while (engine->state().duration <= microseconds(0) && steady_clock::now() < deadline)
+            co_await QCoro::sleepFor(milliseconds(10));
+        if (trial != m_openTrial)
+            co_return;
+        co_await engine->seek(before.position);
+    }
+    if (before.playing && trial == m_openTrial)
+        co_await engine->play();
+}
+
+QCoro::Task<> MediaPlayer::appendDeferredMix(quint64 trial)
+{
+    if (trial != m_openTrial || !m_deferredMix)
+        co_return;
+    QList<medialibrary::Track> tracks = *std::exchange(m_deferredMix, std::nullopt);
+    QFuture<PreparedOpen> preparing = QtConcurrent::run(prepareOpen, QList<Playable>{}, false, std::move(tracks));
+    PreparedOpen prepared = co_await preparing;
+    std::shared_ptr<player::Player> engine = co_await this->engine();
+    // A later open replaced the queue meanwhile, or the mix was turned off.
+    if (trial != m_openTrial || !m_state.mixOffset || prepared.medias.isEmpty())
+        co_return;
+    const int first = int(engine->state().playlist.medias.size());
+    co_await engine->addAll(std::move(prepared.medias));
+    // The opened items had ended before the mix came: it goes on from its
+    // start. (Appended in time, the engine goes on by itself.)
+    const player::PlayerState &now = engine->state();
+    if (trial == m_openTrial && now.completed && now.playlist.index == first - 1
+        && first < now.playlist.medias.size()) {
+        co_await engine->jump(first);
+        co_await engine->play();
+    }
+}
+

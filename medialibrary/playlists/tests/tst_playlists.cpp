@@ -745,6 +745,72 @@ private slots:
         QCOMPARE(store().playlists().size(), 3);
     }
 
+    // A track played or liked before the store has read its playlists (at
+    // the first start, or right after a damaged file was set aside) waits
+    // for the built-in playlists and lands in them; nothing is stored under
+    // the placeholder's id.
+    void additionBeforeTheFirstReadLandsInItsBuiltIn_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("history");
+        QTest::newRow("history, fresh file") << "" << true;
+        QTest::newRow("history, file set aside") << "garbage" << true;
+        QTest::newRow("liked, fresh file") << "" << false;
+        QTest::newRow("liked, file set aside") << "garbage" << false;
+    }
+    void additionBeforeTheFirstReadLandsInItsBuiltIn()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, history);
+        if (!damage.isEmpty()) {
+            QFile file(dbPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("this is no database, only text\n").repeated(100));
+        }
+        const Track track = makeTrack(QStringLiteral("/m/first.flac"), QStringLiteral("First"));
+        m_library->add(track);
+        const QString radio = QStringLiteral("https://radio.example/first");
+        if (history) {
+            testsupport::waitFor(store().addToHistory({.track = track}));
+            testsupport::waitFor(store().addToHistory({.uri = radio, .title = QStringLiteral("Radio")}));
+        } else {
+            testsupport::waitFor(store().like(track.uri()));
+            QVERIFY(store().liked(track.uri()));
+        }
+        QCOMPARE(store().databaseSetAside().isEmpty(), damage.isEmpty());
+        QCOMPARE(store().playlists().size(), 2);
+        const Playlist target = history ? store().historyPlaylist() : store().likedPlaylist();
+        QVERIFY(target.id >= 0);
+        const QList<PlaylistEntry> entries = testsupport::waitFor(store().playlistEntries(target));
+        QStringList expected{QStringLiteral("First \u2022 Kestrel")};
+        if (history)
+            expected.prepend(QStringLiteral("Radio"));
+        QCOMPARE(titles(entries), expected);
+        closeStore();
+        RawDb raw(dbPath());
+        QCOMPARE(raw.rows(QStringLiteral("SELECT COUNT(*) FROM playlist_entries WHERE id < 0")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(raw.rows(QStringLiteral("SELECT COUNT(*) FROM playlist_entries WHERE id = %1").arg(target.id)),
+                 QStringList{QString::number(expected.size())});
+    }
+
+    // An entry for a placeholder playlist (one never stored) is refused.
+    void placeholderTakesNoEntry()
+    {
+        const Playlist placeholder = store().historyPlaylist();
+        QCOMPARE(placeholder.id, -1);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 testsupport::waitFor(store().createEntry(
+                                     placeholder, {.uri = QStringLiteral("https://radio.example/x"),
+                                                   .title = QStringLiteral("X")})));
+        closeStore();
+        if (QFile::exists(dbPath())) {
+            RawDb raw(dbPath());
+            QCOMPARE(raw.rows(QStringLiteral("SELECT COUNT(*) FROM playlist_entries")),
+                     QStringList{QStringLiteral("0")});
+        }
+    }
+
     void newerFileIsRefused()
     {
         {

@@ -5,17 +5,20 @@
 #include "app/core/intent/intent.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "platform/address.h"
 #include "window/launch_arguments.h"
 
 #include <QCoroTimer>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mediaplayertest;
@@ -243,14 +246,27 @@ private slots:
         if (!printed.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(printed));
 
+        // Every queue published: an address that does not answer is put back
+        // to the queue before it once it fails.
+        QList<QList<Playable>> published;
+        QObject context;
+        connect(fixture.player, &MediaPlayer::playablesChanged, &context,
+                [&] { published << fixture.player->state().playables; });
+        auto queued = [&] {
+            for (const QList<Playable> &playables : std::as_const(published)) {
+                if (uris(playables) == queue)
+                    return titleList(playables);
+            }
+            return QStringList();
+        };
         testsupport::waitFor(fixture.intent.play(request));
         if (queue.isEmpty()) {
             QTest::qWait(300);
             QCOMPARE(fixture.player->state().playables.size(), 0);
             QCOMPARE(opened, 0);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables), queue, kTimeout);
-            QCOMPARE(titleList(fixture.player->state().playables), titles);
+            QTRY_VERIFY_WITH_TIMEOUT(!queued().isEmpty(), kTimeout);
+            QCOMPARE(queued(), titles);
             QCOMPARE(opened, 1);
             QCOMPARE(hooks.open, 0); // the request's own hook, not the default
         }
@@ -329,67 +345,114 @@ private slots:
             QCOMPARE(failures.first().request, request);
         QTest::qWait(500);
         QCOMPARE(failures.size(), 1);
-        if (kind != actions::IntentFailure::Kind::OpenFailed)
-            QCOMPARE(fixture.player->state().playables.size(), 0);
+        // Nothing was queued before it, and nothing is now. (A text file
+        // that the engine takes for audio of another kind plays on, in
+        // silence, after its errors are reported.)
+        if (!request.endsWith(QLatin1String("text.mp3")))
+            QTRY_COMPARE_WITH_TIMEOUT(fixture.player->state().playables.size(), 0, kTimeout);
         actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
     }
 
-    // A file whose name is not UTF-8, as a launch hands it over, plays.
-    void fileNamedInAnotherEncodingPlays()
+    // A file or a folder whose name is not UTF-8, as a launch hands it over,
+    // plays: the folder's files (whose paths are not UTF-8 either, whatever
+    // their own names) in the order of their names.
+    void nameInAnotherEncodingPlays_data()
     {
+        QTest::addColumn<QByteArray>("requested"); // below the temporary folder
+        QTest::addColumn<QList<QByteArray>>("queue");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("file") << QByteArray("caf\xe9.flac") << QList<QByteArray>{"caf\xe9.flac"}
+                              << QStringList{QStringLiteral("caf\ufffd.flac")};
+        QTest::newRow("folder") << QByteArray("\xc9t\xe9")
+                                << QList<QByteArray>{"\xc9t\xe9/1 \xe9.flac", "\xc9t\xe9/2 \xc3\xa9.mp3"}
+                                << QStringList{QStringLiteral("1 \ufffd.flac"), QStringLiteral("2 \u00e9.mp3")};
+    }
+
+    void nameInAnotherEncodingPlays()
+    {
+        QFETCH(QByteArray, requested);
+        QFETCH(QList<QByteArray>, queue);
+        QFETCH(QStringList, titles);
         HookCounter hooks;
         QList<actions::IntentFailure> failures;
         actions::intentPlayOnFailure = [&failures](const actions::IntentFailure &failure) { failures << failure; };
-        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.flac";
-        QFile source(testsupport::fixture(QStringLiteral("tone.flac")));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray audio = source.readAll();
-        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, audio.constData(), size_t(audio.size())), ssize_t(audio.size()));
-        ::close(fd);
-        const QString request = launchArgumentsFromBytes({name}, "/").value(0);
+        const QByteArray base = QFile::encodeName(m_dir.path()) + '/';
+        // QDir cannot list these names: they are removed by their bytes.
+        const auto removeNames = qScopeGuard([&] {
+            for (const QByteArray &name : std::as_const(queue))
+                ::unlink((base + name).constData());
+            ::rmdir((base + requested).constData());
+        });
+        auto write = [](const QByteArray &name, const QString &fixture) {
+            QFile source(testsupport::fixture(fixture));
+            if (!source.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray audio = source.readAll();
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, audio.constData(), size_t(audio.size())) == ssize_t(audio.size());
+            ::close(fd);
+            return written;
+        };
+        if (queue.size() > 1)
+            QVERIFY(::mkdir((base + requested).constData(), 0700) == 0);
+        for (const QByteArray &name : std::as_const(queue))
+            QVERIFY(write(base + name, name.endsWith(".mp3") ? QStringLiteral("tone.mp3") : QStringLiteral("tone.flac")));
+        // As the first launch takes it, and as it crosses to the running one.
+        const QString request = launchArgumentsFromBytes({base + requested}, "/").value(0);
         QVERIFY2(request.startsWith(QLatin1String("file://")), qPrintable(request));
+        QCOMPARE(Intent::classify(request).kind,
+                 queue.size() > 1 ? Intent::Request::Kind::Folder : Intent::Request::Kind::File);
 
+        QStringList expected;
+        for (const QByteArray &name : std::as_const(queue))
+            expected.append(platform::fileAddressOfBytes(base + name));
         Fixture fixture;
         fixture.restoreNothing();
         testsupport::waitFor(fixture.intent.play(request));
-        QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables), QStringList{request}, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(uris(fixture.player->state().playables), expected, kTimeout);
+        QCOMPARE(titleList(fixture.player->state().playables), titles);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().position > microseconds(0), kTimeout);
-        QCOMPARE(fixture.player->state().playables.first().title, QStringLiteral("caf\ufffd.flac"));
         QCOMPARE(failures.size(), 0);
         actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
-        ::unlink(name.constData()); // the folder cannot list it
     }
 
-    // With the mix on, a request that fails to open does not go on with
-    // random library tracks, and its failure is reported even when the
-    // player has moved on to the first mixed track before the error came;
-    // one that played does go on. (Several tries: the order of the error
-    // and the move differs from try to try.)
+    // With the mix on, a request that fails to open (while a queue plays, or
+    // with none) reports its failure and leaves the queue, its current item
+    // and its playing as they were: no library track becomes current, and a
+    // queue that was empty stays empty. The mix after a request that plays
+    // is appended only once it has played. (Several tries: the order of the
+    // error and the engine's other reports differs from try to try.)
     void mixOnlyAfterSomethingPlayed_data()
     {
         QTest::addColumn<QString>("request");
-        QTest::addColumn<bool>("mixPlays");
-        QTest::addColumn<int>("tries");
         QTest::addColumn<QByteArray>("content"); // written to the requested file first
-        QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << false << 1
-                                     << QByteArray();
-        QTest::newRow("an empty file") << path(QStringLiteral("empty.flac")) << false << 8 << QByteArray("");
+        QTest::addColumn<bool>("playingBefore"); // else nothing is queued before it
+        QTest::addColumn<int>("tries");
+        const QString port = QStringLiteral("http://127.0.0.1:9/radio/stream.mp3");
+        QTest::newRow("closed port, while playing") << port << QByteArray() << true << 2;
+        QTest::newRow("closed port, nothing queued") << port << QByteArray() << false << 2;
+        QTest::newRow("an empty file, while playing") << path(QStringLiteral("empty.flac")) << QByteArray("") << true << 4;
+        QTest::newRow("an empty file, nothing queued") << path(QStringLiteral("empty.flac")) << QByteArray("") << false
+                                                       << 4;
         QByteArray binary;
         for (int i = 0; i < 65536; ++i)
             binary.append(char((i * 7919 + 13) % 251));
-        QTest::newRow("a binary file") << path(QStringLiteral("binary.ogg")) << false << 8 << binary;
-        QTest::newRow("a file that plays") << QString() << true << 1 << QByteArray();
+        QTest::newRow("a binary file, while playing") << path(QStringLiteral("binary.ogg")) << binary << true << 4;
+        QTest::newRow("text named .ogg, while playing")
+            << path(QStringLiteral("text.ogg")) << QByteArray("no audio here\n").repeated(300) << true << 2;
+        QTest::newRow("a file that plays, while playing") << QString() << QByteArray() << true << 1;
     }
 
     void mixOnlyAfterSomethingPlayed()
     {
         QFETCH(QString, request);
-        QFETCH(bool, mixPlays);
-        QFETCH(int, tries);
         QFETCH(QByteArray, content);
-        if (request.isEmpty())
+        QFETCH(bool, playingBefore);
+        QFETCH(int, tries);
+        const bool plays = request.isEmpty();
+        if (plays)
             request = m_env.files.value(QLatin1Char('A')); // 1 s
         if (!content.isNull()) {
             QFile file(request);
@@ -402,26 +465,73 @@ private slots:
         ConfigurationChanges mixOn;
         mixOn.nowPlayingStartMixAfterEnding = true;
         testsupport::waitFor(Configuration::instance().set(std::move(mixOn)));
+        const int library = int(ApplicationMediaLibrary::instance().tracks().size());
         for (int attempt = 0; attempt < tries; ++attempt) {
+            const QString at = QStringLiteral("try %1").arg(attempt + 1);
             failures.clear();
             Fixture fixture;
             fixture.restoreNothing();
-            testsupport::waitFor(fixture.intent.play(request));
-            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().mixOffset.has_value(), kTimeout);
-            QCOMPARE(*fixture.player->state().mixOffset, 1);
-            QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().index >= 1, kTimeout);
-            if (mixPlays) {
-                QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().playing, kTimeout);
-                QCOMPARE(failures.size(), 0);
-            } else {
-                QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kTimeout);
-                QCOMPARE(failures.first().kind, actions::IntentFailure::Kind::OpenFailed);
-                QCOMPARE(failures.first().request, request);
-                QTest::qWait(1000);
-                QVERIFY2(!fixture.player->state().playing, qPrintable(QStringLiteral("try %1").arg(attempt + 1)));
-                QCOMPARE(fixture.player->state().index, 1);
-                QCOMPARE(failures.size(), 1);
+            MediaPlayer &player = *fixture.player;
+            QStringList before;
+            if (playingBefore) {
+                // C (3 s) then E (5 s), playing E, past its first second.
+                MediaPlayer::OpenOptions options;
+                options.index = 1;
+                options.mix = false;
+                testsupport::waitFor(player.open(m_env.playables(QStringLiteral("CE")), options));
+                QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().index == 1
+                                             && player.state().position >= milliseconds(1200),
+                                         kTimeout);
+                before = uris(player.state().playables);
             }
+            // Every current item, and the position when the queue first grew
+            // past the request.
+            QStringList currents;
+            std::optional<microseconds> positionAtMix;
+            QObject context;
+            connect(&player, &MediaPlayer::stateChanged, &context, [&] {
+                const MediaPlayerState &state = player.state();
+                if (state.index >= 0 && state.index < state.playables.size()) {
+                    const QString uri = state.playables.at(state.index).uri;
+                    if (currents.isEmpty() || currents.last() != uri)
+                        currents << uri;
+                }
+                if (!positionAtMix && state.playables.size() > 1 && state.playables.first().uri == request)
+                    positionAtMix = state.position;
+            });
+            testsupport::waitFor(fixture.intent.play(request));
+            if (plays) {
+                QTRY_COMPARE_WITH_TIMEOUT(player.state().playables.size(), 1 + library, kTimeout);
+                QCOMPARE(player.state().mixOffset, std::optional<qint64>(1));
+                QVERIFY2(positionAtMix && *positionAtMix >= milliseconds(400),
+                         qPrintable(QStringLiteral("the mix came at %1 µs")
+                                        .arg(positionAtMix ? positionAtMix->count() : -1)));
+                QTRY_VERIFY_WITH_TIMEOUT(player.state().index >= 1 && player.state().playing, kTimeout);
+                QCOMPARE(failures.size(), 0);
+                continue;
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kTimeout);
+            QCOMPARE(failures.first().kind, actions::IntentFailure::Kind::OpenFailed);
+            QCOMPARE(failures.first().request, request);
+            // The queue before it, playing its item again.
+            QTRY_VERIFY2_WITH_TIMEOUT(uris(player.state().playables) == before
+                                          && player.state().playing == playingBefore,
+                                      qPrintable(at + QStringLiteral(": ")
+                                                 + uris(player.state().playables).join(QLatin1Char(' '))),
+                                      kTimeout);
+            if (playingBefore) {
+                QCOMPARE(player.state().index, 1);
+                QTRY_VERIFY_WITH_TIMEOUT(player.state().position >= milliseconds(1000), kTimeout);
+            }
+            QVERIFY(!player.state().mixOffset);
+            // It stays so.
+            QTest::qWait(1000);
+            QCOMPARE(uris(player.state().playables), before);
+            QCOMPARE(player.state().playing, playingBefore);
+            QCOMPARE(failures.size(), 1);
+            for (const QString &uri : std::as_const(currents))
+                QVERIFY2(uri == request || before.contains(uri),
+                         qPrintable(at + QStringLiteral(": a library track became current: ") + uri));
         }
         ConfigurationChanges mixOff;
         mixOff.nowPlayingStartMixAfterEnding = false;

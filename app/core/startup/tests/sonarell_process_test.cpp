@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <functional>
@@ -426,76 +427,154 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
-    // A launched file the player rejects (an empty file) is reported, and
-    // no library music starts in its place, however quickly the player
-    // moves on to the first track of the mix. Several launches: before,
-    // the mix played, unreported, in some of them.
+    // A launched file the player rejects (empty, random bytes, text named
+    // .ogg) or an address where nothing listens, opened over the bus, is
+    // reported, and leaves the queue and its current item as they were: a
+    // playing queue goes on playing, an empty one stays empty, and no
+    // library track becomes current. Several rounds: before, a random
+    // library track became current, and the stored queue was the rejected
+    // item followed by the library.
     void rejectedLaunchStartsNoMix()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sonarell.medialibrary.debug=true"));
         const QStringList names{QStringLiteral("tone.flac"), QStringLiteral("tone.mp3"), QStringLiteral("tone.ogg")};
         for (const QString &name : names)
             QVERIFY(QFile::copy(testsupport::fixture(name), dir.filePath(QStringLiteral("music/") + name)));
         const QString empty = dir.filePath(QStringLiteral("empty.flac"));
+        const QString noise = dir.filePath(QStringLiteral("noise.ogg"));
+        const QString text = dir.filePath(QStringLiteral("text.ogg"));
         {
-            QFile file(empty);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QFile emptyFile(empty);
+            QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+            QByteArray bytes;
+            quint32 seed = 2463534242u;
+            for (int i = 0; i < 65536; ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                bytes.append(char(seed & 0xff));
+            }
+            QFile noiseFile(noise);
+            QVERIFY(noiseFile.open(QIODevice::WriteOnly));
+            QCOMPARE(noiseFile.write(bytes), bytes.size());
+            QFile textFile(text);
+            QVERIFY(textFile.open(QIODevice::WriteOnly));
+            textFile.write(QByteArray("This is a text file, not Ogg Vorbis.\n").repeated(100));
         }
+        const QString closedPort = QStringLiteral("http://127.0.0.1:9/stream.mp3");
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        const QString longUrl = QUrl::fromLocalFile(longFile).toString(QUrl::FullyEncoded);
+
         QProcess bus;
         const QString address = startPrivateBus(bus);
         QVERIFY(!address.isEmpty());
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        auto playbackStatus = [&address] {
+        auto property = [&address](const QString &name) {
             QProcess get;
             get.start(QStringLiteral("gdbus"),
                       {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
                        QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
                        QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
                        QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                       QStringLiteral("PlaybackStatus")});
+                       name});
             get.waitForFinished(30000);
             return QString::fromUtf8(get.readAllStandardOutput()).trimmed();
         };
-        auto run = [&](const QStringList &arguments, const std::function<bool(QProcess &, const QByteArray &)> &check) {
-            QProcess process;
-            process.setProcessEnvironment(environment);
-            process.setProcessChannelMode(QProcess::MergedChannels);
-            QByteArray output;
-            connect(&process, &QProcess::readyRead, this, [&] { output += process.readAll(); });
-            process.start(QString::fromUtf8(SONARELL_PROGRAM), arguments);
-            if (!process.waitForStarted(10000))
-                return false;
-            const bool checked = check(process, output);
-            if (!checked)
-                qWarning().noquote() << output.right(3000);
+        auto openUri = [&address](const QString &uri) {
+            QProcess call;
+            call.start(QStringLiteral("gdbus"),
+                       {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                        QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                        QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                        QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"), uri});
+            return call.waitForFinished(30000) && call.exitCode() == 0;
+        };
+        auto handOver = [&environment](const QString &argument) {
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {argument});
+            return launch.waitForFinished(60000) && launch.exitCode() == 0;
+        };
+        auto stop = [](QProcess &process) {
             ::kill(pid_t(process.processId()), SIGTERM);
-            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000) && checked;
+            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000)
+                && process.exitCode() == 0;
+        };
+        auto failedCount = [](const QByteArray &output, const QString &request) {
+            return output.count("intentPlayOnFailure: " + request.toUtf8());
         };
 
         // The library is read first: its tracks make the mix.
-        QVERIFY(run({}, [&](QProcess &, const QByteArray &output) {
-            return QTest::qWaitFor([&] { return output.count("parse: Result") >= names.size(); }, 60000);
-        }));
-        for (int attempt = 1; attempt <= 5; ++attempt) {
-            QString status;
-            const bool held = run({empty}, [&](QProcess &, const QByteArray &output) {
-                // Reported, and the mix held back before its first track.
-                if (!QTest::qWaitFor([&] { return output.contains("intentPlayOnFailure: " + empty.toUtf8()); }, 30000))
-                    return false;
-                if (!QTest::qWaitFor([&] { return output.contains("the mix is not started"); }, 30000))
-                    return false;
-                return QTest::qWaitFor([&] {
-                    status = playbackStatus();
-                    return status.contains(QLatin1String("Paused"));
-                }, 30000);
-            });
-            QVERIFY2(held, qPrintable(QStringLiteral("launch %1: %2").arg(attempt).arg(status)));
+        {
+            QProcess process;
+            QByteArray output;
+            QVERIFY(startProgram(process, output, environment, {}));
+            QVERIFY2(QTest::qWaitFor([&] { return output.count("parse: Result") >= names.size(); }, 60000),
+                     output.right(3000).constData());
+            QVERIFY(stop(process));
         }
+
+        // Launched with nothing queued: nothing is queued afterwards.
+        for (const QString &rejected : {empty, noise, text, empty}) {
+            QProcess process;
+            QByteArray output;
+            QVERIFY(startProgram(process, output, environment, {rejected}));
+            QVERIFY2(QTest::qWaitFor([&] { return failedCount(output, rejected) == 1; }, 30000),
+                     output.right(3000).constData());
+            QString status;
+            const bool stopped = QTest::qWaitFor([&] {
+                status = property(QStringLiteral("PlaybackStatus"));
+                return !status.isEmpty() && !status.contains(QLatin1String("Playing"));
+            }, 30000);
+            QVERIFY2(stopped, qPrintable(rejected + QStringLiteral(": ") + status));
+            QTest::qWait(500);
+            const QString metadata = property(QStringLiteral("Metadata"));
+            QVERIFY2(!metadata.contains(QLatin1String("music/tone")), qPrintable(rejected + QStringLiteral(": ") + metadata));
+            QVERIFY2(stop(process), output.right(3000).constData());
+            const PlaybackState stored = storedPlaybackState(config);
+            QVERIFY2(stored.playables.isEmpty(), qPrintable(rejected + QStringLiteral(": stored ")
+                                                            + urisOf(stored).join(QLatin1Char(' '))));
+        }
+
+        // While a long file plays: launches handed over and an address that
+        // does not answer, one after another.
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {longFile}));
+        auto playsTheLongFile = [&] {
+            QString status;
+            QString metadata;
+            const bool playing = QTest::qWaitFor([&] {
+                status = property(QStringLiteral("PlaybackStatus"));
+                metadata = property(QStringLiteral("Metadata"));
+                return status.contains(QLatin1String("Playing")) && metadata.contains(longUrl);
+            }, 30000);
+            if (!playing)
+                qWarning().noquote() << status << metadata;
+            return playing;
+        };
+        QVERIFY2(playsTheLongFile(), output.right(3000).constData());
+        const QList<QPair<QString, bool>> requests{{empty, true}, {closedPort, false}, {noise, true},
+                                                   {text, true},  {closedPort, false}, {empty, true}};
+        for (const auto &[request, launched] : requests) {
+            const qsizetype before = failedCount(output, request);
+            QVERIFY(launched ? handOver(request) : openUri(request));
+            QVERIFY2(QTest::qWaitFor([&] { return failedCount(output, request) == before + 1; }, 30000),
+                     qPrintable(request + QString::fromUtf8(output.right(3000))));
+            QVERIFY2(playsTheLongFile(), qPrintable(request + QString::fromUtf8(output.right(3000))));
+            QVERIFY2(!property(QStringLiteral("Metadata")).contains(QLatin1String("music/tone")), qPrintable(request));
+        }
+        QVERIFY2(stop(process), output.right(3000).constData());
         bus.terminate();
         bus.waitForFinished(10000);
+        const PlaybackState stored = storedPlaybackState(config);
+        QCOMPARE(urisOf(stored), QStringList{longFile});
+        QCOMPARE(stored.index, 0);
     }
 
     // An argument no path or address comes near is refused at once with a
