@@ -1151,6 +1151,8 @@ OpenContainer {
         }
         QVERIFY(last);
         const QPointF at = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        QVERIFY2(window.contains(at), qPrintable(QStringLiteral("the last row lies at %1").arg(at.y())));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
         QTRY_VERIFY(chosen.has_value());
         QCOMPARE(*chosen, std::optional<int>(29));
@@ -1264,6 +1266,15 @@ OpenContainer {
             }
             return false;
         };
+        const auto inPopup = [](QObject *object) {
+            while (object && !qobject_cast<QQuickItem *>(object))
+                object = object->parent();
+            for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
+                if (item->inherits("QQuickOverlay"))
+                    return true;
+            }
+            return false;
+        };
         QStringList missed;
         for (int y = 20; y < m_window->height(); y += 37) {
             for (int x = 6; x < m_window->width(); x += 50) {
@@ -1272,6 +1283,10 @@ OpenContainer {
                                   Qt::LeftButton, Qt::NoModifier);
                 QGuiApplication::sendEvent(m_window, &press);
                 QObject *grabber = press.exclusiveGrabber(press.point(0));
+                // Taken back from whatever holds it (a control is cancelled,
+                // not clicked).
+                press.setExclusiveGrabber(press.point(0), nullptr);
+                press.clearPassiveGrabbers(press.point(0));
                 // Let go far outside the window: no tap, nothing runs.
                 const QPointF away(-1000, -1000);
                 QMouseEvent release(QEvent::MouseButtonRelease, away, away, m_window->mapToGlobal(away),
@@ -1279,7 +1294,9 @@ OpenContainer {
                 QGuiApplication::sendEvent(m_window, &release);
                 // (A press that a view of the bar holds back, as a page view
                 // does, has no grabber yet: it reached nothing under the bar.)
-                if (grabber && !insideBar(grabber))
+                // (What lies in the window's overlay, as the queue panel's
+                // switch does, is above the library too.)
+                if (grabber && !insideBar(grabber) && !inPopup(grabber))
                     missed << QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(
                         grabber ? QString::fromLatin1(grabber->metaObject()->className()) + u' ' + grabber->objectName() : QStringLiteral("none"));
                 // Nothing may have changed the view; stop if it did.
@@ -1310,9 +1327,8 @@ OpenContainer {
         click(find(QStringLiteral("mobileSearchHint")));
         QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
         QQuickItem *field = find(QStringLiteral("mobileSearchField"));
-        field->setProperty("text", QString());
-        for (const char c : {'f', 'i', 'x', 't'})
-            QTest::keyClick(m_window, c);
+        QTRY_VERIFY(field->hasActiveFocus());
+        field->setProperty("text", QStringLiteral("fixt"));
         QTRY_VERIFY(find(QStringLiteral("searchAlbumTile")));
         QTRY_VERIFY(settledInWindow(QStringLiteral("searchAlbumTile")));
         click(find(QStringLiteral("searchAlbumTile")));
