@@ -172,6 +172,18 @@ Item {
             root.changed(pair)
         }
 
+        // The slider shows itself pressed (and tells its `pressed` to those
+        // who store a value when it is let go) while the pointer moves it.
+        function press(down) {
+            const s = root.slider
+            if (root.single)
+                s.pressed = down
+            else if (handle === 0)
+                s.first.pressed = down
+            else
+                s.second.pressed = down
+        }
+
         onPressed: (mouse) => {
             moving = false
             leftToPage = false
@@ -199,15 +211,22 @@ Item {
                 if (dx <= distance)
                     return
                 moving = true
+                press(true)
             }
             setAt(mouse.x)
         }
         onReleased: (mouse) => {
-            if (!moving && !leftToPage)
+            if (!moving && !leftToPage) {
+                press(true)
                 setAt(mouse.x)
+            }
             moving = false
+            if (!leftToPage)
+                press(false)
         }
         onCanceled: {
+            if (moving)
+                press(false)
             moving = false
             leftToPage = false
         }
@@ -305,7 +324,7 @@ Item {
             handle: Thumb {
                 x: control.leftPadding + control.visualPosition * control.availableWidth - width / 2
                 y: control.topPadding + control.availableHeight / 2 - height / 2
-                pressed: control.pressed || input.moving
+                pressed: control.pressed
                 hovered: control.hovered
                 enabled: control.enabled
             }
@@ -341,14 +360,14 @@ Item {
             first.handle: Thumb {
                 x: control.leftPadding + control.first.visualPosition * control.availableWidth - width / 2
                 y: control.topPadding + control.availableHeight / 2 - height / 2
-                pressed: control.first.pressed || (input.moving && input.handle === 0)
+                pressed: control.first.pressed
                 hovered: control.first.hovered
                 enabled: control.enabled
             }
             second.handle: Thumb {
                 x: control.leftPadding + control.second.visualPosition * control.availableWidth - width / 2
                 y: control.topPadding + control.availableHeight / 2 - height / 2
-                pressed: control.second.pressed || (input.moving && input.handle === 1)
+                pressed: control.second.pressed
                 hovered: control.second.hovered
                 enabled: control.enabled
             }
