@@ -1222,10 +1222,13 @@ OpenContainer {
                 NowPlayingMobileNotifier::instance().hideNowPlayingBar();
             QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), shown ? 0.0 : 1.0);
             QCOMPARE(pageBottom(), navigationTop);
-            // The bar, when shown, lies over the page's lower part.
+            // The bar, when shown, lies over the page's lower part, and the
+            // floating refresh button stays above it.
             if (shown) {
                 const qreal barTop = bar->mapToScene(QPointF(0, bar->height() - bar->property("dockHeight").toReal())).y();
                 QCOMPARE(barTop + bar->property("dockHeight").toReal(), navigationTop);
+                if (QQuickItem *refresh = find(QStringLiteral("refreshButton")))
+                    QTRY_VERIFY(refresh->mapToScene(QPointF(0, refresh->height())).y() <= barTop - 0.5 - 8);
             } else {
                 QVERIFY(!bar->isVisible());
             }
