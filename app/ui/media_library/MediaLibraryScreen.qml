@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.State
 import Sonarell.Ui
 import Sonarell.Utils
 
@@ -31,6 +32,11 @@ Item {
     readonly property int fastDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.fast : 0
     readonly property real captionHeight: Rendering.captionHeight
     readonly property bool mobile: Rendering.isMobile
+    // Mobile: how much of the window's foot the now-playing bar covers (it
+    // lies over the pages); the floating buttons stay above it.
+    readonly property var mobileShell: mobile ? NowPlayingMobileNotifier.mediaLibraryShellRoute : null
+    readonly property real mobileBarCover: mobileShell && mobileShell.nowPlayingBar
+        ? mobileShell.nowPlayingBar.dockHeight * (1 - mobileShell.nowPlayingBarShift) : 0
     // Mobile: where the search bar's top is (0, or above the window's edge).
     property real mobileSearchBarOffset: 0
     readonly property int mediumDuration: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.medium : 0
@@ -141,6 +147,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + screen.mobileBarCover
         showCreatePlaylistDialog: () => Dialogs.createPlaylist()
     }
     // Not on the search page: it would lie over the results' "See all" and
@@ -150,6 +157,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + screen.mobileBarCover
     }
 
     MediaLibrarySearchBar {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sonarell.Layouts
 import Sonarell.Localization
+import Sonarell.State
 import Sonarell.Ui
 import Sonarell.Utils
 
@@ -10,8 +11,11 @@ import Sonarell.Utils
 // update, grid size and overflow buttons. Tapping it opens the search view:
 // a field over the window, under which the search screen shows the results
 // of the field's text as it is typed, searched again with each change.
-// Submitting the field opens the search page for the text; leaving the
-// view for any page closes it.
+// Submitting the field opens the search page for the text. A result opened
+// from the view (a tile, a link, "see all") takes its place; going back from
+// that page shows the view again with its text and results. Playing a track
+// from it gives way to the grown now-playing view, and the view comes back
+// when that shrinks.
 Item {
     id: root
     objectName: "mobileSearchBar"
@@ -123,13 +127,58 @@ Item {
         }
     }
 
-    // A result opened from the search view (a tile, a link, "show all")
-    // shows its page: the view gives way.
+    // Where the view was opened: the library's tab page, the top page over
+    // it and the depth of the window's navigator; a page opened from the view is left back to
+    // there.
+    property var openedAt: null
+    // The view gave way to a page opened from it (or to the grown
+    // now-playing view) and comes back with this text.
+    property var suspended: null
+    function here() {
+        const pages = Router.homePages
+        return { page: pages.length > 0 ? pages[pages.length - 1] : null, library: Router.libraryPage,
+                 root: Router.rootPages.length }
+    }
+    function resume() {
+        const text = root.suspended.text
+        root.suspended = null
+        searchView.open()
+        field.text = text
+        field.selectAll()
+    }
     Connections {
         target: Router
         function onChanged() {
-            if (searchView.visible)
+            if (searchView.visible) {
+                // A result opened from the view shows its page: the view
+                // gives way until the page is left.
+                root.suspended = { text: field.text, at: root.openedAt, nowPlaying: false }
                 searchView.close()
+                return
+            }
+            const s = root.suspended
+            if (!s || s.nowPlaying || !s.at)
+                return
+            // Back on the very page it was opened over: it shows again. Once
+            // that page is gone (another location was chosen), it stays shut.
+            const now = root.here()
+            if (now.library !== s.at.library || Router.homePages.indexOf(s.at.page) < 0)
+                root.suspended = null
+            else if (now.page === s.at.page && now.root === s.at.root)
+                root.resume()
+        }
+    }
+    // The now-playing view of the mobile bar grows over the window when a
+    // track is played from the view: the view gives way until it shrinks.
+    readonly property var nowPlayingBar: Rendering.isMaterial3 ? NowPlayingMobileNotifier.m3NowPlayingBar
+                                                               : NowPlayingMobileNotifier.m2NowPlayingBar
+    readonly property bool nowPlayingGrown: nowPlayingBar ? nowPlayingBar.percentage > 0 : false
+    onNowPlayingGrownChanged: {
+        if (nowPlayingGrown && searchView.visible) {
+            root.suspended = { text: field.text, at: root.openedAt, nowPlaying: true }
+            searchView.close()
+        } else if (!nowPlayingGrown && root.suspended && root.suspended.nowPlaying) {
+            root.resume()
         }
     }
 
@@ -149,8 +198,17 @@ Item {
         closePolicy: Popup.CloseOnEscape
         // The field keeps its text between openings; on the search page it
         // opens with the page's query.
+        onAboutToShow: {
+            root.openedAt = root.here()
+            textAtShow = field.text
+        }
+        // The text when the view began to open: what is typed while it
+        // opens is kept, not selected over.
+        property string textAtShow: ""
         onOpened: {
-            if (root.query.length > 0)
+            if (field.text !== textAtShow)
+                return field.forceActiveFocus()
+            if (root.suspended === null && root.query.length > 0)
                 field.text = root.query
             field.selectAll()
             field.forceActiveFocus()
@@ -189,7 +247,10 @@ Item {
                     iconSize: 24
                     splashRadius: 20
                     tooltip: AdaptiveLayoutsLocalizations.back
-                    onClicked: searchView.close()
+                    onClicked: {
+                        root.suspended = null
+                        searchView.close()
+                    }
                 }
                 TextField {
                     id: field

@@ -8,8 +8,10 @@ import Sonarell.Utils
 
 // The frame around every library location: its navigator holds the library
 // frame with the tabs, and the detail pages pushed over it; the now-playing
-// bar is docked under them. On the mobile layout the bottom navigation
-// between the tabs sits under the now-playing bar while a tab is shown.
+// bar is docked under them. On the mobile layout the bar lies over the pages
+// (which reach down to the bottom navigation, so that a hidden bar leaves no
+// empty band), and the bottom navigation between the tabs sits under both
+// while a tab is shown.
 Item {
     id: shell
     objectName: "homeShell"
@@ -33,10 +35,11 @@ Item {
 
     // Mobile: how far the now-playing bar is pushed below its place (1 out
     // of sight, 0 in place), and the navigation bar's visible fraction; both
-    // driven through the mobile now-playing notifier. The bar starts in
-    // place: nothing shows it when playback starts on this platform.
-    property bool nowPlayingBarHidden: false
-    property real nowPlayingBarShift: 0
+    // driven through the mobile now-playing notifier. The bar starts out of
+    // sight: opening a queue, choosing a tab or scrolling a page back
+    // towards its start shows it.
+    property bool nowPlayingBarHidden: true
+    property real nowPlayingBarShift: 1
     property bool navigationBarHidden: false
     property real navigationBarFraction: 1
     Behavior on nowPlayingBarShift {
@@ -119,7 +122,7 @@ Item {
         id: homeStack
         objectName: "homeStack"
         anchors.fill: parent
-        anchors.bottomMargin: nowPlayingBar.dockHeight + shell.navigationBarHeight
+        anchors.bottomMargin: (shell.mobile ? 0 : nowPlayingBar.dockHeight) + shell.navigationBarHeight
         duration: shell.duration
         viewFor: page => page.key === "library-shell" ? library : shell.componentFor(page)
         pages: Router.homePages
@@ -145,6 +148,8 @@ Item {
         anchors.bottomMargin: shell.navigationBarHeight
         width: parent.width
         height: mobile ? parent.height : implicitHeight
+        // All the way out of sight, it is not shown at all.
+        visible: !shell.mobile || shell.nowPlayingBarShift < 1
         transform: Translate {
             y: shell.mobile ? (nowPlayingBar.implicitHeight + shell.navigationBarHeight) * shell.nowPlayingBarShift : 0
         }
@@ -176,7 +181,8 @@ Item {
         height: 56
         x: Math.max(0, (shell.width - width) / 2)
         y: Math.max(WindowInsets.top + 8,
-                    shell.height - nowPlayingBar.dockHeight - shell.navigationBarHeight - 16 - height)
+                    shell.height - nowPlayingBar.dockHeight * (1 - shell.nowPlayingBarShift)
+                    - shell.navigationBarHeight - 16 - height)
 
         SelectionToolbar {
             id: mobileSelectionToolbar

@@ -13,6 +13,7 @@
 #include "app/state/selection.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "app/utils/library_chrome/library_chrome.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "layouts/src/utils/flick_physics.h"
@@ -134,6 +135,14 @@ class TestMobileLibrary : public QObject
         return still;
     }
     QRectF m_lastRect;
+    // The bottom sheet of the top-most open dialog, or nullptr.
+    static QObject *topDialogSheet()
+    {
+        QObject *presenter = Dialogs::instance().property("presenter").value<QObject *>();
+        const QVariantList open = presenter ? presenter->property("openDialogs").toList() : QVariantList();
+        QObject *dialog = open.isEmpty() ? nullptr : open.last().value<QObject *>();
+        return dialog ? dialog->property("sheet").value<QObject *>() : nullptr;
+    }
     static QRectF rectOf(QObject *object, const char *property)
     {
         return object->property(property).toRectF();
@@ -167,6 +176,18 @@ private slots:
         m_engine.reset();
     }
     void init() { g_warnings.clear(); }
+    // The mobile now-playing bar starts out of sight, not shown at all, and
+    // choosing a tab shows it.
+    void nowPlayingBarStartsHidden()
+    {
+        QTRY_VERIFY(find(QStringLiteral("homeShell")));
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell->property("nowPlayingBarHidden").toBool());
+        QCOMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
+    }
     // The navigation bar shows the visible tabs with their labels; the
     // current tab again neither moves nor stores anything, another tab opens
     // and is stored.
@@ -1003,6 +1024,343 @@ OpenContainer {
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // Every sheet shows its buttons inside the window at the phone sizes,
+    // without a layout loop: the content between the heading and the
+    // buttons scrolls when it is taller than the room the sheet leaves it,
+    // and a choice in the scrolled list still reaches OK.
+    void dialogSheetsShowTheirButtons_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("button");
+        for (const QSize size : {QSize(412, 915), QSize(360, 640)}) {
+            const QByteArray tag = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            QTest::newRow(tag + " confirmation") << size << QStringLiteral("confirmation") << QStringLiteral("positiveButton");
+            QTest::newRow(tag + " long message") << size << QStringLiteral("message") << QStringLiteral("okButton");
+            QTest::newRow(tag + " seven choices") << size << QStringLiteral("selection") << QStringLiteral("okButton");
+        }
+    }
+    void dialogSheetsShowTheirButtons()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, kind);
+        QFETCH(QString, button);
+        m_window->resize(size);
+        const auto restore = qScopeGuard([this] { m_window->resize(412, 915); });
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
+        Dialogs &dialogs = Dialogs::instance();
+        const QString title = QStringLiteral("Delete playlist");
+        const QString text = QStringLiteral("Delete the playlist \"A rather long playlist name that wraps\" for good? ");
+        std::optional<bool> confirmed;
+        bool messageDone = false;
+        std::optional<std::optional<int>> chosen;
+        QCoro::Task<> task;
+        if (kind == QLatin1String("confirmation")) {
+            task = [](Dialogs *d, QString t, QString x, std::optional<bool> *out) -> QCoro::Task<> {
+                *out = co_await d->showConfirmation(t, x);
+            }(&dialogs, title, text, &confirmed);
+        } else if (kind == QLatin1String("message")) {
+            task = [](Dialogs *d, QString t, QString x, bool *out) -> QCoro::Task<> {
+                co_await d->showMessage(t, x);
+                *out = true;
+            }(&dialogs, title, text.repeated(40), &messageDone);
+        } else {
+            const QStringList sizes{QStringLiteral("0 KB"), QStringLiteral("50 KB"), QStringLiteral("100 KB"),
+                                    QStringLiteral("200 KB"), QStringLiteral("500 KB"), QStringLiteral("1 MB"),
+                                    QStringLiteral("2 MB")};
+            task = [](Dialogs *d, QString t, QStringList c, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+                *out = co_await d->showSelection(t, c, 1);
+            }(&dialogs, QStringLiteral("Minimum file size"), sizes, &chosen);
+        }
+        // The button, once the sheet is open.
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = topDialogSheet()) != nullptr);
+        QTRY_COMPARE(sheet->property("position").toReal(), 1.0);
+        QQuickItem *action = nullptr;
+        QTRY_VERIFY((action = find(button)) != nullptr);
+        QTest::qWait(100);
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const QRectF shown = action->mapRectToScene(QRectF(0, 0, action->width(), action->height()));
+        QVERIFY2(action->height() > 20 && window.contains(shown),
+                 qPrintable(QStringLiteral("the button lies at %1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                .arg(shown.width()).arg(shown.height())));
+        if (kind == QLatin1String("selection")) {
+            // The last choice, scrolled into view if need be, then OK.
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = find(QStringLiteral("row6"))) != nullptr);
+            auto *frame = find(QStringLiteral("dialogSheetContent"));
+            QVERIFY(frame);
+            frame->setProperty("contentY", std::max(0.0, frame->property("contentHeight").toReal() - frame->height()));
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            QVERIFY2(window.contains(centre) && centre.y() < shown.top(), qPrintable(QString::number(centre.y())));
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        }
+        click(action);
+        QTRY_VERIFY(!find(button));
+        if (kind == QLatin1String("confirmation")) {
+            QTRY_VERIFY(confirmed.has_value());
+            QVERIFY(*confirmed);
+        } else if (kind == QLatin1String("message")) {
+            QTRY_VERIFY(messageDone);
+        } else {
+            QTRY_VERIFY(chosen.has_value());
+            QCOMPARE(*chosen, std::optional<int>(6));
+        }
+        testsupport::waitFor(task);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // A choice list longer than its sheet (the tag editor's property keys)
+    // scrolls under a drag, down to its last row, which a tap chooses.
+    void longChoiceListScrollsByDrag()
+    {
+        QStringList keys;
+        for (int i = 0; i < 30; ++i)
+            keys << QStringLiteral("KEY%1").arg(i, 2, 10, QLatin1Char('0'));
+        std::optional<std::optional<int>> chosen;
+        QCoro::Task<> task = [](Dialogs *d, QStringList c, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
+            *out = co_await d->showSelection(QStringLiteral("Add property"), c, std::nullopt, false, false);
+        }(&Dialogs::instance(), keys, &chosen);
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = topDialogSheet()) != nullptr);
+        QTRY_COMPARE(sheet->property("position").toReal(), 1.0);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = find(QStringLiteral("selectionList"))) != nullptr);
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        // Drags up, each a third of the list's height, until the last row
+        // shows (or the list stops moving).
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const auto lastShown = [&]() -> QQuickItem * {
+            QQuickItem *row = find(QStringLiteral("row29"));
+            return row && shown.contains(row->mapToScene(QPointF(row->width() / 2, row->height() / 2))) ? row : nullptr;
+        };
+        QQuickItem *last = nullptr;
+        for (int drag = 0; drag < 30 && !(last = lastShown()); ++drag) {
+            const qreal before = list->property("contentY").toReal();
+            const QPoint from = centre.toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(m_window, from - QPoint(0, int(step * list->height() / 30)), 20);
+            QTest::qWait(250);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, from - QPoint(0, int(list->height() / 3)));
+            QTRY_VERIFY(!list->property("moving").toBool());
+            QVERIFY2(list->property("contentY").toReal() > before || lastShown(),
+                     qPrintable(QStringLiteral("the list stayed at %1").arg(before)));
+            QVERIFY(list->isVisible());
+        }
+        QVERIFY(last);
+        const QPointF at = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        QVERIFY2(window.contains(at), qPrintable(QStringLiteral("the last row lies at %1").arg(at.y())));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, std::optional<int>(29));
+        testsupport::waitFor(task);
+        QTRY_VERIFY(!find(QStringLiteral("selectionList")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Escape with a track's menu open over the album page closes the menu
+    // and leaves the page where it is; the next Escape leaves the page.
+    void escapeClosesTheMenuBeforeThePage()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("albumItem")));
+        QTRY_VERIFY(stacksIdle());
+        click(find(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(find(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(stacksIdle());
+        click(find(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(find(QStringLiteral("sheetEntry0")));
+        QTRY_VERIFY(settledInWindow(QStringLiteral("sheetEntry0")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("sheetList")));
+        QTest::qWait(300);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QVERIFY(find(QStringLiteral("albumScreen")));
+        QTRY_VERIFY(stacksIdle());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The now-playing bar lies over the pages: the page area reaches down to
+    // the navigation bar whether the bar shows or not, so a hidden bar
+    // leaves no empty band over the navigation bar.
+    void nowPlayingBarLiesOverThePages()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(find(QStringLiteral("mobileNavigationBar")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        // A queue, so that the bar has its height.
+        testsupport::waitFor(MediaPlayer::instance().ensureInitializedPlayer(std::chrono::microseconds(0)));
+        MediaPlayer::OpenOptions options;
+        options.play = false;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(MediaPlayer::instance().open(m_env.playables(QStringLiteral("AB")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().hasCurrent(), kTimeout);
+        // What the player's engine said while it started is not the view's.
+        g_warnings.removeIf([](const QString &message) { return message.startsWith(QLatin1String("vivaplay:")); });
+        QTRY_VERIFY(bar->property("dockHeight").toReal() > 0);
+        QQuickItem *stack = homeStack();
+        QQuickItem *navigation = find(QStringLiteral("mobileNavigationBar"));
+        const auto pageBottom = [stack] { return stack->mapToScene(QPointF(0, stack->height())).y(); };
+        const qreal navigationTop = navigation->parentItem()->mapToScene(QPointF(0, 0)).y();
+        for (const bool shown : {true, false}) {
+            if (shown)
+                NowPlayingMobileNotifier::instance().showNowPlayingBar();
+            else
+                NowPlayingMobileNotifier::instance().hideNowPlayingBar();
+            QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), shown ? 0.0 : 1.0);
+            QCOMPARE(pageBottom(), navigationTop);
+            // The bar, when shown, lies over the page's lower part, and the
+            // floating refresh button stays above it.
+            if (shown) {
+                const qreal barTop = bar->mapToScene(QPointF(0, bar->height() - bar->property("dockHeight").toReal())).y();
+                QCOMPARE(barTop + bar->property("dockHeight").toReal(), navigationTop);
+                if (QQuickItem *refresh = find(QStringLiteral("refreshButton")))
+                    QTRY_VERIFY(refresh->mapToScene(QPointF(0, refresh->height())).y() <= barTop - 0.5 - 8);
+            } else {
+                QVERIFY(!bar->isVisible());
+            }
+        }
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The grown now-playing view takes every press over it: wherever the
+    // pointer lands (on a control or in a gap between them) what takes the
+    // press belongs to the bar, never to the library under it.
+    void grownViewTakesEveryPress()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->property("dockHeight").toReal() > 0);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QList<QQuickItem *> minis;
+        collect(shell, QStringLiteral("mobileMiniPlayer"), minis);
+        QVERIFY(!minis.isEmpty());
+        QQuickItem *mini = minis.first();
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 1.0);
+        QTest::qWait(400);
+        // An item of the bar, or a pointer handler on one.
+        const auto insideBar = [bar](QObject *object) {
+            while (object && !qobject_cast<QQuickItem *>(object))
+                object = object->parent();
+            for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
+                if (item == bar)
+                    return true;
+            }
+            return false;
+        };
+        const auto inPopup = [](QObject *object) {
+            while (object && !qobject_cast<QQuickItem *>(object))
+                object = object->parent();
+            for (auto *item = qobject_cast<QQuickItem *>(object); item; item = item->parentItem()) {
+                if (item->inherits("QQuickOverlay"))
+                    return true;
+            }
+            return false;
+        };
+        QStringList missed;
+        for (int y = 20; y < m_window->height(); y += 37) {
+            for (int x = 6; x < m_window->width(); x += 50) {
+                const QPointF at(x, y);
+                QMouseEvent press(QEvent::MouseButtonPress, at, at, m_window->mapToGlobal(at), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QGuiApplication::sendEvent(m_window, &press);
+                QObject *grabber = press.exclusiveGrabber(press.point(0));
+                // Taken back from whatever holds it (a control is cancelled,
+                // not clicked).
+                press.setExclusiveGrabber(press.point(0), nullptr);
+                press.clearPassiveGrabbers(press.point(0));
+                // Let go far outside the window: no tap, nothing runs.
+                const QPointF away(-1000, -1000);
+                QMouseEvent release(QEvent::MouseButtonRelease, away, away, m_window->mapToGlobal(away),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QGuiApplication::sendEvent(m_window, &release);
+                // (A press that a view of the bar holds back, as a page view
+                // does, has no grabber yet: it reached nothing under the bar.)
+                // (What lies in the window's overlay, as the queue panel's
+                // switch does, is above the library too.)
+                if (grabber && !insideBar(grabber) && !inPopup(grabber))
+                    missed << QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(
+                        grabber ? QString::fromLatin1(grabber->metaObject()->className()) + u' ' + grabber->objectName() : QStringLiteral("none"));
+                // Nothing may have changed the view; stop if it did.
+                if (mini->property("percentage").toReal() < 1.0 || router.location() != QStringLiteral("/media-library/albums"))
+                    break;
+            }
+            if (mini->property("percentage").toReal() < 1.0 || router.location() != QStringLiteral("/media-library/albums"))
+                break;
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
+        QCOMPARE(mini->property("percentage").toReal(), 1.0);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        NowPlayingMobileNotifier::instance().closeSlidingUpPanel();
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // Back from a page opened from the search view lands on the view again,
+    // with its text and results; the grown now-playing view (a track played
+    // from the results) takes the view's place until it shrinks.
+    void backFromASearchResultShowsTheSearch()
+    {
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(stacksIdle());
+        click(find(QStringLiteral("mobileSearchHint")));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QQuickItem *field = find(QStringLiteral("mobileSearchField"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        field->setProperty("text", QStringLiteral("fixt"));
+        QTRY_VERIFY(find(QStringLiteral("searchAlbumTile")));
+        QTRY_VERIFY(settledInWindow(QStringLiteral("searchAlbumTile")));
+        click(find(QStringLiteral("searchAlbumTile")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY(router.pop());
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QCOMPARE(find(QStringLiteral("mobileSearchField"))->property("text").toString(), QStringLiteral("fixt"));
+        QTRY_VERIFY(find(QStringLiteral("searchAlbumTile")));
+
+        // The now-playing view grows: the search gives way, and is back
+        // once the view has shrunk.
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchField")));
+        QCOMPARE(find(QStringLiteral("mobileSearchField"))->property("text").toString(), QStringLiteral("fixt"));
+
+        // Its back arrow closes it for good.
+        click(find(QStringLiteral("mobileSearchBack")));
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        QTest::qWait(300);
+        QVERIFY(!find(QStringLiteral("mobileSearchField")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
     // Escape in a sub-folder of the folders tab goes back up, as the mouse's
     // back button does; at the top folder it leaves the tab as before.
     void escapeGoesUpInFolders()
@@ -1048,6 +1406,8 @@ OpenContainer {
         QQuickItem *shell = find(QStringLiteral("homeShell"));
         auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
         QVERIFY(bar);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
         const qreal placed = bar->mapToScene(QPointF(0, 0)).y();
         NowPlayingMobileNotifier::instance().hideNowPlayingBar();
         QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 1.0);

@@ -5,9 +5,12 @@ import Sonarell.Layouts
 
 // The mobile item menu: a bottom sheet as tall as its entries (at most half
 // of the window at first, three fifths more when dragged up to 0.8), with a
-// drag handle under Material 3. Dragging it down past its smallest size, a
-// tap outside it or the back key dismiss it (value null); tapping an entry
-// closes it with the entry's value.
+// drag handle under Material 3. Below its smallest size a downward drag
+// carries the whole sheet down under the finger; let go past half its
+// height (or flung down) it is dismissed, else it comes back. That, a tap
+// outside it or Escape (the sheet holds the keyboard focus while it is open,
+// so the page under it keeps its own) dismiss it (value null); tapping an
+// entry closes it with the entry's value.
 Popup {
     id: root
 
@@ -24,22 +27,38 @@ Popup {
     property real fraction: extents.initial
     property var chosen: null
     property bool _reported: false
+    // How far a downward drag has carried the sheet below its place.
+    property real pulledDown: 0
+    Behavior on pulledDown {
+        enabled: !drag.active
+        NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+    }
 
     parent: Overlay.overlay
     x: 0
-    y: windowHeight - height
+    y: windowHeight - height + pulledDown
     width: parent ? parent.width : 0
     height: fraction * available
     padding: 0
     modal: true
     dim: true
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     function choose(value) {
         chosen = value
         close()
     }
+    // The item that had the keyboard focus before the sheet took it gets
+    // it back (the window's shortcuts, a page's keys), unless something
+    // else took it meanwhile.
+    property Item focusBefore: null
+    onAboutToShow: focusBefore = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
     onClosed: {
+        const window = parent ? parent.Window.window : null
+        if (focusBefore && window && (window.activeFocusItem === null || window.activeFocusItem === window.contentItem))
+            focusBefore.forceActiveFocus()
+        focusBefore = null
         if (_reported)
             return
         _reported = true
@@ -122,21 +141,31 @@ Popup {
                 xAxis.enabled: false
                 property real startFraction: 0
                 property real startY: 0
+                // The pointer's last vertical speed, px/s, downwards.
+                property real velocityY: 0
                 // Measured in the window: the sheet moves under the pointer.
                 readonly property real dragged: centroid.scenePosition.y - startY
                 onActiveChanged: {
                     if (active) {
+                        velocityY = 0
                         startFraction = root.fraction
                         startY = centroid.scenePressPosition.y
-                    } else if (root.available > 0 && startFraction - dragged / root.available < root.extents.minimum - 0.1) {
-                        root.close()
+                        return
                     }
+                    // Past half the sheet's height, or flung down: gone.
+                    if (root.pulledDown > root.height / 2 || (root.pulledDown > 0 && velocityY > 700))
+                        root.close()
+                    else
+                        root.pulledDown = 0
                 }
                 onDraggedChanged: {
                     if (!active || root.available <= 0)
                         return
+                    velocityY = centroid.velocity.y
                     const wanted = startFraction - dragged / root.available
                     root.fraction = Math.min(root.extents.maximum, Math.max(root.extents.minimum, wanted))
+                    // What the smallest size cannot take moves the sheet.
+                    root.pulledDown = Math.max(0, (root.extents.minimum - wanted) * root.available)
                 }
             }
         }

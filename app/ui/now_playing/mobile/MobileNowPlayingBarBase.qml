@@ -108,6 +108,22 @@ Item {
 
     visible: !empty
 
+    // Under the sheet, as large as the part of it shown: every press, hover
+    // and wheel turn over the bar or the grown view that nothing in it takes
+    // ends here, so the library under it neither scrolls nor shows its
+    // tooltips. The sheet's own tap and drag still see the presses (they
+    // watch them before this area takes them, and may take a drag over).
+    MouseArea {
+        objectName: "barInputShield"
+        enabled: !root.empty
+        y: root.height - mini.shownHeight
+        width: root.width
+        height: mini.shownHeight
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     MiniPlayer {
         id: mini
         objectName: "mobileMiniPlayer"

@@ -19,6 +19,9 @@ StandardDialog {
     readonly property bool framed: actions || captions.length > 10
     // The tapped index; -1 while nothing is tapped.
     property int chosen: -1
+    // The list is longer than it shows: a sheet that shows the dialog
+    // leaves the drags to it.
+    readonly property bool contentScrolls: list.contentHeight > list.height + 0.5
 
     header: Label {
         objectName: "selectionTitle"
@@ -56,6 +59,9 @@ StandardDialog {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(count * 56, 400)
             clip: true
+            // A list that shows all its rows leaves the drags to what holds
+            // it.
+            interactive: root.contentScrolls
             model: root.captions
             delegate: ListItem {
                 required property int index

@@ -10,6 +10,10 @@ import Sonarell.Utils
 // end and is left as it is. `interactive: false` disables dragging; the
 // wheel still reaches scrollUp()/scrollDown() then. With neither `value` nor
 // `values` it takes no space.
+//
+// The pointer moves the slider only by a tap or a drag that goes sideways
+// first: a drag that goes up or down first is left to the page around it
+// (which scrolls), and the slider stays as it was.
 Item {
     id: root
 
@@ -41,6 +45,12 @@ Item {
     // disabledThumbColor, inactiveTrackColor, disabledInactiveTrackColor and
     // overlayColor; an absent or invalid colour leaves the theme's in place.
     property var sliderTheme: null
+
+    // What the pointer set, shown until a new `value` (`values`) arrives.
+    property var held: undefined
+
+    onValueChanged: held = undefined
+    onValuesChanged: held = undefined
 
     readonly property bool single: value !== undefined && value !== null
     readonly property bool range: !single && values !== undefined && values !== null && values.length === 2
@@ -108,6 +118,118 @@ Item {
         anchors.top: parent.top
         height: 32
         sourceComponent: root.single ? singleSlider : root.range ? rangeSlider : null
+    }
+
+    // The pointer over the track. A press only waits: a drag that first
+    // goes sideways past the drag distance moves the value under the pointer
+    // and keeps the pointer from the page; one that first goes up or down
+    // lets the page around take it over (nothing changes here); a release
+    // that moved less than the drag distance sets the value at the tap.
+    MouseArea {
+        id: input
+        objectName: "sliderInput"
+        anchors.fill: sliderLoader
+        z: 1
+        enabled: root.interactive && !root.empty && root.slider !== null
+        preventStealing: moving
+        // Sideways past the drag distance: the value follows the pointer.
+        property bool moving: false
+        // Up or down first: the page's drag, not this slider's.
+        property bool leftToPage: false
+        property point pressPoint: Qt.point(0, 0)
+        // The range slider's handle being moved: 0 the first, 1 the second.
+        property int handle: 0
+        readonly property real distance: Math.max(1, Qt.styleHints.startDragDistance)
+
+        // The slider's value at x (in this area), snapped to the step.
+        function valueAt(x) {
+            const s = root.slider
+            const width = Math.max(1, s.availableWidth)
+            const position = Math.max(0, Math.min(1, (x - s.leftPadding) / width))
+            let v = root.min + (root.max - root.min) * position
+            if (root.stepSize > 0)
+                v = root.min + Math.round((v - root.min) / root.stepSize) * root.stepSize
+            return root.clamped(v)
+        }
+        function setAt(x) {
+            const v = valueAt(x)
+            if (root.single) {
+                if (root.slider.value === v)
+                    return
+                root.held = v
+                root.changed(v)
+                return
+            }
+            const s = root.slider
+            const pair = [s.first.value, s.second.value]
+            if (handle === 0)
+                pair[0] = Math.min(v, pair[1])
+            else
+                pair[1] = Math.max(v, pair[0])
+            if (pair[0] === s.first.value && pair[1] === s.second.value)
+                return
+            root.held = pair
+            root.changed(pair)
+        }
+
+        // The slider shows itself pressed (and tells its `pressed` to those
+        // who store a value when it is let go) while the pointer moves it.
+        function press(down) {
+            const s = root.slider
+            if (root.single)
+                s.pressed = down
+            else if (handle === 0)
+                s.first.pressed = down
+            else
+                s.second.pressed = down
+        }
+
+        onPressed: (mouse) => {
+            moving = false
+            leftToPage = false
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            const s = root.slider
+            if (s.focusPolicy & Qt.ClickFocus)
+                s.forceActiveFocus(Qt.MouseFocusReason)
+            if (root.range) {
+                const v = valueAt(mouse.x)
+                handle = Math.abs(v - s.first.value) <= Math.abs(v - s.second.value) ? 0 : 1
+                if (s.first.value === s.second.value)
+                    handle = v > s.second.value ? 1 : 0
+            }
+        }
+        onPositionChanged: (mouse) => {
+            if (leftToPage)
+                return
+            if (!moving) {
+                const dx = Math.abs(mouse.x - pressPoint.x)
+                const dy = Math.abs(mouse.y - pressPoint.y)
+                if (dy > distance && dy >= dx) {
+                    leftToPage = true
+                    return
+                }
+                if (dx <= distance)
+                    return
+                moving = true
+                press(true)
+            }
+            setAt(mouse.x)
+        }
+        onReleased: (mouse) => {
+            if (!moving && !leftToPage) {
+                press(true)
+                setAt(mouse.x)
+            }
+            moving = false
+            if (!leftToPage)
+                press(false)
+        }
+        onCanceled: {
+            if (moving)
+                press(false)
+            moving = false
+            leftToPage = false
+        }
     }
 
     // Value labels on the ticks, the end ones inside the track.
@@ -182,7 +304,7 @@ Item {
             id: control
             from: root.min
             to: root.max
-            value: root.clamped(root.value)
+            value: root.held !== undefined ? root.held : root.clamped(root.value)
             stepSize: root.stepSize
             snapMode: root.stepSize > 0 ? Slider.SnapAlways : Slider.NoSnap
             enabled: root.interactive
@@ -216,8 +338,8 @@ Item {
             id: control
             from: root.min
             to: root.max
-            first.value: root.clamped(root.values[0])
-            second.value: root.clamped(root.values[1])
+            first.value: root.held !== undefined ? root.held[0] : root.clamped(root.values[0])
+            second.value: root.held !== undefined ? root.held[1] : root.clamped(root.values[1])
             stepSize: root.stepSize
             snapMode: root.stepSize > 0 ? RangeSlider.SnapAlways : RangeSlider.NoSnap
             enabled: root.interactive

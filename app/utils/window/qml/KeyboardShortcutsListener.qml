@@ -5,7 +5,8 @@ import Sonarell.Utils
 // whole window, whatever was clicked last; a text field keeps the keys it
 // types or edits, and Escape (or a click elsewhere) leaves it. Takes the
 // keyboard focus when first shown, so the shortcuts work from the first
-// frame.
+// frame, and again whenever the focus falls back to the window itself (a
+// menu, sheet or dialog that held it has closed).
 FocusScope {
     id: root
 
@@ -21,6 +22,18 @@ FocusScope {
     Item {
         id: holder
         anchors.fill: parent
+    }
+
+    // Looked at once the focus has settled (a popup that opens or closes
+    // moves it through the window's own item on its way).
+    function reclaimFocus() {
+        const window = root.Window.window
+        if (window && root.visible && (window.activeFocusItem === null || window.activeFocusItem === window.contentItem))
+            root.forceActiveFocus()
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(root.reclaimFocus) }
     }
 
     Component.onCompleted: {

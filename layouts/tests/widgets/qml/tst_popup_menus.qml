@@ -23,6 +23,13 @@ Item {
         Rectangle { x: 40; y: 40; width: 100; height: 100 }
     }
 
+    // A focused view that counts the Escape keys it hears.
+    Item {
+        id: escapeCatcher
+        property int escapes: 0
+        Keys.onEscapePressed: ++escapes
+    }
+
     MaterialPopupMenuButton {
         id: button
         x: 600
@@ -213,6 +220,59 @@ Item {
             mouseDrag(area, 200, 20, 0, 500)
             tryCompare(results, "length", 1)
             compare(results[0], null)
+        }
+
+        // Below its smallest size the sheet follows a downward drag under
+        // the finger; let go before half its height it comes back, past it
+        // the sheet is dismissed.
+        function test_mobileSheetFollowsADownwardDrag() {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: 3 })
+            const sheet = PopupMenus.showMenuItems(tile, entries(4), undefined, record)
+            tryCompare(sheet, "opened", true)
+            const area = findChild(sheet.contentItem, "sheetDragArea")
+            const top0 = sheet.y
+            const height0 = sheet.height
+            verify(height0 > 160)
+            // The pointer dy px below where it was pressed, in the window
+            // (the area moves with the sheet).
+            const moveTo = (dy, delay) => mouseMove(area, 200, 20 + dy - (sheet.y - top0), delay)
+            // Held 60 px down: the sheet moved 60 px, its size kept.
+            mousePress(area, 200, 20)
+            for (let step = 1; step <= 6; ++step)
+                moveTo(10 * step, 16)
+            tryVerify(() => Math.abs(sheet.y - (top0 + 60)) < 1.5, 2000, "the sheet under the finger: " + sheet.y)
+            compare(sheet.height, height0)
+            verify(sheet.visible)
+            mouseRelease(area, 200, 20 + 60 - (sheet.y - top0))
+            tryVerify(() => Math.abs(sheet.y - top0) < 0.5)
+            wait(50)
+            compare(results.length, 0)
+            verify(sheet.opened)
+            // Slowly past half its height: dismissed.
+            mousePress(area, 200, 20)
+            const far = Math.ceil(height0 / 2) + 30
+            for (let moved = 10; moved <= far; moved += 10)
+                moveTo(moved, 60)
+            tryVerify(() => sheet.y - top0 > height0 / 2, 2000, "moved " + (sheet.y - top0))
+            mouseRelease(area, 200, 20 + far - (sheet.y - top0))
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+        }
+
+        // The sheet holds the keyboard focus while it is open: Escape closes
+        // it, and the focused view under it hears nothing.
+        function test_mobileSheetTakesEscape() {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: 2 })
+            escapeCatcher.forceActiveFocus()
+            escapeCatcher.escapes = 0
+            const sheet = PopupMenus.showMenuItems(tile, entries(3), undefined, record)
+            tryCompare(sheet, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(results, "length", 1)
+            compare(results[0], null)
+            compare(escapeCatcher.escapes, 0)
+            keyClick(Qt.Key_Escape)
+            compare(escapeCatcher.escapes, 1)
         }
 
         // A tap on an entry chooses it and closes the sheet; a drag that

@@ -80,10 +80,15 @@ Item {
             tryCompare(sheet, "position", 1)
             fuzzyCompare(sheet.y + sheet.height, root.height, 1)
             compare(sheet.width, root.width)
-            verify(inside(dialog.contentItem, sheet.contentItem), "the content is in the sheet")
-            verify(dialog.contentItem.visible && dialog.contentItem.height > 0)
+            verify(inside(contentOf(dialog), sheet.contentItem), "the content is in the sheet")
+            verify(contentOf(dialog).visible && contentOf(dialog).height > 0)
             return sheet
         }
+
+        // The dialog's parts, also while a sheet holds them.
+        function contentOf(dialog) { return dialog.sheet && dialog.sheet.held && dialog.sheet.held.content || dialog.contentItem }
+        function headerOf(dialog) { return dialog.sheet && dialog.sheet.held && dialog.sheet.held.header || dialog.header }
+        function footerOf(dialog) { return dialog.sheet && dialog.sheet.held && dialog.sheet.held.footer || dialog.footer }
 
         function tapOutside() { mouseClick(root, root.width / 2, 10) }
 
@@ -111,8 +116,8 @@ Item {
             const action = dialog.sheetAction
             verify(inside(field, sheet.contentItem), "the field is in the sheet")
             verify(inside(action, sheet.contentItem), "the action is in the sheet")
-            verify(!inside(dialog.header, sheet.contentItem), "no heading")
-            verify(!inside(findChild(dialog.footer, "cancelButton"), sheet.contentItem), "no CANCEL")
+            verify(!inside(headerOf(dialog), sheet.contentItem), "no heading")
+            verify(!inside(findChild(footerOf(dialog), "cancelButton"), sheet.contentItem), "no CANCEL")
             compare(field.font.pixelSize, 16)
             compare(action.kind, "filled")
             compare(action.text, dialog.options.action)
@@ -320,10 +325,10 @@ Item {
             take(Dialogs.message("Title", "<b>plain</b>"))
             const sheet = topSheet()
             const dialog = sheet.dialog
-            compare(dialog.contentItem.text, "<b>plain</b>")
-            verify(inside(dialog.header, sheet.contentItem), "the title is in the sheet")
+            compare(contentOf(dialog).text, "<b>plain</b>")
+            verify(inside(headerOf(dialog), sheet.contentItem), "the title is in the sheet")
             if (data.tag === "ok button")
-                mouseClick(findChild(dialog.footer, "okButton"))
+                mouseClick(findChild(footerOf(dialog), "okButton"))
             else if (data.tag === "outside")
                 tapOutside()
             else
@@ -346,13 +351,13 @@ Item {
             take(Dialogs.selection("Pick", ["a", "b", "c"], 0, true, true))
             const sheet = topSheet()
             const dialog = sheet.dialog
-            const list = findChild(dialog.contentItem, "selectionList")
+            const list = findChild(contentOf(dialog), "selectionList")
             tryVerify(() => list.itemAtIndex(1) !== null)
             mouseClick(list.itemAtIndex(1))
             compare(dialog.chosen, 1)
             verify(sheet.opened)
             if (data.end === "ok")
-                mouseClick(findChild(dialog.footer, "okButton"))
+                mouseClick(findChild(footerOf(dialog), "okButton"))
             else if (data.end === "escape")
                 keyClick(Qt.Key_Escape)
             else
@@ -389,7 +394,7 @@ Item {
             const dialog = window.presenter.openDialogs[0]
             const sheet = dialog.sheet
             tryCompare(sheet, "opened", true)
-            const row = findChild(dialog.contentItem, "row0")
+            const row = findChild(contentOf(dialog), "row0")
             verify(row)
             let radio = null
             tryVerify(() => (radio = findChild(row, "selectionRadio")) !== null)
@@ -400,7 +405,7 @@ Item {
             const ratio = contrastOver(ring, ground)
             verify(ratio >= 3, "ring " + ring + " on " + ground + ": " + ratio.toFixed(2))
             // The checked one in the theme's accent.
-            const checked = findChild(findChild(dialog.contentItem, "row1"), "selectionRadio")
+            const checked = findChild(findChild(contentOf(dialog), "row1"), "selectionRadio")
             verify(checked.checked)
             verify(Qt.colorEqual(checked.Material.accentColor, Layouts.theme.colorScheme.secondary))
             dialog.dismiss()

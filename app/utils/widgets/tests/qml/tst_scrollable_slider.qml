@@ -39,6 +39,26 @@ Item {
         y: 120
     }
 
+    // A slider in a page that scrolls vertically.
+    Flickable {
+        id: page
+        y: 160
+        width: 400
+        height: 120
+        contentHeight: 600
+        clip: true
+        ScrollableSlider {
+            id: inPage
+            y: 40
+            width: 300
+            min: 0
+            max: 16
+            stepSize: 1
+            value: 0
+            onChanged: (v) => root.moves.push(v)
+        }
+    }
+
     SignalSpy {
         id: changes
         target: volume
@@ -134,6 +154,40 @@ Item {
             compare(volume.disabledColor, Layouts.withOpacity(Layouts.theme.colorScheme.onSurface, 0.38))
             volume.sliderTheme = null
             compare(volume.activeColor, primary)
+        }
+
+        // A drag that starts on the slider and goes up or down scrolls the
+        // page and leaves the value; one that goes sideways moves the value
+        // and not the page; a tap sets the value under it.
+        function test_dragDirection_data() {
+            return [
+                { tag: "swipe up", dx: 12, dy: -90, scrolls: true, value: 0 },
+                { tag: "swipe up, straight", dx: 0, dy: -90, scrolls: true, value: 0 },
+                { tag: "sideways", dx: 150, dy: 8, scrolls: false, value: 12 },
+                { tag: "tap", dx: 0, dy: 0, scrolls: false, value: 4 },
+            ]
+        }
+        function test_dragDirection(data) {
+            inPage.value = 1
+            inPage.value = 0
+            page.contentY = 0
+            compare(inPage.slider.value, 0)
+            // x 78 is a quarter of the 288 px track: the value 4.
+            // In the test's window: the slider moves with the page.
+            const at = inPage.mapToItem(root, 78, 16)
+            mousePress(root, at.x, at.y)
+            const steps = 10
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(root, at.x + data.dx * i / steps, at.y + data.dy * i / steps, 16)
+            mouseRelease(root, at.x + data.dx, at.y + data.dy)
+            if (data.scrolls)
+                verify(page.contentY > 20, "the page scrolled: " + page.contentY)
+            else
+                compare(page.contentY, 0)
+            compare(inPage.slider.value, data.value)
+            compare(root.moves.length > 0, data.value !== 0)
+            if (data.value !== 0)
+                compare(root.moves[root.moves.length - 1], data.value)
         }
 
         function test_emptyTakesNoSpace() {
