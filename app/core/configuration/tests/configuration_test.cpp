@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "testing/held_pool.h"
 #include "testing/wait_for.h"
 
 #include <sqlite3.h>
@@ -25,6 +26,21 @@ using namespace std::chrono_literals;
 
 
 namespace {
+
+// Waits for the store's saved playback state, noting when it came.
+QCoro::Task<> loadInto(Configuration *store, PlaybackState *loaded, bool *done)
+{
+    *loaded = co_await store->loadPlaybackState();
+    *done = true;
+}
+
+QCoro::Task<> setPlaybackState(Configuration *store, PlaybackState state, bool *done)
+{
+    ConfigurationChanges changes;
+    changes.mediaPlayerPlaybackState = std::move(state);
+    co_await store->set(std::move(changes));
+    *done = true;
+}
 
 // Sets or unsets environment variables for the life of the object.
 class Environment
@@ -139,6 +155,36 @@ private:
         auto configuration = std::make_unique<Configuration>(m_config);
         testsupport::waitFor(configuration->refresh());
         return configuration;
+    }
+
+    // A store that leaves the saved playback state to loadPlaybackState().
+    std::unique_ptr<Configuration> startDeferred()
+    {
+        auto configuration = std::make_unique<Configuration>(m_config);
+        configuration->deferPlaybackState();
+        testsupport::waitFor(configuration->refresh());
+        return configuration;
+    }
+
+    static PlaybackState savedQueue()
+    {
+        return PlaybackState{
+            .index = 2,
+            .playables = {Playable{"/m/a.flac", "A", {"X"}, {"Album", "2020"}}, Playable{"/m/b.ogg", "B", {}, {}},
+                          Playable{"/m/c.mp3", "C [live]", {"Y"}, {}}},
+            .volume = 55.0,
+            .loop = Loop::all,
+            .position = std::chrono::microseconds(12500000),
+        };
+    }
+
+    void storeSavedQueue(const PlaybackState &state)
+    {
+        auto store = start();
+        ConfigurationChanges changes;
+        changes.mediaPlayerPlaybackState = state;
+        testsupport::waitFor(store->set(std::move(changes)));
+        testsupport::waitFor(store->database().close());
     }
 
     // Rewrites one row directly, as an older or damaged store would have it.
@@ -319,6 +365,59 @@ private slots:
                  std::optional<QString>(state.toJsonText()));
         QCOMPARE(testsupport::waitFor(db.getJson("THEME_ANIMATION_DURATION")),
                  std::optional<QJsonValue>(QJsonObject{{"fast", 0}, {"medium", 0}, {"slow", 0}}));
+    }
+
+    // Every other setting is read while the workers are all busy: the saved
+    // queue waits for one of them, and comes whole with its current item and
+    // position once one is free.
+    void deferredSavedQueueIsParsedOnAWorker()
+    {
+        const PlaybackState state = savedQueue();
+        storeSavedQueue(state);
+
+        testsupport::HeldPool pool;
+        auto store = startDeferred();
+        QCOMPARE(store->mediaLibraryPath(), "albums");
+        QCOMPARE(store->mediaPlayerPlaybackState(), PlaybackState{});
+        PlaybackState loaded;
+        bool done = false;
+        QCoro::Task<> loading = loadInto(store.get(), &loaded, &done);
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+        QCOMPARE(store->mediaPlayerPlaybackState(), PlaybackState{});
+
+        pool.release();
+        QTRY_VERIFY(done);
+        QCOMPARE(loaded, state);
+        QCOMPARE(loaded.index, qint64(2));
+        QCOMPARE(loaded.position, std::chrono::microseconds(12500000));
+        QCOMPARE(store->mediaPlayerPlaybackState(), state);
+        // Parsed once; a later call answers what the store holds.
+        QCOMPARE(testsupport::waitFor(store->loadPlaybackState()), state);
+    }
+
+    // A playback state stored while the saved one is still being parsed is
+    // the newer one: the late parse does not replace it.
+    void playbackStateStoredWhileParsingStays()
+    {
+        const PlaybackState state = savedQueue();
+        storeSavedQueue(state);
+        const PlaybackState newer{.index = 0, .playables = {Playable{"/m/new.flac", "New", {}, {}}}};
+
+        testsupport::HeldPool pool;
+        auto store = startDeferred();
+        PlaybackState loaded;
+        bool loadedDone = false;
+        bool setDone = false;
+        QCoro::Task<> loading = loadInto(store.get(), &loaded, &loadedDone);
+        QCoro::Task<> setting = setPlaybackState(store.get(), newer, &setDone);
+        pool.release();
+        QTRY_VERIFY(loadedDone && setDone);
+        QCOMPARE(loaded, state);
+        QCOMPARE(store->mediaPlayerPlaybackState(), newer);
+        testsupport::waitFor(store->database().close());
+        store.reset();
+        QCOMPARE(start()->mediaPlayerPlaybackState(), newer);
     }
 
     void setRowOnlyKey()
@@ -546,6 +645,7 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<qint64>("index");
         QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("deferred");
         const QString items = QString::fromLatin1(
             "[{\"uri\":\"/m/a.mp3\",\"title\":\"a\",\"subtitle\":[],\"description\":[]},"
             "{\"uri\":5,\"title\":\"b\",\"subtitle\":[],\"description\":[]},"
@@ -555,13 +655,22 @@ private slots:
             "\"replay_gain\":\"off\",\"replay_gain_preamp\":0.0,\"crossfade_duration\":0}");
         QTest::newRow("an item's address a number")
             << QStringLiteral("{\"index\":2,\"playables\":") + items + u',' + rest.arg(QStringLiteral("40.0"))
-            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(1) << 40.0;
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(1) << 40.0 << false;
         QTest::newRow("a volume of 1e999 (not JSON)")
             << QStringLiteral("{\"index\":0,\"playables\":") + items + u',' + rest.arg(QStringLiteral("1e999"))
-            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(0) << 100.0;
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(0) << 100.0 << false;
         QTest::newRow("cut off") << QStringLiteral("{\"index\":0,\"playables\":[{\"uri\":\"/m/a.mp3\",\"ti")
                                  << QStringList{}
-                                 << qint64(0) << 100.0;
+                                 << qint64(0) << 100.0 << false;
+        QTest::newRow("parsed later: an item's address a number")
+            << QStringLiteral("{\"index\":2,\"playables\":") + items + u',' + rest.arg(QStringLiteral("40.0"))
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(1) << 40.0 << true;
+        QTest::newRow("parsed later: a volume of 1e999 (not JSON)")
+            << QStringLiteral("{\"index\":0,\"playables\":") + items + u',' + rest.arg(QStringLiteral("1e999"))
+            << QStringList{"/m/a.mp3", "/m/c.mp3"} << qint64(0) << 100.0 << true;
+        QTest::newRow("parsed later: cut off") << QStringLiteral("{\"index\":0,\"playables\":[{\"uri\":\"/m/a.mp3\",\"ti")
+                                 << QStringList{}
+                                 << qint64(0) << 100.0 << true;
     }
     void damagedSavedQueueIsKeptAndSalvaged()
     {
@@ -569,6 +678,7 @@ private slots:
         QFETCH(QStringList, kept);
         QFETCH(qint64, index);
         QFETCH(double, volume);
+        QFETCH(bool, deferred);
         const QString file = QDir(m_config).filePath("Configuration.DB");
         {
             auto seeded = start();
@@ -579,7 +689,9 @@ private slots:
         execRaw(file, QStringLiteral("UPDATE entries SET json = '%1' WHERE key = 'MEDIA_PLAYER_PLAYBACK_STATE'")
                           .arg(literal).toUtf8());
 
-        auto store = start();
+        auto store = deferred ? startDeferred() : start();
+        if (deferred)
+            testsupport::waitFor(store->loadPlaybackState());
         QStringList uris;
         for (const Playable &playable : store->mediaPlayerPlaybackState().playables)
             uris << playable.uri;
