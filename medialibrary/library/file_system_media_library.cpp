@@ -669,7 +669,7 @@ void FileSystemMediaLibrary::writeReindexMark() const
                                  + mark.errorString().toStdString());
 }
 
-QCoro::Task<> FileSystemMediaLibrary::scanEmptyLibrary()
+QCoro::Task<> FileSystemMediaLibrary::scanEmptyLibrary(std::optional<QFuture<void>> ready)
 {
     ensureNotRefreshing();
     // The first scan fills the library as a reindex does, and is marked the
@@ -683,7 +683,10 @@ QCoro::Task<> FileSystemMediaLibrary::scanEmptyLibrary()
         logError(QStringLiteral("MediaLibrary: first scan"), error);
     }
     try {
-        co_await startRefresh(true, true);
+        if (ready)
+            co_await refreshWhen(std::move(*ready), true, true);
+        else
+            co_await startRefresh(true, true);
     } catch (...) {
         m_reindexScan = false;
         throw;

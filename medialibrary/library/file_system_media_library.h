@@ -87,7 +87,9 @@ public:
     // is (see reindexInterrupted()): a process killed before the scan ends
     // leaves the mark, and the next start finishes the scan. Refused like
     // refresh(); a mark that cannot be written is printed, and the scan runs.
-    QCoro::Task<> scanEmptyLibrary();
+    // With `ready`, as refreshWhen(): busy from the call on, the scan once
+    // `ready` has finished.
+    QCoro::Task<> scanEmptyLibrary(std::optional<QFuture<void>> ready = std::nullopt);
     // Finishes a reindex that was cut short: a full scan (insert and
     // remove), after which the mark goes. Does nothing when none was.
     QCoro::Task<> finishInterruptedReindex();

@@ -73,8 +73,11 @@ QCoro::Task<> ApplicationMediaLibrary::ensureInitialized(Options options, std::o
     ApplicationMediaLibrary *library = s_instance.get();
     // The file is opened here: brought to the current version, or refused
     // (a newer file stops start-up with its error; a damaged one is kept
-    // aside and a new, empty one scanned).
-    co_await library->database().contains(QString());
+    // aside and a new, empty one scanned). Whether it holds any track is
+    // known before the load starts, so that a library with nothing stored
+    // is busy with its first scan from the start, not idle and empty for a
+    // moment between the read of its (empty) lists and that scan.
+    library->m_storesTracks = co_await library->database().hasTracks();
     // The stored lists are read on workers while start-up goes on, so the
     // window shows the library frame (busy until they arrive) instead of
     // waiting on the splash for the whole library.
@@ -92,27 +95,26 @@ QCoro::Task<> ApplicationMediaLibrary::loadStored()
         ~Finish() { loaded->finish(); }
     } finish{m_initialLoad};
     try {
-        if (m_listsAfter) {
-            QFuture<void> after = *m_listsAfter;
-            m_listsAfter.reset();
-            co_await refreshWhen(std::move(after), false, false);
+        std::optional<QFuture<void>> after = std::move(m_listsAfter);
+        m_listsAfter.reset();
+        // Only a library whose file holds no track is scanned at start (the
+        // lists are not read yet); its first scan reads them too.
+        if (!m_storesTracks && !reindexInterrupted()) {
+            co_await scanEmptyLibrary(std::move(after));
         } else {
-            co_await refresh(false, false);
+            if (after)
+                co_await refreshWhen(std::move(*after), false, false);
+            else
+                co_await refresh(false, false);
+            if (closing())
+                co_return;
+            // A reindex or first scan cut short left part of the library:
+            // its scan is done again.
+            if (reindexInterrupted())
+                platform::runDetached(finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
         }
         if (closing())
             co_return;
-        // A reindex or first scan cut short left part of the library: its
-        // scan is done again. Only a library whose file holds no track is
-        // scanned otherwise (the lists may not hold the file's tracks yet).
-        if (reindexInterrupted()) {
-            platform::runDetached(finishInterruptedReindex(), QStringLiteral("MediaLibrary: finish reindex"));
-        } else {
-            const bool stored = co_await database().hasTracks();
-            if (closing())
-                co_return;
-            if (!stored)
-                platform::runDetached(scanEmptyLibrary(), QStringLiteral("MediaLibrary: first scan"));
-        }
         co_await playlists().refresh();
     } catch (...) {
         // A window closed during start-up closes the library under the

@@ -143,4 +143,6 @@ private:
     // The load of the start; finished once it has run.
     std::shared_ptr<QPromise<void>> m_initialLoad;
     std::optional<QFuture<void>> m_listsAfter;
+    // Whether the library's file held a track when it was opened.
+    bool m_storesTracks = true;
 };

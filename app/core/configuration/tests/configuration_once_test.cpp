@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "testing/wait_for.h"
 
 // Configuration::ensureInitialized() runs once per process, so this program
@@ -22,9 +24,13 @@ private slots:
         QVERIFY(QDir().mkpath(directory));
         const QString file = QDir(directory).filePath(QStringLiteral("Configuration.DB"));
         {
-            QFile damaged(file);
-            QVERIFY(damaged.open(QIODevice::WriteOnly));
-            damaged.write(QByteArray(8192, 'x'));
+            // Written by a newer version: a sound file that this program
+            // leaves untouched and cannot start with (a damaged one would be
+            // kept aside and replaced).
+            sqlite3 *newer = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &newer), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(newer, "PRAGMA user_version = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(newer);
         }
         qputenv("SONARELL_CACHE_DIRECTORY", QFile::encodeName(directory));
 

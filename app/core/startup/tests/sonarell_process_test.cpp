@@ -268,6 +268,15 @@ private slots:
         // read the signal.
         const qsizetype opened = output.size();
         QVERIFY(QTest::qWaitFor([&] { return output.indexOf("responsiveness: ", opened) >= 0; }, 60000));
+        // The mix joins the queue once the track has played a moment; the
+        // signal comes right after it is stored.
+        const auto storedItems = [&] {
+            Configuration reader(dir.filePath(QStringLiteral("config")));
+            testsupport::waitFor(reader.refresh());
+            return reader.mediaPlayerPlaybackState().playables.size();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return storedItems() == kScanFiles + 1; }, 60000),
+                 output.right(4000).constData());
 
         ::kill(pid_t(process.processId()), SIGTERM);
         QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000),
