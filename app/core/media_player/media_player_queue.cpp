@@ -471,10 +471,19 @@ QCoro::Task<> MediaPlayer::appendDeferredMix(quint64 trial)
     PreparedOpen prepared = co_await preparing;
     std::shared_ptr<player::Player> engine = co_await this->engine();
     // A later open replaced the queue meanwhile, or the mix was turned off.
-    if (trial != m_openTrial || !m_state.mixOffset || prepared.medias.isEmpty())
+    // The offset is the one every queue change under way leaves (an item
+    // added meanwhile belongs to the user's part, before the mix).
+    const std::optional<qint64> offset = expectedMixOffset();
+    if (trial != m_openTrial || !offset || prepared.medias.isEmpty())
         co_return;
     const int first = int(engine->state().playlist.medias.size());
-    co_await engine->addAll(std::move(prepared.medias));
+    std::shared_ptr<PendingMixOffset> pending;
+    {
+        QueueChangeScope changing(*this);
+        co_await engine->addAll(std::move(prepared.medias));
+        pending = expectMixOffset(*engine, offset);
+    }
+    co_await waitUntilSettled(std::move(pending));
     // The opened items had ended before the mix came: it goes on from its
     // start. (Appended in time, the engine goes on by itself.)
     const player::PlayerState &now = engine->state();
