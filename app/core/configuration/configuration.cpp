@@ -471,8 +471,11 @@ QCoro::Task<std::optional<PlaybackState>> Configuration::salvagePlaybackState(QS
 
 QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
 {
-    if (!m_unparsedPlaybackState)
-        co_return m_mediaPlayerPlaybackState;
+    if (!m_unparsedPlaybackState) {
+        // A copy: QCoro's co_return moves from what it is given.
+        PlaybackState stored = m_mediaPlayerPlaybackState;
+        co_return stored;
+    }
     const QString text = *std::exchange(m_unparsedPlaybackState, std::nullopt);
     const quint64 writes = m_playbackStateWrites;
     const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");

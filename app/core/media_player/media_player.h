@@ -452,6 +452,8 @@ private:
     // into errors): reaching its end then proves nothing.
     bool m_openTrialErrored = false;
     std::optional<QueueBefore> m_queueBefore;
+    // restoreQueueBefore() is opening the queue it brings back.
+    bool m_restoringQueue = false;
     std::optional<QList<medialibrary::Track>> m_deferredMix;
 
     platform::AsyncMutex m_playlistLock;

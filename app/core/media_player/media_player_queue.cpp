@@ -128,7 +128,10 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     if (!keepMixOffset) {
         m_userItemPlayed = false;
         m_userItemFailed = false;
-        beginOpenTrial(std::move(deferredMix));
+        // A queue brought back after a failed open is no open on trial: a
+        // late error of the failed one must not take it away again.
+        if (!m_restoringQueue)
+            beginOpenTrial(std::move(deferredMix));
     }
     setState(std::move(next));
 
@@ -447,7 +450,14 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     options.index = before.index;
     options.play = false;
     options.onOpen = OnOpen{};
-    co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
+    m_restoringQueue = true;
+    try {
+        co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
+    } catch (...) {
+        m_restoringQueue = false;
+        throw;
+    }
+    m_restoringQueue = false;
     if (before.playables.isEmpty() || trial != m_openTrial)
         co_return;
     if (before.position > microseconds(0)) {
