@@ -300,6 +300,12 @@ private slots:
 
         Program program(programEnvironment(dir));
         QVERIFY(program.started());
+        // The damaged file is not read here until the program has moved it:
+        // a reader of ours holding it open would keep its log in place, and
+        // the program would keep that log aside with it.
+        const QByteArray movedAside = (library + QStringLiteral(" is damaged")).toUtf8();
+        QVERIFY2(QTest::qWaitFor([&] { return program.output().contains(movedAside); }, 120000),
+                 program.tail().constData());
         QVERIFY2(QTest::qWaitFor([&] { return rowCount(library) == files; }, 120000), program.tail().constData());
         QVERIFY2(QTest::qWaitFor([&] { return program.output().contains("the window says so"); }, 60000),
                  program.tail().constData());
