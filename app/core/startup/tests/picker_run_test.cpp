@@ -11,6 +11,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QColor>
 #include <QDir>
@@ -92,15 +93,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
+        QVERIFY(programrun::useThrowAwayHome(m_dir));
         QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.mp3")),
                             m_dir.filePath(QStringLiteral("music/tone.mp3"))));
         // Started elsewhere: the pickers still open in the music folder.
@@ -154,21 +147,12 @@ private slots:
     void cleanupTestCase()
     {
         // The program is still there and closes in order.
-        PlatformWindow *platformWindow = Framewright::instance();
-        QVERIFY(platformWindow);
-        testsupport::waitFor(platformWindow->requestClose(false));
-        QVERIFY(platformWindow->isDestroyed());
+        QVERIFY(programrun::closeProgram());
     }
 };
 
 int main(int argc, char **argv)
 {
-    // As the program starts itself.
-    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    PickerRunTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programrun::runAsTheProgram<PickerRunTest>(argc, argv);
 }
 #include "picker_run_test.moc"

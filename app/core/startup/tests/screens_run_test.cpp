@@ -16,6 +16,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -45,22 +46,9 @@ class ScreensRunTest : public QObject
 
     QQuickWindow *window() const { return m_application->window(); }
 
-    // The visible items along the visual tree (delegates of views have no
-    // object parent), depth first.
-    static void collect(QQuickItem *from, const std::function<bool(QQuickItem *)> &test, QList<QQuickItem *> &out)
+    static QQuickItem *first(QQuickItem *from, const std::function<bool(QQuickItem *)> &test)
     {
-        if (!from || !from->isVisible() || from->opacity() <= 0)
-            return;
-        if (test(from))
-            out << from;
-        for (QQuickItem *child : from->childItems())
-            collect(child, test, out);
-    }
-    QQuickItem *first(QQuickItem *from, const std::function<bool(QQuickItem *)> &test) const
-    {
-        QList<QQuickItem *> found;
-        collect(from, test, found);
-        return found.isEmpty() ? nullptr : found.first();
+        return programrun::firstVisible(from, test);
     }
     QQuickItem *named(const QString &name, QQuickItem *from = nullptr) const
     {
@@ -174,15 +162,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
+        QVERIFY(programrun::useThrowAwayHome(m_dir));
         // Four sets: more tracks than a search shows without "See all".
         for (int set = 1; set <= kSets; ++set) {
             const QString folder = m_dir.filePath(QStringLiteral("music/set%1").arg(set));
@@ -481,20 +461,12 @@ private slots:
 
     void cleanupTestCase()
     {
-        PlatformWindow *platformWindow = Framewright::instance();
-        QVERIFY(platformWindow);
-        testsupport::waitFor(platformWindow->requestClose(false));
-        QVERIFY(platformWindow->isDestroyed());
+        QVERIFY(programrun::closeProgram());
     }
 };
 
 int main(int argc, char **argv)
 {
-    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    ScreensRunTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programrun::runAsTheProgram<ScreensRunTest>(argc, argv);
 }
 #include "screens_run_test.moc"

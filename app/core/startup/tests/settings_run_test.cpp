@@ -12,6 +12,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -81,14 +82,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "config", "runtime", "music"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
+        QVERIFY(programrun::useThrowAwayHome(m_dir, false));
         // No music folder configured.
         {
             configuration::Database database(m_dir.filePath(QStringLiteral("config")));
@@ -148,20 +142,12 @@ private slots:
 
     void cleanupTestCase()
     {
-        PlatformWindow *platformWindow = Framewright::instance();
-        QVERIFY(platformWindow);
-        testsupport::waitFor(platformWindow->requestClose(false));
-        QVERIFY(platformWindow->isDestroyed());
+        QVERIFY(programrun::closeProgram());
     }
 };
 
 int main(int argc, char **argv)
 {
-    QGuiApplication::setApplicationName(QStringLiteral("Sonarell"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Sonarell"));
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    SettingsRunTest test;
-    return QTest::qExec(&test, argc, argv);
+    return programrun::runAsTheProgram<SettingsRunTest>(argc, argv);
 }
 #include "settings_run_test.moc"

@@ -9,6 +9,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -28,16 +29,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(programrun::useThrowAwayHome(m_dir));
         m_config = m_dir.filePath(QStringLiteral("config"));
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_config.toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
 
         m_saved.playables = {Playable{testsupport::fixture(QStringLiteral("tone.mp3")), QStringLiteral("Saved"), {}, {}}};
         m_saved.volume = 64.0;
@@ -60,10 +53,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(application.rootStarted(), 10000);
         QVERIFY(!StartupState::instance().restored());
 
-        PlatformWindow *window = Framewright::instance();
-        QVERIFY(window);
-        testsupport::waitFor(window->requestClose(false));
-        QVERIFY(window->isDestroyed());
+        QVERIFY(programrun::closeProgram());
 
         Configuration reader(m_config);
         testsupport::waitFor(reader.refresh());

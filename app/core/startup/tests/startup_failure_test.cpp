@@ -7,6 +7,7 @@
 #include "player/vivaplay.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,10 +94,7 @@ private slots:
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("config/Configuration.DB"))));
 
         // Closing the error view closes the window, storing nothing.
-        PlatformWindow *window = Framewright::instance();
-        QVERIFY(window);
-        testsupport::waitFor(window->requestClose(false));
-        QVERIFY(window->isDestroyed());
+        QVERIFY(programrun::closeProgram());
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("config/MediaLibrary.DB"))));
     }
 };

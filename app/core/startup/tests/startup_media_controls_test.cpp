@@ -14,6 +14,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QCoroFuture>
 #include <QDBusConnection>
@@ -60,15 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
+        QVERIFY(programrun::useThrowAwayHome(m_dir));
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(!nameOwned());
     }

@@ -17,6 +17,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
+#include "app/core/startup/tests/program_run.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -67,15 +68,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        for (const char *folder : {"home", "music", "config", "runtime"})
-            QVERIFY(QDir().mkpath(m_dir.filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(programrun::useThrowAwayHome(m_dir));
         m_config = m_dir.filePath(QStringLiteral("config"));
-        qputenv("HOME", m_dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_MUSIC_DIR", m_dir.filePath(QStringLiteral("music")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")).toUtf8());
-        qputenv("SONARELL_CACHE_DIRECTORY", m_config.toUtf8());
-        qputenv("SONARELL_MPV_AO", "null");
 
         // What the previous run saved: two other files, the second current.
         PlaybackState saved;
@@ -202,10 +196,7 @@ private slots:
 
     void closeStoresTheQueue()
     {
-        PlatformWindow *window = Framewright::instance();
-        QVERIFY(window);
-        testsupport::waitFor(window->requestClose(false));
-        QVERIFY(window->isDestroyed());
+        QVERIFY(programrun::closeProgram());
         const PlaybackState stored = storedState();
         QCOMPARE(stored.playables, MediaPlayer::instance().state().playables);
         QCOMPARE(stored.playables.first().uri, m_launch);
