@@ -4,6 +4,7 @@
 // program starts with new ones, keeping the playlists.
 
 #include "testing/test_support.h"
+#include "app/core/startup/tests/throw_away_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,16 +30,7 @@ namespace {
 // many tracks the library lists).
 QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
 {
-    for (const char *folder : {"home", "music", "config", "runtime"})
-        QDir().mkpath(dir.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+    QProcessEnvironment environment = programrun::throwAwayEnvironment(dir);
     environment.insert(QStringLiteral("SONARELL_REPORT_RESPONSIVENESS"), QStringLiteral("1"));
     return environment;
 }

@@ -7,6 +7,7 @@
 #include "app/core/configuration/database.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
+#include "app/core/startup/tests/throw_away_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,17 +26,7 @@ namespace {
 // folder in `dir`, and the program's environment over them.
 QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
 {
-    for (const char *folder : {"home", "music", "config", "runtime"})
-        QDir().mkpath(dir.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-    return environment;
+    return programrun::throwAwayEnvironment(dir);
 }
 
 constexpr int kScanFiles = 20000;
