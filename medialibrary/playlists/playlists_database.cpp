@@ -3,6 +3,7 @@
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "platform/async.h"
 #include "platform/json_store.h"
+#include "platform/sql/damaged_file.h"
 #include "platform/sql/database.h"
 
 #include <QDir>
@@ -121,9 +122,12 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
         HashUpgrade upgrade = m_upgrade;
         options.migrations = {platform::sql::Migration{
             schemaVersion, [upgrade](Session &session) { migrate(session, upgrade); }}};
+        // Both tables read through: a damaged page fails here, not in the
+        // middle of the program's start.
+        const QStringList tables{QStringLiteral("playlists"), QStringLiteral("playlist_entries")};
         std::exception_ptr failure;
         try {
-            auto opening = openChecked(options);
+            auto opening = platform::sql::openChecked(options, tables);
             m_database = co_await std::move(opening);
         } catch (const platform::sql::NewerSchemaError &) {
             // Written by a newer version: left exactly as it is.
@@ -149,38 +153,12 @@ QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::connection()
                 m_setAside = m_path;
                 options.path = QStringLiteral(":memory:");
             }
-            auto opening = openChecked(options);
+            auto opening = platform::sql::openChecked(options, tables);
             m_database = co_await std::move(opening);
         }
     }
     auto shared = m_database;
     co_return shared;
-}
-
-QCoro::Task<std::shared_ptr<platform::sql::Database>> Database::openChecked(platform::sql::Options options)
-{
-    std::shared_ptr<platform::sql::Database> database = co_await platform::sql::Database::open(std::move(options));
-    // Both tables read through: a damaged page fails here, not in the
-    // middle of the program's start.
-    auto check = [](Session &session) {
-        const QStringList result = session.select<QString>(QStringLiteral("PRAGMA quick_check"), {},
-                                                           [](const Row &row) { return row.toText(0); });
-        if (result != QStringList{QStringLiteral("ok")})
-            throw std::runtime_error("the file is damaged: " + result.join(QStringLiteral("; ")).left(200).toStdString());
-        session.exec(QStringLiteral("SELECT count(*) FROM playlists"));
-        session.exec(QStringLiteral("SELECT count(*) FROM playlist_entries"));
-    };
-    std::exception_ptr failure;
-    try {
-        co_await database->write(std::move(check));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await database->close();
-        std::rethrow_exception(failure);
-    }
-    co_return database;
 }
 
 void Database::migrate(Session &session, const HashUpgrade &upgrade)

@@ -88,8 +88,6 @@ public:
 
 private:
     QCoro::Task<std::shared_ptr<platform::sql::Database>> connection();
-    // Opens and reads both tables through; fails (closed) when either fails.
-    static QCoro::Task<std::shared_ptr<platform::sql::Database>> openChecked(platform::sql::Options options);
     static void migrate(platform::sql::Session &session, const HashUpgrade &upgrade);
     static void moveHash(platform::sql::Session &session, const QString &oldHash, const QString &newHash,
                          const std::optional<QString> &uri = std::nullopt);

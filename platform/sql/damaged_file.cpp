@@ -12,8 +12,6 @@
 
 namespace platform::sql {
 
-namespace {
-
 // No lambda, braced temporary or conditional expression of a class type is
 // written inside a co_await expression here: GCC 12 destroys such temporaries
 // twice. They are named first.
@@ -44,8 +42,6 @@ QCoro::Task<std::shared_ptr<Database>> openChecked(Options options, QStringList 
     }
     co_return database;
 }
-
-} // namespace
 
 bool isDamagedFileFailure(const std::exception_ptr &failure, const QString &path)
 {

@@ -20,6 +20,12 @@ struct OpenedDatabase
     QString setAside;
 };
 
+// Opens the database of options (as Database::open does) and reads it
+// through: SQLite's quick check, then every row of each of the tables, so that
+// a damaged page fails here, not in the middle of the program's work. On a
+// failure the database is closed and the failure reaches the caller.
+QCoro::Task<std::shared_ptr<Database>> openChecked(Options options, QStringList tables);
+
 // Whether a failure to open or read a database file means that the file
 // itself is damaged: not a database, damaged pages, or something other than
 // a file in its place. A locked, unwritable or newer file, a full disk or an
