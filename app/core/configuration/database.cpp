@@ -383,14 +383,11 @@ QCoro::Task<std::optional<QJsonValue>> Database::getJson(QString key)
 
 QCoro::Task<std::optional<QString>> Database::getJsonText(QString key)
 {
-    const auto row = co_await getStoredRow(key);
-    if (!row)
-        co_return std::nullopt;
-    const auto text = columnValue<QString>(key, "json", row->json, {QMetaType::QString});
-    if (!text)
-        throw std::runtime_error(QStringLiteral("the json column of \"%1\" is NULL").arg(key).toStdString());
-    decodeJson(*text); // throws when it is not JSON
-    co_return *text;
+    auto reading = getUncheckedJsonText(std::move(key));
+    const std::optional<QString> text = co_await std::move(reading);
+    if (text)
+        decodeJson(*text); // throws when it is not JSON
+    co_return text;
 }
 
 QCoro::Task<std::optional<QString>> Database::getUncheckedJsonText(QString key)
