@@ -45,4 +45,45 @@ QString screenshotPath(const QString &name)
     return folder + u'/' + name;
 }
 
+void addDatabaseDamageRows()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a database") << "garbage";
+    QTest::newRow("zeros") << "zeros";
+    QTest::newRow("damaged pages") << "pages";
+    QTest::newRow("a folder in its place") << "folder";
+}
+
+QByteArray damageDatabaseFile(const QString &path, const QString &damage)
+{
+    if (damage == QLatin1String("folder")) {
+        QFile::remove(path);
+        if (!QDir().mkpath(path + QStringLiteral("/inside")))
+            QTest::qFail("cannot put a folder in the file's place", __FILE__, __LINE__);
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(damage == QLatin1String("pages") ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTest::qFail(qPrintable(QStringLiteral("cannot open %1: %2").arg(path, file.errorString())), __FILE__, __LINE__);
+        return {};
+    }
+    QByteArray bytes;
+    if (damage == QLatin1String("pages")) {
+        bytes = file.readAll();
+        if (bytes.size() <= 4096) {
+            QTest::qFail("the database file holds one page only", __FILE__, __LINE__);
+            return {};
+        }
+        for (qsizetype i = 4096; i < bytes.size(); ++i)
+            bytes[i] = char(0xA5 ^ (i & 0xff));
+        file.seek(0);
+    } else {
+        bytes = damage == QLatin1String("zeros") ? QByteArray(8192, '\0')
+                                                 : QByteArray("this is no database, only text\n").repeated(256);
+    }
+    if (file.write(bytes) != bytes.size())
+        QTest::qFail(qPrintable(QStringLiteral("cannot write %1: %2").arg(path, file.errorString())), __FILE__, __LINE__);
+    return bytes;
+}
+
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -24,5 +25,16 @@ QStringList copyFixtures(const QString &dir, const QStringList &names = {});
 // Where a test keeps a screenshot of that name: the "screenshots" folder of
 // the build (SONARELL_BINARY_DIR, else the working folder), made if missing.
 QString screenshotPath(const QString &name);
+
+// The damage a database file meets, as rows of the running test's table (a
+// column "damage"): text, zeros, damaged pages, a folder in its place.
+void addDatabaseDamageRows();
+
+// Gives the file at `path` the damage a row of addDatabaseDamageRows names
+// ("pages" overwrites every page after the first of the sound database file
+// there: its header and schema read, its tables do not). Returns the bytes
+// the file then holds (empty for a folder); fails the running test when the
+// damage cannot be made.
+QByteArray damageDatabaseFile(const QString &path, const QString &damage);
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include "medialibrary/src/impl/filesystem/track_list_reader.h"
 #include "medialibrary/src/utils/hash_encoder.h"
 #include "medialibrary/tests/open_counter.h"
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
@@ -379,21 +380,11 @@ private slots:
     // A damaged file is kept aside byte for byte, and the library goes on
     // with a new, empty file (its first scan fills it again); the next open
     // finds that file sound.
-    void damagedFileIsKeptAside_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("zeros") << "zeros";
-        QTest::newRow("damaged pages") << "pages";
-        QTest::newRow("a folder in its place") << "folder";
-    }
+    void damagedFileIsKeptAside_data() { testsupport::addDatabaseDamageRows(); }
     void damagedFileIsKeptAside()
     {
         QFETCH(QString, damage);
-        QByteArray original;
-        if (damage == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("/inside")));
-        } else if (damage == QLatin1String("pages")) {
+        if (damage == QLatin1String("pages")) {
             QList<Track> tracks;
             for (int i = 0; i < 300; ++i)
                 tracks << track(T{QStringLiteral("/music/%1.mp3").arg(i), QStringLiteral("Title %1").arg(i),
@@ -402,21 +393,10 @@ private slots:
             testsupport::waitFor(m_db->close());
             delete m_db;
             m_db = new Database(m_dir->path());
-            QFile file(dbPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QByteArray bytes = file.readAll();
-            QVERIFY(bytes.size() > 4096);
-            for (qsizetype i = 4096; i < bytes.size(); ++i)
-                bytes[i] = char(0xA5 ^ (i & 0xff));
-            QVERIFY(file.seek(0));
-            QCOMPARE(file.write(bytes), bytes.size());
-            original = bytes;
-        } else {
-            QFile file(dbPath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            original = damage == QLatin1String("zeros") ? QByteArray(8192, '\0') : QByteArray(8192, 'x');
-            file.write(original);
         }
+        const QByteArray original = testsupport::damageDatabaseFile(dbPath(), damage);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(!testsupport::waitFor(m_db->hasTracks()));
         QCOMPARE(m_db->runningSelects(), 0);

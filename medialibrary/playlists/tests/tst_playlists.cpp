@@ -2,6 +2,7 @@
 #include "medialibrary/src/utils/hash_encoder.h"
 
 #include "medialibrary/tests/open_counter.h"
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <QCoroTask>
@@ -685,42 +686,18 @@ private slots:
     // A playlists file that cannot be used is kept aside as it was, the
     // playlists start anew with the built-in ones (and work), the store says
     // where the old file went, and the next start finds a sound file.
-    void unusableFileIsKeptAside_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("a folder in its place") << "folder";
-        QTest::newRow("damaged pages") << "pages";
-        QTest::newRow("an empty file of the wrong kind") << "zeros";
-    }
+    void unusableFileIsKeptAside_data() { testsupport::addDatabaseDamageRows(); }
     void unusableFileIsKeptAside()
     {
         QFETCH(QString, damage);
-        QByteArray original;
-        if (damage == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("/inside")));
-        } else if (damage == QLatin1String("pages")) {
+        if (damage == QLatin1String("pages")) {
             testsupport::waitFor(store().refresh());
             testsupport::waitFor(store().create(QStringLiteral("Road")));
             closeStore();
-            QFile file(dbPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QByteArray bytes = file.readAll();
-            QVERIFY(bytes.size() > 4096);
-            // Every page after the first overwritten.
-            for (qsizetype i = 4096; i < bytes.size(); ++i)
-                bytes[i] = char(0xA5 ^ (i & 0xff));
-            QVERIFY(file.seek(0));
-            QCOMPARE(file.write(bytes), bytes.size());
-            file.close();
-            original = bytes;
-        } else {
-            QFile file(dbPath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            original = damage == QLatin1String("zeros") ? QByteArray(8192, '\0')
-                                                        : QByteArray("this is no database, only text\n").repeated(100);
-            file.write(original);
         }
+        const QByteArray original = testsupport::damageDatabaseFile(dbPath(), damage);
+        if (QTest::currentTestFailed())
+            return;
 
         testsupport::waitFor(store().refresh());
         QCOMPARE(store().playlists().size(), 2);

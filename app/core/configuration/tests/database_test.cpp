@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testing/test_support.h"
 #include "testing/wait_for.h"
 
 #include <sqlite3.h>
@@ -347,18 +348,10 @@ private slots:
 
     // A damaged file is kept aside byte for byte; a new file takes its
     // place and works.
-    void damagedFileIsKeptAside_data()
-    {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("zeros") << "zeros";
-        QTest::newRow("damaged pages") << "pages";
-        QTest::newRow("a folder in its place") << "folder";
-    }
+    void damagedFileIsKeptAside_data() { testsupport::addDatabaseDamageRows(); }
     void damagedFileIsKeptAside()
     {
         QFETCH(QString, damage);
-        QByteArray original;
         if (damage == QLatin1String("pages")) {
             QList<EntryWrite> rows;
             for (int i = 0; i < 200; ++i)
@@ -368,24 +361,9 @@ private slots:
         }
         testsupport::waitFor(m_db->close());
         m_db = std::make_unique<Database>(m_dir.path());
-        if (damage == QLatin1String("folder")) {
-            QFile::remove(m_db->path());
-            QVERIFY(QDir().mkpath(m_db->path() + QStringLiteral("/inside")));
-        } else {
-            QFile file(m_db->path());
-            QVERIFY(file.open(damage == QLatin1String("pages") ? QIODevice::ReadWrite : QIODevice::WriteOnly));
-            if (damage == QLatin1String("pages")) {
-                QByteArray bytes = file.readAll();
-                QVERIFY(bytes.size() > 4096);
-                for (qsizetype i = 4096; i < bytes.size(); ++i)
-                    bytes[i] = char(0xA5 ^ (i & 0xff));
-                QVERIFY(file.seek(0));
-                original = bytes;
-            } else {
-                original = damage == QLatin1String("zeros") ? QByteArray(4096, '\0') : QByteArray(4096, 'x');
-            }
-            QCOMPARE(file.write(original), original.size());
-        }
+        const QByteArray original = testsupport::damageDatabaseFile(m_db->path(), damage);
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(testsupport::waitFor(m_db->getString("KEY_1")), std::nullopt);
         const QString aside = m_db->setAside();

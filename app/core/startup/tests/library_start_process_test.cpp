@@ -128,20 +128,6 @@ void exec(const QString &path, const char *sql)
     QVERIFY2(rc == SQLITE_OK, message.constData());
 }
 
-// Overwrites every page of the file after the first with a pattern: its
-// header and schema read, its tables do not.
-void damagePages(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    QVERIFY(bytes.size() > 4096);
-    for (qsizetype i = 4096; i < bytes.size(); ++i)
-        bytes[i] = char(0xA5 ^ (i & 0xff));
-    QVERIFY(file.seek(0));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class LibraryStartProcessTest : public QObject
@@ -279,7 +265,9 @@ private slots:
         exec(settings, "UPDATE entries SET \"boolean\" = 1 WHERE \"key\" = 'MEDIA_LIBRARY_REFRESH_UPON_START'");
         // Everything written back into the file itself.
         exec(library, "PRAGMA wal_checkpoint(TRUNCATE)");
-        damagePages(library);
+        testsupport::damageDatabaseFile(library, QStringLiteral("pages"));
+        if (QTest::currentTestFailed())
+            return;
         QFile text(settings);
         QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QByteArray garbage = QByteArray("not a database at all\n").repeated(300);
