@@ -232,7 +232,6 @@
     KEY(PLAYLIST_CREATE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_CREATE_NAME_BLANK) \
     KEY(PLAYLIST_CREATE_NAME_RESERVED_NAME) \
-    KEY(PLAYLIST_CREATE_NAME_TAKEN_NAME) \
     KEY(PLAYLIST_DELETE_DIALOG_SUBTITLE) \
     KEY(PLAYLIST_EMPTY_SUBTITLE) \
     KEY(PLAYLIST_EMPTY_TITLE) \
@@ -388,7 +387,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 359, "the string table has 359 keys");
+static_assert(kCount == 358, "the string table has 358 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

@@ -54,7 +54,6 @@ const QHash<QString, Placeholders> &requiredPlaceholders() {
         {"MEDIA_LIBRARY_DATABASE_SET_ASIDE_X", {"X"}},
         {"CONFIGURATION_DATABASE_SET_ASIDE_X", {"X"}},
         {"PLAYLIST_CREATE_NAME_RESERVED_NAME", {"NAME"}},
-        {"PLAYLIST_CREATE_NAME_TAKEN_NAME", {"NAME"}},
         {"LINKED_AS_X", {"X"}},
         {"FOLLOW_ON_X", {"X"}},
         {"LASTFM_LINK_FAILED_X", {"X"}},
@@ -220,7 +219,7 @@ private slots:
     void everyKeyIsAReadOnlyNotifiedProperty() {
         const QMetaObject &meta = Localization::staticMetaObject;
         const QMetaMethod changed = QMetaMethod::fromSignal(&Localization::changed);
-        QCOMPARE(allKeys().size(), 359);
+        QCOMPARE(allKeys().size(), 358);
         for (const QString &key : allKeys()) {
             const int index = meta.indexOfProperty(key.toLatin1().constData());
             QVERIFY2(index >= 0, qPrintable(key));
