@@ -49,6 +49,15 @@ QtObject {
             part.opacity = Qt.binding(() => !bar || part.x + 0.5 >= bar.contentX ? 1 : 0)
             part.enabled = Qt.binding(() => part.opacity > 0)
         }
+        Qt.callLater(dressing.showPathEnd)
+    }
+
+    // The bar shows the end of the path, the folder shown: it showed it
+    // before the names were cut to its width.
+    function showPathEnd() {
+        const bar = crumbs ? crumbs.contentItem : null
+        if (bar && bar.positionViewAtEnd)
+            bar.positionViewAtEnd()
     }
 
     readonly property Component row: Component {
@@ -85,6 +94,12 @@ QtObject {
     property Connections crumbsWatch: Connections {
         target: dressing.crumbs
         function onCountChanged() { Qt.callLater(dressing.dressCrumbs) }
+    }
+    property Connections pathWatch: Connections {
+        target: dressing.crumbs ? dressing.crumbs.contentItem : null
+        ignoreUnknownSignals: true
+        function onContentWidthChanged() { Qt.callLater(dressing.showPathEnd) }
+        function onWidthChanged() { Qt.callLater(dressing.showPathEnd) }
     }
 
     Component.onCompleted: {
