@@ -449,6 +449,13 @@ QVariantList Dialogs::dressPickers(QObject *within, const QColor &surface)
             if (paint && paint->property("color").isValid())
                 paint->setProperty("color", surface);
         }
+        // The file dialog's buttons stand in a grid below the listing, on
+        // a box of their own.
+        if (QQuickItem *buttons = firstOf(object->property("footer").value<QQuickItem *>(), "QQuickDialogButtonBox")) {
+            QObject *paint = buttons->property("background").value<QObject *>();
+            if (paint && paint->property("color").isValid())
+                paint->setProperty("color", surface);
+        }
     }
     return found;
 }

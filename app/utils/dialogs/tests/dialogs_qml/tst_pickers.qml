@@ -18,8 +18,9 @@ Item {
         id: windowComponent
         ApplicationWindow {
             property alias presenter: windowPresenter
+            property bool dark: false
             visible: true
-            Material.theme: Material.Light
+            Material.theme: dark ? Material.Dark : Material.Light
             Material.accent: Layouts.theme.colorScheme.secondary
             Material.foreground: Layouts.theme.colorScheme.onSurface
             Material.background: Layouts.theme.scaffoldBackgroundColor
@@ -54,6 +55,7 @@ Item {
             }
             tryVerify(() => !TestHost.openPicker("QQuickFileDialogImpl") && !TestHost.openPicker("QQuickFolderDialogImpl"))
             window = null
+            TestHost.useDarkTheme(false)
         }
 
         function url(path) {
@@ -63,8 +65,9 @@ Item {
         // Opens a picker of the kind ("file" or "folder") in a window of the
         // size, at the folder; returns the toolkit's dialog once its listing
         // shows.
-        function openPicker(kind, width, height, at) {
-            window = createTemporaryObject(windowComponent, root, { width: width, height: height })
+        function openPicker(kind, width, height, at, dark) {
+            TestHost.useDarkTheme(dark === true)
+            window = createTemporaryObject(windowComponent, root, { width: width, height: height, dark: dark === true })
             verify(window)
             tryVerify(() => window.active || window.visible)
             const args = kind === "file"
@@ -160,10 +163,12 @@ Item {
             compare(name[0].textFormat, Text.PlainText)
         }
 
-        function test_filterText_data() { return test_rows_data() }
+        function test_filterText_data() {
+            return test_rows_data().concat([{ tag: "desktop, dark", width: 800, height: 600, dark: true }])
+        }
         // The filter shows its text cut with an ellipsis inside its box.
         function test_filterText(data) {
-            const picker = openPicker("file", data.width, data.height, folder)
+            const picker = openPicker("file", data.width, data.height, folder, data.dark)
             const box = (function find(node) {
                 if (!node)
                     return null
@@ -183,6 +188,23 @@ Item {
             compare(shown[0].elide, Text.ElideRight)
             const r = rectIn(shown[0], box)
             verify(r.x >= 0 && r.right <= box.width - box.indicator.width + 0.5)
+            // The buttons beside it stand on the dialog's surface, not on a
+            // box of the page's colour.
+            const buttons = (function find(node) {
+                if (!node)
+                    return null
+                if (node.standardButtons !== undefined && node.background)
+                    return node
+                for (let i = 0; i < node.children.length; ++i) {
+                    const found = find(node.children[i])
+                    if (found)
+                        return found
+                }
+                return null
+            })(picker.footer)
+            verify(buttons, "the button box")
+            verify(Qt.colorEqual(buttons.background.color, window.presenter.pickerSurface),
+                   buttons.background.color + " is not " + window.presenter.pickerSurface)
         }
 
         function test_pathBar_data() {
