@@ -45,8 +45,11 @@ QtObject {
                 part.width = Qt.binding(() => Math.min(part.implicitWidth, bar ? bar.width : part.implicitWidth))
             }
             // A crumb or separator the bar has scrolled partly out at its
-            // start is not drawn (a glyph's fragment would show there).
-            part.opacity = Qt.binding(() => !bar || part.x + 0.5 >= bar.contentX ? 1 : 0)
+            // start is not drawn (a glyph's fragment would show there), nor a
+            // separator after a crumb that is not.
+            const before = part.folderName === undefined && i > 0 ? crumbs.itemAt(i - 1) : null
+            part.opacity = Qt.binding(() => (!bar || part.x + 0.5 >= bar.contentX)
+                                             && (!before || before.opacity > 0) ? 1 : 0)
             part.enabled = Qt.binding(() => part.opacity > 0)
         }
         Qt.callLater(dressing.showPathEnd)

@@ -216,7 +216,8 @@ Item {
             ]
         }
         // The path bar names the folder as it is called, "&" included, and
-        // draws only whole names: none cut at its edges.
+        // draws only whole names (none cut at its edges) and separators
+        // between them.
         function test_pathBar(data) {
             const picker = openPicker(data.kind, data.width, data.height, folder + "/" + ampersand)
             const bar = (function find(node) {
@@ -253,6 +254,9 @@ Item {
                     if (r.x < -0.5 || r.right > view.width + 0.5)
                         return "part " + i + " (" + (part.folderName || "separator") + ") at " + r.x + ".." + r.right
                             + " in a bar of " + view.width
+                    const before = i > 0 ? bar.itemAt(i - 1) : null
+                    if (part.folderName === undefined && (!before || before.opacity === 0 || !before.visible))
+                        return "separator " + i + " is drawn after no name (" + (before ? before.opacity + " " + before.visible + " " + before.folderName : "none") + ")"
                 }
                 return ""
             }
