@@ -70,16 +70,17 @@ Item {
             window = createTemporaryObject(windowComponent, root, { width: width, height: height, dark: dark === true })
             verify(window)
             tryVerify(() => window.active || window.visible)
-            const args = kind === "file"
+            const args = kind === "saveFile" ? { name: "cover.jpg" }
+                : kind === "file"
                 ? { nameFilters: ["Audio files and playlists (*.aac *.ac3 *.adt *.adts *.aiff *.amr *.ec3 *.flac *.m4a "
                                   + "*.m4r *.m3u *.mp3 *.oga *.ogg *.ogx *.opus *.wav *.wma *.wpl *.zpl *.AAC *.AC3)"],
                     folder: url(at) }
                 : {}
             window.presenter.open(nextId++, kind, args)
-            const className = kind === "file" ? "QQuickFileDialogImpl" : "QQuickFolderDialogImpl"
+            const className = kind === "folder" ? "QQuickFolderDialogImpl" : "QQuickFileDialogImpl"
             tryVerify(() => TestHost.openPicker(className) !== null)
             const picker = TestHost.openPicker(className)
-            if (kind === "folder")
+            if (kind !== "file")
                 picker.currentFolder = url(at)
             tryVerify(() => rows(picker).length > 0)
             waitForRendering(picker.contentItem)
@@ -275,6 +276,17 @@ Item {
             mouseDoubleClickSequence(rowOf(picker, longName))
             tryVerify(() => !picker.visible)
             verify(decodeURIComponent(String(picker.selectedFile)).endsWith("/" + ampersand + "/" + longName))
+        }
+
+        // The save dialog's rows are the program's too: a click on one
+        // takes its name.
+        function test_saveRows() {
+            const picker = openPicker("saveFile", 800, 600, folder)
+            tryVerify(() => rowOf(picker, "short.mp3") !== null)
+            const row = rowOf(picker, "short.mp3")
+            compare(row.objectName, "pickerRow")
+            mouseClick(row)
+            tryVerify(() => decodeURIComponent(String(picker.selectedFile)).endsWith("/short.mp3"))
         }
     }
 }
