@@ -17,7 +17,7 @@ DialogsImpl.FileDialogDelegate {
     required property int index
     required property string fileName
     required property url fileUrl
-    required property int fileSize
+    required property real fileSize
     required property date fileModified
     required property bool fileIsDir
     // The file dialog's rows give the size; the folder dialog's the date only.

@@ -102,8 +102,8 @@ public:
         m_previous.push_back(std::move(theme));
     }
     // A folder for the toolkit's pickers to list: a file with a long name,
-    // a short one, and a folder whose name holds "&" with a long-named file
-    // and a folder in it. Returns its path.
+    // a short one, one of 3 GiB, and a folder whose name holds "&" with a
+    // long-named file and a folder in it. Returns its path.
     Q_INVOKABLE QString makePickerFolder()
     {
         const QDir root(m_dir.filePath(QStringLiteral("picker")));
@@ -117,6 +117,10 @@ public:
             if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray(2048, 'x')) != 2048)
                 return {};
         }
+        // A file of 3 GiB, sparse.
+        QFile big(root.filePath(QStringLiteral("big.flac")));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(3) << 30))
+            return {};
         return root.path();
     }
     // The toolkit's dialog of the class open in any window, or null.

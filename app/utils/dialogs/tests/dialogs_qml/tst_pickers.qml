@@ -157,6 +157,12 @@ Item {
                                row.fileName + ": \"" + shown[i].text + "\" and \"" + shown[j].text + "\" overlap")
                 }
             }
+            // A file past 2 GiB gives its size.
+            const big = rowOf(picker, "big.flac")
+            verify(big)
+            const size = big.locale.formattedDataSize(3 * 1024 * 1024 * 1024)
+            verify(texts(big.contentItem).some(t => t.text === size),
+                   texts(big.contentItem).map(t => t.text).join(", ") + " do not give " + size)
             const name = texts(rowOf(picker, longName).contentItem).filter(t => t.text === longName)
             compare(name.length, 1)
             verify(name[0].truncated, "the long name is cut")
