@@ -75,9 +75,9 @@ QtObject {
         // as wide as its parts ask.
         Item {
             implicitWidth: 120
-            implicitHeight: text.implicitHeight
+            implicitHeight: shown.implicitHeight
             Label {
-                id: text
+                id: shown
                 objectName: "pickerFilterText"
                 readonly property Item box: dressing.filters
                 anchors.fill: parent
