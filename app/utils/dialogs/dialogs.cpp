@@ -378,14 +378,47 @@ std::optional<QString> localPath(const QVariant &chosen)
     return path;
 }
 
+// Marks a toolkit dialog whose parts were handed out.
+constexpr char kDressed[] = "sonarellDressed";
+
+QQuickItem *firstOf(QObject *root, const char *className)
+{
+    if (!root)
+        return nullptr;
+    const QList<QQuickItem *> children = root->findChildren<QQuickItem *>();
+    for (QQuickItem *child : children) {
+        if (child->inherits(className))
+            return child;
+    }
+    return nullptr;
+}
+
+// The parts of one of the toolkit's file or folder dialogs: its listing is
+// its content item, the path bar and the filter box stand in its header and
+// footer.
+QVariantMap pickerParts(QObject *picker)
+{
+    const bool folders = picker->inherits("QQuickFolderDialogImpl");
+    auto *header = picker->property("header").value<QQuickItem *>();
+    auto *footer = picker->property("footer").value<QQuickItem *>();
+    QVariantMap parts{
+        {QStringLiteral("picker"), QVariant::fromValue(picker)},
+        {QStringLiteral("folders"), folders},
+        {QStringLiteral("view"), picker->property("contentItem")},
+        {QStringLiteral("crumbs"), QVariant::fromValue<QObject *>(firstOf(header, "QQuickFolderBreadcrumbBar"))},
+        {QStringLiteral("filters"), QVariant::fromValue<QObject *>(folders ? nullptr : firstOf(footer, "QQuickComboBox"))}};
+    return parts;
+}
+
 } // namespace
 
-void Dialogs::dressPickers(QObject *within, const QColor &surface)
+QVariantList Dialogs::dressPickers(QObject *within, const QColor &surface)
 {
+    QVariantList found;
     auto *item = qobject_cast<QQuickItem *>(within);
     QQuickWindow *window = item ? item->window() : qobject_cast<QQuickWindow *>(within);
     if (!window)
-        return;
+        return found;
     // The style draws the surface as its shadow's layer, a shader effect
     // that the software renderer leaves out (and the surface with it).
     const QSGRendererInterface *renderer = window->rendererInterface();
@@ -396,6 +429,10 @@ void Dialogs::dressPickers(QObject *within, const QColor &surface)
             continue;
         object->setProperty("modal", true);
         object->setProperty("dim", true);
+        if (!object->property(kDressed).toBool()) {
+            object->setProperty(kDressed, true);
+            found.append(QVariant(pickerParts(object)));
+        }
         if (software) {
             if (QObject *surfaceItem = object->property("background").value<QObject *>())
                 QQmlProperty(surfaceItem, QStringLiteral("layer.enabled")).write(false);
@@ -412,7 +449,15 @@ void Dialogs::dressPickers(QObject *within, const QColor &surface)
             if (paint && paint->property("color").isValid())
                 paint->setProperty("color", surface);
         }
+        // The file dialog's buttons stand in a grid below the listing, on
+        // a box of their own.
+        if (QQuickItem *buttons = firstOf(object->property("footer").value<QQuickItem *>(), "QQuickDialogButtonBox")) {
+            QObject *paint = buttons->property("background").value<QObject *>();
+            if (paint && paint->property("color").isValid())
+                paint->setProperty("color", surface);
+        }
     }
+    return found;
 }
 
 QCoro::Task<std::optional<QString>> Dialogs::pickFile(QStringList extensions, QString folder)

@@ -151,7 +151,11 @@ public:
     // Dresses the toolkit's own file and folder dialogs open in the window
     // of `within` as the program's dialogs: modal, dimming the page, on a
     // surface of `surface` (the style's dialog colour would be the page's).
-    Q_INVOKABLE static void dressPickers(QObject *within, const QColor &surface);
+    // Returns the parts of each one seen for the first time, for the
+    // presenter to dress its rows: {picker, folders (a folder dialog),
+    // view (the listing), crumbs (the path bar), filters (the name filter
+    // box, file dialogs only)}.
+    Q_INVOKABLE static QVariantList dressPickers(QObject *within, const QColor &surface);
     // The names shown by the add-to-playlist dialog, in store order.
     Q_INVOKABLE QStringList playlistNames() const;
 

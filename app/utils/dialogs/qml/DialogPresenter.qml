@@ -41,14 +41,14 @@ Item {
                     picker.currentFolder = args.folder
             }
             picker.open()
-            Dialogs.dressPickers(root, root.pickerSurface)
+            root.dressPickers()
             return
         }
         if (kind === "saveFile") {
             const saver = saveFileComponent.createObject(root, { requestId: id })
             saver.selectedFile = saver.currentFolder + "/" + encodeURIComponent(args.name)
             saver.open()
-            Dialogs.dressPickers(root, root.pickerSurface)
+            root.dressPickers()
             return
         }
         const component = root.kinds[kind]
@@ -83,6 +83,14 @@ Item {
         } else {
             dialog.open()
         }
+    }
+
+    // The toolkit's file and folder dialogs open now: modal on the theme's
+    // surface, with the program's rows, path bar and filter text.
+    function dressPickers() {
+        const found = Dialogs.dressPickers(root, root.pickerSurface)
+        for (const parts of found)
+            pickerDressingComponent.createObject(parts.picker, parts)
     }
 
     // Closes the top-most dialog as a tap outside would; false when none is
@@ -127,6 +135,7 @@ Item {
         }
     }
 
+    Component { id: pickerDressingComponent; PickerDressing {} }
     Component { id: sheetComponent; DialogSheet {} }
     Component { id: playlistSheetComponent; PlaylistSheet {} }
     Component { id: messageComponent; MessageDialog {} }

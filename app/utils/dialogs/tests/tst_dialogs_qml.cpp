@@ -7,7 +7,11 @@
 #include "medialibrary/playlists/playlists.h"
 #include "testing/wait_for.h"
 
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -96,6 +100,40 @@ public:
         auto theme = std::make_unique<Theme>(std::move(data));
         Layouts::instance().setTheme(theme.get());
         m_previous.push_back(std::move(theme));
+    }
+    // A folder for the toolkit's pickers to list: a file with a long name,
+    // a short one, one of 3 GiB, and a folder whose name holds "&" with a
+    // long-named file and a folder in it. Returns its path.
+    Q_INVOKABLE QString makePickerFolder()
+    {
+        const QDir root(m_dir.filePath(QStringLiteral("picker")));
+        const QString longName = QStringLiteral("Track 1 - a title that is really quite long so that it will never "
+                                                "fit in the row of the picker, however wide.mp3");
+        const QString ampersand = QStringLiteral("Symphonies & Other Works");
+        QDir().mkpath(root.filePath(ampersand + QStringLiteral("/Disc 1")));
+        for (const QString &file : {root.filePath(longName), root.filePath(QStringLiteral("short.mp3")),
+                                    root.filePath(ampersand + QLatin1Char('/') + longName)}) {
+            QFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray(2048, 'x')) != 2048)
+                return {};
+        }
+        // A file of 3 GiB, sparse.
+        QFile big(root.filePath(QStringLiteral("big.flac")));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(3) << 30))
+            return {};
+        return root.path();
+    }
+    // The toolkit's dialog of the class open in any window, or null.
+    Q_INVOKABLE QObject *openPicker(const QString &className) const
+    {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            const QList<QObject *> objects = window->findChildren<QObject *>();
+            for (QObject *object : objects) {
+                if (object->inherits(className.toLatin1().constData()) && object->property("opened").toBool())
+                    return object;
+            }
+        }
+        return nullptr;
     }
     // Makes a playlist in the store.
     Q_INVOKABLE void createPlaylist(const QString &name) { testsupport::waitFor(m_store->create(name)); }

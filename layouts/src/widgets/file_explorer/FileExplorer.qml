@@ -102,6 +102,10 @@ Item {
         if (!flick || explorer.loading)
             return
         const offset = _offsets[explorer.directory] || 0
+        // A table lays out its new rows at its next frame, from its top:
+        // they are laid out now, so the offset given stays.
+        if (typeof flick.forceLayout === "function")
+            flick.forceLayout()
         flick.contentY = Math.max(0, Math.min(offset, Math.max(0, flick.contentHeight - flick.height)))
     }
     function scroller() {

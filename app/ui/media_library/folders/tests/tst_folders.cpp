@@ -559,7 +559,90 @@ private slots:
         selection.clear();
         object.reset();
         useTheme(ThemeMode::light);
-        testsupport::waitFor(notifier.setViewType(viewType));
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
+    }
+
+    // Going back up to a long folder (by its chip or by the back step)
+    // shows it where it was left, the folder just opened in view, in the
+    // list and in the grid; a folder visited for the first time starts at
+    // its top.
+    void positionOnTheWayUp_data()
+    {
+        QTest::addColumn<int>("layoutVariant");
+        QTest::addColumn<int>("viewType");
+        QTest::addColumn<bool>("byHistory");
+        QTest::newRow("list, up") << 0 << int(FileExplorerViewType::list) << false;
+        QTest::newRow("list, back") << 0 << int(FileExplorerViewType::list) << true;
+        QTest::newRow("grid, up") << 0 << int(FileExplorerViewType::grid) << false;
+        QTest::newRow("grid, back") << 0 << int(FileExplorerViewType::grid) << true;
+        QTest::newRow("mobile list, up") << 2 << int(FileExplorerViewType::list) << false;
+        QTest::newRow("mobile grid, back") << 2 << int(FileExplorerViewType::grid) << true;
+    }
+    void positionOnTheWayUp()
+    {
+        QFETCH(int, layoutVariant);
+        QFETCH(int, viewType);
+        QFETCH(bool, byHistory);
+        useTheme(ThemeMode::light, layoutVariant);
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
+        // Music/many: 90 empty folders.
+        const QString many = QDir(m_env.music).filePath(QStringLiteral("many"));
+        struct Remove
+        {
+            QString path;
+            ~Remove() { QDir(path).removeRecursively(); }
+        } remove{many};
+        for (int i = 0; i < 90; ++i)
+            QVERIFY(QDir().mkpath(QStringLiteral("%1/folder %2").arg(many).arg(i, 2, 10, QLatin1Char('0'))));
+
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(1000, 640);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(1000, 640));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *explorer = screen->property("explorer").value<QQuickItem *>();
+        auto *model = explorer->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        // The tab is the page shown (its back steps count).
+        explorer->setProperty("active", true);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        enter(*model, many);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directoryCount(), 90, kWait);
+        const auto flickable = [screen] { return screen->property("flickable").value<QQuickItem *>(); };
+        QTRY_VERIFY_WITH_TIMEOUT(flickable() && flickable()->property("contentHeight").toReal()
+                                     > 3 * flickable()->height(), kWait);
+        QQuickItem *view = flickable();
+        // Scrolled to about two thirds of the way down, the user opens a
+        // folder shown there.
+        const qreal offset = std::round((view->property("contentHeight").toReal() - view->height()) * 2 / 3);
+        view->setProperty("contentY", offset);
+        QTRY_COMPARE(view->property("contentY").toReal(), offset);
+        const QString opened = QStringLiteral("%1/folder 60").arg(many);
+        model->navigateToPath(opened);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading() && model->directory() == opened, kWait);
+        QTRY_COMPARE(flickable()->property("contentY").toReal(), flickable()->property("originY").toReal());
+        if (byHistory)
+            QVERIFY(model->historyNavigateBack());
+        else
+            model->navigateUp(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading() && model->directory() == many, kWait);
+        view = flickable();
+        QTRY_COMPARE(view->property("contentY").toReal(), offset);
+        // It stays there once the rows are laid out.
+        QTest::qWait(300);
+        QCOMPARE(view->property("contentY").toReal(), offset);
+
+        object.reset();
+        useTheme(ThemeMode::light);
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
     }
 
     // Pictures of the list and the grid, light and dark, inside the folder
@@ -574,7 +657,7 @@ private slots:
         for (const auto &[mode, name] : {std::pair{ThemeMode::light, "light"}, std::pair{ThemeMode::dark, "dark"}}) {
             useTheme(mode);
             for (const auto &[viewType, view] : {std::pair{FileExplorerViewType::list, "list"}, std::pair{FileExplorerViewType::grid, "grid"}}) {
-                testsupport::waitFor(notifier.setViewType(viewType));
+                testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
                 QQmlComponent component(m_engine.get());
                 const QByteArray source = QByteArray("import QtQuick\nimport QtQuick.Controls.Material\nimport Sonarell.LibraryScreens\n")
                     + "Item { Material.theme: " + (mode == ThemeMode::dark ? "Material.Dark" : "Material.Light")
