@@ -245,7 +245,9 @@ Item {
                     mouseRelease(top, 500, 400 + dy, Qt.LeftButton, Qt.NoModifier, 16)
                     tryVerify(() => !list.moving)
                 }
-                drag(-200)
+                // Past the room left to grow (180 px under Material 2, 166
+                // under Material 3): the rest scrolls.
+                drag(-260)
                 fuzzyCompare(sheet.fraction, sheet.extents.maximum, 1e-9)
                 verify(list.contentY - list.originY > 20, "the entries scrolled: " + (list.contentY - list.originY))
                 for (let i = 0; i < 5 && !list.atYEnd; ++i)
