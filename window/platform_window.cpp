@@ -68,20 +68,22 @@ void PlatformWindow::applyMinimumSize()
     // the screen: the minimum shrinks to what the screen offers, less the
     // desktop's title bar and frame around the window (known once the
     // window is shown; applied again then).
-    if (QScreen *screen = window->screen()) {
-        const QMargins frame = window->frameMargins();
-        const QSize available = screen->availableSize().shrunkBy(frame);
-        if (available.isValid() && !available.isEmpty()) {
-            size = size.boundedTo(available);
-            // A normal window that does not fit (its first or saved size
-            // with the frame) comes back inside the area.
-            const Qt::WindowStates states = window->windowStates();
-            if (window->isVisible() && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-                fitInside(screen->availableGeometry(), frame, available);
-        }
-    }
+    QScreen *screen = window->screen();
+    const QMargins frame = window->frameMargins();
+    const QSize available = screen ? screen->availableSize().shrunkBy(frame) : QSize();
+    const bool fits = available.isValid() && !available.isEmpty();
+    if (fits)
+        size = size.boundedTo(available);
+    // The smaller minimum first: the desktop holds a window to the minimum
+    // it last heard of, and would keep one asked to shrink below it at its
+    // old size.
     if (window->minimumSize() != size)
         window->setMinimumSize(size);
+    // A normal window that does not fit (its first or saved size with the
+    // frame) comes back inside the area.
+    const Qt::WindowStates states = window->windowStates();
+    if (fits && window->isVisible() && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        fitInside(screen->availableGeometry(), frame, available);
 }
 
 void PlatformWindow::fitInside(const QRect &area, const QMargins &frame, const QSize &available)

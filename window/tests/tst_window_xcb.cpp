@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +157,70 @@ private slots:
         QImage screen = window.screen()->grabWindow(0).toImage();
         screen.save(QDir(qEnvironmentVariable("SONARELL_BINARY_DIR", QStringLiteral(".")))
                         .filePath(QStringLiteral("window_xcb_title_bar.png")));
+    }
+
+    // A first window under a window manager that draws a title bar: the
+    // window with its frame lies inside the screen's available area once
+    // the manager has framed it, start after start (the manager maps the
+    // window at its first size, larger than the screen with the frame, and
+    // the window is fitted when the frame is known). Checked where the X
+    // server has the window, not where Qt expects it.
+    void firstWindowFitsWithItsFrame()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (openbox.isEmpty() || xdotool.isEmpty())
+            QSKIP("needs openbox and xdotool");
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::ForwardedChannels);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+        });
+        // The size of the window where the X server has it (xdotool's
+        // position of a framed window counts the frame twice).
+        const auto serverSize = [&xdotool](WId id) {
+            QProcess probe;
+            probe.start(xdotool, {QStringLiteral("getwindowgeometry"), QString::number(id)});
+            if (!probe.waitForFinished(10000))
+                return QSize();
+            static const QRegularExpression pattern(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+            const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(probe.readAllStandardOutput()));
+            return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+        };
+        for (int start = 0; start < 10; ++start) {
+            QQuickWindow window;
+            window.setColor(QColor(255, 0, 0));
+            // As the program's window starts before the start-up sizes it.
+            window.resize(1024, 600);
+            PlatformWindow object(&window, QString());
+            object.setMinimumSize(QSizeF(360, 640));
+            object.setDefaultSize(QSizeF(412, 915));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
+            const QRect area = window.screen()->availableGeometry();
+            QRect outer;
+            const auto inside = [&] {
+                const QSize size = serverSize(window.winId());
+                outer = QRect(window.frameGeometry().topLeft(), size.grownBy(window.frameMargins()));
+                return size == window.size() && window.frameMargins().top() > 0 && area.contains(outer);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(inside(), qPrintable(QStringLiteral("start %1: the frame at %2,%3 %4x%5 in %6x%7")
+                                                              .arg(start).arg(outer.x()).arg(outer.y()).arg(outer.width())
+                                                              .arg(outer.height()).arg(area.width()).arg(area.height())
+                                                              + QStringLiteral(", %1x%2 to Qt").arg(window.width()).arg(window.height())),
+                                      5000);
+            if (start == 0) {
+                QImage screen = window.screen()->grabWindow(0).toImage();
+                screen.save(QDir(qEnvironmentVariable("SONARELL_BINARY_DIR", QStringLiteral(".")))
+                                .filePath(QStringLiteral("window_xcb_first_window_%1x%2.png")
+                                              .arg(area.width()).arg(area.height())));
+            }
+        }
     }
 };
 

@@ -121,7 +121,9 @@ Item {
             x: (sliver.width - screen.band) / 2
             width: screen.band
             height: visible ? tableColumn.height + 16 : 0
-            contentWidth: Math.max(width, tableColumn.width)
+            // The columns and the margin before them (the rows lie in the
+            // content item: the column sizes are the table's).
+            contentWidth: Math.max(width, tableColumn.x + tableColumn.width)
             contentHeight: tableColumn.height
             flickableDirection: Flickable.HorizontalFlick
             clip: true
@@ -133,7 +135,7 @@ Item {
             Column {
                 id: tableColumn
                 x: 16
-                width: parent.keyWidth + parent.valueWidth + 64
+                width: table.keyWidth + table.valueWidth + 64
                 Row {
                     height: 48
                     Label {

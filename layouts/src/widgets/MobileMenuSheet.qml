@@ -5,7 +5,9 @@ import Sonarell.Layouts
 
 // The mobile item menu: a bottom sheet as tall as its entries (at most half
 // of the window at first, three fifths more when dragged up to 0.8), with a
-// drag handle under Material 3. Below its smallest size a downward drag
+// drag handle under Material 3. A drag up grows it, then scrolls entries
+// that do not fit; a drag down scrolls them back to the first, then shrinks
+// it. Below its smallest size a downward drag
 // carries the whole sheet down under the finger; let go past half its
 // height (or flung down) it is dismissed, else it comes back. That, a tap
 // outside it or Escape (the sheet holds the keyboard focus while it is open,
@@ -44,6 +46,39 @@ Popup {
     dim: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // A drag step of dy px (down when positive). Up: a sheet pulled below
+    // its place comes back, then the sheet grows to its largest size, then
+    // the entries scroll. Down: the entries scroll back to the first, then
+    // the sheet shrinks to its smallest size, then it is pulled down under
+    // the finger. True when the entries scrolled.
+    function follow(dy) {
+        let rest = Math.abs(dy)
+        if (dy < 0) {
+            const back = Math.min(rest, pulledDown)
+            pulledDown -= back
+            rest -= back
+            const grow = Math.min(rest, Math.max(0, (extents.maximum - fraction) * available))
+            if (grow > 0)
+                fraction = Math.min(extents.maximum, fraction + grow / available)
+            rest -= grow
+            const end = list.originY + Math.max(0, list.contentHeight + list.bottomMargin - list.height)
+            const scroll = Math.min(rest, Math.max(0, end - list.contentY))
+            if (scroll > 0)
+                list.contentY += scroll
+            return scroll > 0
+        }
+        const scroll = Math.min(rest, Math.max(0, list.contentY - list.originY))
+        if (scroll > 0)
+            list.contentY -= scroll
+        rest -= scroll
+        const shrink = Math.min(rest, Math.max(0, (fraction - extents.minimum) * available))
+        if (shrink > 0)
+            fraction = Math.max(extents.minimum, fraction - shrink / available)
+        rest -= shrink
+        pulledDown += rest
+        return scroll > 0
+    }
 
     function choose(value) {
         chosen = value
@@ -139,33 +174,40 @@ Popup {
                 id: drag
                 target: null
                 xAxis.enabled: false
-                property real startFraction: 0
-                property real startY: 0
+                // Where the pointer was at the last step, measured in the
+                // window (the sheet moves under the pointer).
+                property real lastY: 0
                 // The pointer's last vertical speed, px/s, downwards.
                 property real velocityY: 0
-                // Measured in the window: the sheet moves under the pointer.
-                readonly property real dragged: centroid.scenePosition.y - startY
+                // The last step scrolled the entries.
+                property bool scrolled: false
                 onActiveChanged: {
                     if (active) {
                         velocityY = 0
-                        startFraction = root.fraction
-                        startY = centroid.scenePressPosition.y
+                        scrolled = false
+                        lastY = centroid.scenePressPosition.y
                         return
                     }
                     // Past half the sheet's height, or flung down: gone.
-                    if (root.pulledDown > root.height / 2 || (root.pulledDown > 0 && velocityY > 700))
+                    if (root.pulledDown > root.height / 2 || (root.pulledDown > 0 && velocityY > 700)) {
                         root.close()
-                    else
-                        root.pulledDown = 0
+                        return
+                    }
+                    root.pulledDown = 0
+                    // Entries let go while they scrolled go on with the
+                    // pointer's speed.
+                    if (scrolled)
+                        list.flick(0, velocityY)
                 }
-                onDraggedChanged: {
+                onCentroidChanged: {
                     if (!active || root.available <= 0)
                         return
+                    const y = centroid.scenePosition.y
+                    if (y === lastY)
+                        return
                     velocityY = centroid.velocity.y
-                    const wanted = startFraction - dragged / root.available
-                    root.fraction = Math.min(root.extents.maximum, Math.max(root.extents.minimum, wanted))
-                    // What the smallest size cannot take moves the sheet.
-                    root.pulledDown = Math.max(0, (root.extents.minimum - wanted) * root.available)
+                    scrolled = root.follow(y - lastY)
+                    lastY = y
                 }
             }
         }

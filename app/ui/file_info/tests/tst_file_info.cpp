@@ -21,10 +21,13 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_FileInfoPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
@@ -82,13 +85,13 @@ class FileInfoTest : public QObject
         QTRY_VERIFY(model->property("ready").toBool());
     }
 
-    void useTheme(bool dark)
+    void useTheme(bool dark, LayoutVariant variant = LayoutVariant::desktop, int standard = 2)
     {
         ThemeBuildContext context;
         ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
                                        AnimationDuration{});
-        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
-        data.extensions.materialStandard = MaterialStandard{2};
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{variant};
+        data.extensions.materialStandard = MaterialStandard{standard};
         auto theme = std::make_unique<Theme>(std::move(data));
         Layouts::instance().setTheme(theme.get());
         m_themes.push_back(std::move(theme));
@@ -208,6 +211,82 @@ private slots:
         QCOMPARE(temporaryFiles().size(), 1);
         m_view.setSource(QUrl());
         QTRY_COMPARE(temporaryFiles(), QStringList());
+    }
+
+    // On a phone-sized window the table is wider than the window: a
+    // sideways drag over it scrolls it (the page does not move up or down),
+    // and at its end every row's copy button lies inside the window with
+    // the values' columns whole before it.
+    void tableScrollsSideways_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("standard");
+        QTest::newRow("360x640, Material 2") << QSize(360, 640) << 2;
+        QTest::newRow("360x640, Material 3") << QSize(360, 640) << 3;
+        QTest::newRow("412x915, Material 2") << QSize(412, 915) << 2;
+        QTest::newRow("412x915, Material 3") << QSize(412, 915) << 3;
+    }
+    void tableScrollsSideways()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, standard);
+        const QString path = m_dir.filePath(QStringLiteral("long values.flac"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(testsupport::fixture(QStringLiteral("tone.flac")), path));
+        {
+            tags::TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("COMMENT"), {QString(300, u'x')}));
+            testsupport::waitFor(writer.setProperty(
+                QStringLiteral("TITLE"), {QStringLiteral("An evening in the city of light and sound, recorded live")}));
+            testsupport::waitFor(writer.save());
+        }
+        useTheme(false, LayoutVariant::mobile, standard);
+        m_view.resize(size);
+        const auto restore = qScopeGuard([this] {
+            m_view.setSource(QUrl());
+            useTheme(false);
+            m_view.resize(1280, 800);
+        });
+        QTRY_COMPARE(m_view.size(), size);
+        show(path);
+        QList<QQuickItem *> tables = findAll(QStringLiteral("table"));
+        QCOMPARE(tables.size(), 1);
+        auto *table = tables.first();
+        auto *page = m_view.rootObject()->property("content").value<QQuickItem *>()->property("flickable").value<QQuickItem *>();
+        QVERIFY(page);
+        QTRY_VERIFY(table->height() > 200);
+        // The table's rows in the middle of the window.
+        const qreal tableTop = table->mapToItem(page->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+        page->setProperty("contentY", std::round(std::max(0.0, tableTop - size.height() / 3.0)));
+        QTRY_VERIFY(table->mapToScene(QPointF(0, 100)).y() < size.height() - 100);
+        const qreal contentWidth = table->property("contentWidth").toReal();
+        QVERIFY2(contentWidth > table->width(), qPrintable(QString::number(contentWidth)));
+        const qreal pageY = page->property("contentY").toReal();
+
+        // A drag to the left, in small steps, from a row of the table.
+        const QPoint from = table->mapToScene(QPointF(table->width() - 40, 100)).toPoint();
+        QTest::mousePress(&m_view, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 12; ++i)
+            QTest::mouseMove(&m_view, from - QPoint(20 * i, 0), 16);
+        QTest::mouseRelease(&m_view, Qt::LeftButton, {}, from - QPoint(240, 0), 16);
+        QTRY_VERIFY2(table->property("contentX").toReal() > 150,
+                     qPrintable(QString::number(table->property("contentX").toReal())));
+        QCOMPARE(page->property("contentY").toReal(), pageY);
+
+        // At the end: the copy buttons inside the window, the values whole.
+        table->setProperty("contentX", contentWidth - table->width());
+        const QList<QQuickItem *> buttons = findAll(QStringLiteral("copyValue"));
+        QVERIFY(buttons.size() >= 3);
+        for (QQuickItem *button : buttons) {
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(rect.left() >= 0 && rect.right() <= size.width() + 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(rect.left()).arg(rect.right())));
+        }
+        for (QQuickItem *value : findAll(QStringLiteral("value"))) {
+            const QRectF rect = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
+            QVERIFY(rect.right() <= size.width() + 0.5);
+            QCOMPARE(value->property("truncated").toBool(), false);
+        }
     }
 
     void screenshots()

@@ -5,9 +5,10 @@ import Sonarell.Utils
 
 // The seek bar: the played part is a sine wave that travels left while music
 // plays and flattens while paused or dragged; the rest is a thin line; an
-// upright bar marks the position. Pressing, dragging and releasing reports
-// the new position once, on release, through changed(position). A lost grab
-// reports nothing; with no known length (max 0) or no width, input is ignored.
+// upright bar marks the position. Pressing, dragging sideways and releasing
+// reports the new position once, on release, through changed(position). A
+// drag that goes up or down first, or a lost grab, reports nothing; with no
+// known length (max 0) or no width, input is ignored.
 Item {
     id: root
 
@@ -141,11 +142,22 @@ Item {
         color: root.thumbColor
     }
 
+    // A press shows the position under it at once. A drag that first goes
+    // sideways past the drag distance moves it and keeps the pointer from
+    // the page; one that first goes up or down is left to the page (or the
+    // sheet) around the bar, which may take it over: the position goes back
+    // and nothing is reported. Letting go otherwise reports the position.
     MouseArea {
         id: pointer
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        preventStealing: true
+        preventStealing: sideways
+        // Sideways past the drag distance: the bar's drag.
+        property bool sideways: false
+        // Up or down first: the page's drag, not the bar's.
+        property bool leftToPage: false
+        property point pressPoint: Qt.point(0, 0)
+        readonly property real distance: Math.max(1, Qt.styleHints.startDragDistance)
 
         function follow(x) {
             const position = SinePainter.positionAt(x, root.width, root.max)
@@ -155,9 +167,31 @@ Item {
             root.dragging = true
             return true
         }
-        onPressed: mouse => { mouse.accepted = follow(mouse.x) }
-        onPositionChanged: mouse => { if (root.dragging) follow(mouse.x) }
+        onPressed: mouse => {
+            sideways = false
+            leftToPage = false
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            mouse.accepted = follow(mouse.x)
+        }
+        onPositionChanged: mouse => {
+            if (!root.dragging || leftToPage)
+                return
+            if (!sideways) {
+                const dx = Math.abs(mouse.x - pressPoint.x)
+                const dy = Math.abs(mouse.y - pressPoint.y)
+                if (dy > distance && dy >= dx) {
+                    leftToPage = true
+                    root.dragging = false
+                    return
+                }
+                if (dx <= distance)
+                    return
+                sideways = true
+            }
+            follow(mouse.x)
+        }
         onReleased: mouse => {
+            sideways = false
             if (!root.dragging)
                 return
             root.dragging = false
@@ -165,6 +199,9 @@ Item {
             if (position !== undefined)
                 root.changed(position)
         }
-        onCanceled: root.dragging = false
+        onCanceled: {
+            sideways = false
+            root.dragging = false
+        }
     }
 }

@@ -222,6 +222,58 @@ Item {
             compare(results[0], null)
         }
 
+        // A menu taller than the sheet's largest size: a drag up grows the
+        // sheet to it and then scrolls the entries under the finger, down to
+        // the last one; a drag down scrolls them back to the first before
+        // the sheet shrinks.
+        function test_mobileSheetScrollsOnceGrown_data() {
+            return [{ tag: "Material 2", standard: 2 }, { tag: "Material 3", standard: 3 }]
+        }
+        function test_mobileSheetScrollsOnceGrown(data) {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: data.standard })
+            const sheet = PopupMenus.showMenuItems(tile, entries(16), undefined, record)
+            tryCompare(sheet, "opened", true)
+            try {
+                const list = findChild(sheet.contentItem, "sheetList")
+                // A drag of dy px in small steps from the middle of the window,
+                // measured in the window (the sheet moves under the pointer).
+                const drag = (dy) => {
+                    mousePress(top, 500, 400)
+                    const steps = Math.ceil(Math.abs(dy) / 10)
+                    for (let i = 1; i <= steps; ++i)
+                        mouseMove(top, 500, 400 + dy * i / steps, 16)
+                    mouseRelease(top, 500, 400 + dy, Qt.LeftButton, Qt.NoModifier, 16)
+                    tryVerify(() => !list.moving)
+                }
+                // Past the room left to grow (180 px under Material 2, 166
+                // under Material 3): the rest scrolls.
+                drag(-260)
+                fuzzyCompare(sheet.fraction, sheet.extents.maximum, 1e-9)
+                verify(list.contentY - list.originY > 20, "the entries scrolled: " + (list.contentY - list.originY))
+                for (let i = 0; i < 5 && !list.atYEnd; ++i)
+                    drag(-200)
+                verify(list.atYEnd)
+                const last = findChild(list, "sheetEntry15")
+                verify(last)
+                const lastBottom = last.mapToItem(top, 0, last.height).y
+                verify(lastBottom <= top.height + 0.5, "the last entry ends at " + lastBottom)
+                compare(results.length, 0)
+                // Down: the entries first, the sheet keeps its size.
+                const scrolled = list.contentY
+                drag(100)
+                verify(list.contentY < scrolled - 50, "scrolled back to " + list.contentY)
+                fuzzyCompare(sheet.fraction, sheet.extents.maximum, 1e-9)
+                // At the first entry, the sheet shrinks.
+                list.contentY = list.originY
+                drag(100)
+                verify(sheet.fraction < sheet.extents.maximum - 0.05, "the sheet at " + sheet.fraction)
+            } finally {
+                // Gone before the next test, also after a failed check.
+                sheet.close()
+                tryCompare(results, "length", 1)
+            }
+        }
+
         // Below its smallest size the sheet follows a downward drag under
         // the finger; let go before half its height it comes back, past it
         // the sheet is dismissed.

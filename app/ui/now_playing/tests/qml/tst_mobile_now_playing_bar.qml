@@ -403,6 +403,46 @@ Item {
             compare(TestHost.askedDialogs().length, 1)
         }
 
+        // Material 3: a swipe down that starts on the seek bar moves the
+        // grown view (and shrinks it), never the position; a sideways drag
+        // and a tap on the bar seek.
+        function test_seekBarLeavesVerticalSwipes_data() {
+            return [
+                { tag: "swipe down", dx: 0, dy: 300, seeks: false },
+                { tag: "swipe down, slanted", dx: 40, dy: 300, seeks: false },
+                { tag: "sideways", dx: -150, dy: 6, seeks: true },
+                { tag: "tap", dx: 0, dy: 0, seeks: true },
+            ]
+        }
+        function test_seekBarLeavesVerticalSwipes(data) {
+            TestHost.open("AB", false, false)
+            const bar = makeBar(3)
+            grown(bar)
+            tryVerify(() => MediaPlayer.duration > 0, 20000)
+            const wave = bar.grownView.item.controls.item.seekSlider
+            compare(wave.objectName, "waveSeekSlider")
+            tryVerify(() => wave.max > 0)
+            const seeks = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: \"changed\" }", test)
+            seeks.target = wave
+            const at = wave.mapToItem(window, wave.width * 3 / 4, wave.height / 2)
+            mousePress(window, at.x, at.y)
+            const steps = 15
+            for (let i = 1; i <= steps && (data.dx !== 0 || data.dy !== 0); ++i)
+                mouseMove(window, at.x + data.dx * i / steps, at.y + data.dy * i / steps, 10)
+            mouseRelease(window, at.x + data.dx, at.y + data.dy, Qt.LeftButton, Qt.NoModifier, 10)
+            verify(!wave.dragging)
+            if (data.seeks) {
+                compare(seeks.count, 1)
+                const fraction = (wave.width * 3 / 4 + data.dx) / wave.width
+                verify(Math.abs(seeks.signalArguments[0][0] - fraction * wave.max) < wave.max / 100)
+                wait(350)
+                compare(bar.percentage, 1)
+            } else {
+                compare(seeks.count, 0)
+                tryCompare(bar, "percentage", 0)
+            }
+        }
+
         function test_carouselTapJumps() {
             TestHost.open("ABC", false, false)
             const bar = makeBar(3)

@@ -25,6 +25,30 @@ Item {
         signalName: "changed"
     }
 
+    // A seek bar in a page that scrolls vertically.
+    Flickable {
+        id: page
+        y: 60
+        width: 400
+        height: 140
+        contentHeight: 800
+        clip: true
+        MaterialWaveSlider {
+            id: inPage
+            x: 50
+            y: 140
+            width: 280
+            height: 28
+            value: 30000
+            max: 60000
+        }
+    }
+    SignalSpy {
+        id: pageSeeks
+        target: inPage
+        signalName: "changed"
+    }
+
     // The frames the window makes (counted on this thread, before each is
     // drawn) and the wave's steps.
     QtObject {
@@ -76,6 +100,39 @@ Item {
             compare(changes.signalArguments[0][0], 45000)
             verify(!slider.dragging)
             verify(slider.running)
+        }
+
+        // A drag that starts on the bar and goes up or down first is the
+        // page's: it scrolls and nothing is reported; one that goes
+        // sideways first seeks on release, as a tap does.
+        function test_dragDirection_data() {
+            return [
+                { tag: "swipe up", dx: 0, dy: -90, seeks: false },
+                { tag: "swipe up, slanted", dx: 20, dy: -90, seeks: false },
+                { tag: "swipe down, slanted", dx: -20, dy: 60, seeks: false },
+                { tag: "sideways", dx: 70, dy: 8, seeks: true },
+                { tag: "tap", dx: 0, dy: 0, seeks: true },
+            ]
+        }
+        function test_dragDirection(data) {
+            page.contentY = 100
+            pageSeeks.clear()
+            // A quarter of the bar: 15000.
+            const at = inPage.mapToItem(root, 70, 14)
+            mousePress(root, at.x, at.y)
+            const steps = 10
+            for (let i = 1; i <= steps && (data.dx !== 0 || data.dy !== 0); ++i)
+                mouseMove(root, at.x + data.dx * i / steps, at.y + data.dy * i / steps, 16)
+            mouseRelease(root, at.x + data.dx, at.y + data.dy, Qt.LeftButton, Qt.NoModifier, 16)
+            if (!data.seeks)
+                verify(Math.abs(page.contentY - 100) > 20, "the page scrolled: " + page.contentY)
+            else
+                compare(page.contentY, 100)
+            verify(!inPage.dragging)
+            compare(pageSeeks.count, data.seeks ? 1 : 0)
+            if (data.seeks)
+                compare(pageSeeks.signalArguments[0][0], (70 + data.dx) / 280 * 60000)
+            compare(inPage.fraction, 0.5)
         }
 
         function test_releaseBeyondTheEnds_data() {
