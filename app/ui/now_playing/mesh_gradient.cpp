@@ -134,10 +134,10 @@ QImage MeshGradient::render(QSize size, qreal time, qreal frequency, qreal ampli
     }};
     const int w = size.width(), h = size.height();
     // The warp moves x by a function of y and y by a function of x.
-    std::vector<double> warpedY(size_t(w), 0.0);
+    std::vector<double> shiftY(size_t(w), 0.0);
     for (int x = 0; x < w; ++x) {
         const double u = (x + 0.5) / w;
-        warpedY[size_t(x)] = amplitude * std::cos(u * frequency - t * 0.7);
+        shiftY[size_t(x)] = amplitude * std::cos(u * frequency - t * 0.7);
     }
     for (int y = 0; y < h; ++y) {
         const double v = (y + 0.5) / h;
@@ -145,7 +145,7 @@ QImage MeshGradient::render(QSize size, qreal time, qreal frequency, qreal ampli
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const double px = (x + 0.5) / w + shiftX;
-            const double py = v + warpedY[size_t(x)];
+            const double py = v + shiftY[size_t(x)];
             std::array<double, 4> sum{};
             double total = 0;
             for (int i = 0; i < 4; ++i) {
