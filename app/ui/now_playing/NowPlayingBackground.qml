@@ -11,26 +11,29 @@ import Sonarell.Utils
 // darkened until the lyrics' dimmed lines read at 4.5:1 on it, that drifts
 // slowly. A new set of colours cross-fades over the theme's slow
 // duration: the old gradient stays fully opaque beneath while the new one
-// fades in. The gradient is a shader; where shader effects do not draw (the
-// software renderer) a still blend of the four colours stands for it. It
-// moves only while something plays and it is shown in a window that is not
-// minimised: paused, covered or minimised it stands still and draws nothing
-// new.
+// fades in. The gradient is computed on the processor at a quarter of the
+// size, once a step of its drift, and scaled up: a step draws one frame.
+// Under the software scene graph a still blend of the four colours stands
+// for it. It moves only while something plays and it is shown in a window
+// that is not minimised: paused, covered, minimised or scrolled out of view
+// it stands still and draws nothing new.
 Item {
     id: root
     objectName: "nowPlayingBackground"
 
     property var palette: NowPlayingColorPaletteNotifier.palette
     readonly property var colors: NowPlaying.backgroundColors(palette ? palette : [])
-    readonly property bool shaderAvailable: GraphicsInfo.api !== GraphicsInfo.Software
-                                            && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // Whether the gradient drifts: not under the software scene graph, where
+    // every step would repaint the whole window on the processor.
+    readonly property bool drifts: GraphicsInfo.api !== GraphicsInfo.Software
+                                   && GraphicsInfo.api !== GraphicsInfo.Unknown
     readonly property int slow: Layouts.theme.hasAnimationDuration ? Layouts.theme.animationDuration.slow : 0
     // How fast the gradient moves.
     property real speed: 2
     property real frequency: 5
     // The warp's amplitude, in pixels.
     property real amplitude: 30
-    // The gradient is shaded at 1 / detailDivisor of the width and height.
+    // The gradient is computed at 1 / detailDivisor of the width and height.
     property int detailDivisor: 4
     // Seconds of motion times the speed, wrapped after a long while. The
     // drift is slow and needs no frame rate of its own: it moves with the
@@ -47,7 +50,7 @@ Item {
                                         && Window.visibility !== Window.Hidden
     // Whether something plays (the gradient stands still while paused).
     property bool playing: MediaPlayer.playing
-    readonly property bool animating: shaderAvailable && playing && visible && windowShown && width > 0 && height > 0
+    readonly property bool animating: drifts && playing && visible && windowShown && width > 0 && height > 0
     readonly property alias over: over
     readonly property alias under: under
 
@@ -128,31 +131,20 @@ Item {
         readonly property color color2: colors.length > 2 ? colors[2] : "black"
         readonly property color color3: colors.length > 3 ? colors[3] : "black"
 
-        ShaderEffect {
+        MeshGradient {
             objectName: "meshGradient"
             anchors.fill: parent
-            visible: root.shaderAvailable
-            property real time: root.time
-            property real frequency: root.frequency
-            property real amplitude: root.amplitude / Math.max(1, Math.min(layer.width, layer.height))
-            property color color0: layer.color0
-            property color color1: layer.color1
-            property color color2: layer.color2
-            property color color3: layer.color3
-            fragmentShader: "qrc:/qt-project.org/imports/Sonarell/NowPlaying/shaders/mesh_gradient.frag.qsb"
-            // The gradient has no detail finer than a few dozen pixels: it
-            // is computed at a quarter of the width and height and scaled
-            // up, a sixteenth of the pixels a full-size pass shades (which
-            // a software renderer spends most of a frame on).
-            layer.enabled: visible
-            layer.smooth: true
-            layer.textureSize: Qt.size(Math.max(1, Math.ceil(width / root.detailDivisor)),
-                                       Math.max(1, Math.ceil(height / root.detailDivisor)))
+            visible: root.drifts
+            time: root.time
+            frequency: root.frequency
+            amplitude: root.amplitude / Math.max(1, Math.min(layer.width, layer.height))
+            colors: [layer.color0, layer.color1, layer.color2, layer.color3]
+            detailDivisor: root.detailDivisor
         }
         MeshGradientFallback {
             objectName: "meshGradientFallback"
             anchors.fill: parent
-            visible: !root.shaderAvailable
+            visible: !root.drifts
             colors: [layer.color0, layer.color1, layer.color2, layer.color3]
         }
     }

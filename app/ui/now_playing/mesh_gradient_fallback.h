@@ -6,8 +6,9 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// What stands for the animated gradient of the now-playing background where
-// shader effects do not draw (the software renderer): the four colours at
+// What stands for the animated gradient of the now-playing background under
+// the software scene graph, where every step of the drift would repaint the
+// whole window on the processor: the four colours at
 // the corners (top left, top right, bottom left, bottom right) of a 2 x 2
 // picture scaled smoothly over the item. It does not move.
 class MeshGradientFallback : public QQuickPaintedItem

@@ -39,7 +39,10 @@ Column {
         width: root.width
         min: 0
         max: root.seekMax
-        value: Math.max(0, Math.min(root.position, root.seekMax))
+        // In whole pixels of the slider's width: a position tick that moves
+        // the thumb less than a pixel changes nothing on screen.
+        readonly property real pixel: root.seekMax / Math.max(1, width)
+        value: Math.max(0, Math.min(Math.round(root.position / pixel) * pixel, root.seekMax))
         sliderTheme: root.colors.sliderTheme
         onChanged: (value) => MediaPlayer.requestSeek(NowPlaying.seekTarget(value))
     }

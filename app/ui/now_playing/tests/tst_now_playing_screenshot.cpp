@@ -41,6 +41,21 @@ Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
 
 using namespace mediaplayertest;
 
+namespace {
+
+// The items of a name under an item, visible or not, through the item tree.
+QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (item->objectName() == name)
+        found << item;
+    for (QQuickItem *child : item->childItems())
+        found << itemsNamed(child, name);
+    return found;
+}
+
+} // namespace
+
 class NowPlayingScreenshotTest : public QObject
 {
     Q_OBJECT
@@ -583,10 +598,72 @@ private slots:
         const int stepCount = int(steps.count());
         const int frameCount = frames;
         QVERIFY2(stepCount <= ms * 28 / 2600 + 2, qPrintable(QStringLiteral("%1 steps in %2 ms").arg(stepCount).arg(ms)));
-        // A step draws the layer the gradient is shaded into, which the
-        // window shows in the frame after: two frames per step at most.
-        QVERIFY2(frameCount <= 2 * stepCount + 2,
+        // A step draws one frame, and nothing draws between steps.
+        QVERIFY2(frameCount <= stepCount + 2,
                  qPrintable(QStringLiteral("%1 frames for %2 steps").arg(frameCount).arg(stepCount)));
+    }
+
+    // The background carousel on the plain colour, the gradient's page
+    // beside it out of view while music plays: the window draws nothing
+    // while the clock of the slow motions steps (held here, as the seek
+    // wave holds it on the screen).
+    void pageOutOfViewDrawsNothing()
+    {
+        if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+            QSKIP("the software renderer draws a still blend (run as tst_now_playing_gradient_steps)");
+        QFile file(m_env.dir.filePath(QStringLiteral("Carousel.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            import Sonarell.Utils
+            DesktopNowPlayingScreenCarousel {
+                carouselIndex: 1
+                readonly property QtObject clock: StepClock
+                Component.onCompleted: StepClock.hold()
+                Component.onDestruction: StepClock.release()
+            }
+            )");
+        file.close();
+        std::atomic<int> frames{0};
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(view.status() == QQuickView::Ready,
+                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QQuickItem *carousel = view.rootObject();
+        carousel->setProperty("palette", QVariantList{QColor(0x203040), QColor(0x402010), QColor(0x104020)});
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(itemsNamed(carousel, QStringLiteral("colourPage")).size(), 1);
+        QQuickItem *colour = itemsNamed(carousel, QStringLiteral("colourPage")).first();
+        QTRY_COMPARE(colour->property("shownColor").value<QColor>().isValid(), true);
+        const QList<QQuickItem *> surfaces = itemsNamed(colour, QStringLiteral("colourSurface"));
+        QCOMPARE(surfaces.size(), 1);
+        QQuickItem *surface = surfaces.first();
+        QTRY_COMPARE(surface->property("opacity").toDouble(), 1.0);
+        // The gradient's page, where the view keeps it beside the shown one,
+        // plays.
+        const QList<QQuickItem *> backgrounds = itemsNamed(carousel, QStringLiteral("nowPlayingBackground"));
+        for (QQuickItem *background : backgrounds)
+            background->setProperty("playing", true);
+        // The pictures of the pages beside it, where the view keeps them,
+        // are loaded.
+        for (QQuickItem *picture : itemsNamed(carousel, QStringLiteral("picturePage")))
+            QTRY_VERIFY_WITH_TIMEOUT(picture->property("status").toInt() != 2, kTimeout); // Image.Loading
+        QObject *clock = carousel->property("clock").value<QObject *>();
+        QVERIFY(clock);
+        QSignalSpy steps(clock, SIGNAL(stepChanged()));
+        // Frames already asked for are drawn first.
+        QTest::qWait(200);
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; }, Qt::DirectConnection);
+        frames = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 10, kTimeout);
+        QVERIFY2(frames <= 1, qPrintable(QStringLiteral("%1 frames in %2 steps, %3 gradient pages made")
+                                              .arg(int(frames))
+                                              .arg(steps.count())
+                                              .arg(backgrounds.size())));
     }
 
     void cleanupTestCase() { MediaPlayer::instance().dispose(); }

@@ -23,6 +23,11 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     snapMode: ListView.SnapOneItem
     highlightRangeMode: ListView.NoHighlightRange
+    // No highlight. Left to follow the current item, the view runs its
+    // highlight's motion (400 px a second) after each placement, and the
+    // window draws every frame of it though nothing shows: seconds over a
+    // few wide pages.
+    highlightFollowsCurrentItem: false
     reuseItems: false
     cacheBuffer: 0
     model: itemCount
@@ -33,6 +38,9 @@ ListView {
         required property int index
         width: Math.max(1, root.width)
         height: root.height
+        // A page kept beside the view but out of it is hidden: it is not
+        // drawn and what moves in it stands still.
+        visible: x + width > root.contentX && x < root.contentX + root.width
         sourceComponent: root.itemBuilder
     }
 

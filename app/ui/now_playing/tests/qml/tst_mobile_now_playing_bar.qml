@@ -123,6 +123,36 @@ Item {
             compare(bar.miniPlayer.shownHeight, 64)
         }
 
+        // Position ticks that move the Material 2 seek slider's thumb less
+        // than a pixel leave its value, and the screen, as they were; a
+        // move of a pixel or more shows.
+        function test_m2SeekMovesByWholePixels() {
+            TestHost.open("D", false, false)
+            const bar = makeBar(2)
+            grown(bar)
+            tryVerify(() => MediaPlayer.duration > 3000, 20000)
+            const controls = findChild(frame, "m2MobileControls")
+            verify(controls)
+            // The drawn slider inside the seek bar.
+            const slider = controls.seekSlider.slider
+            verify(slider)
+            const pixel = MediaPlayer.duration / controls.seekSlider.width
+            verify(pixel > 1)
+            // One go, so that no tick of the player comes between.
+            controls.position = 100 * pixel
+            const value = slider.value
+            let changes = 0
+            const onChange = () => ++changes
+            slider.valueChanged.connect(onChange)
+            for (let i = 1; i <= 10; ++i)
+                controls.position = (100 + i / 25) * pixel
+            slider.valueChanged.disconnect(onChange)
+            compare(changes, 0)
+            compare(slider.value, value)
+            controls.position = 102 * pixel
+            verify(slider.value > value)
+        }
+
         function test_growAndShrink_data() {
             return [{ tag: "Material 2", standard: 2 }, { tag: "Material 3", standard: 3 }]
         }

@@ -267,7 +267,7 @@ Item {
             verify(dimmed >= 4.5, "next lines " + dimmed.toFixed(2) + " on " + ground)
         }
 
-        // The animated gradient of a bright cover: the colours the shader
+        // The animated gradient of a bright cover: the colours the gradient
         // blends are darkened as the plain colour is, so the current line
         // and the dimmed lines reach 4.5:1 on each of them and on their
         // blends.
@@ -291,7 +291,7 @@ Item {
             const shown = background.over.colors
             compare(shown.length, 4)
             const grounds = shown.slice()
-            // Blends of every pair, as the shader mixes them between points.
+            // Blends of every pair, as the gradient mixes them between points.
             for (let i = 0; i < shown.length; ++i) {
                 for (let j = i + 1; j < shown.length; ++j) {
                     for (const t of [0.25, 0.5, 0.75]) {

@@ -18,6 +18,17 @@ Item {
         }
     }
 
+    Component {
+        id: pageViewComponent
+        StatefulPageViewBuilder {
+            y: 200
+            itemCount: 12
+            itemBuilder: Component {
+                Rectangle { color: index % 2 ? "red" : "blue" }
+            }
+        }
+    }
+
     StatefulAnimatedIcon {
         id: playing
         y: 120
@@ -26,6 +37,12 @@ Item {
     }
 
     property var ran: []
+    // Frames the window drew.
+    property int frames: 0
+    Connections {
+        target: root.Window.window
+        function onFrameSwapped() { ++root.frames }
+    }
 
     Debouncer {
         id: debouncer
@@ -98,6 +115,25 @@ Item {
                 compare(shown.index, data.index)
             }
             pages.itemCount = 12
+        }
+
+        // Made on a far page and sized after it is made (as a page being
+        // pushed is), the view has nothing left to move once placed: the
+        // window draws the placement and then nothing.
+        function test_placedViewDrawsNothingMore() {
+            // The bars move all the time: hidden, they stand still.
+            bars.visible = false
+            tryCompare(playing, "running", false)
+            const made = createTemporaryObject(pageViewComponent, root, { index: 11 })
+            made.width = 200
+            made.height = 100
+            tryVerify(() => made.contentX === made.originX + 11 * made.width)
+            waitForRendering(made)
+            root.frames = 0
+            // Many frames' time.
+            wait(500)
+            bars.visible = true
+            verify(root.frames <= 1, root.frames + " frames")
         }
 
         function test_zeroDuration() {
