@@ -21,7 +21,9 @@
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
 #include "testing/library_covers.h"
 
+#include <QProcess>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -560,6 +562,66 @@ private slots:
         object.reset();
         useTheme(ThemeMode::light);
         testsupport::waitFor(notifier.setViewType(viewType));
+    }
+
+    // Tags saved into a shown file (as the tag editor does: the file written,
+    // then read again into the library) show in the mobile list at once, in
+    // the same row.
+    void savedTagsShowInTheMobileList()
+    {
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        const FileExplorerViewType viewType = notifier.viewType();
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::list));
+        useTheme(ThemeMode::light, 2);
+        const QString file = m_sub + QStringLiteral("/y.flac");
+        const QString kept = m_env.dir.filePath(QStringLiteral("y-before-edit.flac"));
+        QVERIFY(QFile::copy(file, kept));
+        auto restore = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::rename(kept, file);
+            testsupport::waitFor(library().reread(file));
+            useTheme(ThemeMode::light);
+            testsupport::waitFor(notifier.setViewType(viewType));
+        });
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(412, 915);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(412, 915));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        enter(*model, m_sub);
+        const auto titles = [screen] {
+            QStringList out;
+            for (QQuickItem *title : visibleItems(screen, "mobileTitle"))
+                out << title->property("text").toString();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(titles().size(), 3, kWait);
+        const QString edited = QStringLiteral("Edited title \u00e9");
+        QVERIFY(!titles().contains(edited));
+        // The new tags written beside the file, which is then replaced.
+        const QString written = m_env.dir.filePath(QStringLiteral("y-edited.flac"));
+        QProcess writer;
+        writer.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                QStringLiteral("-i"), kept, QStringLiteral("-c"), QStringLiteral("copy"),
+                                                QStringLiteral("-metadata"), QStringLiteral("title=") + edited, written});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(written, file));
+        testsupport::waitFor(library().reread(file));
+        QCOMPARE(library().lookupTrack({file})->title(), edited);
+        QTRY_VERIFY_WITH_TIMEOUT(titles().contains(edited), kWait);
+        QCOMPARE(titles().size(), 3);
     }
 
     // Pictures of the list and the grid, light and dark, inside the folder
