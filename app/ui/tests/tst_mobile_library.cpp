@@ -1318,6 +1318,82 @@ OpenContainer {
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // The pointer resting anywhere over the grown now-playing view hovers
+    // nothing of the library under it (so none of its tooltips shows),
+    // under both styles' bars.
+    void grownViewTakesEveryHover_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("m2") << 2;
+        QTest::newRow("m3") << 3;
+    }
+    void grownViewTakesEveryHover()
+    {
+        QFETCH(int, standard);
+        std::unique_ptr<Theme> theme = makeTheme(2, standard, 200, 100);
+        Layouts::instance().setTheme(theme.get());
+        auto restore = qScopeGuard([this] { Layouts::instance().setTheme(m_theme.get()); });
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QTRY_VERIFY(shell->property("nowPlayingBar").value<QQuickItem *>());
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        // The style's bar, built afresh for the theme.
+        const auto styleBar = [bar]() -> QQuickItem * {
+            QList<QQuickItem *> found;
+            collect(bar, QStringLiteral("mobileNowPlayingBar"), found);
+            auto *inner = found.isEmpty() ? nullptr : found.first()->property("bar").value<QQuickItem *>();
+            return inner && inner->isVisible() ? inner : nullptr;
+        };
+        QTRY_VERIFY(styleBar() && styleBar()->property("material3").toBool() == (standard == 3));
+        QList<QQuickItem *> minis;
+        collect(styleBar(), QStringLiteral("mobileMiniPlayer"), minis);
+        QVERIFY(!minis.isEmpty());
+        QQuickItem *mini = minis.first();
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 1.0);
+        // The hovered controls and hover handlers outside the bar.
+        const auto hoveredOutside = [this, bar] {
+            QStringList out;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item == bar || !item->isVisible())
+                    return;
+                if (item->inherits("QQuickControl") && item->property("hovered").toBool())
+                    out << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+                for (QObject *child : item->children()) {
+                    if (child->inherits("QQuickHoverHandler") && child->property("hovered").toBool())
+                        out << QStringLiteral("HoverHandler of ") + QString::fromLatin1(item->metaObject()->className())
+                                   + u' ' + item->objectName();
+                }
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(m_window->contentItem());
+            return out;
+        };
+        QStringList hovered;
+        // Over the search bar's buttons, the tiles and their texts, the
+        // refresh button and the navigation bar beneath.
+        for (int y = 12; y < m_window->height() && hovered.isEmpty(); y += 31) {
+            for (int x = 8; x < m_window->width() && hovered.isEmpty(); x += 44) {
+                QTest::mouseMove(m_window, QPoint(x, y));
+                QCoreApplication::processEvents();
+                const QStringList now = hoveredOutside();
+                if (!now.isEmpty())
+                    hovered << QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(now.join(QStringLiteral(", ")));
+            }
+        }
+        QTest::mouseMove(m_window, QPoint(-100, -100));
+        NowPlayingMobileNotifier::instance().closeSlidingUpPanel();
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QVERIFY2(hovered.isEmpty(), qPrintable(hovered.join(u'\n')));
+    }
+
     // Back from a page opened from the search view lands on the view again,
     // with its text and results; the grown now-playing view (a track played
     // from the results) takes the view's place until it shrinks.
