@@ -624,6 +624,76 @@ private slots:
         QCOMPARE(titles().size(), 3);
     }
 
+    // Deep in the tree on a phone-sized window, the chip of the folder shown
+    // lies whole between the back button and the view buttons (a name too
+    // long for the room is shortened in its middle).
+    void addressBarShowsTheLastFolder_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("412") << 412;
+        QTest::newRow("360") << 360;
+    }
+    void addressBarShowsTheLastFolder()
+    {
+        QFETCH(int, width);
+        useTheme(ThemeMode::light, 2);
+        const QStringList names{QStringLiteral("deep"), QStringLiteral("folder with a rather long name"),
+                                QStringLiteral("another level"),
+                                QStringLiteral("and yet one more level of folders, named at length")};
+        const QString top = m_env.music + u'/' + names.first();
+        QVERIFY(QDir().mkpath(m_env.music + u'/' + names.join(u'/')));
+        auto restore = qScopeGuard([&] {
+            QDir(top).removeRecursively();
+            useTheme(ThemeMode::light);
+        });
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(width, 640);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(width, 640));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        QString path = m_env.music;
+        for (const QString &name : names) {
+            path += u'/' + name;
+            enter(*model, path);
+        }
+        auto *chips = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerChips"));
+        auto *back = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerBack"));
+        auto *viewType = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerViewType"));
+        QVERIFY(chips && back && viewType);
+        // The room the chips are shown in (the view clips to its box).
+        const QRectF room = chips->parentItem()->mapRectToScene(
+            QRectF(0, 0, chips->parentItem()->width(), chips->parentItem()->height()));
+        const QRectF buttons = viewType->mapRectToScene(QRectF(0, 0, viewType->width(), viewType->height()));
+        QVERIFY(room.right() <= buttons.left());
+        const auto lastChip = [screen, &names]() -> QQuickItem * {
+            for (QQuickItem *chip : visibleItems(screen, "fileExplorerChip")) {
+                if (chip->property("label").toString() == names.last())
+                    return chip;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(lastChip());
+        // Whole, and clear of the faded edges (8 px each side), once the
+        // view has come to rest.
+        QRectF shown;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown = lastChip()->mapRectToScene(QRectF(0, 0, lastChip()->width(), lastChip()->height())),
+                                   shown.left() >= room.left() + 8 && shown.right() <= room.right() - 8),
+                                  qPrintable(QStringLiteral("chip %1..%2 in %3..%4")
+                                                 .arg(shown.left()).arg(shown.right()).arg(room.left()).arg(room.right())),
+                                  5000);
+        QVERIFY(!chips->property("moving").toBool());
+    }
+
     // Pictures of the list and the grid, light and dark, inside the folder
     // that is named as markup and in the music folder.
     void screenshots()
