@@ -11,6 +11,7 @@
 #include "app/ui/media_library/albums/screen/album_screen_model.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
+#include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/dialogs/dialogs.h"
@@ -1315,6 +1316,77 @@ OpenContainer {
         NowPlayingMobileNotifier::instance().closeSlidingUpPanel();
         NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
         QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The "Results for" page lays its tiles out between equal margins, at
+    // either phone width: albums, artists and genres.
+    void searchItemsGridIsCentred_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        for (int width : {412, 360}) {
+            QTest::addRow("albums-%d", width) << 0 << width;
+            QTest::addRow("artists-%d", width) << 1 << width;
+            QTest::addRow("genres-%d", width) << 2 << width;
+        }
+    }
+    void searchItemsGridIsCentred()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        const QSize size = m_window->size();
+        auto restore = qScopeGuard([this, size] {
+            Router::instance().go(QStringLiteral("/media-library/albums"));
+            m_window->resize(size);
+        });
+        m_window->resize(width, width == 360 ? 640 : 915);
+        QTRY_COMPARE(int(m_window->contentItem()->width()), width);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        // Seven results of the kind (one item repeated): a full first row.
+        const ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        auto *extra = new SearchItemsPathExtra;
+        extra->query = QStringLiteral("fixture");
+        for (int i = 0; i < 7; ++i) {
+            if (kind == 0)
+                extra->items.append(std::make_shared<medialibrary::Album>(library.albums().first()));
+            else if (kind == 1)
+                extra->items.append(std::make_shared<medialibrary::Artist>(library.artists().first()));
+            else
+                extra->items.append(std::make_shared<medialibrary::Genre>(library.genres().first()));
+        }
+        QVERIFY(router.push(QStringLiteral("/media-library/search-items"), extra));
+        QTRY_VERIFY(find(QStringLiteral("searchItemsGrid")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *grid = find(QStringLiteral("searchItemsGrid"));
+        // The tiles of the first row, left to right.
+        QList<QRectF> row;
+        QTRY_VERIFY([&] {
+            row.clear();
+            auto *content = grid->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *tile : content->childItems()) {
+                // The tiles (not what a tile lays beside itself).
+                if (!tile->isVisible() || tile->width() <= 0 || !tile->property("itemWidth").isValid())
+                    continue;
+                const QRectF rect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+                if (row.isEmpty() || qAbs(rect.top() - row.first().top()) < 1)
+                    row << rect;
+                else if (rect.top() < row.first().top())
+                    row = {rect};
+            }
+            return row.size() >= 2;
+        }());
+        std::sort(row.begin(), row.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        const qreal left = row.first().left();
+        const qreal right = width - row.last().right();
+        QStringList shown;
+        for (const QRectF &rect : std::as_const(row))
+            shown << QStringLiteral("%1+%2").arg(rect.left()).arg(rect.width());
+        QVERIFY2(left >= 8 && qAbs(left - right) <= 1,
+                 qPrintable(QStringLiteral("tiles %1: %2 px on the left, %3 on the right")
+                                .arg(shown.join(u' ')).arg(left).arg(right)));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
