@@ -19,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -214,6 +215,41 @@ private slots:
                 / (std::min(luminance(ink), luminance(ground)) + 0.05);
             QVERIFY2(ratio >= 3.0, qPrintable(ink.name() + QLatin1String(" on ") + ground.name() + QLatin1String(": ")
                                                + QString::number(ratio, 'f', 2)));
+        }
+
+        // 360 wide and short enough for the five tracks to scroll: the
+        // tracks tab's fast-scroll thumb is drawn nowhere under the floating
+        // search bar nor over the count and sort row under it (the band
+        // above the row's foot is the same with and without the thumb).
+        {
+            const QSize size = m_window->size();
+            auto restore = qScopeGuard([this, size] { m_window->resize(size); });
+            m_window->resize(360, 400);
+            QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+            QTRY_VERIFY(find("mobileScrollThumb"));
+            QQuickItem *searchBar = find("mobileSearchBar");
+            QVERIFY(searchBar);
+            QTRY_COMPARE(int(m_window->contentItem()->width()), 360);
+            QQuickItem *sort = find("mobileSortButton");
+            QVERIFY(sort);
+            const int barFoot = int(std::ceil(sort->mapToScene(QPointF(0, sort->height())).y()));
+            QVERIFY(barFoot > searchBar->mapToScene(QPointF(0, searchBar->height())).y());
+            QVERIFY(barFoot > 0);
+            const QImage with = shoot(tag + QStringLiteral("-tracks-360"));
+            QQuickItem *scrollbar = find("mobileScrollbar");
+            QVERIFY(scrollbar);
+            scrollbar->setVisible(false);
+            const QImage without = shoot(tag + QStringLiteral("-tracks-360-no-thumb"));
+            scrollbar->setVisible(true);
+            int differing = 0;
+            for (int y = 0; y < barFoot; ++y) {
+                for (int x = 0; x < with.width(); ++x) {
+                    if (!near(with.pixelColor(x, y), without.pixelColor(x, y), 2))
+                        ++differing;
+                }
+            }
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels above the sort row's foot (%2) differ")
+                                                    .arg(differing).arg(barFoot)));
         }
 
         RoutePage *picker = router.pushPage(QStringLiteral("/directory-picker"));

@@ -44,6 +44,7 @@ Item {
         interactive: root.table.scrollable
         storageKey: root.table.pageStorageKey
         scrollbarLabel: root.table.scrollbarLabel
+        scrollbarTopInset: root.table.scrollbarTopInset
         labelProvider: (section, item) => root.labelOf(item)
         labelFont: root.table.labelStyle && root.table.labelStyle.font !== undefined ? root.table.labelStyle.font : Layouts.theme.textTheme.bodyLarge.font
         shrinkWrap: root.sectionForm
