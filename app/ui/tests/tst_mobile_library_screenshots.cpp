@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace mediaplayertest;
@@ -151,6 +152,32 @@ private slots:
             QVERIFY(router.go(QStringLiteral("/media-library/") + tab));
             QTRY_VERIFY(find("mobileNavigationBar"));
             const QImage image = shoot(tag + QLatin1Char('-') + tab);
+            // Each album tile's cover reaches both sides of its card: the
+            // pixels just inside the tile's edges, half way down the cover,
+            // are the cover's (not the background's, nor the card's).
+            if (tab == QStringLiteral("albums")) {
+                QList<QQuickItem *> tiles;
+                std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                    if (item->objectName() == QStringLiteral("albumGridTile") && item->isVisible())
+                        tiles << item;
+                    for (QQuickItem *child : item->childItems())
+                        walk(child);
+                };
+                walk(m_window->contentItem());
+                QVERIFY(!tiles.isEmpty());
+                for (QQuickItem *tile : std::as_const(tiles)) {
+                    const QRectF rect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+                    const int y = int(rect.top() + tile->width() / 2);
+                    const QColor left = image.pixelColor(int(rect.left()) + 2, y);
+                    const QColor right = image.pixelColor(int(std::ceil(rect.right())) - 3, y);
+                    const QColor inLeft = image.pixelColor(int(rect.left()) + 12, y);
+                    const QColor inRight = image.pixelColor(int(rect.right()) - 12, y);
+                    QVERIFY2(near(left, inLeft) && near(right, inRight),
+                             qPrintable(QStringLiteral("tile at %1..%2: edges %3 %4, cover %5 %6")
+                                            .arg(rect.left()).arg(rect.right()).arg(left.name(), right.name(),
+                                                                                    inLeft.name(), inRight.name())));
+                }
+            }
             // The navigation bar's surface at the bottom: the primary colour
             // under Material 2, the navigation bar's or the surface colour
             // under Material 3.
