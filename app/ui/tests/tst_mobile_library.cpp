@@ -8,6 +8,7 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
+#include "app/state/theme_notifier.h"
 #include "app/ui/media_library/albums/screen/album_screen_model.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
@@ -17,6 +18,7 @@
 #include "app/utils/dialogs/dialogs.h"
 #include "app/utils/library_chrome/library_chrome.h"
 #include "app/utils/window/tests/test_helpers.h"
+#include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/flick_physics.h"
 
 #include <QDir>
@@ -248,6 +250,100 @@ private slots:
         testsupport::waitFor(Configuration::instance().set(std::move(back)));
         LibraryFrame::instance().reloadTabs();
         QTRY_VERIFY(!find(QStringLiteral("navigationItem-genres")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // With all six tabs, at both phone widths and under both styles, the
+    // labels show (none sorts after a ten-character one): each within its
+    // own destination, whole, none over another.
+    void navigationLabelsWithSixTabs_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<int>("width");
+        for (int standard : {2, 3}) {
+            QTest::addRow("m%d-412", standard) << standard << 412;
+            QTest::addRow("m%d-360", standard) << standard << 360;
+        }
+    }
+    void navigationLabelsWithSixTabs()
+    {
+        QFETCH(int, standard);
+        QFETCH(int, width);
+        // The style's own theme, with its text styles.
+        std::unique_ptr<Theme> theme;
+        {
+            ThemeBuildContext context;
+            AnimationDuration durations;
+            durations.fast = std::chrono::milliseconds(100);
+            durations.medium = std::chrono::milliseconds(200);
+            ThemeData data = standard == 3
+                ? createM3Theme(durations, ThemeNotifier::defaultDarkColorSchemeM3(),
+                                ThemeNotifier::defaultLightColorSchemeM3(), ThemeMode::light, context)
+                : createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
+            data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::mobile};
+            data.extensions.materialStandard = MaterialStandard{standard};
+            theme = std::make_unique<Theme>(std::move(data));
+        }
+        Layouts::instance().setTheme(theme.get());
+        const MediaLibraryTabs before = Configuration::instance().mediaLibraryVisibleTabs();
+        const QSize size = m_window->size();
+        auto restore = qScopeGuard([&] {
+            m_window->resize(size);
+            ConfigurationChanges back;
+            back.mediaLibraryVisibleTabs = before;
+            testsupport::waitFor(Configuration::instance().set(std::move(back)));
+            LibraryFrame::instance().reloadTabs();
+            Layouts::instance().setTheme(m_theme.get());
+        });
+        ConfigurationChanges changes;
+        changes.mediaLibraryVisibleTabs = MediaLibraryTabs{MediaLibraryTab::albums, MediaLibraryTab::tracks,
+                                                           MediaLibraryTab::artists, MediaLibraryTab::genres,
+                                                           MediaLibraryTab::folders, MediaLibraryTab::playlists};
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
+        LibraryFrame::instance().reloadTabs();
+        m_window->resize(width, width == 360 ? 640 : 915);
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/playlists")));
+        QTRY_VERIFY(find(QStringLiteral("navigationItem-genres")));
+        QQuickItem *bar = find(QStringLiteral("mobileNavigationBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(int(bar->width()), width);
+        QTRY_COMPARE(bar->property("m3").toBool(), standard == 3);
+        QVERIFY(bar->property("labelsShown").toBool());
+        // The destinations at rest (Material 2's selected one takes one and
+        // a half shares of the width).
+        QTRY_VERIFY([&] {
+            const qreal share = width / (standard == 3 ? 6.0 : 6.5);
+            qreal x = 0;
+            for (const char *tab : {"albums", "tracks", "artists", "genres", "folders", "playlists"}) {
+                QQuickItem *item = find(QStringLiteral("navigationItem-") + QLatin1String(tab));
+                const qreal expected = (standard == 2 && qstrcmp(tab, "playlists") == 0 ? 1.5 : 1.0) * share;
+                if (!item || qAbs(item->width() - expected) > 0.5 || qAbs(item->mapToScene(QPointF()).x() - x) > 0.5)
+                    return false;
+                x += expected;
+            }
+            return true;
+        }());
+        const QList<QQuickItem *> labels = findAll(QStringLiteral("navigationLabel"));
+        QCOMPARE(labels.size(), standard == 3 ? 6 : 1);
+        QList<QRectF> shown;
+        for (QQuickItem *label : labels) {
+            QQuickItem *destination = label;
+            while (destination && !destination->objectName().startsWith(QStringLiteral("navigationItem-")))
+                destination = destination->parentItem();
+            QVERIFY(destination);
+            const qreal painted = label->property("paintedWidth").toReal();
+            const QPointF centre = label->mapToScene(QPointF(label->width() / 2, 0));
+            const QRectF rect(centre.x() - painted / 2, centre.y(), painted, label->height());
+            const QRectF box = destination->mapRectToScene(QRectF(0, 0, destination->width(), destination->height()));
+            QVERIFY2(painted > 0 && box.contains(rect) && label->property("truncated").toBool() == false,
+                     qPrintable(destination->objectName() + QStringLiteral(": %1 px in %2").arg(painted).arg(box.width())));
+            for (const QRectF &other : std::as_const(shown)) {
+                QVERIFY2(!other.intersects(rect),
+                         qPrintable(destination->objectName() + QStringLiteral(": %1..%2 over %3..%4")
+                                        .arg(rect.left()).arg(rect.right()).arg(other.left()).arg(other.right())));
+            }
+            shown << rect;
+        }
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
