@@ -10,10 +10,10 @@ import Sonarell.Utils
 // stored order. Material 3: an 80-high bar whose selected destination has a
 // 64 × 32 pill behind its icon. Material 2: a shifting bar in the primary
 // colour where the selected item takes one and a half shares of the width
-// and alone shows its label. The labels show only when none is longer than
-// 10 characters and each fits its item. Tapping the current tab does
-// nothing; another tab opens it, stores it and brings the now-playing bar
-// back.
+// and alone shows its label. The labels show only when the one that sorts
+// last has at most 10 characters; one wider than its item is drawn smaller.
+// Tapping the current tab does nothing; another tab opens it, stores it and
+// brings the now-playing bar back.
 Item {
     id: bar
     objectName: "mobileNavigationBar"
@@ -29,17 +29,9 @@ Item {
         return -1
     }
     readonly property var labels: tabs.map(tab => Localization[tab.label] || "")
-    readonly property bool labelsShown: LibraryChrome.navigationLabelsShown(labels) && labelsFit
-    // Each label fits the narrowest item it can have.
-    readonly property bool labelsFit: {
-        const share = m3 ? width / Math.max(1, tabs.length) : width / Math.max(1, tabs.length + 0.5)
-        for (let i = 0; i < labelMeasures.count; ++i) {
-            const measure = labelMeasures.itemAt(i)
-            if (measure && measure.implicitWidth > share - 8)
-                return false
-        }
-        return true
-    }
+    // Shown or hidden together, by the length of the label that sorts last;
+    // a label wider than its destination is drawn smaller to fit it.
+    readonly property bool labelsShown: LibraryChrome.navigationLabelsShown(labels)
     readonly property int fastDuration: theme.hasAnimationDuration ? theme.animationDuration.fast : 0
     readonly property color background: m3
         ? (theme.navigationBar.backgroundColor.a > 0 ? theme.navigationBar.backgroundColor : theme.colorScheme.surface)
@@ -72,18 +64,6 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: bar.background
-    }
-
-    Repeater {
-        id: labelMeasures
-        model: bar.labels
-        delegate: Text {
-            required property string modelData
-            visible: false
-            text: modelData
-            textFormat: Text.PlainText
-            font: bar.theme.textTheme.labelMedium.font
-        }
     }
 
     Row {
@@ -145,6 +125,11 @@ Item {
                         visible: item.labelShown
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: bar.m3 ? 52 : 34
+                        width: Math.min(implicitWidth, Math.max(0, item.width - 8))
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 8
+                        elide: Text.ElideRight
                         text: item.label
                         textFormat: Text.PlainText
                         font: bar.theme.textTheme.labelMedium.font

@@ -73,17 +73,24 @@ Item {
         antialiasing: true
         clip: true
     }
-    Rectangle {
+    // The corners: a ring in the colour behind, kept to the container's own
+    // rectangle (a ring wider than the gap to the next tile would paint over
+    // that tile's edge).
+    Item {
         objectName: "openContainerCorners"
-        readonly property real band: Math.max(container.closedRadius, 4)
         visible: container.cornerColor.a > 0 && container.closedRadius > 0
         anchors.fill: parent
-        anchors.margins: -band
-        radius: container.closedRadius + band
-        color: "transparent"
-        border.width: band
-        border.color: container.cornerColor
-        antialiasing: true
+        clip: true
+        Rectangle {
+            readonly property real band: Math.max(container.closedRadius, 4)
+            anchors.fill: parent
+            anchors.margins: -band
+            radius: container.closedRadius + band
+            color: "transparent"
+            border.width: band
+            border.color: container.cornerColor
+            antialiasing: true
+        }
     }
     // The raised look: two faint rings around the surface, the lower one a
     // little darker (no effect per tile).

@@ -8,14 +8,17 @@
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
+#include "app/state/theme_notifier.h"
 #include "app/ui/media_library/albums/screen/album_screen_model.h"
 #include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
+#include "app/ui/router/route_extras.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/dialogs/dialogs.h"
 #include "app/utils/library_chrome/library_chrome.h"
 #include "app/utils/window/tests/test_helpers.h"
+#include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/flick_physics.h"
 
 #include <QDir>
@@ -247,6 +250,100 @@ private slots:
         testsupport::waitFor(Configuration::instance().set(std::move(back)));
         LibraryFrame::instance().reloadTabs();
         QTRY_VERIFY(!find(QStringLiteral("navigationItem-genres")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // With all six tabs, at both phone widths and under both styles, the
+    // labels show (none sorts after a ten-character one): each within its
+    // own destination, whole, none over another.
+    void navigationLabelsWithSixTabs_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<int>("width");
+        for (int standard : {2, 3}) {
+            QTest::addRow("m%d-412", standard) << standard << 412;
+            QTest::addRow("m%d-360", standard) << standard << 360;
+        }
+    }
+    void navigationLabelsWithSixTabs()
+    {
+        QFETCH(int, standard);
+        QFETCH(int, width);
+        // The style's own theme, with its text styles.
+        std::unique_ptr<Theme> theme;
+        {
+            ThemeBuildContext context;
+            AnimationDuration durations;
+            durations.fast = std::chrono::milliseconds(100);
+            durations.medium = std::chrono::milliseconds(200);
+            ThemeData data = standard == 3
+                ? createM3Theme(durations, ThemeNotifier::defaultDarkColorSchemeM3(),
+                                ThemeNotifier::defaultLightColorSchemeM3(), ThemeMode::light, context)
+                : createM2Theme(QColor::fromRgba(0xFF651FFF), context, ThemeMode::light, durations);
+            data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant::mobile};
+            data.extensions.materialStandard = MaterialStandard{standard};
+            theme = std::make_unique<Theme>(std::move(data));
+        }
+        Layouts::instance().setTheme(theme.get());
+        const MediaLibraryTabs before = Configuration::instance().mediaLibraryVisibleTabs();
+        const QSize size = m_window->size();
+        auto restore = qScopeGuard([&] {
+            m_window->resize(size);
+            ConfigurationChanges back;
+            back.mediaLibraryVisibleTabs = before;
+            testsupport::waitFor(Configuration::instance().set(std::move(back)));
+            LibraryFrame::instance().reloadTabs();
+            Layouts::instance().setTheme(m_theme.get());
+        });
+        ConfigurationChanges changes;
+        changes.mediaLibraryVisibleTabs = MediaLibraryTabs{MediaLibraryTab::albums, MediaLibraryTab::tracks,
+                                                           MediaLibraryTab::artists, MediaLibraryTab::genres,
+                                                           MediaLibraryTab::folders, MediaLibraryTab::playlists};
+        testsupport::waitFor(Configuration::instance().set(std::move(changes)));
+        LibraryFrame::instance().reloadTabs();
+        m_window->resize(width, width == 360 ? 640 : 915);
+        QVERIFY(Router::instance().go(QStringLiteral("/media-library/playlists")));
+        QTRY_VERIFY(find(QStringLiteral("navigationItem-genres")));
+        QQuickItem *bar = find(QStringLiteral("mobileNavigationBar"));
+        QVERIFY(bar);
+        QTRY_COMPARE(int(bar->width()), width);
+        QTRY_COMPARE(bar->property("m3").toBool(), standard == 3);
+        QVERIFY(bar->property("labelsShown").toBool());
+        // The destinations at rest (Material 2's selected one takes one and
+        // a half shares of the width).
+        QTRY_VERIFY([&] {
+            const qreal share = width / (standard == 3 ? 6.0 : 6.5);
+            qreal x = 0;
+            for (const char *tab : {"albums", "tracks", "artists", "genres", "folders", "playlists"}) {
+                QQuickItem *item = find(QStringLiteral("navigationItem-") + QLatin1String(tab));
+                const qreal expected = (standard == 2 && qstrcmp(tab, "playlists") == 0 ? 1.5 : 1.0) * share;
+                if (!item || qAbs(item->width() - expected) > 0.5 || qAbs(item->mapToScene(QPointF()).x() - x) > 0.5)
+                    return false;
+                x += expected;
+            }
+            return true;
+        }());
+        const QList<QQuickItem *> labels = findAll(QStringLiteral("navigationLabel"));
+        QCOMPARE(labels.size(), standard == 3 ? 6 : 1);
+        QList<QRectF> shown;
+        for (QQuickItem *label : labels) {
+            QQuickItem *destination = label;
+            while (destination && !destination->objectName().startsWith(QStringLiteral("navigationItem-")))
+                destination = destination->parentItem();
+            QVERIFY(destination);
+            const qreal painted = label->property("paintedWidth").toReal();
+            const QPointF centre = label->mapToScene(QPointF(label->width() / 2, 0));
+            const QRectF rect(centre.x() - painted / 2, centre.y(), painted, label->height());
+            const QRectF box = destination->mapRectToScene(QRectF(0, 0, destination->width(), destination->height()));
+            QVERIFY2(painted > 0 && box.contains(rect) && label->property("truncated").toBool() == false,
+                     qPrintable(destination->objectName() + QStringLiteral(": %1 px in %2").arg(painted).arg(box.width())));
+            for (const QRectF &other : std::as_const(shown)) {
+                QVERIFY2(!other.intersects(rect),
+                         qPrintable(destination->objectName() + QStringLiteral(": %1..%2 over %3..%4")
+                                        .arg(rect.left()).arg(rect.right()).arg(other.left()).arg(other.right())));
+            }
+            shown << rect;
+        }
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
@@ -1316,6 +1413,153 @@ OpenContainer {
         NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
         QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The "Results for" page lays its tiles out between equal margins, at
+    // either phone width: albums, artists and genres.
+    void searchItemsGridIsCentred_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        for (int width : {412, 360}) {
+            QTest::addRow("albums-%d", width) << 0 << width;
+            QTest::addRow("artists-%d", width) << 1 << width;
+            QTest::addRow("genres-%d", width) << 2 << width;
+        }
+    }
+    void searchItemsGridIsCentred()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        const QSize size = m_window->size();
+        auto restore = qScopeGuard([this, size] {
+            Router::instance().go(QStringLiteral("/media-library/albums"));
+            m_window->resize(size);
+        });
+        m_window->resize(width, width == 360 ? 640 : 915);
+        QTRY_COMPARE(int(m_window->contentItem()->width()), width);
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        // Seven results of the kind (one item repeated): a full first row.
+        const ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        auto *extra = new SearchItemsPathExtra;
+        extra->query = QStringLiteral("fixture");
+        for (int i = 0; i < 7; ++i) {
+            if (kind == 0)
+                extra->items.append(std::make_shared<medialibrary::Album>(library.albums().first()));
+            else if (kind == 1)
+                extra->items.append(std::make_shared<medialibrary::Artist>(library.artists().first()));
+            else
+                extra->items.append(std::make_shared<medialibrary::Genre>(library.genres().first()));
+        }
+        QVERIFY(router.push(QStringLiteral("/media-library/search-items"), extra));
+        QTRY_VERIFY(find(QStringLiteral("searchItemsGrid")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *grid = find(QStringLiteral("searchItemsGrid"));
+        // The tiles of the first row, left to right.
+        QList<QRectF> row;
+        QTRY_VERIFY([&] {
+            row.clear();
+            auto *content = grid->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *tile : content->childItems()) {
+                // The tiles (not what a tile lays beside itself).
+                if (!tile->isVisible() || tile->width() <= 0 || !tile->property("itemWidth").isValid())
+                    continue;
+                const QRectF rect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+                if (row.isEmpty() || qAbs(rect.top() - row.first().top()) < 1)
+                    row << rect;
+                else if (rect.top() < row.first().top())
+                    row = {rect};
+            }
+            return row.size() >= 2;
+        }());
+        std::sort(row.begin(), row.end(), [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+        const qreal left = row.first().left();
+        const qreal right = width - row.last().right();
+        QStringList shown;
+        for (const QRectF &rect : std::as_const(row))
+            shown << QStringLiteral("%1+%2").arg(rect.left()).arg(rect.width());
+        QVERIFY2(left >= 8 && qAbs(left - right) <= 1,
+                 qPrintable(QStringLiteral("tiles %1: %2 px on the left, %3 on the right")
+                                .arg(shown.join(u' ')).arg(left).arg(right)));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // The pointer resting anywhere over the grown now-playing view hovers
+    // nothing of the library under it (so none of its tooltips shows),
+    // under both styles' bars.
+    void grownViewTakesEveryHover_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("m2") << 2;
+        QTest::newRow("m3") << 3;
+    }
+    void grownViewTakesEveryHover()
+    {
+        QFETCH(int, standard);
+        std::unique_ptr<Theme> theme = makeTheme(2, standard, 200, 100);
+        Layouts::instance().setTheme(theme.get());
+        auto restore = qScopeGuard([this] { Layouts::instance().setTheme(m_theme.get()); });
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *shell = find(QStringLiteral("homeShell"));
+        QVERIFY(shell);
+        NowPlayingMobileNotifier::instance().showNowPlayingBar();
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QTRY_VERIFY(shell->property("nowPlayingBar").value<QQuickItem *>());
+        auto *bar = shell->property("nowPlayingBar").value<QQuickItem *>();
+        // The style's bar, built afresh for the theme.
+        const auto styleBar = [bar]() -> QQuickItem * {
+            QList<QQuickItem *> found;
+            collect(bar, QStringLiteral("mobileNowPlayingBar"), found);
+            auto *inner = found.isEmpty() ? nullptr : found.first()->property("bar").value<QQuickItem *>();
+            return inner && inner->isVisible() ? inner : nullptr;
+        };
+        QTRY_VERIFY(styleBar() && styleBar()->property("material3").toBool() == (standard == 3));
+        QList<QQuickItem *> minis;
+        collect(styleBar(), QStringLiteral("mobileMiniPlayer"), minis);
+        QVERIFY(!minis.isEmpty());
+        QQuickItem *mini = minis.first();
+        NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 1.0);
+        // The hovered controls and hover handlers outside the bar.
+        const auto hoveredOutside = [this, bar] {
+            QStringList out;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item == bar || !item->isVisible())
+                    return;
+                if (item->inherits("QQuickControl") && item->property("hovered").toBool())
+                    out << QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName();
+                for (QObject *child : item->children()) {
+                    if (child->inherits("QQuickHoverHandler") && child->property("hovered").toBool())
+                        out << QStringLiteral("HoverHandler of ") + QString::fromLatin1(item->metaObject()->className())
+                                   + u' ' + item->objectName();
+                }
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(m_window->contentItem());
+            return out;
+        };
+        QStringList hovered;
+        // Over the search bar's buttons, the tiles and their texts, the
+        // refresh button and the navigation bar beneath.
+        for (int y = 12; y < m_window->height() && hovered.isEmpty(); y += 31) {
+            for (int x = 8; x < m_window->width() && hovered.isEmpty(); x += 44) {
+                QTest::mouseMove(m_window, QPoint(x, y));
+                QCoreApplication::processEvents();
+                const QStringList now = hoveredOutside();
+                if (!now.isEmpty())
+                    hovered << QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(now.join(QStringLiteral(", ")));
+            }
+        }
+        QTest::mouseMove(m_window, QPoint(-100, -100));
+        NowPlayingMobileNotifier::instance().closeSlidingUpPanel();
+        NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
+        QTRY_COMPARE(mini->property("percentage").toReal(), 0.0);
+        QVERIFY2(hovered.isEmpty(), qPrintable(hovered.join(u'\n')));
     }
 
     // Back from a page opened from the search view lands on the view again,

@@ -19,9 +19,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace mediaplayertest;
@@ -150,6 +152,32 @@ private slots:
             QVERIFY(router.go(QStringLiteral("/media-library/") + tab));
             QTRY_VERIFY(find("mobileNavigationBar"));
             const QImage image = shoot(tag + QLatin1Char('-') + tab);
+            // Each album tile's cover reaches both sides of its card: the
+            // pixels just inside the tile's edges, half way down the cover,
+            // are the cover's (not the background's, nor the card's).
+            if (tab == QStringLiteral("albums")) {
+                QList<QQuickItem *> tiles;
+                std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                    if (item->objectName() == QStringLiteral("albumGridTile") && item->isVisible())
+                        tiles << item;
+                    for (QQuickItem *child : item->childItems())
+                        walk(child);
+                };
+                walk(m_window->contentItem());
+                QVERIFY(!tiles.isEmpty());
+                for (QQuickItem *tile : std::as_const(tiles)) {
+                    const QRectF rect = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+                    const int y = int(rect.top() + tile->width() / 2);
+                    const QColor left = image.pixelColor(int(rect.left()) + 2, y);
+                    const QColor right = image.pixelColor(int(std::ceil(rect.right())) - 3, y);
+                    const QColor inLeft = image.pixelColor(int(rect.left()) + 12, y);
+                    const QColor inRight = image.pixelColor(int(rect.right()) - 12, y);
+                    QVERIFY2(near(left, inLeft) && near(right, inRight),
+                             qPrintable(QStringLiteral("tile at %1..%2: edges %3 %4, cover %5 %6")
+                                            .arg(rect.left()).arg(rect.right()).arg(left.name(), right.name(),
+                                                                                    inLeft.name(), inRight.name())));
+                }
+            }
             // The navigation bar's surface at the bottom: the primary colour
             // under Material 2, the navigation bar's or the surface colour
             // under Material 3.
@@ -214,6 +242,41 @@ private slots:
                 / (std::min(luminance(ink), luminance(ground)) + 0.05);
             QVERIFY2(ratio >= 3.0, qPrintable(ink.name() + QLatin1String(" on ") + ground.name() + QLatin1String(": ")
                                                + QString::number(ratio, 'f', 2)));
+        }
+
+        // 360 wide and short enough for the five tracks to scroll: the
+        // tracks tab's fast-scroll thumb is drawn nowhere under the floating
+        // search bar nor over the count and sort row under it (the band
+        // above the row's foot is the same with and without the thumb).
+        {
+            const QSize size = m_window->size();
+            auto restore = qScopeGuard([this, size] { m_window->resize(size); });
+            m_window->resize(360, 400);
+            QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+            QTRY_VERIFY(find("mobileScrollThumb"));
+            QQuickItem *searchBar = find("mobileSearchBar");
+            QVERIFY(searchBar);
+            QTRY_COMPARE(int(m_window->contentItem()->width()), 360);
+            QQuickItem *sort = find("mobileSortButton");
+            QVERIFY(sort);
+            const int barFoot = int(std::ceil(sort->mapToScene(QPointF(0, sort->height())).y()));
+            QVERIFY(barFoot > searchBar->mapToScene(QPointF(0, searchBar->height())).y());
+            QVERIFY(barFoot > 0);
+            const QImage with = shoot(tag + QStringLiteral("-tracks-360"));
+            QQuickItem *scrollbar = find("mobileScrollbar");
+            QVERIFY(scrollbar);
+            scrollbar->setVisible(false);
+            const QImage without = shoot(tag + QStringLiteral("-tracks-360-no-thumb"));
+            scrollbar->setVisible(true);
+            int differing = 0;
+            for (int y = 0; y < barFoot; ++y) {
+                for (int x = 0; x < with.width(); ++x) {
+                    if (!near(with.pixelColor(x, y), without.pixelColor(x, y), 2))
+                        ++differing;
+                }
+            }
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels above the sort row's foot (%2) differ")
+                                                    .arg(differing).arg(barFoot)));
         }
 
         RoutePage *picker = router.pushPage(QStringLiteral("/directory-picker"));

@@ -40,6 +40,10 @@ DefaultFlickable {
     property real itemHeight: 0
     // Mobile layout: show the label beside the scroll thumb while dragging it.
     property bool scrollbarLabel: false
+    // The band at the view's top that something floats over (the library's
+    // search bar lies over the top padding): the mobile thumb travels below
+    // it.
+    property real scrollbarTopInset: topPadding
     // (section, item) => text: the label of the item at the scroll offset.
     property var labelProvider: null
     property font labelFont: Layouts.theme.textTheme.bodyLarge.font
@@ -392,6 +396,7 @@ DefaultFlickable {
         visible: root.mobile && root.contentHeight > root.height
         anchors.right: parent.right
         anchors.top: parent.top
+        anchors.topMargin: Math.max(0, Math.min(root.scrollbarTopInset, root.height - thumbHeight))
         anchors.bottom: parent.bottom
         width: 48
         readonly property real thumbHeight: 48

@@ -18,6 +18,9 @@ class TrackRowsModel : public QAbstractListModel
     // Items before the first: row r shows item r - shift (as if that many had
     // been inserted above; rows before it show items of negative numbers).
     Q_PROPERTY(int shift READ shift WRITE setShift NOTIFY countChanged)
+    // Added after every title: a change of the rows' content (dataChanged),
+    // not of their number.
+    Q_PROPERTY(QString titleSuffix READ titleSuffix WRITE setTitleSuffix NOTIFY titleSuffixChanged)
 
 public:
     enum Roles { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, ArtistRole, AlbumRole, GenreRole, YearRole, TitleTextRole, ArtistsTextRole };
@@ -38,6 +41,16 @@ public:
         endResetModel();
         emit countChanged();
     }
+    QString titleSuffix() const { return m_titleSuffix; }
+    void setTitleSuffix(const QString &suffix)
+    {
+        if (m_titleSuffix == suffix)
+            return;
+        m_titleSuffix = suffix;
+        emit titleSuffixChanged();
+        if (m_count > 0)
+            emit dataChanged(index(0), index(m_count - 1));
+    }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -47,7 +60,7 @@ public:
         switch (role) {
         case KeyRole: return QStringLiteral("Track %1").arg(r, 6, 10, QLatin1Char('0'));
         case NumberRole: return r + 1;
-        case TitleRole: return QStringLiteral("Title %1").arg(r);
+        case TitleRole: return QStringLiteral("Title %1").arg(r) + m_titleSuffix;
         case ArtistRole: return QStringLiteral("Artist %1").arg(r % 97);
         case AlbumRole: return QStringLiteral("Album %1").arg(r % 501);
         case GenreRole: return QStringLiteral("Genre %1").arg(r % 13);
@@ -55,7 +68,7 @@ public:
         // Tappable texts: the title after an empty segment; two linked artists.
         case TitleTextRole:
             return QVariantMap{{"segments", QVariantList{QVariantMap{{"text", QString()}},
-                                                         QVariantMap{{"text", QStringLiteral("Title %1").arg(r)}}}}};
+                                                         QVariantMap{{"text", QStringLiteral("Title %1").arg(r) + m_titleSuffix}}}}};
         case ArtistsTextRole:
             return QVariantMap{{"segments", QVariantList{
                                     QVariantMap{{"text", QStringLiteral("Artist %1").arg(r % 97)},
@@ -75,10 +88,12 @@ public:
 
 signals:
     void countChanged();
+    void titleSuffixChanged();
 
 private:
     int m_count = 0;
     int m_shift = 0;
+    QString m_titleSuffix;
 };
 
 // Puts in force the theme the platform's build context gives (its layout

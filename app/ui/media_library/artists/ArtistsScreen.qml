@@ -107,6 +107,9 @@ Page {
             itemCounts: [artists.count]
             leftPadding: padding.left
             topPadding: padding.top
+            // The thumb travels below the search bar and the count and sort
+            // row, not under or over them.
+            scrollbarTopInset: padding.top + headerExtent
             rightPadding: padding.right
             // Room for the floating button at the tab's foot.
             bottomPadding: padding.bottom + Rendering.libraryFloatingButtonClearance

@@ -54,12 +54,40 @@ ContentScreen {
         DefaultGridView {
             id: grid
             objectName: "searchItemsGrid"
-            readonly property real tileWidth: screen.kind === 0 ? Rendering.albumTileWidth : 142
-            readonly property real tileHeight: screen.kind === 0 ? Rendering.albumTileHeight : screen.kind === 1 ? 178 : 142
+            // The kind's tile size and span (read again when the window's
+            // width or a stored column count changes), laid out as the
+            // library's grids are: a span's tiles share the width between
+            // equal margins; without one, as many tiles of their own size
+            // as fit, centred.
+            readonly property var helper: {
+                screen.width
+                LibraryChrome.revision
+                return screen.kind === 0 ? ScrollViewBuilderHelper.album()
+                     : screen.kind === 1 ? ScrollViewBuilderHelper.artist() : ScrollViewBuilderHelper.genre()
+            }
+            readonly property real gap: Rendering.margin
+            readonly property int span: helper.hasSpan ? helper.span : 0
+            readonly property int columns: {
+                if (span >= 1)
+                    return span
+                const fitting = helper.itemWidth > 0 ? Math.floor((width - gap) / (helper.itemWidth + gap)) : 1
+                return fitting >= 2 ? fitting : 2
+            }
+            readonly property bool stretched: span >= 1 || Math.floor((width - gap) / (helper.itemWidth + gap)) < 2
+            readonly property real spacing: span === 1 ? 0 : gap
+            readonly property real tileWidth: stretched
+                ? Math.max(0, span === 1 ? width : (width - (columns + 1) * gap) / columns) : helper.itemWidth
+            readonly property real tileHeight: span === 1 || helper.itemWidth <= 0 ? helper.itemHeight
+                : stretched ? tileWidth * helper.itemHeight / helper.itemWidth : helper.itemHeight
+            // The view counts its columns from the width and the cell: a
+            // cell a hair narrower than tile and gap (the count is not lost
+            // to rounding), or wider where the width would hold one more.
+            readonly property real cellSize: Math.max(tileWidth + spacing - 0.01, width / (columns + 1) + 0.01)
             topMargin: Rendering.margin
-            leftMargin: Rendering.margin
-            cellWidth: tileWidth + Rendering.margin
-            cellHeight: tileHeight + Rendering.margin
+            leftMargin: Math.max(0, (width - (columns - 1) * cellSize - tileWidth) / 2)
+            cellWidth: cellSize
+            cellHeight: tileHeight + spacing
+            flickableDirection: Flickable.VerticalFlick
             reuseItems: true
             clip: true
             model: screen.items
@@ -82,6 +110,8 @@ ContentScreen {
             year: model.year
             cover: model.cover
             outlined: false
+            itemWidth: GridView.view ? GridView.view.tileWidth : Rendering.albumTileWidth
+            itemHeight: GridView.view ? GridView.view.tileHeight : Rendering.albumTileHeight
         }
     }
 
@@ -93,8 +123,8 @@ ContentScreen {
             name: model.name
             title: model.title
             cover: model.cover
-            itemWidth: 142
-            itemHeight: 178
+            itemWidth: GridView.view ? GridView.view.tileWidth : 142
+            itemHeight: GridView.view ? GridView.view.tileHeight : 178
         }
     }
     Component {
@@ -105,8 +135,8 @@ ContentScreen {
             title: model.title
             color: model.color
             textColor: model.textColor
-            itemWidth: 142
-            itemHeight: 142
+            itemWidth: GridView.view ? GridView.view.tileWidth : 142
+            itemHeight: GridView.view ? GridView.view.tileHeight : 142
         }
     }
     Component {

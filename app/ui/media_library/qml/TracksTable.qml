@@ -45,6 +45,10 @@ ListItemTable {
     // that the row and its menu button scroll clear of the floating button.
     bottomClearance: !isMobile && scrollable ? Rendering.libraryFloatingButtonClearance : 0
     headerHeight: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : undefined
+    // The thumb travels below the search bar (which floats over the
+    // header's top padding) and the count and sort row, not under or over
+    // them.
+    scrollbarTopInset: headerComponent ? Rendering.mediaLibraryScrollViewBuilderPadding.top + 56 : 0
     labelStyle: {
         const style = Layouts.theme.textTheme[ScrollViewBuilderHelper.track().labelStyle]
         return style ? style : null

@@ -56,8 +56,22 @@ Item {
                 rightMargin: 8
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.model.segmentLabels
-                // The current folder stays in view.
-                onCountChanged: Qt.callLater(() => chips.positionViewAtEnd())
+                // The current folder stays in view, whole and clear of the
+                // faded edge, as the chips take their sizes; until the user
+                // drags the row.
+                property bool followEnd: true
+                function showEnd() {
+                    if (!followEnd)
+                        return
+                    contentX = Math.max(originX - leftMargin, originX + contentWidth + rightMargin - width)
+                }
+                onCountChanged: {
+                    followEnd = true
+                    Qt.callLater(showEnd)
+                }
+                onContentWidthChanged: Qt.callLater(showEnd)
+                onWidthChanged: Qt.callLater(showEnd)
+                onMovementStarted: followEnd = false
                 delegate: Row {
                     id: chipRow
                     required property int index
@@ -78,7 +92,11 @@ Item {
                         objectName: "fileExplorerChip"
                         property alias label: chipLabel.text
                         anchors.verticalCenter: parent.verticalCenter
-                        width: chipLabel.implicitWidth + 24
+                        // Never wider than the row's room: a long name is
+                        // shortened in its middle.
+                        width: Math.min(chipLabel.implicitWidth + 24,
+                                        Math.max(24, chips.width - chips.leftMargin - chips.rightMargin
+                                                     - (chipRow.index > 0 ? 36 : 0)))
                         height: 32
                         radius: root.theme.materialStandard === 3 ? 8 : 16
                         color: {
@@ -91,6 +109,7 @@ Item {
                         Text {
                             id: chipLabel
                             anchors.centerIn: parent
+                            width: Math.min(implicitWidth, parent.width - 24)
                             text: chipRow.modelData
                             textFormat: Text.PlainText
                             elide: Text.ElideMiddle

@@ -23,6 +23,9 @@ Item {
     // Room after the last row (and the footer) of the desktop table, in
     // whole empty rows, for a floating button over the table's foot.
     property real bottomClearance: 0
+    // Mobile: the band at the list's top that something floats over; the
+    // scroll thumb travels below it.
+    property real scrollbarTopInset: 0
     readonly property int trailingRows: desktop ? Math.ceil(Math.max(0, bottomClearance) / rowHeight) : 0
     property var columnLabels: []
     property QtObject model: null

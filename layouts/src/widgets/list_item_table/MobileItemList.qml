@@ -44,6 +44,7 @@ Item {
         interactive: root.table.scrollable
         storageKey: root.table.pageStorageKey
         scrollbarLabel: root.table.scrollbarLabel
+        scrollbarTopInset: root.table.scrollbarTopInset
         labelProvider: (section, item) => root.labelOf(item)
         labelFont: root.table.labelStyle && root.table.labelStyle.font !== undefined ? root.table.labelStyle.font : Layouts.theme.textTheme.bodyLarge.font
         shrinkWrap: root.sectionForm
@@ -111,9 +112,12 @@ Item {
         id: rowItem
         property int row: -1
         property int redraws: 0
+        // The model's revision is read so that a row follows changes of its
+        // content (its index stays the same).
+        readonly property int revision: root.table.tableModel.revision
         readonly property var cells: {
             const out = []
-            if (row < 0)
+            if (row < 0 || revision < 0)
                 return out
             const n = root.table.columnLabels.length
             for (let c = 0; c < n; ++c)
@@ -126,7 +130,7 @@ Item {
             && root.table.selectable(row) && (root.table.selected(row) || root.table.itemSelectionInvoked)
         readonly property var entries: row >= 0 ? root.table.menuEntries(row) : []
         readonly property bool leadingIsView: root.table.leadingComponent !== null
-        readonly property var leadingValue: row >= 0 && root.table.leadingRole !== ""
+        readonly property var leadingValue: row >= 0 && revision >= 0 && root.table.leadingRole !== ""
             ? root.table.tableModel.roleValueAt(row, root.table.leadingRole) : undefined
         width: parent ? parent.width : 0
         height: 72

@@ -8,6 +8,16 @@ Q_LOGGING_CATEGORY(lcItemTable, "sonarell.layouts.itemtable")
 ItemTableModel::ItemTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
+    const auto touch = [this] {
+        ++m_revision;
+        emit revisionChanged();
+    };
+    connect(this, &QAbstractItemModel::modelReset, this, touch);
+    connect(this, &QAbstractItemModel::rowsInserted, this, touch);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, touch);
+    connect(this, &QAbstractItemModel::rowsMoved, this, touch);
+    connect(this, &QAbstractItemModel::layoutChanged, this, touch);
+    connect(this, &QAbstractItemModel::dataChanged, this, touch);
 }
 
 void ItemTableModel::reset(const std::function<void()> &change)

@@ -28,6 +28,10 @@ class ItemTableModel : public QAbstractTableModel
     Q_PROPERTY(int trailingRows READ trailingRows WRITE setTrailingRows NOTIFY trailingRowsChanged FINAL)
     // Rows of items (the footer not counted).
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemCountChanged FINAL)
+    // Grows on every change of the table's rows or of their content:
+    // bindings over valueAt() and roleValueAt() read it to follow changes
+    // that leave a row's index as it was (a track's tags saved, a re-sort).
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged FINAL)
 
 public:
     enum Roles { ValueRole = Qt::UserRole + 1, KeyRole, ItemRole, FooterRole };
@@ -43,6 +47,7 @@ public:
     int trailingRows() const { return m_trailingRows; }
     void setTrailingRows(int rows);
     int itemCount() const;
+    int revision() const { return m_revision; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -65,6 +70,7 @@ signals:
     void footerChanged();
     void trailingRowsChanged();
     void itemCountChanged();
+    void revisionChanged();
 
 private:
     void resolveRoles();
@@ -77,6 +83,7 @@ private:
     int m_keyRole = -1;
     bool m_footer = false;
     int m_trailingRows = 0;
+    int m_revision = 0;
     mutable QSet<QString> m_reported;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -46,6 +46,7 @@ Item {
         function init() {
             VariantTheme.use()
             tracks.count = 50
+            tracks.titleSuffix = ""
             selection.clear()
         }
 
@@ -162,6 +163,18 @@ Item {
             for (let c = 0; c < 3; ++c)
                 shown.push(MobileRowText.isTappableText(row.cells[c]))
             compare(shown, [true, true, false])
+        }
+
+        // A row whose content changes (a track's tags saved) shows the new
+        // content at once, in place: the row count stays the same.
+        function test_changedContentIsShown() {
+            tracks.count = 3
+            const table = make({ cellRoles: ["titleText", "artistsText", "year"] })
+            const row = findChild(rows(table, "mobileItemRow")[1], "mobileTitle").parent.parent.parent
+            compare(findChild(row, "mobileTitle").text, "Title 1")
+            tracks.titleSuffix = " (edited)"
+            tryCompare(findChild(row, "mobileTitle"), "text", "Title 1 (edited)")
+            compare(rows(table, "mobileItemRow").length, 3)
         }
 
         function test_noTappableTextNoTitle_data() {

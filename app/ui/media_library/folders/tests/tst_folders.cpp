@@ -21,7 +21,9 @@
 #include "layouts/src/widgets/file_explorer/file_explorer_model.h"
 #include "testing/library_covers.h"
 
+#include <QProcess>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -643,6 +645,136 @@ private slots:
         object.reset();
         useTheme(ThemeMode::light);
         testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
+    }
+
+    // Tags saved into a shown file (as the tag editor does: the file written,
+    // then read again into the library) show in the mobile list at once, in
+    // the same row.
+    void savedTagsShowInTheMobileList()
+    {
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        const FileExplorerViewType viewType = notifier.viewType();
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::list));
+        useTheme(ThemeMode::light, 2);
+        const QString file = m_sub + QStringLiteral("/y.flac");
+        const QString kept = m_env.dir.filePath(QStringLiteral("y-before-edit.flac"));
+        QVERIFY(QFile::copy(file, kept));
+        auto restore = qScopeGuard([&] {
+            QFile::remove(file);
+            QFile::rename(kept, file);
+            testsupport::waitFor(library().reread(file));
+            useTheme(ThemeMode::light);
+            testsupport::waitFor(notifier.setViewType(viewType));
+        });
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(412, 915);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(412, 915));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        enter(*model, m_sub);
+        const auto titles = [screen] {
+            QStringList out;
+            for (QQuickItem *title : visibleItems(screen, "mobileTitle"))
+                out << title->property("text").toString();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(titles().size(), 3, kWait);
+        const QString edited = QStringLiteral("Edited title \u00e9");
+        QVERIFY(!titles().contains(edited));
+        // The new tags written beside the file, which is then replaced.
+        const QString written = m_env.dir.filePath(QStringLiteral("y-edited.flac"));
+        QProcess writer;
+        writer.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                QStringLiteral("-i"), kept, QStringLiteral("-c"), QStringLiteral("copy"),
+                                                QStringLiteral("-metadata"), QStringLiteral("title=") + edited, written});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(written, file));
+        testsupport::waitFor(library().reread(file));
+        QCOMPARE(library().lookupTrack({file})->title(), edited);
+        QTRY_VERIFY_WITH_TIMEOUT(titles().contains(edited), kWait);
+        QCOMPARE(titles().size(), 3);
+    }
+
+    // Deep in the tree on a phone-sized window, the chip of the folder shown
+    // lies whole between the back button and the view buttons (a name too
+    // long for the room is shortened in its middle).
+    void addressBarShowsTheLastFolder_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("412") << 412;
+        QTest::newRow("360") << 360;
+    }
+    void addressBarShowsTheLastFolder()
+    {
+        QFETCH(int, width);
+        useTheme(ThemeMode::light, 2);
+        const QStringList names{QStringLiteral("deep"), QStringLiteral("folder with a rather long name"),
+                                QStringLiteral("another level"),
+                                QStringLiteral("and yet one more level of folders, named at length")};
+        const QString top = m_env.music + u'/' + names.first();
+        QVERIFY(QDir().mkpath(m_env.music + u'/' + names.join(u'/')));
+        auto restore = qScopeGuard([&] {
+            QDir(top).removeRecursively();
+            useTheme(ThemeMode::light);
+        });
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto *screen = qobject_cast<QQuickItem *>(object.get());
+        QQuickWindow window;
+        window.resize(width, 640);
+        screen->setParentItem(window.contentItem());
+        screen->setSize(QSizeF(width, 640));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
+        QVERIFY(model);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        enter(*model, m_env.music);
+        QString path = m_env.music;
+        for (const QString &name : names) {
+            path += u'/' + name;
+            enter(*model, path);
+        }
+        auto *chips = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerChips"));
+        auto *back = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerBack"));
+        auto *viewType = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerViewType"));
+        QVERIFY(chips && back && viewType);
+        // The room the chips are shown in (the view clips to its box).
+        const QRectF room = chips->parentItem()->mapRectToScene(
+            QRectF(0, 0, chips->parentItem()->width(), chips->parentItem()->height()));
+        const QRectF buttons = viewType->mapRectToScene(QRectF(0, 0, viewType->width(), viewType->height()));
+        QVERIFY(room.right() <= buttons.left());
+        const auto lastChip = [screen, &names]() -> QQuickItem * {
+            for (QQuickItem *chip : visibleItems(screen, "fileExplorerChip")) {
+                if (chip->property("label").toString() == names.last())
+                    return chip;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(lastChip());
+        // Whole, and clear of the faded edges (8 px each side), once the
+        // view has come to rest.
+        QRectF shown;
+        QTRY_VERIFY2_WITH_TIMEOUT((shown = lastChip()->mapRectToScene(QRectF(0, 0, lastChip()->width(), lastChip()->height())),
+                                   shown.left() >= room.left() + 8 && shown.right() <= room.right() - 8),
+                                  qPrintable(QStringLiteral("chip %1..%2 in %3..%4")
+                                                 .arg(shown.left()).arg(shown.right()).arg(room.left()).arg(room.right())),
+                                  5000);
+        QVERIFY(!chips->property("moving").toBool());
     }
 
     // Pictures of the list and the grid, light and dark, inside the folder
