@@ -136,7 +136,10 @@ private:
     // Operation bodies shared by the locked and unlocked forms.
     QCoro::Task<> stopUnlocked(bool notify, bool open);
     void resetAfterStop(bool notify, bool open);
-    QCoro::Task<> playUnlocked();
+    // Starts playing; after the end of the queue, from the start of the item
+    // at restartIndex.
+    QCoro::Task<> playUnlocked(int restartIndex = 0);
+    QCoro::Task<> restartUnlocked(int index);
     QCoro::Task<> seekUnlocked(Duration position);
     QCoro::Task<> loadItems(QStringList uris);
     void refuseOutOfRange(const char *name, int index, int size) const;

@@ -285,16 +285,27 @@ QCoro::Task<> NativePlayer::play(bool synchronized)
     co_await playUnlocked();
 }
 
-QCoro::Task<> NativePlayer::playUnlocked()
+QCoro::Task<> NativePlayer::playUnlocked(int restartIndex)
 {
     update({.playing = true});
     publish(channels().playing, true);
     m_isPlayingStateChangeAllowed = true;
-    if (state().completed) {
-        co_await seekUnlocked(Duration(0));
-        co_await setPropertyInt64(QStringLiteral("playlist-pos"), 0);
-    }
+    if (state().completed)
+        co_await restartUnlocked(restartIndex);
     co_await setPropertyFlag(QStringLiteral("pause"), false);
+}
+
+// After the end of the queue libmpv holds its last item at the end, or it has
+// gone on to items appended since, or is leaving that item for them this very
+// moment: the item is started from its beginning by choosing it again, never
+// by a seek. A seek that reaches libmpv 0.35 while it unloads an item that
+// played to its end makes it abort the process (it takes the seek for one
+// into the ending item and forgets that the item is over).
+QCoro::Task<> NativePlayer::restartUnlocked(int index)
+{
+    update({.completed = false});
+    publish(channels().completed, false);
+    co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::number(index)));
 }
 
 QCoro::Task<> NativePlayer::pause(bool synchronized)
@@ -315,11 +326,11 @@ QCoro::Task<> NativePlayer::playOrPause()
     publish(channels().playing, playing);
     m_isPlayingStateChangeAllowed = playing;
     m_isBufferingStateChangeAllowed = false;
-    if (state().completed) {
-        co_await seekUnlocked(Duration(0));
-        co_await setPropertyInt64(QStringLiteral("playlist-pos"), 0);
-    }
-    co_await commandAsync(words(QString::fromLatin1("cycle"), QString::fromLatin1("pause")));
+    if (state().completed)
+        co_await restartUnlocked(0);
+    // Set, not toggled: at the end of the queue libmpv is not paused though
+    // nothing plays, and a toggle would pause it while playing is published.
+    co_await setPropertyFlag(QStringLiteral("pause"), !playing);
 }
 
 QCoro::Task<> NativePlayer::add(Media media)
@@ -399,8 +410,12 @@ QCoro::Task<> NativePlayer::jump(int index)
 {
     auto guard = co_await begin(true);
     refuseOutOfRange("index", index, int(m_medias.size()));
-    co_await playUnlocked();
-    co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
+    // After the end the chosen item is started by playUnlocked (libmpv keeps
+    // a choice of the item it holds for one that changes nothing).
+    const bool restarts = state().completed;
+    co_await playUnlocked(index);
+    if (!restarts)
+        co_await setPropertyInt64(QStringLiteral("playlist-pos"), index);
 }
 
 QCoro::Task<> NativePlayer::move(int from, int to)

@@ -101,6 +101,15 @@ int setPropertyStringRefusingPositions(mpv_handle *handle, const char *name, con
     return realMpv->set_property_string(handle, name, value);
 }
 
+// command_async as libmpv's, noting the name of each command while asked to.
+QStringList *sentCommands = nullptr;
+int commandAsyncNoted(mpv_handle *handle, uint64_t id, const char **args)
+{
+    if (sentCommands && args && args[0])
+        sentCommands->append(QString::fromUtf8(args[0]));
+    return realMpv->command_async(handle, id, args);
+}
+
 std::shared_ptr<MpvApi> mpvCopy()
 {
     realMpv = MpvApi::current();
@@ -218,6 +227,79 @@ private slots:
         QVERIFY(hookLeft);
         QVERIFY(handled->done);
         p.player.reset();
+    }
+
+    // Once the queue has played to its end, libmpv holds its last item at the
+    // end; items appended then make it leave that item for them at once. A
+    // request to play again that reaches libmpv while it unloads the ended
+    // item (here held there by an unload hook) starts the chosen item; a seek
+    // among its requests would make libmpv 0.35 abort the process.
+    void playAgainWhileLibmpvLeavesTheEndedItem_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("index"); // the item that plays then
+        QTest::newRow("jump to an appended item") << QStringLiteral("jump") << 1;
+        QTest::newRow("play") << QStringLiteral("play") << 0;
+        QTest::newRow("play or pause") << QStringLiteral("playOrPause") << 0;
+    }
+    void playAgainWhileLibmpvLeavesTheEndedItem()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, index);
+        auto mpv = mpvCopy();
+        mpv->command_async = &commandAsyncNoted;
+        MpvApi::overrideCurrent(mpv);
+        QStringList sent;
+        auto restore = qScopeGuard([] {
+            MpvApi::overrideCurrent(nullptr);
+            sentCommands = nullptr;
+        });
+        TestPlayer p;
+        MpvApi::overrideCurrent(nullptr);
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("A")), 0}));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().completed, kTimeout);
+        QCOMPARE(mpvProperty(*p, "eof-reached"), QStringLiteral("yes"));
+
+        bool unloading = false;
+        Completer<bool> leave;
+        p->unloadHooks.push_back([&]() -> QCoro::Task<> {
+            unloading = true;
+            co_await leave;
+        });
+        // Let go however the test ends: libmpv waits for the hook.
+        auto letGo = qScopeGuard([&] { leave.complete(true); });
+        testsupport::waitFor(p->addAll(mediasOf(QStringLiteral("BC"))));
+        QTRY_VERIFY_WITH_TIMEOUT(unloading, kTimeout);
+        QVERIFY(p->state().completed);
+
+        // What reaches libmpv while it waits in the ended item's unload.
+        sentCommands = &sent;
+        std::shared_ptr<Outcome> played;
+        if (operation == QLatin1String("jump"))
+            played = start(p->jump(1));
+        else if (operation == QLatin1String("play"))
+            played = start(p->play());
+        else
+            played = start(p->playOrPause());
+        QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), kTimeout);
+        sentCommands = nullptr;
+        QVERIFY2(!sent.contains(QStringLiteral("seek")), qPrintable(sent.join(QLatin1Char(' '))));
+        letGo.dismiss();
+        leave.complete(true);
+        p->unloadHooks.clear();
+
+        QTRY_VERIFY_WITH_TIMEOUT(played->done, kTimeout);
+        QCOMPARE(played->error, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QString::number(index), kTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(mpvProperty(*p, "time-pos").toDouble() > 0.2,
+                                  qPrintable(QStringLiteral("at %1, pause %2, idle %3")
+                                                 .arg(mpvProperty(*p, "time-pos"), mpvProperty(*p, "pause"),
+                                                      mpvProperty(*p, "core-idle"))),
+                                  kTimeout);
+        QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().playing && p->state().playlist.index == index, kTimeout);
+        QVERIFY(!p->state().completed);
+        QCOMPARE(p.errors, QStringList());
     }
 
     // Deleting a player whose creation has not finished leaves the lock

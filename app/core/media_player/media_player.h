@@ -452,8 +452,10 @@ private:
     // into errors): reaching its end then proves nothing.
     bool m_openTrialErrored = false;
     std::optional<QueueBefore> m_queueBefore;
-    // restoreQueueBefore() is opening the queue it brings back.
-    bool m_restoringQueue = false;
+    // The queue restoreQueueBefore() brings back, as it was, until its item
+    // is at its place and set playing (or left paused); the trial it follows.
+    std::optional<QueueBefore> m_queueComingBack;
+    quint64 m_queueComingBackTrial = 0;
     std::optional<QList<medialibrary::Track>> m_deferredMix;
 
     platform::AsyncMutex m_playlistLock;

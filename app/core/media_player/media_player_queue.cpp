@@ -12,6 +12,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QLoggingCategory>
 #include <QtConcurrent>
@@ -125,13 +126,13 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     MediaPlayerState next = m_state;
     next.shuffle = false;
     next.mixOffset = mixOffset;
+    // (A queue brought back after a failed open keeps its mix offset: it is
+    // no open on trial, and a late error of the failed one cannot take it
+    // away again.)
     if (!keepMixOffset) {
         m_userItemPlayed = false;
         m_userItemFailed = false;
-        // A queue brought back after a failed open is no open on trial: a
-        // late error of the failed one must not take it away again.
-        if (!m_restoringQueue)
-            beginOpenTrial(std::move(deferredMix));
+        beginOpenTrial(std::move(deferredMix));
     }
     setState(std::move(next));
 
@@ -360,12 +361,19 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
 {
     // The queue to come back to is the one this open replaces, as it is now
     // (one still on trial too: it may be playing well, only not for long).
+    // A queue still coming back after an earlier failed open is in the state
+    // before its item is set playing again (and at its place): it comes back
+    // as it was before that open.
     QueueBefore before;
-    before.playables = m_state.playables;
-    before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));
-    before.position = m_state.position;
-    before.playing = m_state.playing;
-    before.mixOffset = m_state.mixOffset;
+    if (m_queueComingBack) {
+        before = *m_queueComingBack;
+    } else {
+        before.playables = m_state.playables;
+        before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));
+        before.position = m_state.position;
+        before.playing = m_state.playing;
+        before.mixOffset = m_state.mixOffset;
+    }
     m_queueBefore = std::move(before);
     ++m_openTrial;
     m_openOnTrial = true;
@@ -450,14 +458,15 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     options.index = before.index;
     options.play = false;
     options.onOpen = OnOpen{};
-    m_restoringQueue = true;
-    try {
-        co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
-    } catch (...) {
-        m_restoringQueue = false;
-        throw;
-    }
-    m_restoringQueue = false;
+    // Until its item is at its place and playing or paused as before, an
+    // open that starts meanwhile comes back to this queue as it was.
+    m_queueComingBack = before;
+    m_queueComingBackTrial = trial;
+    const auto cameBack = qScopeGuard([this, trial] {
+        if (m_queueComingBackTrial == trial)
+            m_queueComingBack.reset();
+    });
+    co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
     if (before.playables.isEmpty() || trial != m_openTrial)
         co_return;
     if (before.position > microseconds(0)) {
@@ -468,8 +477,13 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
             co_return;
         co_await engine->seek(before.position);
     }
-    if (before.playing && trial == m_openTrial)
+    if (before.playing && trial == m_openTrial) {
         co_await engine->play();
+        // The engine's report of it reaches the state a moment later.
+        const auto deadline = steady_clock::now() + seconds(2);
+        while (!m_state.playing && trial == m_openTrial && steady_clock::now() < deadline)
+            co_await QCoro::sleepFor(milliseconds(10));
+    }
 }
 
 QCoro::Task<> MediaPlayer::appendDeferredMix(quint64 trial)

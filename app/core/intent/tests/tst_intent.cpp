@@ -6,6 +6,7 @@
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "platform/address.h"
+#include "platform/async.h"
 #include "window/launch_arguments.h"
 
 #include <QCoroTimer>
@@ -416,6 +417,74 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fixture.player->state().position > microseconds(0), kTimeout);
         QCOMPARE(failures.size(), 0);
         actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+    }
+
+    // A request that fails while the queue before an earlier failed request
+    // is still being brought back (the earlier failure reported, the queue
+    // in the state again, its item not yet set playing or paused): once it
+    // has failed too, the queue is back as it was before both, at its item,
+    // playing when it played and paused when it was paused.
+    void failedRequestWhileAQueueComesBack_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("playing before") << true;
+        QTest::newRow("paused before") << false;
+    }
+
+    void failedRequestWhileAQueueComesBack()
+    {
+        QFETCH(bool, playing);
+        const QString empty = path(QStringLiteral("comes-back-empty.flac"));
+        {
+            QFile file(empty);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString closedPort = QStringLiteral("http://127.0.0.1:9/comes-back/stream.mp3");
+        QStringList failed;
+        actions::intentPlayOnFailure = [&failed](const actions::IntentFailure &failure) { failed << failure.request; };
+        auto resetHook = qScopeGuard([] { actions::intentPlayOnFailure = [](const actions::IntentFailure &) {}; });
+
+        Fixture fixture;
+        fixture.restoreNothing();
+        MediaPlayer &player = *fixture.player;
+        // C (3 s) then E (5 s), at E past its first second.
+        MediaPlayer::OpenOptions options;
+        options.index = 1;
+        options.mix = false;
+        testsupport::waitFor(player.open(m_env.playables(QStringLiteral("CE")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playing && player.state().position >= milliseconds(1200), kTimeout);
+        if (!playing) {
+            testsupport::waitFor(player.pause());
+            QTRY_VERIFY_WITH_TIMEOUT(!player.state().playing, kTimeout);
+        }
+        const QStringList before = uris(player.state().playables);
+
+        // The second request starts as soon as the queue is in the state again.
+        bool secondSent = false;
+        QObject context;
+        connect(&player, &MediaPlayer::stateChanged, &context, [&] {
+            if (secondSent || failed != QStringList{empty} || uris(player.state().playables) != before)
+                return;
+            secondSent = true;
+            platform::runDetached(fixture.intent.play(closedPort), QStringLiteral("test"));
+        });
+        testsupport::waitFor(fixture.intent.play(empty));
+        QTRY_VERIFY_WITH_TIMEOUT(secondSent, kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(failed, (QStringList{empty, closedPort}), kTimeout);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(uris(player.state().playables) == before && player.state().playing == playing,
+                                  qPrintable(uris(player.state().playables).join(QLatin1Char(' '))
+                                             + QStringLiteral(" playing: %1").arg(player.state().playing)),
+                                  kTimeout);
+        QCOMPARE(player.state().index, 1);
+        // It stays so, at its place (a paused item where it was paused).
+        QTest::qWait(1000);
+        QCOMPARE(uris(player.state().playables), before);
+        QCOMPARE(player.state().playing, playing);
+        QCOMPARE(player.state().index, 1);
+        QVERIFY2(player.state().position >= milliseconds(1000),
+                 qPrintable(QString::number(player.state().position.count())));
+        QCOMPARE(failed, (QStringList{empty, closedPort}));
     }
 
     // With the mix on, a request that fails to open (while a queue plays, or

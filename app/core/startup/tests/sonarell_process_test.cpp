@@ -494,15 +494,6 @@ private slots:
                         QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"), uri});
             return call.waitForFinished(30000) && call.exitCode() == 0;
         };
-        auto play = [&address] {
-            QProcess call;
-            call.start(QStringLiteral("gdbus"),
-                       {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
-                        QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
-                        QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
-                        QStringLiteral("org.mpris.MediaPlayer2.Player.Play")});
-            return call.waitForFinished(30000) && call.exitCode() == 0;
-        };
         auto handOver = [&environment](const QString &argument) {
             QProcess launch;
             launch.setProcessEnvironment(environment);
@@ -575,14 +566,6 @@ private slots:
             QVERIFY(launched ? handOver(request) : openUri(request));
             QVERIFY2(QTest::qWaitFor([&] { return failedCount(output, request) == before + 1; }, 30000),
                      qPrintable(request + QString::fromUtf8(output.right(3000))));
-            if (!launched) {
-                // The long file is back as the current item; an address
-                // that failed may leave it paused, and Play goes on with it.
-                QVERIFY2(QTest::qWaitFor([&] { return property(QStringLiteral("Metadata")).contains(longUrl); }, 30000),
-                         qPrintable(request));
-                if (!property(QStringLiteral("PlaybackStatus")).contains(QLatin1String("Playing")))
-                    QVERIFY(play());
-            }
             QVERIFY2(playsTheLongFile(), qPrintable(request + QString::fromUtf8(output.right(3000))));
             QVERIFY2(!property(QStringLiteral("Metadata")).contains(QLatin1String("music/tone")), qPrintable(request));
         }
