@@ -182,6 +182,9 @@ private:
     bool m_idleWaitExpired = false;   // ... and gave up
     int m_handlersRunning = 0;        // events being handled
     std::optional<Completer<bool>> m_handlerDone; // completed when it ends
+    // Set while libmpv waits in an item's unload for us; completed when it
+    // may go on.
+    std::optional<Completer<bool>> m_unloading;
     bool m_shuffleEnabled = false;
     bool m_isPlayingStateChangeAllowed = false;
     bool m_isBufferingStateChangeAllowed = true;

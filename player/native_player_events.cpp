@@ -6,6 +6,7 @@
 #include "platform/async.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -644,6 +645,13 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
 
 QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
 {
+    // A seek waits while libmpv unloads (seekUnlocked): however this ends.
+    Completer<bool> unloading;
+    m_unloading = unloading;
+    auto goneOn = qScopeGuard([this, unloading]() mutable {
+        unloading.complete(true);
+        m_unloading.reset();
+    });
     co_await runHooks(unloadHooks, "on_unload hook");
     // An empty list clears the headers; libmpv refuses a node without a value
     // for this property, which would leave the headers of this item in force

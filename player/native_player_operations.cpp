@@ -448,6 +448,13 @@ QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
 
 QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
 {
+    // A seek that reaches libmpv while it waits in an item's unload makes it
+    // keep playing the item it leaves, and libmpv 0.35 aborts the process
+    // right after: the seek is sent once the unload has gone on.
+    while (m_unloading) {
+        const Completer<bool> unloading = *m_unloading;
+        co_await unloading;
+    }
     co_await commandAsync(words(QString::fromLatin1("seek"), secondsText(position, 4), QString::fromLatin1("absolute")));
     update({.completed = false});
     publish(channels().completed, false);

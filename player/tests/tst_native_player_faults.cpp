@@ -241,6 +241,9 @@ private slots:
         QTest::newRow("jump to an appended item") << QStringLiteral("jump") << 1;
         QTest::newRow("play") << QStringLiteral("play") << 0;
         QTest::newRow("play or pause") << QStringLiteral("playOrPause") << 0;
+        // A seek goes to libmpv once it has left the item: the appended item
+        // it goes on to plays.
+        QTest::newRow("seek") << QStringLiteral("seek") << 1;
     }
     void playAgainWhileLibmpvLeavesTheEndedItem()
     {
@@ -279,9 +282,18 @@ private slots:
             played = start(p->jump(1));
         else if (operation == QLatin1String("play"))
             played = start(p->play());
-        else
+        else if (operation == QLatin1String("playOrPause"))
             played = start(p->playOrPause());
-        QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), kTimeout);
+        else
+            played = start(p->seek(std::chrono::milliseconds(300)));
+        const bool seeking = operation == QLatin1String("seek");
+        if (seeking) {
+            // Nothing reaches libmpv before the unload goes on.
+            QTest::qWait(300);
+            QVERIFY(!played->done);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), kTimeout);
+        }
         sentCommands = nullptr;
         QVERIFY2(!sent.contains(QStringLiteral("seek")), qPrintable(sent.join(QLatin1Char(' '))));
         letGo.dismiss();
@@ -289,7 +301,10 @@ private slots:
         p->unloadHooks.clear();
 
         QTRY_VERIFY_WITH_TIMEOUT(played->done, kTimeout);
-        QCOMPARE(played->error, QString());
+        // (A seek sent between two items may be refused, and the refusal
+        // reported: there is nothing to seek in then.)
+        if (!seeking)
+            QCOMPARE(played->error, QString());
         QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QString::number(index), kTimeout);
         QTRY_VERIFY2_WITH_TIMEOUT(mpvProperty(*p, "time-pos").toDouble() > 0.2,
                                   qPrintable(QStringLiteral("at %1, pause %2, idle %3")
@@ -299,7 +314,8 @@ private slots:
         QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
         QTRY_VERIFY_WITH_TIMEOUT(p->state().playing && p->state().playlist.index == index, kTimeout);
         QVERIFY(!p->state().completed);
-        QCOMPARE(p.errors, QStringList());
+        if (!seeking)
+            QCOMPARE(p.errors, QStringList());
     }
 
     // Deleting a player whose creation has not finished leaves the lock
