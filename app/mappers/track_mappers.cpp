@@ -1,5 +1,7 @@
 #include "app/mappers/track_mappers.h"
 
+#include <QHash>
+
 namespace TrackMappers {
 
 namespace {
@@ -30,6 +32,32 @@ Playable toPlayable(const medialibrary::Track &track)
     if (track.year() != 0)
         description.append(QString::number(track.year()));
     return Playable{.uri = track.uri(), .title = track.title(), .subtitle = track.artists(), .description = description};
+}
+
+QList<Playable> joinToLibrary(QList<Playable> playables, const QList<medialibrary::Track> &tracks)
+{
+    if (playables.isEmpty() || tracks.isEmpty())
+        return playables;
+    QHash<QString, qsizetype> byUri;
+    byUri.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        byUri.insert(tracks.at(i).uri(), i);
+    PlayableListPool lists;
+    for (Playable &playable : playables) {
+        const auto found = byUri.constFind(playable.uri);
+        if (found == byUri.cend())
+            continue;
+        const medialibrary::Track &track = tracks.at(*found);
+        const Playable joined = toPlayable(track);
+        if (joined != playable)
+            continue;
+        // The year's text is the only one the track does not hold.
+        playable = Playable{.uri = track.uri(),
+                            .title = track.title(),
+                            .subtitle = track.artists(),
+                            .description = lists.shared(joined.description)};
+    }
+    return playables;
 }
 
 QVariantMap artistLink(const QString &artist)

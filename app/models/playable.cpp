@@ -55,3 +55,20 @@ size_t qHash(const Playable &playable, size_t seed) noexcept
     seed = combine(seed, playable.description);
     return seed;
 }
+
+QStringList PlayableListPool::shared(const QStringList &list)
+{
+    if (list.isEmpty())
+        return {};
+    const auto known = m_lists.constFind(list);
+    if (known != m_lists.cend())
+        return *known;
+    m_lists.insert(list);
+    return list;
+}
+
+void PlayableListPool::share(Playable &playable)
+{
+    playable.subtitle = shared(playable.subtitle);
+    playable.description = shared(playable.description);
+}

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,3 +29,17 @@ struct Playable
 };
 
 size_t qHash(const Playable &playable, size_t seed = 0) noexcept;
+
+// Holds each distinct list of texts once among many playables read together:
+// a stored queue of a whole library repeats every artist's and album's lists
+// thousands of times, and an equal list given to share() is replaced by the
+// first one seen (the same value, one storage).
+class PlayableListPool
+{
+public:
+    void share(Playable &playable);
+    QStringList shared(const QStringList &list);
+
+private:
+    QSet<QStringList> m_lists;
+};

@@ -481,6 +481,9 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
     const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
     // Parsed off the caller's thread; a failure comes back as its error.
     const auto parse = [](QString text) -> std::pair<PlaybackState, std::exception_ptr> {
+        // Read straight from the text when it is in its plain form.
+        if (std::optional<PlaybackState> read = PlaybackState::fromStoredText(text))
+            return {std::move(*read), nullptr};
         try {
             return {Codec<PlaybackState>::decode(StoredValue(Database::decodeJson(text))), nullptr};
         } catch (...) {
@@ -506,6 +509,13 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
     if (writes == m_playbackStateWrites)
         m_mediaPlayerPlaybackState = state;
     co_return state;
+}
+
+void Configuration::adoptPlaybackState(const PlaybackState &loaded, const PlaybackState &same)
+{
+    if (!m_mediaPlayerPlaybackState.playables.isSharedWith(loaded.playables))
+        return;
+    platform::releaseOnWorker(std::exchange(m_mediaPlayerPlaybackState, same));
 }
 
 template<typename T>

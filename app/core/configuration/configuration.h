@@ -117,6 +117,12 @@ public:
     // A state that does not parse is handled as refresh() handles it (a copy
     // kept aside, the items that still read salvaged, else empty).
     QCoro::Task<PlaybackState> loadPlaybackState();
+    // Holds `same` as the playback state: a state equal to `loaded` (what
+    // loadPlaybackState() returned) whose items are held in other storage
+    // (joined to the library), so that the store keeps no second copy of a
+    // long queue. Unless a set() of the playback state came meanwhile, which
+    // stays. The state given up is freed on a worker thread.
+    void adoptPlaybackState(const PlaybackState &loaded, const PlaybackState &same);
 
     // Writes the row of every given field in one transaction, then assigns
     // the fields. A failed write throws and changes neither the store nor

@@ -13,6 +13,8 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
 #include "app/mappers/media_player_state_mappers.h"
+#include "platform/memory_release.h"
+#include "app/mappers/track_mappers.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
@@ -49,7 +51,11 @@
 #include "window/launch_arguments.h"
 #include "window/single_instance.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtConcurrent>
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
@@ -103,6 +109,40 @@ int signalPipe[2] = {-1, -1};
 // signal pipe).
 int watchdogPipe[2] = {-1, -1};
 constexpr int kSignalGraceSeconds = 8;
+
+// A stored queue this long waits (at most kJoinWait) for the library's
+// stored lists before it is joined to them.
+constexpr qsizetype kJoinWaitItems = 1000;
+constexpr std::chrono::milliseconds kJoinWait{5000};
+
+// The stored queue with its items joined to the library's tracks (on a
+// worker thread): an item of the library then holds the track's own texts
+// rather than a copy of each. The lists are read after the first frame as
+// the queue is; a long queue waits a while for them.
+QCoro::Task<PlaybackState> joinToLibrary(PlaybackState stored)
+{
+    if (stored.playables.isEmpty() || !ApplicationMediaLibrary::isInitialized())
+        co_return PlaybackState(stored);
+    QPointer<ApplicationMediaLibrary> library = &ApplicationMediaLibrary::instance();
+    if (stored.playables.size() >= kJoinWaitItems) {
+        QElapsedTimer waited;
+        waited.start();
+        while (library && library->tracks().isEmpty() && !library->initialLoadFinished()
+               && waited.elapsed() < kJoinWait.count())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    if (!library || library->tracks().isEmpty())
+        co_return PlaybackState(stored);
+    const QList<medialibrary::Track> tracks = library->tracks();
+    QFuture<QList<Playable>> joining = QtConcurrent::run(&TrackMappers::joinToLibrary, stored.playables, tracks);
+    PlaybackState joined = stored;
+    joined.playables = co_await joining;
+    if (Configuration::hasInstance())
+        Configuration::instance().adoptPlaybackState(stored, joined);
+    // The items as read may be held here last: freed on a worker.
+    platform::releaseOnWorker(std::exchange(stored.playables, {}));
+    co_return PlaybackState(joined);
+}
 
 void onSignal(int number)
 {
@@ -588,6 +628,7 @@ QCoro::Task<> Application::runRootStart()
             PlaybackState stored;
             try {
                 stored = co_await Configuration::instance().loadPlaybackState();
+                stored = co_await joinToLibrary(std::move(stored));
                 co_await restore(stored);
             } catch (...) {
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
