@@ -4,6 +4,7 @@
 #include "app/mappers/string_extensions.h"
 #include "app/mappers/track_mappers.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 class AppMappersTest : public QObject
@@ -85,6 +86,48 @@ private slots:
         QCOMPARE(playable.title, "Tone flac");
         QCOMPARE(playable.subtitle, (QStringList{"Second Artist", "First Artist"}));
         QCOMPARE(playable.description, description);
+    }
+
+    // A stored queue joined to the library: an item of the library holds
+    // its track's own texts (the same storage, not a copy); an item whose
+    // track changed since, and one from outside the library, keep theirs.
+    void queueJoinedToLibrary()
+    {
+        auto track = [](int n, const QString &album) {
+            medialibrary::Track::Fields fields;
+            fields.uri = QStringLiteral("/music/%1.flac").arg(n);
+            fields.title = QStringLiteral("Track %1").arg(n);
+            fields.album = album;
+            fields.year = 2001;
+            fields.artists = {QStringLiteral("Artist %1").arg(n)};
+            return medialibrary::Track(fields);
+        };
+        const QList<medialibrary::Track> library{track(1, "A"), track(2, "A"), track(3, "B"), track(4, "A")};
+        Playable retitled = TrackMappers::toPlayable(library[2]);
+        retitled.title = QStringLiteral("Old title");
+        const Playable outside{QStringLiteral("https://radio.example/live"), QStringLiteral("live"), {}, {}};
+        // Read back from text, as a stored queue is: its own storage.
+        QList<Playable> stored;
+        for (const Playable &playable : {TrackMappers::toPlayable(library[0]), retitled, outside,
+                                          TrackMappers::toPlayable(library[3]), TrackMappers::toPlayable(library[0])})
+            stored << Playable::fromJson(QJsonDocument::fromJson(playable.toJsonText().toUtf8()).object());
+
+        const QList<Playable> joined = TrackMappers::joinToLibrary(stored, library);
+        QCOMPARE(joined, stored);
+        for (const int row : {0, 3, 4}) {
+            const medialibrary::Track &own = library[row == 3 ? 3 : 0];
+            QCOMPARE(joined[row].uri.constData(), own.uri().constData());
+            QCOMPARE(joined[row].title.constData(), own.title().constData());
+            QVERIFY(joined[row].subtitle.isSharedWith(own.artists()));
+        }
+        // One album, one year: one description list.
+        QVERIFY(joined[3].description.isSharedWith(joined[0].description));
+        for (const int row : {1, 2}) {
+            QCOMPARE(joined[row].uri.constData(), stored[row].uri.constData());
+            QCOMPARE(joined[row].title.constData(), stored[row].title.constData());
+        }
+        // Nothing to join to: the items as they are.
+        QVERIFY(TrackMappers::joinToLibrary(stored, {}).isSharedWith(stored));
     }
 
     void playlistEntryImageKey()
