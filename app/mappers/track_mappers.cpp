@@ -1,6 +1,5 @@
 #include "app/mappers/track_mappers.h"
 
-#include <QHash>
 
 namespace TrackMappers {
 
@@ -34,30 +33,17 @@ Playable toPlayable(const medialibrary::Track &track)
     return Playable{.uri = track.uri(), .title = track.title(), .subtitle = track.artists(), .description = description};
 }
 
-QList<Playable> joinToLibrary(QList<Playable> playables, const QList<medialibrary::Track> &tracks)
+PlayableTexts libraryTexts(const QList<medialibrary::Track> &tracks)
 {
-    if (playables.isEmpty() || tracks.isEmpty())
-        return playables;
-    QHash<QString, qsizetype> byUri;
-    byUri.reserve(tracks.size());
-    for (qsizetype i = 0; i < tracks.size(); ++i)
-        byUri.insert(tracks.at(i).uri(), i);
-    PlayableListPool lists;
-    for (Playable &playable : playables) {
-        const auto found = byUri.constFind(playable.uri);
-        if (found == byUri.cend())
-            continue;
-        const medialibrary::Track &track = tracks.at(*found);
-        const Playable joined = toPlayable(track);
-        if (joined != playable)
-            continue;
-        // The year's text is the only one the track does not hold.
-        playable = Playable{.uri = track.uri(),
-                            .title = track.title(),
-                            .subtitle = track.artists(),
-                            .description = lists.shared(joined.description)};
+    PlayableTexts texts;
+    for (const medialibrary::Track &track : tracks) {
+        texts.hold(track.uri());
+        texts.hold(track.title());
+        texts.hold(track.album());
+        texts.hold(track.artists());
+        texts.hold(toPlayable(track).description);
     }
-    return playables;
+    return texts;
 }
 
 QVariantMap artistLink(const QString &artist)

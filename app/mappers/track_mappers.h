@@ -11,13 +11,11 @@ namespace TrackMappers {
 // (when not 0).
 Playable toPlayable(const medialibrary::Track &track);
 
-// The queue items joined to the library: an item equal to the playable of
-// the library's track at its address becomes that playable built from the
-// track's own texts (held once, by the library and the queue alike, instead
-// of a copy of each); any other item (a file from outside the library, an
-// address, an item whose track changed) stays as it is. The result equals
-// the items given. Pure; runs on a worker thread.
-QList<Playable> joinToLibrary(QList<Playable> playables, const QList<medialibrary::Track> &tracks);
+// The texts of the tracks' playables (address, title, artists, album and
+// the description list), for a stored queue to be read with: its items of
+// the library then hold the tracks' own texts (held once, by the library and
+// the queue alike) instead of copies. Pure; runs on a worker thread.
+PlayableTexts libraryTexts(const QList<medialibrary::Track> &tracks);
 
 // Tappable texts of a track. Tappable segments carry a link to open:
 // {kind: "artist", artist}, {kind: "album", album, albumArtist, year} (the

@@ -72,3 +72,27 @@ void PlayableListPool::share(Playable &playable)
     playable.subtitle = shared(playable.subtitle);
     playable.description = shared(playable.description);
 }
+
+void PlayableTexts::hold(const QString &text)
+{
+    if (!text.isEmpty() && !m_texts.contains(text))
+        m_texts.insert(QStringView(text), text);
+}
+
+void PlayableTexts::hold(const QStringList &list)
+{
+    if (!list.isEmpty())
+        m_lists.insert(list);
+}
+
+QString PlayableTexts::text(QStringView text) const
+{
+    const auto held = m_texts.constFind(text);
+    return held != m_texts.cend() ? *held : text.toString();
+}
+
+QStringList PlayableTexts::list(const QStringList &list) const
+{
+    const auto held = m_lists.constFind(list);
+    return held != m_lists.cend() ? *held : list;
+}

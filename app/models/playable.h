@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QSet>
@@ -41,5 +42,23 @@ public:
     QStringList shared(const QStringList &list);
 
 private:
+    QSet<QStringList> m_lists;
+};
+
+// Texts and lists of texts held elsewhere (the library's tracks): a stored
+// queue read with them holds those for its equal texts instead of new copies.
+class PlayableTexts
+{
+public:
+    void hold(const QString &text);
+    void hold(const QStringList &list);
+    // The held text equal to text, else a new one.
+    QString text(QStringView text) const;
+    // The held list equal to list, else list.
+    QStringList list(const QStringList &list) const;
+
+private:
+    // Keys view the values' own storage.
+    QHash<QStringView, QString> m_texts;
     QSet<QStringList> m_lists;
 };

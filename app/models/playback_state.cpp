@@ -109,7 +109,7 @@ namespace {
 class StoredTextReader
 {
 public:
-    explicit StoredTextReader(QStringView text) : m_text(text) {}
+    StoredTextReader(QStringView text, const PlayableTexts *held) : m_text(text), m_held(held) {}
 
     // The top-level object: the items of "playables", and every other
     // member as its text, to be read as JSON.
@@ -207,7 +207,8 @@ private:
         while (m_at < m_text.size()) {
             const char16_t c = m_text.at(m_at).unicode();
             if (c == u'"') {
-                QString plain = m_text.mid(start, m_at - start).toString();
+                const QStringView view = m_text.mid(start, m_at - start);
+                QString plain = m_held ? m_held->text(view) : view.toString();
                 ++m_at;
                 return wellFormed(plain) ? std::optional<QString>(std::move(plain)) : std::nullopt;
             }
@@ -220,8 +221,11 @@ private:
         QString text = m_text.mid(start, m_at - start).toString();
         while (m_at < m_text.size()) {
             const char16_t c = m_text.at(m_at++).unicode();
-            if (c == u'"')
+            if (c == u'"') {
+                if (m_held)
+                    text = m_held->text(text);
                 return wellFormed(text) ? std::optional<QString>(std::move(text)) : std::nullopt;
+            }
             if (c < 0x20)
                 return std::nullopt;
             if (c != u'\\') {
@@ -312,6 +316,8 @@ private:
                 std::optional<QStringList> list = texts();
                 if (!list)
                     return std::nullopt;
+                if (m_held)
+                    *list = m_held->list(*list);
                 (bit == 4 ? playable.subtitle : playable.description) = std::move(*list);
             } else {
                 return std::nullopt;
@@ -377,6 +383,7 @@ private:
     }
 
     QStringView m_text;
+    const PlayableTexts *m_held = nullptr;
     qsizetype m_at = 0;
 };
 
@@ -433,11 +440,11 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
     return readState(json, nullptr);
 }
 
-std::optional<PlaybackState> PlaybackState::fromStoredText(QStringView text)
+std::optional<PlaybackState> PlaybackState::fromStoredText(QStringView text, const PlayableTexts *texts)
 {
     QList<Playable> playables;
     QString others;
-    if (!StoredTextReader(text).read(playables, others))
+    if (!StoredTextReader(text, texts).read(playables, others))
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(others.toUtf8(), &error);

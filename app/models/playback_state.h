@@ -57,7 +57,9 @@ struct PlaybackState
     // when the text is not in the plain form the items are written in (four
     // known keys each, in any order; text without lone surrogates) or when
     // fromJson would refuse it: fromJson then reads (or refuses) it as ever.
-    static std::optional<PlaybackState> fromStoredText(QStringView text);
+    // With texts, an equal text or list held there is taken instead of a
+    // new copy.
+    static std::optional<PlaybackState> fromStoredText(QStringView text, const PlayableTexts *texts = nullptr);
 
     // What can be saved of a stored text fromJson refuses (a damaged row):
     // the queue items that read, the index when it reads (and its item was

@@ -55,8 +55,14 @@
 namespace {
 
 // How long the program is left alone after its first frame before its idle
-// memory is read.
-constexpr int idleMs = 4000;
+// memory is read: 4 s, or SONARELL_BENCH_IDLE_MS (a stored queue of a large
+// library takes longer than that to come back).
+int idleTime()
+{
+    const int given = qEnvironmentVariableIntValue("SONARELL_BENCH_IDLE_MS");
+    return given > 0 ? given : 4000;
+}
+const int idleMs = idleTime();
 
 struct Figure
 {

@@ -13,7 +13,6 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
 #include "app/mappers/media_player_state_mappers.h"
-#include "platform/memory_release.h"
 #include "app/mappers/track_mappers.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/state/layouts_localizations_binding.h"
@@ -110,38 +109,35 @@ int signalPipe[2] = {-1, -1};
 int watchdogPipe[2] = {-1, -1};
 constexpr int kSignalGraceSeconds = 8;
 
-// A stored queue this long waits (at most kJoinWait) for the library's
-// stored lists before it is joined to them.
-constexpr qsizetype kJoinWaitItems = 1000;
-constexpr std::chrono::milliseconds kJoinWait{5000};
+// A stored queue this long (its text, about 1,500 items) waits at most
+// kLibraryWait for the library's stored lists, to be read with their texts.
+constexpr qsizetype kLibraryWaitText = 256 * 1024;
+constexpr std::chrono::milliseconds kLibraryWait{5000};
 
-// The stored queue with its items joined to the library's tracks (on a
-// worker thread): an item of the library then holds the track's own texts
-// rather than a copy of each. The lists are read after the first frame as
-// the queue is; a long queue waits a while for them.
-QCoro::Task<PlaybackState> joinToLibrary(PlaybackState stored)
+// The library's texts for the stored queue to be read with (made on a
+// worker thread), so that its items of the library hold the tracks' own
+// texts rather than copies; none without a library or a long stored queue.
+// The lists are read after the first frame as the queue is: a long queue
+// waits a while for them.
+QCoro::Task<std::shared_ptr<const PlayableTexts>> libraryTexts()
 {
-    if (stored.playables.isEmpty() || !ApplicationMediaLibrary::isInitialized())
-        co_return PlaybackState(stored);
+    if (!Configuration::hasInstance() || !ApplicationMediaLibrary::isInitialized()
+        || Configuration::instance().unparsedPlaybackStateLength() < kLibraryWaitText)
+        co_return std::shared_ptr<const PlayableTexts>();
     QPointer<ApplicationMediaLibrary> library = &ApplicationMediaLibrary::instance();
-    if (stored.playables.size() >= kJoinWaitItems) {
-        QElapsedTimer waited;
-        waited.start();
-        while (library && library->tracks().isEmpty() && !library->initialLoadFinished()
-               && waited.elapsed() < kJoinWait.count())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    }
+    QElapsedTimer waited;
+    waited.start();
+    while (library && library->tracks().isEmpty() && !library->initialLoadFinished()
+           && waited.elapsed() < kLibraryWait.count())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     if (!library || library->tracks().isEmpty())
-        co_return PlaybackState(stored);
+        co_return std::shared_ptr<const PlayableTexts>();
     const QList<medialibrary::Track> tracks = library->tracks();
-    QFuture<QList<Playable>> joining = QtConcurrent::run(&TrackMappers::joinToLibrary, stored.playables, tracks);
-    PlaybackState joined = stored;
-    joined.playables = co_await joining;
-    if (Configuration::hasInstance())
-        Configuration::instance().adoptPlaybackState(stored, joined);
-    // The items as read may be held here last: freed on a worker.
-    platform::releaseOnWorker(std::exchange(stored.playables, {}));
-    co_return PlaybackState(joined);
+    QFuture<std::shared_ptr<const PlayableTexts>> making = QtConcurrent::run([tracks] {
+        return std::make_shared<const PlayableTexts>(TrackMappers::libraryTexts(tracks));
+    });
+    std::shared_ptr<const PlayableTexts> texts = co_await making;
+    co_return std::shared_ptr<const PlayableTexts>(texts);
 }
 
 void onSignal(int number)
@@ -627,8 +623,8 @@ QCoro::Task<> Application::runRootStart()
         QCoro::Task<> restore = [](RestoreFunction restore) -> QCoro::Task<> {
             PlaybackState stored;
             try {
-                stored = co_await Configuration::instance().loadPlaybackState();
-                stored = co_await joinToLibrary(std::move(stored));
+                std::shared_ptr<const PlayableTexts> texts = co_await libraryTexts();
+                stored = co_await Configuration::instance().loadPlaybackState(std::move(texts));
                 co_await restore(stored);
             } catch (...) {
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
