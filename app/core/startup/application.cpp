@@ -630,8 +630,10 @@ QCoro::Task<> Application::runRootStart()
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
             }
             StartupState::instance().markRestored();
-            // From here on a changed queue is stored as it changes.
-            if (playbackAutosave())
+            // From here on a changed queue is stored as it changes; not when
+            // the restore ends during a close, which kept the stored state as
+            // it was (the player going down would be stored as the queue).
+            if (playbackAutosave() && !WindowLifecycle::instance().closeUnderWay())
                 playbackAutosave()->start(stored);
         }(m_restore);
         try {
