@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <map>
 
 namespace player {
@@ -78,12 +79,18 @@ ShuffledPlaylist readPlaylist(std::shared_ptr<const MpvApi> mpv, mpv_handle *han
     return result;
 }
 
+// How many addresses go into one list file: libmpv holds its lock while
+// it adds a list's entries (some microseconds each), and every synchronous
+// call of the window's thread waits for it meanwhile; a long queue goes in
+// slices of a few milliseconds each, the event loop running between them.
+constexpr qsizetype kListFileSlice = 2000;
+
 // The addresses as libmpv gets them, and, when all of them fit on lines of
-// a list file, the path of a new private list file holding them.
+// a list file, the paths of new private list files holding them in slices.
 struct PreparedQueue
 {
     QStringList addresses;
-    QString listFile; // empty: load item by item
+    QStringList listFiles; // empty: load item by item
 };
 
 PreparedQueue prepareQueue(const QStringList &uris)
@@ -100,27 +107,36 @@ PreparedQueue prepareQueue(const QStringList &uris)
     }
     if (oneByOne)
         return prepared;
-    QByteArray content;
-    for (const QString &address : std::as_const(prepared.addresses)) {
-        content += address.toUtf8();
-        content += '\n';
+    for (qsizetype first = 0; first < prepared.addresses.size(); first += kListFileSlice) {
+        QByteArray content;
+        const qsizetype end = std::min(first + kListFileSlice, prepared.addresses.size());
+        for (qsizetype i = first; i < end; ++i) {
+            content += prepared.addresses.at(i).toUtf8();
+            content += '\n';
+        }
+        // Without list files the items are loaded one by one.
+        QString path;
+        try {
+            path = platform::createTempFile();
+        } catch (const std::exception &error) {
+            qWarning("cannot create a playlist file, loading item by item: %s", error.what());
+            path.clear();
+        }
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(content) != content.size()) {
+            if (!path.isEmpty()) {
+                qWarning("cannot write the playlist file %s, loading item by item", qPrintable(path));
+                file.close();
+                QFile::remove(path);
+            }
+            for (const QString &written : std::as_const(prepared.listFiles))
+                QFile::remove(written);
+            prepared.listFiles.clear();
+            return prepared;
+        }
+        prepared.listFiles << path;
     }
-    // Without a list file the items are loaded one by one.
-    QString path;
-    try {
-        path = platform::createTempFile();
-    } catch (const std::exception &error) {
-        qWarning("cannot create a playlist file, loading item by item: %s", error.what());
-        return prepared;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        qWarning("cannot write the playlist file %s, loading item by item", qPrintable(path));
-        file.close();
-        QFile::remove(path);
-        return prepared;
-    }
-    prepared.listFile = path;
     return prepared;
 }
 
@@ -130,11 +146,15 @@ void removeListFile(const QString &path)
         qWarning("cannot delete the playlist file %s", qPrintable(path));
 }
 
-// Deletes the list file when loading ends, however it ends.
+// Deletes the list files when loading ends, however it ends.
 struct ListFileRemover
 {
-    QString path;
-    ~ListFileRemover() { removeListFile(path); }
+    QStringList paths;
+    ~ListFileRemover()
+    {
+        for (const QString &path : std::as_const(paths))
+            removeListFile(path);
+    }
 };
 
 
@@ -208,16 +228,21 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
     QFuture<PreparedQueue> preparing = QtConcurrent::run([uris] { return prepareQueue(uris); });
     const PreparedQueue prepared = co_await preparing;
     const QString append = QString::fromLatin1("append");
-    if (prepared.listFile.isEmpty()) {
+    if (prepared.listFiles.isEmpty()) {
         const QString loadfile = QString::fromLatin1("loadfile");
         for (const QString &address : prepared.addresses)
             co_await commandAsync(words(loadfile, address, append));
         co_return;
     }
-    // The whole queue in one command, through the private list file, which
-    // is deleted as soon as libmpv has read it.
-    const ListFileRemover remover{prepared.listFile};
-    co_await commandAsync(words("loadlist", prepared.listFile, append));
+    // The queue through the private list files, a slice per command, each
+    // deleted as soon as libmpv has read it.
+    ListFileRemover remover{prepared.listFiles};
+    while (!remover.paths.isEmpty()) {
+        const QString path = remover.paths.first();
+        co_await commandAsync(words("loadlist", path, append));
+        remover.paths.removeFirst();
+        removeListFile(path);
+    }
 }
 
 QCoro::Task<> NativePlayer::stop()

@@ -1,5 +1,6 @@
 #include "app/mappers/track_mappers.h"
 
+
 namespace TrackMappers {
 
 namespace {
@@ -30,6 +31,19 @@ Playable toPlayable(const medialibrary::Track &track)
     if (track.year() != 0)
         description.append(QString::number(track.year()));
     return Playable{.uri = track.uri(), .title = track.title(), .subtitle = track.artists(), .description = description};
+}
+
+PlayableTexts libraryTexts(const QList<medialibrary::Track> &tracks)
+{
+    PlayableTexts texts;
+    for (const medialibrary::Track &track : tracks) {
+        texts.hold(track.uri());
+        texts.hold(track.title());
+        texts.hold(track.album());
+        texts.hold(track.artists());
+        texts.hold(toPlayable(track).description);
+    }
+    return texts;
 }
 
 QVariantMap artistLink(const QString &artist)

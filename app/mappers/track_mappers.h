@@ -11,6 +11,12 @@ namespace TrackMappers {
 // (when not 0).
 Playable toPlayable(const medialibrary::Track &track);
 
+// The texts of the tracks' playables (address, title, artists, album and
+// the description list), for a stored queue to be read with: its items of
+// the library then hold the tracks' own texts (held once, by the library and
+// the queue alike) instead of copies. Pure; runs on a worker thread.
+PlayableTexts libraryTexts(const QList<medialibrary::Track> &tracks);
+
 // Tappable texts of a track. Tappable segments carry a link to open:
 // {kind: "artist", artist}, {kind: "album", album, albumArtist, year} (the
 // album's grouping left to the library) or {kind: "genre", genre}, each

@@ -55,3 +55,44 @@ size_t qHash(const Playable &playable, size_t seed) noexcept
     seed = combine(seed, playable.description);
     return seed;
 }
+
+QStringList PlayableListPool::shared(const QStringList &list)
+{
+    if (list.isEmpty())
+        return {};
+    const auto known = m_lists.constFind(list);
+    if (known != m_lists.cend())
+        return *known;
+    m_lists.insert(list);
+    return list;
+}
+
+void PlayableListPool::share(Playable &playable)
+{
+    playable.subtitle = shared(playable.subtitle);
+    playable.description = shared(playable.description);
+}
+
+void PlayableTexts::hold(const QString &text)
+{
+    if (!text.isEmpty() && !m_texts.contains(text))
+        m_texts.insert(QStringView(text), text);
+}
+
+void PlayableTexts::hold(const QStringList &list)
+{
+    if (!list.isEmpty())
+        m_lists.insert(list);
+}
+
+QString PlayableTexts::text(QStringView text) const
+{
+    const auto held = m_texts.constFind(text);
+    return held != m_texts.cend() ? *held : text.toString();
+}
+
+QStringList PlayableTexts::list(const QStringList &list) const
+{
+    const auto held = m_lists.constFind(list);
+    return held != m_lists.cend() ? *held : list;
+}

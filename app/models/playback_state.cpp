@@ -101,7 +101,294 @@ std::chrono::microseconds savedPosition(const QJsonObject &json)
 
 } // namespace
 
-PlaybackState PlaybackState::fromJson(const QJsonObject &json)
+namespace {
+
+// Reads the stored text's queue items straight from the text: a strict
+// reader of the plain form they are written in, which gives up (none) on
+// anything else.
+class StoredTextReader
+{
+public:
+    StoredTextReader(QStringView text, const PlayableTexts *held) : m_text(text), m_held(held) {}
+
+    // The top-level object: the items of "playables", and every other
+    // member as its text, to be read as JSON.
+    bool read(QList<Playable> &playables, QString &others)
+    {
+        if (!take(u'{'))
+            return false;
+        bool queueSeen = false;
+        others = QStringLiteral("{");
+        if (!take(u'}')) {
+            do {
+                skipBlanks();
+                const qsizetype keyStart = m_at;
+                std::optional<QString> key = string();
+                const QStringView keyText = m_text.mid(keyStart, m_at - keyStart);
+                if (!key || !take(u':'))
+                    return false;
+                if (*key == QLatin1String("playables")) {
+                    if (queueSeen || !queue(playables))
+                        return false;
+                    queueSeen = true;
+                    continue;
+                }
+                skipBlanks();
+                const qsizetype start = m_at;
+                if (!skipValue(0))
+                    return false;
+                if (others.size() > 1)
+                    others += QLatin1Char(',');
+                others += keyText;
+                others += QLatin1Char(':');
+                others += m_text.mid(start, m_at - start);
+            } while (take(u','));
+            if (!take(u'}'))
+                return false;
+        }
+        skipBlanks();
+        if (!queueSeen || m_at != m_text.size())
+            return false;
+        if (others.size() > 1)
+            others += QLatin1Char(',');
+        others += QLatin1String("\"playables\":[]}");
+        return true;
+    }
+
+private:
+    static constexpr int kDepth = 64;
+
+    void skipBlanks()
+    {
+        while (m_at < m_text.size()) {
+            const char16_t c = m_text.at(m_at).unicode();
+            if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t')
+                return;
+            ++m_at;
+        }
+    }
+    bool take(char16_t c)
+    {
+        skipBlanks();
+        if (m_at < m_text.size() && m_text.at(m_at).unicode() == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    std::optional<char16_t> hexUnit()
+    {
+        if (m_at + 4 > m_text.size())
+            return std::nullopt;
+        char16_t unit = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char16_t d = m_text.at(m_at + k).unicode();
+            int digit = -1;
+            if (d >= u'0' && d <= u'9')
+                digit = d - u'0';
+            else if (d >= u'a' && d <= u'f')
+                digit = d - u'a' + 10;
+            else if (d >= u'A' && d <= u'F')
+                digit = d - u'A' + 10;
+            if (digit < 0)
+                return std::nullopt;
+            unit = char16_t(unit * 16 + digit);
+        }
+        m_at += 4;
+        return unit;
+    }
+    std::optional<QString> string()
+    {
+        skipBlanks();
+        if (m_at >= m_text.size() || m_text.at(m_at) != u'"')
+            return std::nullopt;
+        const qsizetype start = ++m_at;
+        // Most texts hold no escape: taken whole.
+        while (m_at < m_text.size()) {
+            const char16_t c = m_text.at(m_at).unicode();
+            if (c == u'"') {
+                const QStringView view = m_text.mid(start, m_at - start);
+                QString plain = m_held ? m_held->text(view) : view.toString();
+                ++m_at;
+                return wellFormed(plain) ? std::optional<QString>(std::move(plain)) : std::nullopt;
+            }
+            if (c == u'\\')
+                break;
+            if (c < 0x20)
+                return std::nullopt;
+            ++m_at;
+        }
+        QString text = m_text.mid(start, m_at - start).toString();
+        while (m_at < m_text.size()) {
+            const char16_t c = m_text.at(m_at++).unicode();
+            if (c == u'"') {
+                if (m_held)
+                    text = m_held->text(text);
+                return wellFormed(text) ? std::optional<QString>(std::move(text)) : std::nullopt;
+            }
+            if (c < 0x20)
+                return std::nullopt;
+            if (c != u'\\') {
+                text += QChar(c);
+                continue;
+            }
+            if (m_at >= m_text.size())
+                return std::nullopt;
+            switch (m_text.at(m_at++).unicode()) {
+            case u'"': text += QLatin1Char('"'); break;
+            case u'\\': text += QLatin1Char('\\'); break;
+            case u'/': text += QLatin1Char('/'); break;
+            case u'b': text += QLatin1Char('\b'); break;
+            case u'f': text += QLatin1Char('\f'); break;
+            case u'n': text += QLatin1Char('\n'); break;
+            case u'r': text += QLatin1Char('\r'); break;
+            case u't': text += QLatin1Char('\t'); break;
+            case u'u': {
+                const std::optional<char16_t> unit = hexUnit();
+                if (!unit)
+                    return std::nullopt;
+                text += QChar(*unit);
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    // No lone surrogate: those the JSON reader may take otherwise.
+    static bool wellFormed(const QString &text)
+    {
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const QChar c = text.at(k);
+            if (c.isHighSurrogate()) {
+                if (k + 1 >= text.size() || !text.at(k + 1).isLowSurrogate())
+                    return false;
+                ++k;
+            } else if (c.isLowSurrogate()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::optional<QStringList> texts()
+    {
+        if (!take(u'['))
+            return std::nullopt;
+        QStringList list;
+        if (take(u']'))
+            return list;
+        do {
+            std::optional<QString> text = string();
+            if (!text)
+                return std::nullopt;
+            list.append(std::move(*text));
+        } while (take(u','));
+        if (!take(u']'))
+            return std::nullopt;
+        return list;
+    }
+    std::optional<Playable> item()
+    {
+        if (!take(u'{'))
+            return std::nullopt;
+        Playable playable;
+        int seen = 0;
+        do {
+            const std::optional<QString> key = string();
+            if (!key || !take(u':'))
+                return std::nullopt;
+            int bit = 0;
+            if (*key == QLatin1String("uri")) {
+                bit = 1;
+                std::optional<QString> uri = string();
+                if (!uri)
+                    return std::nullopt;
+                playable.uri = std::move(*uri);
+            } else if (*key == QLatin1String("title")) {
+                bit = 2;
+                std::optional<QString> title = string();
+                if (!title)
+                    return std::nullopt;
+                playable.title = std::move(*title);
+            } else if (*key == QLatin1String("subtitle") || *key == QLatin1String("description")) {
+                bit = *key == QLatin1String("subtitle") ? 4 : 8;
+                std::optional<QStringList> list = texts();
+                if (!list)
+                    return std::nullopt;
+                if (m_held)
+                    *list = m_held->list(*list);
+                (bit == 4 ? playable.subtitle : playable.description) = std::move(*list);
+            } else {
+                return std::nullopt;
+            }
+            if (seen & bit)
+                return std::nullopt;
+            seen |= bit;
+        } while (take(u','));
+        if (!take(u'}') || seen != 15)
+            return std::nullopt;
+        return playable;
+    }
+    bool queue(QList<Playable> &playables)
+    {
+        if (!take(u'['))
+            return false;
+        if (take(u']'))
+            return true;
+        PlayableListPool lists;
+        do {
+            std::optional<Playable> playable = item();
+            if (!playable)
+                return false;
+            lists.share(*playable);
+            playables.append(std::move(*playable));
+        } while (take(u','));
+        return take(u']');
+    }
+    // Any JSON value, checked only as far as finding its end; the JSON
+    // reader reads it afterwards.
+    bool skipValue(int depth)
+    {
+        if (depth > kDepth)
+            return false;
+        skipBlanks();
+        if (m_at >= m_text.size())
+            return false;
+        const char16_t c = m_text.at(m_at).unicode();
+        if (c == u'"')
+            return string().has_value();
+        if (c == u'{' || c == u'[') {
+            const char16_t close = c == u'{' ? u'}' : u']';
+            ++m_at;
+            if (take(close))
+                return true;
+            do {
+                if (c == u'{' && (!string() || !take(u':')))
+                    return false;
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (take(u','));
+            return take(close);
+        }
+        const qsizetype start = m_at;
+        while (m_at < m_text.size()) {
+            const char16_t d = m_text.at(m_at).unicode();
+            if (!(d == u'-' || d == u'+' || d == u'.' || (d >= u'0' && d <= u'9') || (d >= u'a' && d <= u'z')
+                  || (d >= u'A' && d <= u'Z')))
+                break;
+            ++m_at;
+        }
+        return m_at > start;
+    }
+
+    QStringView m_text;
+    const PlayableTexts *m_held = nullptr;
+    qsizetype m_at = 0;
+};
+
+// fromJson, with the queue's items already read when given.
+PlaybackState readState(const QJsonObject &json, const QList<Playable> *items)
 {
     using namespace platform::json;
     const PlaybackState defaults;
@@ -110,11 +397,18 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
     const qint64 index = savedInteger(json, u"index");
 
     const QJsonArray queue = requireArray(json, u"playables");
-    state.playables.reserve(queue.size());
-    for (const QJsonValue &element : queue) {
-        if (!element.isObject())
-            throw platform::JsonReadError("\"playables\" must hold objects");
-        state.playables.append(Playable::fromJson(element.toObject()));
+    if (items) {
+        state.playables = *items;
+    } else {
+        state.playables.reserve(queue.size());
+        PlayableListPool lists;
+        for (const QJsonValue &element : queue) {
+            if (!element.isObject())
+                throw platform::JsonReadError("\"playables\" must hold objects");
+            Playable playable = Playable::fromJson(element.toObject());
+            lists.share(playable);
+            state.playables.append(std::move(playable));
+        }
     }
     const qint64 count = state.playables.size();
     state.index = count == 0 ? 0 : std::clamp<qint64>(index, 0, count - 1);
@@ -125,7 +419,7 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
     state.pitch = requireNumber(json, u"pitch");
     if (state.pitch <= 0.0)
         state.pitch = fallBack(u"pitch", defaults.pitch);
-    state.volume = std::clamp(requireNumber(json, u"volume"), 0.0, maximumVolume);
+    state.volume = std::clamp(requireNumber(json, u"volume"), 0.0, PlaybackState::maximumVolume);
     state.shuffle = requireBool(json, u"shuffle");
     state.loop = loopFromJson(requireString(json, u"loop"));
     state.replayGain = replayGainFromJson(requireString(json, u"replay_gain"));
@@ -137,6 +431,30 @@ PlaybackState PlaybackState::fromJson(const QJsonObject &json)
         state.crossfadeDuration = std::chrono::microseconds(crossfade);
     state.position = savedPosition(json);
     return state;
+}
+
+} // namespace
+
+PlaybackState PlaybackState::fromJson(const QJsonObject &json)
+{
+    return readState(json, nullptr);
+}
+
+std::optional<PlaybackState> PlaybackState::fromStoredText(QStringView text, const PlayableTexts *texts)
+{
+    QList<Playable> playables;
+    QString others;
+    if (!StoredTextReader(text, texts).read(playables, others))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(others.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        return readState(document.object(), &playables);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -209,12 +527,15 @@ std::optional<PlaybackState> PlaybackState::salvage(const QString &text, qsizety
         if (ok)
             index = found;
     }
+    PlayableListPool lists;
     for (qsizetype i = 0; i < queue.size(); ++i) {
         const QJsonValue element = queue.at(i);
         if (!element.isObject())
             continue;
         readOrKeep([&] {
-            state.playables.append(Playable::fromJson(element.toObject()));
+            Playable playable = Playable::fromJson(element.toObject());
+            lists.share(playable);
+            state.playables.append(std::move(playable));
             if (index && *index == i)
                 savedIndex = state.playables.size() - 1;
         });

@@ -50,6 +50,17 @@ struct PlaybackState
     // reads as 0.
     static PlaybackState fromJson(const QJsonObject &json);
 
+    // The same reading of the stored text, without building a JSON document
+    // of the whole queue (for 100,000 items several hundred thousand small
+    // blocks that are freed again at once): the queue's items are read
+    // straight from the text, the other fields as fromJson reads them. None
+    // when the text is not in the plain form the items are written in (four
+    // known keys each, in any order; text without lone surrogates) or when
+    // fromJson would refuse it: fromJson then reads (or refuses) it as ever.
+    // With texts, an equal text or list held there is taken instead of a
+    // new copy.
+    static std::optional<PlaybackState> fromStoredText(QStringView text, const PlayableTexts *texts = nullptr);
+
     // What can be saved of a stored text fromJson refuses (a damaged row):
     // the queue items that read, the index when it reads (and its item was
     // kept), every other field that reads; the rest takes its default.

@@ -55,8 +55,14 @@
 namespace {
 
 // How long the program is left alone after its first frame before its idle
-// memory is read.
-constexpr int idleMs = 4000;
+// memory is read: 4 s, or SONARELL_BENCH_IDLE_MS (a stored queue of a large
+// library takes longer than that to come back).
+int idleTime()
+{
+    const int given = qEnvironmentVariableIntValue("SONARELL_BENCH_IDLE_MS");
+    return given > 0 ? given : 4000;
+}
+const int idleMs = idleTime();
 
 struct Figure
 {
@@ -309,21 +315,22 @@ QDBusMessage playerCall(const QString &interface, const QString &method, const Q
     return call;
 }
 
-QString playbackStatus()
+QVariant playerProperty(const QString &name)
 {
     const QDBusMessage reply = QDBusConnection::sessionBus().call(
         playerCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                   {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus")}),
+                   {QStringLiteral("org.mpris.MediaPlayer2.Player"), name}),
         QDBus::Block, 1000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+    return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
 // Leaves the queue of an opened track in the settings: opens a silent file
 // of the music folder over the bus once the library is loaded (the queue
-// becomes it and the shuffled library), pauses it, and ends the program,
-// which stores the queue as it closes.
+// becomes it and the shuffled library, which joins once the track has
+// played a moment: the player can then go on to a next item), pauses it,
+// and ends the program, which stores the queue as it closes.
 bool storeQueue(const QTemporaryDir &dir, int tracks)
 {
     const QString file = dir.filePath(QStringLiteral("music/open.wav"));
@@ -331,7 +338,7 @@ bool storeQueue(const QTemporaryDir &dir, int tracks)
         return false;
     std::printf("storing the queue of one opened track and the %d-track library...\n", tracks);
     std::fflush(stdout);
-    enum class Step { Library, Opened, Paused };
+    enum class Step { Library, Opened, Mixed, Paused };
     Step step = Step::Library;
     bool stored = false;
     QElapsedTimer waited;
@@ -349,7 +356,11 @@ bool storeQueue(const QTemporaryDir &dir, int tracks)
                 }
                 return sinceFrame > 600000;
             case Step::Opened:
-                if (playbackStatus() == QLatin1String("Playing")) {
+                if (playerProperty(QStringLiteral("PlaybackStatus")).toString() == QLatin1String("Playing"))
+                    step = Step::Mixed;
+                return waited.elapsed() > 300000;
+            case Step::Mixed:
+                if (playerProperty(QStringLiteral("CanGoNext")).toBool()) {
                     QDBusConnection::sessionBus().send(
                         playerCall(QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Pause")));
                     waited.restart();
@@ -364,8 +375,13 @@ bool storeQueue(const QTemporaryDir &dir, int tracks)
             return true;
         },
         0, 1200000);
+    // With what its journal still holds.
     const QFileInfo settings(dir.filePath(QStringLiteral("config/Configuration.DB")));
-    std::printf("stored: %s; Configuration.DB %.1f MiB\n", stored ? "yes" : "NO", settings.size() / 1048576.0);
+    const QFileInfo journal(dir.filePath(QStringLiteral("config/Configuration.DB-wal")));
+    const qint64 size = settings.size() + (journal.exists() ? journal.size() : 0);
+    // The queue of 100,000 items takes megabytes; far less means it was not stored.
+    stored = stored && size > qint64(tracks) * 16;
+    std::printf("stored: %s; Configuration.DB %.1f MiB\n", stored ? "yes" : "NO", size / 1048576.0);
     std::fflush(stdout);
     return stored;
 }

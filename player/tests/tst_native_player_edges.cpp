@@ -441,13 +441,22 @@ private slots:
     void listFileIsPrivateAndGone_data()
     {
         QTest::addColumn<QString>("awkward"); // a file name that cannot sit on a line; empty: none
-        QTest::newRow("whole queue in one list") << QString();
-        QTest::newRow("item by item") << QStringLiteral("line\nbreak.wav");
+        QTest::addColumn<int>("rounds");      // the fixtures A, B, C this many times over
+        QTest::addColumn<int>("lists");       // list files expected
+        QTest::newRow("whole queue in one list") << QString() << 1 << 1;
+        QTest::newRow("item by item") << QStringLiteral("line\nbreak.wav") << 1 << 0;
+        // libmpv holds its lock while it takes a list in: a long queue goes
+        // in slices of at most 2,000 addresses, in order.
+        QTest::newRow("a long queue in slices") << QString() << 1401 << 3;
     }
     void listFileIsPrivateAndGone()
     {
         QFETCH(QString, awkward);
-        QList<Media> medias = mediasOf(QStringLiteral("ABC"));
+        QFETCH(int, rounds);
+        QFETCH(int, lists);
+        QList<Media> medias;
+        for (int round = 0; round < rounds; ++round)
+            medias << mediasOf(QStringLiteral("ABC"));
         QString path;
         if (!awkward.isEmpty()) {
             path = copyFixture('D', awkward);
@@ -467,16 +476,21 @@ private slots:
         QVERIFY(spy.present().isEmpty());
         testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QVERIFY2(spy.present().isEmpty(), qPrintable(spy.present().join(',')));
-        if (!awkward.isEmpty()) {
-            QCOMPARE(spy.seen.size(), 0);
-        } else {
-            QCOMPARE(spy.seen.size(), 1);
-            QCOMPARE(spy.seen[0].mode, mode_t(0600));
-            QByteArray expected;
-            for (const QString &address : sanitized(medias))
-                expected += address.toUtf8() + '\n';
-            QCOMPARE(spy.seen[0].content, expected);
+        QCOMPARE(spy.seen.size(), lists);
+        QByteArray expected;
+        for (const QString &address : sanitized(medias))
+            expected += address.toUtf8() + '\n';
+        qsizetype lines = 0;
+        for (const ListFileSpy::Seen &seen : std::as_const(spy.seen)) {
+            QCOMPARE(seen.mode, mode_t(0600));
+            QVERIFY(seen.content.count('\n') <= 2000);
+            lines += seen.content.count('\n');
+            if (lists == 1)
+                QCOMPARE(seen.content, expected);
+            else
+                QVERIFY(expected.contains(seen.content));
         }
+        QCOMPARE(lines, awkward.isEmpty() ? medias.size() : 0);
         QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p), sanitized(medias), kTimeout);
     }
 

@@ -469,7 +469,7 @@ QCoro::Task<std::optional<PlaybackState>> Configuration::salvagePlaybackState(QS
     co_return salvaged;
 }
 
-QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
+QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<const PlayableTexts> texts)
 {
     if (!m_unparsedPlaybackState) {
         // A copy: QCoro's co_return moves from what it is given.
@@ -480,14 +480,21 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState()
     const quint64 writes = m_playbackStateWrites;
     const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
     // Parsed off the caller's thread; a failure comes back as its error.
-    const auto parse = [](QString text) -> std::pair<PlaybackState, std::exception_ptr> {
+    const auto parse = [](QString text, std::shared_ptr<const PlayableTexts> texts)
+        -> std::pair<PlaybackState, std::exception_ptr> {
+        // Read straight from the text when it is in its plain form.
+        if (std::optional<PlaybackState> read = PlaybackState::fromStoredText(text, texts.get()))
+            return {std::move(*read), nullptr};
         try {
             return {Codec<PlaybackState>::decode(StoredValue(Database::decodeJson(text))), nullptr};
         } catch (...) {
             return {PlaybackState{}, std::current_exception()};
         }
     };
-    std::pair<PlaybackState, std::exception_ptr> parsed = co_await QtConcurrent::run(parse, text);
+    std::pair<PlaybackState, std::exception_ptr> parsed = co_await QtConcurrent::run(parse, text, texts);
+    // The texts of a whole library: freed on a worker.
+    if (texts)
+        platform::releaseOnWorker(std::exchange(texts, {}));
     PlaybackState state = std::move(parsed.first);
     if (parsed.second) {
         const QString copy = co_await keepUnreadable(key);

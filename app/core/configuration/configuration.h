@@ -116,7 +116,15 @@ public:
     // playback state came meanwhile, which stays), else the field as it is.
     // A state that does not parse is handled as refresh() handles it (a copy
     // kept aside, the items that still read salvaged, else empty).
-    QCoro::Task<PlaybackState> loadPlaybackState();
+    // With texts, the items take the equal texts held there (the library's)
+    // instead of new copies.
+    QCoro::Task<PlaybackState> loadPlaybackState(std::shared_ptr<const PlayableTexts> texts = {});
+    // The length of the stored text that loadPlaybackState() has still to
+    // parse; 0 when there is none.
+    qsizetype unparsedPlaybackStateLength() const
+    {
+        return m_unparsedPlaybackState ? m_unparsedPlaybackState->size() : 0;
+    }
 
     // Writes the row of every given field in one transaction, then assigns
     // the fields. A failed write throws and changes neither the store nor

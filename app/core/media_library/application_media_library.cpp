@@ -133,6 +133,11 @@ QCoro::Task<> ApplicationMediaLibrary::initialLoad() const
     co_await loaded;
 }
 
+bool ApplicationMediaLibrary::initialLoadFinished() const
+{
+    return !m_initialLoad || m_initialLoad->future().isFinished();
+}
+
 bool ApplicationMediaLibrary::isInitialized()
 {
     return s_instance != nullptr;

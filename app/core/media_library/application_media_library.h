@@ -67,6 +67,8 @@ public:
     // Completes once the lists and playlists of the start have been loaded
     // (whether or not that succeeded); at once when there is no such load.
     QCoro::Task<> initialLoad() const;
+    // Whether that load has completed (true when there is none).
+    bool initialLoadFinished() const;
     // Whether ensureInitialized() has made the instance.
     static bool isInitialized();
     // The instance; throws std::logic_error before ensureInitialized().

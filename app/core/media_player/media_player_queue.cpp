@@ -47,8 +47,13 @@ PreparedOpen prepareOpen(QList<Playable> playables, bool shuffle, QList<medialib
     if (!mixTracks.isEmpty()) {
         QList<Playable> mix;
         mix.reserve(mixTracks.size());
-        for (const medialibrary::Track &track : std::as_const(mixTracks))
-            mix.append(TrackMappers::toPlayable(track));
+        // Each album's description (album, year) is held once.
+        PlayableListPool lists;
+        for (const medialibrary::Track &track : std::as_const(mixTracks)) {
+            Playable playable = TrackMappers::toPlayable(track);
+            playable.description = lists.shared(playable.description);
+            mix.append(std::move(playable));
+        }
         std::shuffle(mix.begin(), mix.end(), random);
         playables.append(mix);
     }

@@ -13,6 +13,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/media_player/playback_state_autosave.h"
 #include "app/mappers/media_player_state_mappers.h"
+#include "app/mappers/track_mappers.h"
 #include "app/state/artist_image_notifier.h"
 #include "app/state/layouts_localizations_binding.h"
 #include "app/state/lyrics_notifier.h"
@@ -49,7 +50,11 @@
 #include "window/launch_arguments.h"
 #include "window/single_instance.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtConcurrent>
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
@@ -103,6 +108,37 @@ int signalPipe[2] = {-1, -1};
 // signal pipe).
 int watchdogPipe[2] = {-1, -1};
 constexpr int kSignalGraceSeconds = 8;
+
+// A stored queue this long (its text, about 1,500 items) waits at most
+// kLibraryWait for the library's stored lists, to be read with their texts.
+constexpr qsizetype kLibraryWaitText = 256 * 1024;
+constexpr std::chrono::milliseconds kLibraryWait{5000};
+
+// The library's texts for the stored queue to be read with (made on a
+// worker thread), so that its items of the library hold the tracks' own
+// texts rather than copies; none without a library or a long stored queue.
+// The lists are read after the first frame as the queue is: a long queue
+// waits a while for them.
+QCoro::Task<std::shared_ptr<const PlayableTexts>> libraryTexts()
+{
+    if (!Configuration::hasInstance() || !ApplicationMediaLibrary::isInitialized()
+        || Configuration::instance().unparsedPlaybackStateLength() < kLibraryWaitText)
+        co_return std::shared_ptr<const PlayableTexts>();
+    QPointer<ApplicationMediaLibrary> library = &ApplicationMediaLibrary::instance();
+    QElapsedTimer waited;
+    waited.start();
+    while (library && library->tracks().isEmpty() && !library->initialLoadFinished()
+           && waited.elapsed() < kLibraryWait.count())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    if (!library || library->tracks().isEmpty())
+        co_return std::shared_ptr<const PlayableTexts>();
+    const QList<medialibrary::Track> tracks = library->tracks();
+    QFuture<std::shared_ptr<const PlayableTexts>> making = QtConcurrent::run([tracks] {
+        return std::make_shared<const PlayableTexts>(TrackMappers::libraryTexts(tracks));
+    });
+    std::shared_ptr<const PlayableTexts> texts = co_await making;
+    co_return std::shared_ptr<const PlayableTexts>(texts);
+}
 
 void onSignal(int number)
 {
@@ -587,14 +623,17 @@ QCoro::Task<> Application::runRootStart()
         QCoro::Task<> restore = [](RestoreFunction restore) -> QCoro::Task<> {
             PlaybackState stored;
             try {
-                stored = co_await Configuration::instance().loadPlaybackState();
+                std::shared_ptr<const PlayableTexts> texts = co_await libraryTexts();
+                stored = co_await Configuration::instance().loadPlaybackState(std::move(texts));
                 co_await restore(stored);
             } catch (...) {
                 platform::printError(lcApplication(), QStringLiteral("restore"), std::current_exception());
             }
             StartupState::instance().markRestored();
-            // From here on a changed queue is stored as it changes.
-            if (playbackAutosave())
+            // From here on a changed queue is stored as it changes; not when
+            // the restore ends during a close, which kept the stored state as
+            // it was (the player going down would be stored as the queue).
+            if (playbackAutosave() && !WindowLifecycle::instance().closeUnderWay())
                 playbackAutosave()->start(stored);
         }(m_restore);
         try {

@@ -3,7 +3,9 @@
 #include "app/mappers/playlist_entry_mappers.h"
 #include "app/mappers/string_extensions.h"
 #include "app/mappers/track_mappers.h"
+#include "app/models/playback_state.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 class AppMappersTest : public QObject
@@ -85,6 +87,50 @@ private slots:
         QCOMPARE(playable.title, "Tone flac");
         QCOMPARE(playable.subtitle, (QStringList{"Second Artist", "First Artist"}));
         QCOMPARE(playable.description, description);
+    }
+
+    // A stored queue read with the library's texts: an item of the library
+    // holds its track's own texts (the same storage, not a copy), and so do
+    // the equal texts of an item whose track changed since; an item from
+    // outside the library holds texts of its own. The queue reads the same.
+    void queueReadWithLibraryTexts()
+    {
+        auto track = [](int n, const QString &album) {
+            medialibrary::Track::Fields fields;
+            fields.uri = QStringLiteral("/music/%1.flac").arg(n);
+            fields.title = QStringLiteral("Track %1").arg(n);
+            fields.album = album;
+            fields.year = 2001;
+            fields.artists = {QStringLiteral("Artist %1").arg(n)};
+            return medialibrary::Track(fields);
+        };
+        const QList<medialibrary::Track> library{track(1, "A"), track(2, "A"), track(3, "B"), track(4, "A")};
+        Playable retitled = TrackMappers::toPlayable(library[2]);
+        retitled.title = QStringLiteral("Old title");
+        const Playable outside{QStringLiteral("https://radio.example/live"), QStringLiteral("live"),
+                               {QStringLiteral("Someone")}, {}};
+        const PlaybackState state{.playables = {TrackMappers::toPlayable(library[0]), retitled, outside,
+                                                TrackMappers::toPlayable(library[3])}};
+        const PlayableTexts texts = TrackMappers::libraryTexts(library);
+        const std::optional<PlaybackState> read = PlaybackState::fromStoredText(state.toJsonText(), &texts);
+        QVERIFY(read);
+        QCOMPARE(*read, state);
+        const QList<Playable> &items = read->playables;
+        for (const auto &[row, own] : {std::pair{0, library[0]}, std::pair{3, library[3]}}) {
+            QCOMPARE(items[row].uri.constData(), own.uri().constData());
+            QCOMPARE(items[row].title.constData(), own.title().constData());
+            QVERIFY(items[row].subtitle.isSharedWith(own.artists()));
+        }
+        // One album, one year: one description list.
+        QVERIFY(items[3].description.isSharedWith(items[0].description));
+        QCOMPARE(items[1].uri.constData(), library[2].uri().constData());
+        QVERIFY(items[1].title != library[2].title());
+        QVERIFY(items[2].uri.constData() != nullptr);
+        // Without the library's texts: copies of its own.
+        const std::optional<PlaybackState> alone = PlaybackState::fromStoredText(state.toJsonText());
+        QVERIFY(alone);
+        QCOMPARE(*alone, state);
+        QVERIFY(alone->playables[0].uri.constData() != library[0].uri().constData());
     }
 
     void playlistEntryImageKey()

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <chrono>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -254,6 +256,118 @@ private slots:
         QCOMPARE(PlaybackState::fromJson(json).index, 0);
         json["rate"] = QJsonValue(QJsonValue::Null);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PlaybackState::fromJson(json));
+    }
+
+    // The stored text read straight from the text gives what the JSON
+    // reader gives, whatever form the text was written in (the ordered
+    // writer's, an older one with sorted keys, indented); a text in no plain
+    // form is left to the JSON reader (none).
+    void storedTextReadDirectly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("direct"); // read without the JSON reader
+
+        PlaybackState odd{
+            .index = 2,
+            .playables = {samplePlayable(1),
+                          Playable{.uri = QStringLiteral("https://radio.example/a?b=1&c=\"2\""),
+                                   .title = QStringLiteral("Tab\there, line\nbreak, back\\slash /, é, 😀, \u0001"),
+                                   .subtitle = {},
+                                   .description = {}},
+                          samplePlayable(3)},
+            .rate = 1.5,
+            .pitch = 0.75,
+            .volume = 150.0,
+            .shuffle = true,
+            .loop = Loop::one,
+            .replayGain = ReplayGain::track,
+            .replayGainPreamp = -2.5,
+            .crossfadeDuration = 3s,
+            .position = 1500ms,
+        };
+        QTest::newRow("ordered writer") << odd.toJsonText() << true;
+        QTest::newRow("sorted keys, as an older writer left them")
+            << QString::fromUtf8(QJsonDocument(odd.toJson()).toJson(QJsonDocument::Compact)) << true;
+        QTest::newRow("indented") << QString::fromUtf8(QJsonDocument(odd.toJson()).toJson(QJsonDocument::Indented))
+                                  << true;
+        QTest::newRow("empty queue") << PlaybackState{}.toJsonText() << true;
+        QTest::newRow("escaped texts")
+            << QStringLiteral("{\"index\":7,\"playables\":[{\"uri\":\"\\/a\\u00e9\\ud83d\\ude00.flac\",\"title\":\"\\\"T\\\"\\b\\f\\r\","
+                              "\"subtitle\":[\"x\"],\"description\":[]}],\"rate\":1,\"pitch\":1.0,\"volume\":100,"
+                              "\"shuffle\":false,\"loop\":\"all\",\"replay_gain\":\"album\",\"replay_gain_preamp\":1e1,"
+                              "\"crossfade_duration\":2.5e6}")
+            << true;
+        // Left to the JSON reader: what it makes of them stays its own.
+        QTest::newRow("lone surrogate")
+            << QStringLiteral("{\"index\":0,\"playables\":[{\"uri\":\"\\ud800\",\"title\":\"t\",\"subtitle\":[],\"description\":[]}],"
+                              "\"rate\":1,\"pitch\":1,\"volume\":100,\"shuffle\":false,\"loop\":\"off\",\"replay_gain\":\"off\","
+                              "\"replay_gain_preamp\":0,\"crossfade_duration\":0}")
+            << false;
+        QTest::newRow("an item with a key of its own")
+            << QStringLiteral("{\"index\":0,\"playables\":[{\"uri\":\"u\",\"title\":\"t\",\"subtitle\":[],\"description\":[],\"x\":1}],"
+                              "\"rate\":1,\"pitch\":1,\"volume\":100,\"shuffle\":false,\"loop\":\"off\",\"replay_gain\":\"off\","
+                              "\"replay_gain_preamp\":0,\"crossfade_duration\":0}")
+            << false;
+    }
+    void storedTextReadDirectly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, direct);
+        const std::optional<PlaybackState> read = PlaybackState::fromStoredText(text);
+        QCOMPARE(read.has_value(), direct);
+        if (direct)
+            QCOMPARE(*read, PlaybackState::fromJson(QJsonDocument::fromJson(text.toUtf8()).object()));
+    }
+
+    // What the JSON reader refuses is refused here too (none), and so left to
+    // the reader, which refuses it with its error; nothing is taken half.
+    void storedTextRefusesWhatJsonRefuses_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString valid = PlaybackState{.playables = {samplePlayable(1)}}.toJsonText();
+        QTest::newRow("not JSON") << QStringLiteral("{\"index\":0,\"playables\":[");
+        QTest::newRow("trailing text") << valid + QStringLiteral("x");
+        QTest::newRow("unknown loop") << QString(valid).replace(QStringLiteral("\"loop\":\"off\""),
+                                                               QStringLiteral("\"loop\":\"forever\""));
+        QTest::newRow("missing rate") << QString(valid).replace(QStringLiteral("\"rate\":1.0,"), QString());
+        QTest::newRow("item without title")
+            << QString(valid).replace(QStringLiteral("\"title\":\"Title \\\"1\\\"\","), QString());
+        QTest::newRow("number in a subtitle") << QString(valid).replace(QStringLiteral("\"Artist A\""),
+                                                                         QStringLiteral("1"));
+        QTest::newRow("queue twice") << QString(valid).replace(QStringLiteral("\"rate\""),
+                                                                QStringLiteral("\"playables\":[],\"rate\""));
+        QTest::newRow("bad escape") << QString(valid).replace(QStringLiteral("Artist A"), QStringLiteral("Artist \\q"));
+        QTest::newRow("control character") << QString(valid).replace(QStringLiteral("Artist A"),
+                                                                      QStringLiteral("Artist\nA"));
+    }
+    void storedTextRefusesWhatJsonRefuses()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!PlaybackState::fromStoredText(text).has_value());
+    }
+
+    // A queue of a whole library repeats each artist's and album's lists:
+    // read back, equal lists are held once.
+    void readQueueHoldsEqualListsOnce()
+    {
+        PlaybackState state;
+        for (int n = 0; n < 6; ++n)
+            state.playables << Playable{.uri = QStringLiteral("/music/%1.flac").arg(n),
+                                        .title = QStringLiteral("Track %1").arg(n),
+                                        .subtitle = {QStringLiteral("Artist %1").arg(n % 2)},
+                                        .description = {QStringLiteral("Album %1").arg(n % 3), QStringLiteral("2001")}};
+        const QString text = state.toJsonText();
+        const PlaybackState viaJson = PlaybackState::fromJson(QJsonDocument::fromJson(text.toUtf8()).object());
+        const std::optional<PlaybackState> direct = PlaybackState::fromStoredText(text);
+        QVERIFY(direct);
+        for (const PlaybackState &read : {viaJson, *direct}) {
+            QCOMPARE(read, state);
+            for (int n = 2; n < 6; ++n) {
+                QVERIFY(read.playables[n].subtitle.isSharedWith(read.playables[n % 2].subtitle));
+                QVERIFY(read.playables[n].description.isSharedWith(read.playables[n % 3].description));
+            }
+            QVERIFY(!read.playables[1].subtitle.isSharedWith(read.playables[0].subtitle));
+        }
     }
 
     void lastfmSession()

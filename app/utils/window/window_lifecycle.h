@@ -78,6 +78,8 @@ public:
 
     // A close has been granted; the application is going down.
     bool closing() const { return m_granted; }
+    // A close flow runs, or one has been granted.
+    bool closeUnderWay() const { return m_running || m_granted; }
 
 signals:
     // The running close flow ended with this answer.
