@@ -1,4 +1,5 @@
 #include "app/ui/now_playing/mesh_gradient.h"
+#include "app/ui/now_playing/color_list.h"
 
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
@@ -35,17 +36,12 @@ MeshGradient::MeshGradient(QQuickItem *parent)
 
 QVariantList MeshGradient::colors() const
 {
-    QVariantList out;
-    for (const QColor &color : m_colors)
-        out << color;
-    return out;
+    return toVariantList(m_colors);
 }
 
 void MeshGradient::setColors(const QVariantList &colors)
 {
-    QList<QColor> next;
-    for (const QVariant &value : colors)
-        next << value.value<QColor>();
+    const QList<QColor> next = toColorList(colors);
     if (next == m_colors)
         return;
     m_colors = next;

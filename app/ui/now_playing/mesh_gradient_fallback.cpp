@@ -1,4 +1,5 @@
 #include "app/ui/now_playing/mesh_gradient_fallback.h"
+#include "app/ui/now_playing/color_list.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,17 +12,12 @@ MeshGradientFallback::MeshGradientFallback(QQuickItem *parent)
 
 QVariantList MeshGradientFallback::colors() const
 {
-    QVariantList out;
-    for (const QColor &color : m_colors)
-        out << color;
-    return out;
+    return toVariantList(m_colors);
 }
 
 void MeshGradientFallback::setColors(const QVariantList &colors)
 {
-    QList<QColor> next;
-    for (const QVariant &value : colors)
-        next << value.value<QColor>();
+    const QList<QColor> next = toColorList(colors);
     if (next == m_colors)
         return;
     m_colors = next;
