@@ -123,6 +123,41 @@ class FoldersTest : public QObject
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    // The folders tab in a window of its own; `model` is null (and the test
+    // failed) when it could not be shown.
+    struct ShownTab
+    {
+        std::unique_ptr<QObject> object;
+        std::unique_ptr<QQuickWindow> window; // goes before the tab
+        QQuickItem *screen = nullptr;
+        QQuickItem *explorer = nullptr;
+        FileExplorerModel *model = nullptr;
+    };
+    ShownTab showTab(QSize size)
+    {
+        ShownTab tab;
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
+        tab.object.reset(component.create());
+        tab.screen = qobject_cast<QQuickItem *>(tab.object.get());
+        if (!tab.screen) {
+            QTest::qFail(qPrintable(component.errorString()), __FILE__, __LINE__);
+            return tab;
+        }
+        tab.window = std::make_unique<QQuickWindow>();
+        tab.window->resize(size);
+        tab.screen->setParentItem(tab.window->contentItem());
+        tab.screen->setSize(size);
+        tab.window->show();
+        if (!QTest::qWaitForWindowExposed(tab.window.get())) {
+            QTest::qFail("the window was not shown", __FILE__, __LINE__);
+            return tab;
+        }
+        tab.explorer = tab.screen->property("explorer").value<QQuickItem *>();
+        tab.model = tab.explorer ? tab.explorer->property("model").value<FileExplorerModel *>() : nullptr;
+        return tab;
+    }
+
     static void enter(FileExplorerModel &model, const QString &path)
     {
         model.navigateToPath(path);
@@ -396,21 +431,10 @@ private slots:
     // markup is shown literally.
     void tabInAWindow()
     {
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QQuickWindow window;
-        window.resize(1000, 640);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1000, 640));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *explorer = screen->property("explorer").value<QQuickItem *>();
-        QVERIFY(explorer);
-        auto *model = explorer->property("model").value<FileExplorerModel *>();
-        QVERIFY(model);
+        const ShownTab tab = showTab(QSize(1000, 640));
+        QVERIFY(tab.model);
+        QQuickItem *screen = tab.screen;
+        FileExplorerModel *model = tab.model;
         auto *back = screen->findChild<QQuickItem *>(QStringLiteral("fileExplorerBack"));
         QVERIFY(back);
         QVERIFY(!back->isEnabled());
@@ -473,19 +497,11 @@ private slots:
         useTheme(ThemeMode::light, layoutVariant);
         Selection &selection = Selection::instance();
         selection.clear();
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QQuickWindow window;
-        window.resize(1000, 640);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1000, 640));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
-        QVERIFY(model);
+        ShownTab tab = showTab(QSize(1000, 640));
+        QVERIFY(tab.model);
+        QQuickItem *screen = tab.screen;
+        QQuickWindow &window = *tab.window;
+        FileExplorerModel *model = tab.model;
         QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
         enter(*model, m_env.music);
         enter(*model, m_sub);
@@ -559,7 +575,7 @@ private slots:
             QCOMPARE(tapped.size(), 0);
         }
         selection.clear();
-        object.reset();
+        tab.object.reset();
         useTheme(ThemeMode::light);
         testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
     }
@@ -598,20 +614,11 @@ private slots:
         for (int i = 0; i < 90; ++i)
             QVERIFY(QDir().mkpath(QStringLiteral("%1/folder %2").arg(many).arg(i, 2, 10, QLatin1Char('0'))));
 
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QQuickWindow window;
-        window.resize(1000, 640);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1000, 640));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *explorer = screen->property("explorer").value<QQuickItem *>();
-        auto *model = explorer->property("model").value<FileExplorerModel *>();
-        QVERIFY(model);
+        ShownTab tab = showTab(QSize(1000, 640));
+        QVERIFY(tab.model);
+        QQuickItem *screen = tab.screen;
+        QQuickItem *explorer = tab.explorer;
+        FileExplorerModel *model = tab.model;
         // The tab is the page shown (its back steps count).
         explorer->setProperty("active", true);
         QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
@@ -642,7 +649,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(view->property("contentY").toReal(), offset);
 
-        object.reset();
+        tab.object.reset();
         useTheme(ThemeMode::light);
         testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
     }
@@ -666,19 +673,10 @@ private slots:
             useTheme(ThemeMode::light);
             testsupport::waitFor(notifier.setViewType(viewType));
         });
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QQuickWindow window;
-        window.resize(412, 915);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(412, 915));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
-        QVERIFY(model);
+        const ShownTab tab = showTab(QSize(412, 915));
+        QVERIFY(tab.model);
+        QQuickItem *screen = tab.screen;
+        FileExplorerModel *model = tab.model;
         QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
         enter(*model, m_env.music);
         enter(*model, m_sub);
@@ -729,19 +727,10 @@ private slots:
             QDir(top).removeRecursively();
             useTheme(ThemeMode::light);
         });
-        QQmlComponent component(m_engine.get());
-        component.setData("import QtQuick\nimport Sonarell.LibraryScreens\nFoldersScreen { }", QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto *screen = qobject_cast<QQuickItem *>(object.get());
-        QQuickWindow window;
-        window.resize(width, 640);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(width, 640));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *model = screen->property("explorer").value<QQuickItem *>()->property("model").value<FileExplorerModel *>();
-        QVERIFY(model);
+        const ShownTab tab = showTab(QSize(width, 640));
+        QVERIFY(tab.model);
+        QQuickItem *screen = tab.screen;
+        FileExplorerModel *model = tab.model;
         QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
         enter(*model, m_env.music);
         QString path = m_env.music;
