@@ -116,7 +116,7 @@ class DesktopScreensTest : public QObject
     }
     QQuickItem *named(const QString &name, QQuickItem *from = nullptr) const
     {
-        return first(from ? from : window()->contentItem(), [&](QQuickItem *item) { return item->objectName() == name; });
+        return programrun::namedIn(window(), name, from);
     }
     QQuickItem *showing(QQuickItem *from, const QString &text) const
     {
@@ -151,20 +151,11 @@ class DesktopScreensTest : public QObject
     }
     QQuickItem *topPage() const
     {
-        QQuickItem *stack = named(Router::instance().navigator() == Router::Navigator::Root ? QStringLiteral("rootStack")
-                                  : Router::instance().navigator() == Router::Navigator::Home
-                                      ? QStringLiteral("homeStack")
-                                      : QStringLiteral("libraryStack"));
-        return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        return programrun::topPageIn(window());
     }
     bool idle() const
     {
-        for (const char *stackName : {"rootStack", "homeStack", "libraryStack"}) {
-            QQuickItem *stack = named(QString::fromLatin1(stackName));
-            if (stack && stack->property("busy").toBool())
-                return false;
-        }
-        return true;
+        return programrun::navigatorsIdle(window());
     }
     void go(const QString &location)
     {

@@ -5,6 +5,7 @@
 // a look along the window's visual tree.
 
 #include "app/core/startup/tests/throw_away_home.h"
+#include "app/ui/router/router.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
 
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <functional>
@@ -59,6 +61,34 @@ inline QQuickItem *firstVisible(QQuickItem *from, const std::function<bool(QQuic
     QList<QQuickItem *> found;
     collectVisible(from, test, found);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// The first visible item of that object name in the window (or below `from`).
+inline QQuickItem *namedIn(QQuickWindow *window, const QString &name, QQuickItem *from = nullptr)
+{
+    return firstVisible(from ? from : window->contentItem(),
+                        [&](QQuickItem *item) { return item->objectName() == name; });
+}
+
+// The page on top of the navigator that shows the current location.
+inline QQuickItem *topPageIn(QQuickWindow *window)
+{
+    const Router::Navigator navigator = Router::instance().navigator();
+    QQuickItem *stack = namedIn(window, navigator == Router::Navigator::Root   ? QStringLiteral("rootStack")
+                                        : navigator == Router::Navigator::Home ? QStringLiteral("homeStack")
+                                                                               : QStringLiteral("libraryStack"));
+    return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+}
+
+// Every navigator has ended its transition.
+inline bool navigatorsIdle(QQuickWindow *window)
+{
+    for (const char *name : {"rootStack", "homeStack", "libraryStack"}) {
+        QQuickItem *stack = namedIn(window, QString::fromLatin1(name));
+        if (stack && stack->property("busy").toBool())
+            return false;
+    }
+    return true;
 }
 
 } // namespace programrun

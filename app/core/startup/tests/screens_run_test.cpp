@@ -52,7 +52,7 @@ class ScreensRunTest : public QObject
     }
     QQuickItem *named(const QString &name, QQuickItem *from = nullptr) const
     {
-        return first(from ? from : window()->contentItem(), [&](QQuickItem *item) { return item->objectName() == name; });
+        return programrun::namedIn(window(), name, from);
     }
     // Popups (menus, dialogs) live in the window's overlay.
     QQuickItem *overlayRoot() const { return window()->contentItem(); }
@@ -85,22 +85,13 @@ class ScreensRunTest : public QObject
     // The page on top of the navigator that shows the current location.
     QQuickItem *topPage() const
     {
-        QQuickItem *stack = named(Router::instance().navigator() == Router::Navigator::Root ? QStringLiteral("rootStack")
-                                  : Router::instance().navigator() == Router::Navigator::Home
-                                      ? QStringLiteral("homeStack")
-                                      : QStringLiteral("libraryStack"));
-        return stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+        return programrun::topPageIn(window());
     }
 
     // Every navigator has ended its transition.
     bool idle() const
     {
-        for (const char *name : {"rootStack", "homeStack", "libraryStack"}) {
-            QQuickItem *stack = named(QString::fromLatin1(name));
-            if (stack && stack->property("busy").toBool())
-                return false;
-        }
-        return true;
+        return programrun::navigatorsIdle(window());
     }
 
     // Clicks the item showing text on the top page.
