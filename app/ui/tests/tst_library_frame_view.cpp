@@ -26,6 +26,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QPointer>
+#include <QtQuickTest/quicktest.h>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -293,6 +294,8 @@ private slots:
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
         const QStringList paths{"albums", "tracks", "artists", "genres", "folders", "playlists"};
         QTRY_VERIFY(find("libraryTab-playlists") && find("libraryTab-genres"));
+        // The new tabs are placed in their row when the window next polishes.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
         auto *area = find("libraryTabArea");
         auto *field = find("librarySearchField");
         QVERIFY(area && field);
