@@ -39,6 +39,8 @@ Item {
     // The scroll listener runs only after an intro: a static page keeps its
     // hero look.
     property bool listening: false
+    // The collapsed bar has content passing under it.
+    readonly property bool scrolledUnder: flick.contentY > expandedHeight - toolbarHeight
 
     readonly property bool hasPalette: screen.palette !== null && screen.palette !== undefined && screen.palette.length > 0
     readonly property color bandColor: hasPalette ? screen.palette[0] : theme.appBar.backgroundColor
@@ -336,6 +338,17 @@ Item {
                 Item { width: 8; height: 1 }
             }
         }
+    }
+
+    // The bar's shadow over the content: always with a hero (the bar is
+    // always raised), otherwise once content passes under it.
+    ElevationShadow {
+        objectName: "heroHeaderShadow"
+        anchors.top: header.bottom
+        width: parent.width
+        height: implicitHeight
+        elevation: layout.hasHero || layout.scrolledUnder ? layout.theme.appBar.elevation : 0
+        shadowColor: layout.theme.appBar.shadowColor
     }
 
     // Without a hero the first two actions float at the bottom right.

@@ -38,6 +38,13 @@ Item {
     property bool actionsVisible: false
 
     readonly property color bandColor: theme.appBar.backgroundColor
+    // Once the bar has collapsed, the content passes under it: the bar then
+    // takes the band colour tinted 8 % towards the app bar's surface tint,
+    // so that what scrolls under it (the tab bar, the action buttons) is
+    // seen to go under an edge rather than to stop short of the page's top.
+    readonly property bool scrolledUnder: flick.contentY > expandedHeight - toolbarHeight
+    readonly property color scrolledUnderColor: theme.appBar.surfaceTintColor.a > 0
+        ? Layouts.lerpColor(bandColor, theme.appBar.surfaceTintColor, 0.08) : bandColor
     readonly property color appBarIconTarget: !hasHero ? theme.appBar.iconColor
         : heroVisible ? "white"
         : !theme.hasIconColors ? theme.appBar.iconColor
@@ -218,8 +225,12 @@ Item {
         objectName: "heroHeader"
         width: parent.width
         height: HeroMobileGeometry.headerHeight(layout.expandedHeight, layout.toolbarHeight, layout.topInset, flick.contentY)
-        color: layout.bandColor
+        color: layout.scrolledUnder ? layout.scrolledUnderColor : layout.bandColor
         clip: true
+        Behavior on color {
+            enabled: layout.fastDuration > 0
+            ColorAnimation { duration: layout.fastDuration }
+        }
 
         // The hero under the black-to-transparent gradient, its bottom
         // corners rounded.
