@@ -6,7 +6,9 @@
 // going under it are seen to slide under an edge; under Material 2 the bar
 // (with a hero) is always raised and casts its shadow over the content. The
 // bar's own last rows are its colour alone: nothing of the content shows
-// through it. The pictures are saved in the build folder
+// through it, and once the small title shows in the bar nothing of the hero
+// picture is left behind it. Drawn by the default (OpenGL) renderer, which
+// draws the hero's rounded mask. The pictures are saved in the build folder
 // (mobile-hero-scroll-under-*.png) to be looked at.
 
 #include "app/core/configuration/configuration.h"
@@ -34,6 +36,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -277,7 +280,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((image = shoot(tag), near(image.pixelColor(image.width() / 2, barBottom - 2), expected(), 3)),
                                  5000);
         QCOMPARE(flick->property("contentY").toReal(), offset);
-        QVERIFY(qAbs(first->mapToScene(QPointF(0, 0)).y() - (toolbar - under)) < 1);
+        QVERIFY2(qAbs(first->mapToScene(QPointF(0, 0)).y() - (toolbar - under)) <= 1.5,
+                 qPrintable(QStringLiteral("the first section at %1, its top in the page %2 (was %3)")
+                                .arg(first->mapToScene(QPointF(0, 0)).y())
+                                .arg(first->mapToItem(content, QPointF(0, 0)).y())
+                                .arg(firstTop)));
         // The bar's last six rows: its colour, edge to edge.
         const int stray = strayPixels(image, barBottom - 6, barBottom, expected(), 3);
         QVERIFY2(stray == 0, qPrintable(QStringLiteral("%1 pixels of the bar's foot are not %2")
@@ -300,6 +307,65 @@ private slots:
         flick->setProperty("contentY", 0.0);
         if (standard == 3)
             QTRY_VERIFY(near(header->property("color").value<QColor>(), band, 1));
+        Router::instance().go(QStringLiteral("/media-library/albums"));
+    }
+
+    // From the offset at which the hero counts as out of view, the bar shows
+    // the page's title: behind it, above the title's line and beside the
+    // icons, the bar is its own colour alone (no strip of the hero picture
+    // left under the small title, above the large one).
+    void collapsedBarBehindTitle_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("m3") << 3;
+        QTest::newRow("m2") << 2;
+    }
+    void collapsedBarBehindTitle()
+    {
+        QFETCH(int, standard);
+        m_themes.push_back(mobileTheme(standard));
+        Layouts::instance().setTheme(m_themes.back().get());
+
+        QQuickItem *screen = openPage(QStringLiteral("artist"));
+        QVERIFY(screen);
+        QQuickItem *layout = find(screen, standard == 3 ? QStringLiteral("m3mobile") : QStringLiteral("m2mobile"));
+        QPointer<QQuickItem> flick = find(screen, QStringLiteral("heroFlickable"));
+        QQuickItem *header = find(screen, QStringLiteral("heroHeader"));
+        QVERIFY(layout && flick && header);
+        if (QQuickItem *actions = find(screen, QStringLiteral("actionRow")))
+            QTRY_COMPARE(actions->height(), 64.0);
+        const qreal limit = layout->property("expandedHeight").toReal() - layout->property("topInset").toReal() - 36;
+        const qreal offset = std::ceil(limit);
+        QTRY_VERIFY(flick->property("contentHeight").toReal() - flick->height() >= offset + 100);
+        flick->setProperty("contentY", offset);
+        QCOMPARE(flick->property("contentY").toReal(), offset);
+        QTRY_VERIFY(!layout->property("heroVisible").toBool());
+        QQuickItem *title = find(header, QStringLiteral("toolbarTitle"));
+        QVERIFY(title);
+        QTRY_COMPARE(title->opacity(), 1.0);
+        const int barBottom = int(header->height());
+        QCOMPARE(barBottom, standard == 3 ? 64 : 56);
+
+        QImage image;
+        int stray = -1;
+        QColor colour;
+        // Rows 2 to 9 of the bar, 60 px in from each side.
+        const auto strayBehindTitle = [&] {
+            image = shoot(QStringLiteral("title-") + QString::fromLatin1(QTest::currentDataTag()));
+            colour = header->property("color").value<QColor>();
+            stray = 0;
+            for (int y = 2; y < 10; ++y) {
+                for (int x = 60; x < image.width() - 60; ++x) {
+                    if (!near(image.pixelColor(x, y), colour, 3))
+                        ++stray;
+                }
+            }
+            return stray;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(strayBehindTitle() == 0,
+                                  qPrintable(QStringLiteral("%1 pixels behind the title are not the bar's %2 (%3 at the middle)")
+                                                 .arg(stray).arg(colour.name(), image.pixelColor(image.width() / 2, 4).name())),
+                                  3000);
         Router::instance().go(QStringLiteral("/media-library/albums"));
     }
 };

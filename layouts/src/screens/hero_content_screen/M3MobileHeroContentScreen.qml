@@ -241,6 +241,10 @@ Item {
             width: parent.width
             height: layout.metrics.heroHeight
             y: -Math.max(0, flick.contentY)
+            // As a collapsing background does, the hero fades out over the
+            // last 56 px before the bar is collapsed: the collapsed bar (and
+            // its title) stands on the bar's colour alone.
+            opacity: Math.max(0, Math.min(1, (header.height - layout.toolbarHeight - layout.topInset) / 56))
             layer.enabled: visible
             layer.effect: OpacityMask {
                 maskSource: Item {
