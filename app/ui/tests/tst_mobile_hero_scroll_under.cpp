@@ -260,7 +260,19 @@ private slots:
         // there, the page reaches that far down.
         if (QQuickItem *actions = find(screen, QStringLiteral("actionRow")))
             QTRY_COMPARE(actions->height(), 64.0);
-        const qreal firstTop = first->mapToItem(content, QPointF(0, 0)).y();
+        // The page's intro may still be moving its parts: the section's
+        // place is taken once it has stayed put for a few frames.
+        const auto topOfFirst = [&] { return first->mapToItem(content, QPointF(0, 0)).y(); };
+        qreal firstTop = topOfFirst();
+        int still = 0;
+        QDeadlineTimer settle(10000);
+        while (still < 5 && !settle.hasExpired()) {
+            QTest::qWait(50);
+            const qreal now = topOfFirst();
+            still = qFuzzyCompare(now + 1, firstTop + 1) ? still + 1 : 0;
+            firstTop = now;
+        }
+        QVERIFY2(still >= 5, "the page's sections never stood still");
         const qreal offset = qRound(firstTop - toolbar + under);
         QTRY_VERIFY(flick->property("contentHeight").toReal() - flick->height() >= offset + 100);
         flick->setProperty("contentY", offset);
