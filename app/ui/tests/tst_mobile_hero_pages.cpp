@@ -212,18 +212,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString config = m_dir.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(config));
-        qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-        testsupport::waitFor(Configuration::ensureInitialized());
-        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-        ApplicationMediaLibrary::Options options;
-        options.cache = config;
-        testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-        testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
+        QVERIFY(mobiletest::startLibrary(m_dir.filePath(QStringLiteral("config")), generatedTracks()));
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
-        testsupport::waitFor(library.database().insertTracks(generatedTracks()));
-        testsupport::waitFor(library.populate());
         QCOMPARE(library.tracks().size(), qsizetype(kTracks));
 
         medialibrary::Playlists &store = library.playlists();
@@ -239,10 +229,6 @@ private slots:
 
         m_theme = makeTheme(2, 2, 200, 100);
         Layouts::instance().setTheme(m_theme.get());
-        LibraryChrome::Dependencies chrome;
-        chrome.library = &library;
-        chrome.configuration = &Configuration::instance();
-        LibraryChrome::instance().setDependencies(std::move(chrome));
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
         m_window = mobiletest::loadRootWindow(m_engine);
         QVERIFY(m_window);

@@ -184,26 +184,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QString config = m_dir.filePath(QStringLiteral("config"));
-        QVERIFY(QDir().mkpath(config));
-        qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-        testsupport::waitFor(Configuration::ensureInitialized());
-        testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-        ApplicationMediaLibrary::Options options;
-        options.cache = config;
-        testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-        testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
-        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
-        testsupport::waitFor(library.database().insertTracks(shelfTracks()));
-        testsupport::waitFor(library.populate());
-        QCOMPARE(library.tracks().size(), qsizetype(kAlbums * kTracksPerAlbum));
-
+        QVERIFY(mobiletest::startLibrary(m_dir.filePath(QStringLiteral("config")), shelfTracks()));
         m_themes.push_back(mobileTheme(2));
         Layouts::instance().setTheme(m_themes.back().get());
-        LibraryChrome::Dependencies chrome;
-        chrome.library = &library;
-        chrome.configuration = &Configuration::instance();
-        LibraryChrome::instance().setDependencies(std::move(chrome));
         QVERIFY(Router::instance().go(QStringLiteral("/media-library/albums")));
         m_window = mobiletest::loadRootWindow(m_engine);
         QVERIFY(m_window);
