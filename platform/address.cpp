@@ -19,8 +19,13 @@ QString schemeOf(const QString &text)
 
 QString unquoted(const QString &input)
 {
-    QString text = input.trimmed();
-    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
+    // The given text itself when there is nothing to trim or unquote (a
+    // copy otherwise; so it is read without detaching): the addresses of a
+    // long queue then share their texts.
+    const bool padded = !input.isEmpty() && (input.front().isSpace() || input.back().isSpace());
+    QString text = padded ? input.trimmed() : input;
+    const QChar first = text.isEmpty() ? QChar() : text.at(0);
+    if (text.size() >= 2 && (first == u'"' || first == u'\'') && text.at(text.size() - 1) == first)
         text = text.mid(1, text.size() - 2);
     return text;
 }
@@ -59,7 +64,8 @@ bool isNetworkScheme(const QString &scheme)
 ClassifiedAddress classifyAddress(const QString &input)
 {
     QString text = unquoted(input);
-    text.replace(u'\\', u'/');
+    if (text.contains(u'\\'))
+        text.replace(u'\\', u'/');
 
     const QString scheme = schemeOf(text);
     if (!scheme.isEmpty() && isNetworkScheme(scheme)) {

@@ -226,7 +226,7 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
         co_return;
     // Classifying and writing a long queue happens on a worker thread.
     QFuture<PreparedQueue> preparing = QtConcurrent::run([uris] { return prepareQueue(uris); });
-    const PreparedQueue prepared = co_await preparing;
+    PreparedQueue prepared = co_await preparing;
     const QString append = QString::fromLatin1("append");
     if (prepared.listFiles.isEmpty()) {
         const QString loadfile = QString::fromLatin1("loadfile");
@@ -235,7 +235,8 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
         co_return;
     }
     // The queue through the private list files, a slice per command, each
-    // deleted as soon as libmpv has read it.
+    // deleted as soon as libmpv has read it; the addresses are in the files.
+    prepared.addresses = {};
     ListFileRemover remover{prepared.listFiles};
     while (!remover.paths.isEmpty()) {
         const QString path = remover.paths.first();

@@ -344,6 +344,8 @@ private:
             lists.share(*playable);
             playables.append(std::move(*playable));
         } while (take(u','));
+        // Held for the whole session: without the room grown for more.
+        playables.squeeze();
         return take(u']');
     }
     // Any JSON value, checked only as far as finding its end; the JSON

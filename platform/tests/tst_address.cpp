@@ -24,6 +24,7 @@ private slots:
     void networkSchemes();
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
+    void plainPathIsTheGivenText();
 };
 
 void AddressTest::classify_data()
@@ -195,6 +196,18 @@ void AddressTest::namesThatAreNotUtf8()
     const platform::ClassifiedAddress gone = platform::locateAddress(platform::fileAddressOfBytes(missing));
     QCOMPARE(gone.localPath, missing);
     QCOMPARE(platform::localEntry(missing), platform::LocalEntry::Missing);
+}
+
+// A path that needs no change comes back as the given text itself, not as
+// a copy (a long queue's addresses share their texts).
+void AddressTest::plainPathIsTheGivenText()
+{
+    const QString path = QStringLiteral("/music/Artist/Album/01 - Track.flac");
+    const auto result = platform::classifyAddress(path);
+    QCOMPARE(result.path, path);
+    QCOMPARE(result.path.constData(), path.constData());
+    // One that is trimmed or has back-slashes is a text of its own.
+    QCOMPARE(platform::classifyAddress(QStringLiteral(" ") + path).path, path);
 }
 
 QTEST_GUILESS_MAIN(AddressTest)

@@ -25,6 +25,17 @@ struct MediaCache
     std::optional<HttpHeaders> httpHeaders;
 };
 
+// Extras that are built when they are read, from fields held elsewhere: an
+// item of a long queue attaches its fields this way instead of as a map of
+// its own (a map of four fields costs several times the fields' handles).
+// Read from any thread; never changes once attached.
+class MediaExtras
+{
+public:
+    virtual ~MediaExtras() = default;
+    virtual QVariantMap toMap() const = 0;
+};
+
 // One playable address with the data that the application attached to it.
 //
 // Every construction registers the address in a process-wide registry: a Media
@@ -37,6 +48,8 @@ public:
     struct Options
     {
         std::optional<QVariantMap> extras;
+        // Extras built on demand; when given, takes the place of extras.
+        std::shared_ptr<const MediaExtras> extrasSource;
         std::optional<HttpHeaders> httpHeaders;
         std::optional<Duration> start;
         std::optional<Duration> end;
@@ -46,7 +59,11 @@ public:
     explicit Media(const QString &resource, Options options = {});
 
     QString uri() const;
+    // The attached map, or the one the attached source builds.
     std::optional<QVariantMap> extras() const;
+    // The source the extras are built from, when they were attached (or
+    // inherited) as one; null otherwise.
+    std::shared_ptr<const MediaExtras> extrasSource() const;
     std::optional<HttpHeaders> httpHeaders() const;
     std::optional<Duration> start() const;
     std::optional<Duration> end() const;

@@ -334,6 +334,39 @@ private slots:
         QVERIFY(!fresh.httpHeaders());
     }
 
+    // Extras attached as a source are built when read, and the registry hands
+    // the source on to bare constructions of the address like a map.
+    void registryHandsOnAnExtrasSource()
+    {
+        struct Source : MediaExtras
+        {
+            QVariantMap toMap() const override { return {{QStringLiteral("title"), QStringLiteral("S")}}; }
+        };
+        const QString uri = QStringLiteral("/registry/source-track.flac");
+        const auto source = std::make_shared<const Source>();
+        const QVariantMap expected{{QStringLiteral("title"), QStringLiteral("S")}};
+        {
+            const Media first(uri, {.extrasSource = source});
+            QCOMPARE(first.extras(), std::optional<QVariantMap>(expected));
+            QCOMPARE(first.extrasSource(), std::shared_ptr<const MediaExtras>(source));
+            const Media bare(uri);
+            QCOMPARE(bare.extrasSource(), std::shared_ptr<const MediaExtras>(source));
+            QCOMPARE(bare.extras(), std::optional<QVariantMap>(expected));
+            QCOMPARE(Media::cacheEntry(uri)->extras, std::optional<QVariantMap>(expected));
+            QCOMPARE(Media::refCount(uri), std::optional<qint64>(2));
+            // A map given later takes the source's place for later bare ones.
+            const Media mapped(uri, {.extras = QVariantMap{{QStringLiteral("title"), QStringLiteral("M")}}});
+            QVERIFY(!mapped.extrasSource());
+            QVERIFY(!Media(uri).extrasSource());
+            QCOMPARE(Media(uri).extras()->value("title").toString(), QStringLiteral("M"));
+            QCOMPARE(first.extras(), std::optional<QVariantMap>(expected));
+        }
+        QCOMPARE(Media::refCount(uri), std::optional<qint64>(0));
+        QVERIFY(!Media::cacheEntry(uri));
+        QCOMPARE(source.use_count(), 1); // the registry holds it no longer
+        QVERIFY(!Media(uri).extras());
+    }
+
     // --- native utilities ------------------------------------------------
     void toTextRepairsWindows1252_data()
     {

@@ -53,6 +53,10 @@ std::optional<QString> environment(const char *name)
 
 const QString kFolderName = QStringLiteral(".Sonarell");
 
+// A stored queue at least this long gives its passing memory back once
+// written.
+constexpr qsizetype kLongStoredQueue = 1000;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -640,6 +644,11 @@ QCoro::Task<> Configuration::set(ConfigurationChanges changes)
         changes.mediaPlayerPlaybackState.reset();
         if (!replaced.playables.isSharedWith(m_mediaPlayerPlaybackState.playables))
             platform::releaseOnWorker(std::move(replaced));
+        // Writing a long queue's text took a passing hundred megabytes or
+        // more (the text, its UTF-8 form, its check): the allocator would
+        // keep them, idle, until the next write.
+        if (m_mediaPlayerPlaybackState.playables.size() >= kLongStoredQueue)
+            platform::FreedMemoryRelease::releaseAfterQuiet();
     }
 
 #define SONARELL_CONFIGURATION_ASSIGN_FIELD(KEY, name, Type) \

@@ -62,20 +62,43 @@ bool readTexts(const QVariant &value, QStringList &texts)
     return true;
 }
 
+// A queue item's fields as an engine item's extras, built when they are read:
+// the item holds the playable (whose texts an item of the library shares
+// with its track) instead of a map of its own.
+class PlayableExtras final : public player::MediaExtras
+{
+public:
+    explicit PlayableExtras(const Playable &playable) : m_playable(playable) {}
+
+    QVariantMap toMap() const override
+    {
+        QVariantMap extras;
+        extras.insert(kUri, m_playable.uri);
+        extras.insert(kTitle, m_playable.title);
+        extras.insert(kSubtitle, m_playable.subtitle);
+        extras.insert(kDescription, m_playable.description);
+        return extras;
+    }
+
+    const Playable &playable() const { return m_playable; }
+
+private:
+    const Playable m_playable;
+};
+
 } // namespace
 
 player::Media toMedia(const Playable &playable)
 {
-    QVariantMap extras;
-    extras.insert(kUri, playable.uri);
-    extras.insert(kTitle, playable.title);
-    extras.insert(kSubtitle, playable.subtitle);
-    extras.insert(kDescription, playable.description);
-    return player::Media(playable.uri, player::Media::Options{.extras = std::move(extras)});
+    return player::Media(playable.uri,
+                         player::Media::Options{.extrasSource = std::make_shared<const PlayableExtras>(playable)});
 }
 
 Playable toQueuePlayable(const player::Media &media)
 {
+    const std::shared_ptr<const player::MediaExtras> source = media.extrasSource();
+    if (const auto *held = dynamic_cast<const PlayableExtras *>(source.get()))
+        return held->playable();
     const std::optional<QVariantMap> extras = media.extras();
     if (extras && extras->size() == 4) {
         const QVariant uri = extras->value(kUri), title = extras->value(kTitle);

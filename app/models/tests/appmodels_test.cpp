@@ -319,6 +319,19 @@ private slots:
             QCOMPARE(*read, PlaybackState::fromJson(QJsonDocument::fromJson(text.toUtf8()).object()));
     }
 
+    // A long stored queue is held for the whole session: the list read holds
+    // no room beyond its items.
+    void storedQueueHeldWithoutSpareRoom()
+    {
+        PlaybackState state;
+        for (int i = 0; i < 1000; ++i)
+            state.playables.append(samplePlayable(i));
+        const std::optional<PlaybackState> read = PlaybackState::fromStoredText(state.toJsonText());
+        QVERIFY(read);
+        QCOMPARE(read->playables, state.playables);
+        QCOMPARE(read->playables.capacity(), read->playables.size());
+    }
+
     // What the JSON reader refuses is refused here too (none), and so left to
     // the reader, which refuses it with its error; nothing is taken half.
     void storedTextRefusesWhatJsonRefuses_data()

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "platform/memory_release.h"
 #include "testing/held_pool.h"
 #include "testing/wait_for.h"
 
@@ -216,6 +217,27 @@ private slots:
     {
         m_env.reset();
         m_root.reset();
+    }
+
+    // Writing a long queue takes a passing hundred megabytes and more for its
+    // text at 100,000 items: the allocator is asked to give them back once
+    // the writes have been quiet a while; a short queue asks for nothing.
+    void longQueueWriteGivesItsMemoryBack()
+    {
+        auto store = start();
+        PlaybackState state;
+        for (int i = 0; i < 999; ++i)
+            state.playables.append(Playable{QStringLiteral("/m/%1.flac").arg(i), QStringLiteral("T"), {}, {}});
+        const int releases = platform::FreedMemoryRelease::releases();
+        bool done = false;
+        testsupport::waitFor(setPlaybackState(store.get(), state, &done));
+        QVERIFY(!platform::FreedMemoryRelease::pending());
+        QCOMPARE(platform::FreedMemoryRelease::releases(), releases);
+        state.playables.append(Playable{QStringLiteral("/m/last.flac"), QStringLiteral("T"), {}, {}});
+        testsupport::waitFor(setPlaybackState(store.get(), state, &done));
+        QVERIFY(platform::FreedMemoryRelease::pending());
+        QTRY_COMPARE_WITH_TIMEOUT(platform::FreedMemoryRelease::releases(), releases + 1, 20000);
+        QCOMPARE(store->mediaPlayerPlaybackState().playables.size(), 1000);
     }
 
     // No text of the interface names a setting by its stored key: nothing in

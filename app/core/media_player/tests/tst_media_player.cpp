@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace mediaplayertest;
@@ -132,6 +133,68 @@ private slots:
         QCOMPARE(plain.uri, bare.uri());
         QCOMPARE(plain.title, QStringLiteral("stream 1.mp3"));
         QVERIFY(plain.subtitle.isEmpty());
+    }
+
+    // An engine item of a queue item reads the item's fields as a map of the
+    // same shape as ever, and keeps them when the playable it was made from
+    // changes or goes (a library track renamed or removed meanwhile); a bare
+    // item of its address (as libmpv's own playlist gives back) reads them
+    // too while it lives.
+    void queueItemsReadTheirFieldsOnDemand()
+    {
+        auto playable = std::make_unique<Playable>(Playable{QStringLiteral("/m/held.flac"), QStringLiteral("Held"),
+                                                            {QStringLiteral("A")}, {QStringLiteral("Album"), QStringLiteral("2021")}});
+        const Playable original = *playable;
+        const player::Media media = mediaplayer::detail::toMedia(*playable);
+        const QVariantMap expected{{QStringLiteral("uri"), original.uri},
+                                   {QStringLiteral("title"), original.title},
+                                   {QStringLiteral("subtitle"), original.subtitle},
+                                   {QStringLiteral("description"), original.description}};
+        QCOMPARE(media.extras(), std::optional<QVariantMap>(expected));
+        playable->title = QStringLiteral("Renamed");
+        playable->subtitle[0] = QStringLiteral("B");
+        playable.reset();
+        QCOMPARE(media.extras(), std::optional<QVariantMap>(expected));
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(media), original);
+        QCOMPARE(MediaMappers::toPlayable(media), original);
+        const player::Media bare(original.uri);
+        QCOMPARE(bare.extras(), std::optional<QVariantMap>(expected));
+        QCOMPARE(mediaplayer::detail::toQueuePlayable(bare), original);
+        QCOMPARE(player::Media::cacheEntry(original.uri)->extras, std::optional<QVariantMap>(expected));
+    }
+
+    // The engine items of a long queue hold each item's fields as a reference
+    // to its playable, not as a map of copies: items of a library's playables
+    // take a few hundred bytes each on the heap beyond the playables' own
+    // texts (a map of the four fields alone took about 450, and each
+    // address was a copy of its own).
+    void queueItemsAreCompact()
+    {
+        constexpr int count = 20000;
+        QList<Playable> playables;
+        playables.reserve(count);
+        const QStringList artist{QStringLiteral("Artist")};
+        const QStringList album{QStringLiteral("Album"), QStringLiteral("2021")};
+        for (int i = 0; i < count; ++i)
+            playables.append(Playable{QStringLiteral("/music/compact/%1.flac").arg(i),
+                                      QStringLiteral("Title %1").arg(i), artist, album});
+        auto inUse = [] {
+            const struct mallinfo2 info = ::mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        const qint64 before = inUse();
+        QList<player::Media> medias;
+        medias.reserve(count);
+        for (const Playable &playable : std::as_const(playables))
+            medias.append(mediaplayer::detail::toMedia(playable));
+        const double perItem = double(inUse() - before) / count;
+        qInfo("heap per engine item: %.0f bytes", perItem);
+        QVERIFY2(perItem < 400, qPrintable(QStringLiteral("%1 bytes per item").arg(perItem)));
+        for (int i : {0, count / 2, count - 1}) {
+            QCOMPARE(mediaplayer::detail::toQueuePlayable(medias.at(i)), playables.at(i));
+            // The address is the playable's own text, not a copy of it.
+            QCOMPARE(medias.at(i).uri().constData(), playables.at(i).uri.constData());
+        }
     }
 
     // The integrations start once, side by side; one that fails is printed
