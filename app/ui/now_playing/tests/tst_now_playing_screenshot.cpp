@@ -54,6 +54,20 @@ QList<QQuickItem *> itemsNamed(QQuickItem *item, const QString &name)
     return found;
 }
 
+// Writes `qml` into `path` and loads it into `view`: an empty text when the
+// view is ready, else what went wrong.
+QString loadScene(QQuickView &view, const QString &path, const char *qml)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(qml) < 0)
+        return QStringLiteral("%1 cannot be written").arg(path);
+    file.close();
+    view.setSource(QUrl::fromLocalFile(path));
+    if (view.status() == QQuickView::Ready)
+        return QString();
+    return view.errors().isEmpty() ? QStringLiteral("%1 is not ready").arg(path) : view.errors().first().toString();
+}
+
 } // namespace
 
 class NowPlayingScreenshotTest : public QObject
@@ -186,17 +200,13 @@ private slots:
         nowplayingtest::installCovers(m_view.engine());
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
         m_view.setColor(Qt::white);
-        QFile file(m_env.dir.filePath(QStringLiteral("Dock.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        const QString loaded = loadScene(m_view, m_env.dir.filePath(QStringLiteral("Dock.qml")), R"(
             import QtQuick
             import Sonarell.NowPlaying
             Item {
                 NowPlayingBar { objectName: "dock"; anchors.bottom: parent.bottom; width: parent.width; height: implicitHeight }
             })");
-        file.close();
-        m_view.setSource(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(m_view.status() == QQuickView::Ready, qPrintable(m_view.errors().isEmpty() ? QString() : m_view.errors().first().toString()));
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
         m_view.resize(1024, 600);
         m_view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_view));
@@ -434,9 +444,10 @@ private slots:
         changes.desktopNowPlayingLyrics = lyrics;
         testsupport::waitFor(Configuration::instance().set(std::move(changes)));
 
-        QFile file(m_env.dir.filePath(QStringLiteral("Screen.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        QQuickView view;
+        nowplayingtest::installCovers(view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        const QString loaded = loadScene(view, m_env.dir.filePath(QStringLiteral("Screen.qml")), R"(
             import QtQuick
             import Sonarell.NowPlaying
             DesktopNowPlayingScreen {
@@ -445,13 +456,7 @@ private slots:
                     function setIsFullscreen(enabled) {}
                 }
             })");
-        file.close();
-        QQuickView view;
-        nowplayingtest::installCovers(view.engine());
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(view.status() == QQuickView::Ready,
-                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
         view.resize(1280, 720);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -515,19 +520,14 @@ private slots:
     void gradientReadable()
     {
         QFETCH(QVariantList, palette);
-        QFile file(m_env.dir.filePath(QStringLiteral("Gradient.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        const QString loaded = loadScene(view, m_env.dir.filePath(QStringLiteral("Gradient.qml")), R"(
             import QtQuick
             import Sonarell.NowPlaying
             NowPlayingBackground { playing: false }
             )");
-        file.close();
-        QQuickView view;
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(view.status() == QQuickView::Ready,
-                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
         QQuickItem *background = view.rootObject();
         background->setProperty("palette", palette);
         view.resize(640, 400);
@@ -564,22 +564,17 @@ private slots:
     {
         if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
             QSKIP("the software renderer draws a still blend (run as tst_now_playing_gradient_steps)");
-        QFile file(m_env.dir.filePath(QStringLiteral("Drift.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
-            import QtQuick
-            import Sonarell.NowPlaying
-            NowPlayingBackground { playing: true }
-            )");
-        file.close();
         // Counted on the thread that draws; declared before the window, so
         // that it outlives it.
         std::atomic<int> frames{0};
         QQuickView view;
         view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(view.status() == QQuickView::Ready,
-                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        const QString loaded = loadScene(view, m_env.dir.filePath(QStringLiteral("Drift.qml")), R"(
+            import QtQuick
+            import Sonarell.NowPlaying
+            NowPlayingBackground { playing: true }
+            )");
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
         QQuickItem *background = view.rootObject();
         background->setProperty("palette", QVariantList{QColor(0x203040), QColor(0x402010), QColor(0x104020)});
         view.resize(640, 400);
@@ -611,9 +606,10 @@ private slots:
     {
         if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
             QSKIP("the software renderer draws a still blend (run as tst_now_playing_gradient_steps)");
-        QFile file(m_env.dir.filePath(QStringLiteral("Carousel.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        std::atomic<int> frames{0};
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        const QString loaded = loadScene(view, m_env.dir.filePath(QStringLiteral("Carousel.qml")), R"(
             import QtQuick
             import Sonarell.NowPlaying
             import Sonarell.Utils
@@ -624,13 +620,7 @@ private slots:
                 Component.onDestruction: StepClock.release()
             }
             )");
-        file.close();
-        std::atomic<int> frames{0};
-        QQuickView view;
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl::fromLocalFile(file.fileName()));
-        QVERIFY2(view.status() == QQuickView::Ready,
-                 qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded));
         QQuickItem *carousel = view.rootObject();
         carousel->setProperty("palette", QVariantList{QColor(0x203040), QColor(0x402010), QColor(0x104020)});
         view.resize(640, 400);
