@@ -473,8 +473,41 @@ QCoro::Task<std::optional<PlaybackState>> Configuration::salvagePlaybackState(QS
     co_return salvaged;
 }
 
+QCoro::Task<> Configuration::readUnparsedPlaybackState()
+{
+    if (!std::exchange(m_playbackStateUnread, false))
+        co_return;
+    const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
+    const quint64 writes = m_playbackStateWrites;
+    std::optional<QString> text;
+    try {
+        text = co_await m_database->getUncheckedJsonText(key);
+    } catch (...) {
+    }
+    if (text) {
+        m_unparsedPlaybackState = std::move(text);
+        co_return;
+    }
+    // The row changed since refresh() looked at it: read (and handled) as
+    // refresh() reads any setting.
+    const ConfigurationDefaults defaults = co_await getDefaults();
+    m_deferPlaybackState = false;
+    PlaybackState state = co_await read<PlaybackState>(key, defaults);
+    m_deferPlaybackState = true;
+    // A playback state stored meanwhile is the one the store holds.
+    if (writes == m_playbackStateWrites)
+        m_mediaPlayerPlaybackState = std::move(state);
+}
+
+QCoro::Task<qsizetype> Configuration::unparsedPlaybackStateLength()
+{
+    co_await readUnparsedPlaybackState();
+    co_return m_unparsedPlaybackState ? m_unparsedPlaybackState->size() : 0;
+}
+
 QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<const PlayableTexts> texts)
 {
+    co_await readUnparsedPlaybackState();
     if (!m_unparsedPlaybackState) {
         // A copy: QCoro's co_return moves from what it is given.
         PlaybackState stored = m_mediaPlayerPlaybackState;
@@ -525,14 +558,15 @@ QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &def
     std::exception_ptr failure;
     if constexpr (std::is_same_v<T, PlaybackState>) {
         if (m_deferPlaybackState) {
-            // Only its text now; a row that is not even a JSON row is read
-            // (and handled) as any other.
+            // Not even its text now (megabytes for a long queue); a row that
+            // is not even a JSON row is read (and handled) as any other.
             m_unparsedPlaybackState.reset();
+            m_playbackStateUnread = false;
             try {
-                m_unparsedPlaybackState = co_await m_database->getUncheckedJsonText(key);
+                m_playbackStateUnread = co_await m_database->hasJsonText(key);
             } catch (...) {
             }
-            if (m_unparsedPlaybackState)
+            if (m_playbackStateUnread)
                 co_return T{};
         }
     }
@@ -584,7 +618,9 @@ QCoro::Task<> Configuration::refresh()
 
     // Every setting from one read of the file; a row that does not read is
     // looked at again in the file (kept aside, salvaged).
-    co_await m_database->readAllRows();
+    // The saved queue's row stays in the file when it is read later.
+    co_await m_database->readAllRows(m_deferPlaybackState ? std::optional<QString>(QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE"))
+                                                          : std::nullopt);
     struct ForgetRows
     {
         configuration::Database *database;

@@ -120,11 +120,9 @@ public:
     // instead of new copies.
     QCoro::Task<PlaybackState> loadPlaybackState(std::shared_ptr<const PlayableTexts> texts = {});
     // The length of the stored text that loadPlaybackState() has still to
-    // parse; 0 when there is none.
-    qsizetype unparsedPlaybackStateLength() const
-    {
-        return m_unparsedPlaybackState ? m_unparsedPlaybackState->size() : 0;
-    }
+    // parse; 0 when there is none. Reads the text from the file (off the
+    // caller's thread) when refresh() left it there.
+    QCoro::Task<qsizetype> unparsedPlaybackStateLength();
 
     // Writes the row of every given field in one transaction, then assigns
     // the fields. A failed write throws and changes neither the store nor
@@ -208,6 +206,10 @@ private:
     bool m_deferPlaybackState = false;
     // The stored text of the playback state that refresh() left unparsed.
     std::optional<QString> m_unparsedPlaybackState;
+    // refresh() left that text in the file: it is read with the queue, after
+    // the window's first frame, not with the other settings.
+    bool m_playbackStateUnread = false;
+    QCoro::Task<> readUnparsedPlaybackState();
 
 #define SONARELL_CONFIGURATION_MEMBER_FIELD(KEY, name, Type) Type m_##name{};
 #define SONARELL_CONFIGURATION_MEMBER_FIELD_FIELD SONARELL_CONFIGURATION_MEMBER_FIELD

@@ -37,6 +37,7 @@ const QString selectRow = QStringLiteral(
 
 const QString selectAllRows = QStringLiteral(
     "SELECT \"key\", \"type\", \"boolean\", \"integer\", \"double\", \"string\", \"json\" FROM entries");
+const QString selectAllRowsBut = selectAllRows + QStringLiteral(" WHERE \"key\" IS NOT ?1");
 
 template<typename T>
 QVariant bindable(const std::optional<T> &value)
@@ -322,7 +323,7 @@ QCoro::Task<std::optional<Entry>> Database::getEntry(QString key)
 
 QCoro::Task<std::optional<StoredRow>> Database::getStoredRow(QString key)
 {
-    if (m_rows) {
+    if (m_rows && key != m_skippedKey) {
         const auto found = m_rows->constFind(key);
         co_return found == m_rows->cend() ? std::nullopt : std::optional<StoredRow>(*found);
     }
@@ -401,10 +402,13 @@ QCoro::Task<std::optional<QString>> Database::getUncheckedJsonText(QString key)
     co_return *text;
 }
 
-QCoro::Task<> Database::readAllRows()
+QCoro::Task<> Database::readAllRows(std::optional<QString> skippedKey)
 {
     m_rows.reset();
-    auto job = [](Session &session) {
+    m_skippedKey = skippedKey;
+    auto job = [skippedKey](Session &session) {
+        if (skippedKey)
+            return session.select<StoredRow>(selectAllRowsBut, Params{*skippedKey}, storedRowFromRow);
         return session.select<StoredRow>(selectAllRows, Params{}, storedRowFromRow);
     };
     const QList<StoredRow> rows = co_await run(std::move(job));
@@ -418,6 +422,17 @@ QCoro::Task<> Database::readAllRows()
 void Database::forgetRows()
 {
     m_rows.reset();
+}
+
+QCoro::Task<bool> Database::hasJsonText(QString key)
+{
+    // typeof() needs only the row's header, not a text of megabytes.
+    auto job = [key](Session &session) {
+        return session.selectOne<bool>(QStringLiteral("SELECT typeof(\"json\") = 'text' FROM entries WHERE \"key\" = ?1"),
+                                       Params{key}, [](const Row &row) { return row.toInt(0) == 1; });
+    };
+    const std::optional<bool> text = co_await run(std::move(job));
+    co_return text.value_or(false);
 }
 
 QCoro::Task<> Database::remove(QString key)

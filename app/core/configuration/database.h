@@ -103,8 +103,13 @@ public:
     // Reads every row in one go: until forgetRows() or the next write, the
     // getters above answer from what was read (with the same checks),
     // without a trip to the database each. For reading all settings at once.
-    QCoro::Task<> readAllRows();
+    // The row of skippedKey is left in the file (a setting read later, such
+    // as a queue of megabytes): its getters read the file.
+    QCoro::Task<> readAllRows(std::optional<QString> skippedKey = std::nullopt);
     void forgetRows();
+    // Whether the row of the key holds a text in its json column; the text
+    // itself is not read.
+    QCoro::Task<bool> hasJsonText(QString key);
     // The text of a JSON row as stored, not yet checked to be JSON (a large
     // one is parsed later, off the caller's thread); none without a row.
     // Throws when the row is not a JSON row.
@@ -132,6 +137,8 @@ private:
     QString m_setAside;
     // What readAllRows() read, by key; none when the getters read the file.
     std::unique_ptr<QHash<QString, StoredRow>> m_rows;
+    // The key readAllRows() left out of m_rows.
+    std::optional<QString> m_skippedKey;
     std::shared_ptr<platform::sql::Database> m_connection;
     platform::AsyncMutex m_openLock;
 };

@@ -122,7 +122,7 @@ constexpr std::chrono::milliseconds kLibraryWait{5000};
 QCoro::Task<std::shared_ptr<const PlayableTexts>> libraryTexts()
 {
     if (!Configuration::hasInstance() || !ApplicationMediaLibrary::isInitialized()
-        || Configuration::instance().unparsedPlaybackStateLength() < kLibraryWaitText)
+        || co_await Configuration::instance().unparsedPlaybackStateLength() < kLibraryWaitText)
         co_return std::shared_ptr<const PlayableTexts>();
     QPointer<ApplicationMediaLibrary> library = &ApplicationMediaLibrary::instance();
     QElapsedTimer waited;

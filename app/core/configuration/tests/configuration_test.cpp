@@ -418,6 +418,39 @@ private slots:
         QCOMPARE(testsupport::waitFor(store->loadPlaybackState()), state);
     }
 
+    // The deferred queue's text (megabytes for a long queue) is not read with
+    // the other settings: it is read from the file when the queue is loaded.
+    // Its length is known once it is read; a row that is not JSON text is
+    // read with the other settings as before.
+    void deferredSavedQueueIsReadWhenLoaded()
+    {
+        const PlaybackState state = savedQueue();
+        storeSavedQueue(state);
+        auto store = startDeferred();
+        QCOMPARE(store->mediaLibraryPath(), "albums");
+
+        const PlaybackState later{.index = 0, .playables = {Playable{"/m/later.flac", "Later", {}, {}}}};
+        const QString file = QDir(m_config).filePath("Configuration.DB");
+        QString literal = later.toJsonText();
+        literal.replace(QStringLiteral("'"), QStringLiteral("''"));
+        execRaw(file, QStringLiteral("UPDATE entries SET json = '%1' WHERE key = 'MEDIA_PLAYER_PLAYBACK_STATE'")
+                          .arg(literal)
+                          .toUtf8());
+
+        QCOMPARE(testsupport::waitFor(store->unparsedPlaybackStateLength()), later.toJsonText().size());
+        QCOMPARE(testsupport::waitFor(store->loadPlaybackState()), later);
+        QCOMPARE(store->mediaPlayerPlaybackState(), later);
+        QCOMPARE(testsupport::waitFor(store->unparsedPlaybackStateLength()), 0);
+
+        // A row without a text in its json column is no queue to defer.
+        execRaw(file, "UPDATE entries SET json = NULL WHERE key = 'MEDIA_PLAYER_PLAYBACK_STATE'");
+        testsupport::waitFor(store->database().close());
+        store.reset();
+        auto again = startDeferred();
+        QCOMPARE(testsupport::waitFor(again->unparsedPlaybackStateLength()), 0);
+        QCOMPARE(testsupport::waitFor(again->loadPlaybackState()), again->mediaPlayerPlaybackState());
+    }
+
     // A playback state stored while the saved one is still being parsed is
     // the newer one: the late parse does not replace it.
     void playbackStateStoredWhileParsingStays()
