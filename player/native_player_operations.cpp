@@ -4,6 +4,7 @@
 #include "player/errors.h"
 #include "player/native/c_text.h"
 #include "platform/async.h"
+#include "platform/memory_release.h"
 #include "platform/temp_file.h"
 
 #include <QCoroFuture>
@@ -244,6 +245,11 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
         remover.paths.removeFirst();
         removeListFile(path);
     }
+    // Preparing the slices passed through every address's text twice (its
+    // line and the list read back): once the queue is in, the allocator is
+    // asked to give back what they left free.
+    if (uris.size() >= kListFileSlice)
+        platform::FreedMemoryRelease::releaseAfterQuiet();
 }
 
 QCoro::Task<> NativePlayer::stop()

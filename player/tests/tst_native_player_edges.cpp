@@ -6,6 +6,7 @@
 #include "testing/wait_for.h"
 #include "player/vivaplay.h"
 #include "platform/async.h"
+#include "platform/memory_release.h"
 #include "testing/test_support.h"
 
 #include <QCoreApplication>
@@ -443,17 +444,21 @@ private slots:
         QTest::addColumn<QString>("awkward"); // a file name that cannot sit on a line; empty: none
         QTest::addColumn<int>("rounds");      // the fixtures A, B, C this many times over
         QTest::addColumn<int>("lists");       // list files expected
-        QTest::newRow("whole queue in one list") << QString() << 1 << 1;
-        QTest::newRow("item by item") << QStringLiteral("line\nbreak.wav") << 1 << 0;
+        // Whether the allocator is asked to give back what the list files'
+        // making freed, once the queue is in.
+        QTest::addColumn<bool>("released");
+        QTest::newRow("whole queue in one list") << QString() << 1 << 1 << false;
+        QTest::newRow("item by item") << QStringLiteral("line\nbreak.wav") << 1 << 0 << false;
         // libmpv holds its lock while it takes a list in: a long queue goes
         // in slices of at most 2,000 addresses, in order.
-        QTest::newRow("a long queue in slices") << QString() << 1401 << 3;
+        QTest::newRow("a long queue in slices") << QString() << 1401 << 3 << true;
     }
     void listFileIsPrivateAndGone()
     {
         QFETCH(QString, awkward);
         QFETCH(int, rounds);
         QFETCH(int, lists);
+        QFETCH(bool, released);
         QList<Media> medias;
         for (int round = 0; round < rounds; ++round)
             medias << mediasOf(QStringLiteral("ABC"));
@@ -474,6 +479,8 @@ private slots:
 
         ListFileSpy spy(m_tmp.path());
         QVERIFY(spy.present().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::FreedMemoryRelease::pending(), kTimeout);
+        const int releases = platform::FreedMemoryRelease::releases();
         testsupport::waitFor(p->open(Playlist{medias, 0}, false));
         QVERIFY2(spy.present().isEmpty(), qPrintable(spy.present().join(',')));
         QCOMPARE(spy.seen.size(), lists);
@@ -492,6 +499,10 @@ private slots:
         }
         QCOMPARE(lines, awkward.isEmpty() ? medias.size() : 0);
         QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p), sanitized(medias), kTimeout);
+        if (released)
+            QTRY_COMPARE_WITH_TIMEOUT(platform::FreedMemoryRelease::releases(), releases + 1, kTimeout);
+        else
+            QVERIFY(!platform::FreedMemoryRelease::pending() && platform::FreedMemoryRelease::releases() == releases);
     }
 
     void failedCreationFailsOperations()
