@@ -220,6 +220,10 @@ inline ProgramRun runProgram(const QString &program, QProcessEnvironment environ
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // SONARELL_BENCH_STDERR: a file the program's standard error is added to
+    // (what it logged during a run that looks wrong).
+    if (const QString log = qEnvironmentVariable("SONARELL_BENCH_STDERR"); !log.isEmpty())
+        process.setStandardErrorFile(log, QIODevice::Append);
     clock.start();
     process.start(program, {});
     if (!process.waitForStarted(20000))

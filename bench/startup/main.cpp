@@ -78,6 +78,9 @@ struct Figure
     double longestStallAfterFrameMs = -1;
     // When the media-player service first answered, since launch.
     qint64 serviceMs = -1;
+    // The settings file (with its journal) once the program has ended: a
+    // stored queue that shrank between runs shows here.
+    qint64 settingsKiB = -1;
 };
 
 qint64 median(QList<qint64> values)
@@ -131,6 +134,10 @@ Figure runOnce(const QTemporaryDir &dir)
             benchsupport::maxOf(run.pingsBetween(run.firstFrameMs, std::numeric_limits<qint64>::max()));
         figure.longestStallAfterFrameMs = run.longestStallBetween(run.firstFrameMs, std::numeric_limits<qint64>::max() / 2);
     }
+    const QFileInfo settings(dir.filePath(QStringLiteral("config/Configuration.DB")));
+    const QFileInfo journal(dir.filePath(QStringLiteral("config/Configuration.DB-wal")));
+    if (settings.exists())
+        figure.settingsKiB = (settings.size() + (journal.exists() ? journal.size() : 0)) / 1024;
     return figure;
 }
 
@@ -191,9 +198,9 @@ void printRun(const char *name, const char *how, int run, const Figure &f)
 {
     std::printf("%-24s %-22s run %d: splash %5lld ms, first frame %5lld ms, VmRSS %7lld kB; idle VmRSS %7lld kB, "
                 "Pss %7lld kB; media-player service on the bus at %5lld ms; slowest D-Bus answer %6.1f ms (after the "
-                "first frame %6.1f ms), longest pause after the first frame %6.1f ms\n",
+                "first frame %6.1f ms), longest pause after the first frame %6.1f ms; settings file afterwards %lld kB\n",
                 name, how, run, f.splashMs, f.ms, f.rssKiB, f.idleRssKiB, f.idlePssKiB, f.serviceMs, f.worstPingMs,
-                f.worstPingAfterFrameMs, f.longestStallAfterFrameMs);
+                f.worstPingAfterFrameMs, f.longestStallAfterFrameMs, f.settingsKiB);
 }
 
 void printMedian(const char *name, const char *how, const QList<Figure> &figures)
