@@ -490,13 +490,18 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
     }
     // The row changed since refresh() looked at it: read (and handled) as
     // refresh() reads any setting.
-    const ConfigurationDefaults defaults = co_await getDefaults();
-    m_deferPlaybackState = false;
-    PlaybackState state = co_await read<PlaybackState>(key, defaults);
-    m_deferPlaybackState = true;
-    // A playback state stored meanwhile is the one the store holds.
-    if (writes == m_playbackStateWrites)
-        m_mediaPlayerPlaybackState = std::move(state);
+    try {
+        const ConfigurationDefaults defaults = co_await getDefaults();
+        m_deferPlaybackState = false;
+        PlaybackState state = co_await read<PlaybackState>(key, defaults);
+        m_deferPlaybackState = true;
+        // A playback state stored meanwhile is the one the store holds.
+        if (writes == m_playbackStateWrites)
+            m_mediaPlayerPlaybackState = std::move(state);
+    } catch (...) {
+        m_deferPlaybackState = true;
+        platform::printError(QStringLiteral("Configuration: %1 cannot be read").arg(key), std::current_exception());
+    }
 }
 
 QCoro::Task<qsizetype> Configuration::unparsedPlaybackStateLength()
