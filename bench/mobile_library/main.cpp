@@ -23,6 +23,7 @@
 #include "app/localization/localization.h"
 #include "app/ui/media_library/library_navigation.h"
 #include "app/ui/router/router.h"
+#include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/covers/cover_image_provider.h"
 #include "app/utils/covers/cover_resolver.h"
 #include "app/utils/library_chrome/library_chrome.h"
@@ -223,22 +224,11 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
-    QDir().mkpath(config);
-    qputenv("SONARELL_CACHE_DIRECTORY", config.toUtf8());
-    testsupport::waitFor(Configuration::ensureInitialized());
-    testsupport::waitFor(Localization::ensureInitialized(Localization::fallbackLanguage()));
-    ApplicationMediaLibrary::Options options;
-    options.cache = config;
-    testsupport::waitFor(ApplicationMediaLibrary::ensureInitialized(options));
-    testsupport::waitFor(ApplicationMediaLibrary::instance().initialLoad());
+    if (!mobiletest::startLibrary(dir.filePath(QStringLiteral("config")), generatedTracks())) {
+        std::printf("the generated library could not be stored\n");
+        return 1;
+    }
     ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
-    testsupport::waitFor(library.database().insertTracks(generatedTracks()));
-    testsupport::waitFor(library.populate());
-    LibraryChrome::Dependencies chrome;
-    chrome.library = &library;
-    chrome.configuration = &Configuration::instance();
-    LibraryChrome::instance().setDependencies(std::move(chrome));
 
     // Covers as the program draws them: the generated tracks have no files,
     // so every album shows the default cover.

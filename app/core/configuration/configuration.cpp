@@ -492,14 +492,11 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
     // refresh() reads any setting.
     try {
         const ConfigurationDefaults defaults = co_await getDefaults();
-        m_deferPlaybackState = false;
-        PlaybackState state = co_await read<PlaybackState>(key, defaults);
-        m_deferPlaybackState = true;
+        PlaybackState state = co_await read<PlaybackState>(key, defaults, false);
         // A playback state stored meanwhile is the one the store holds.
         if (writes == m_playbackStateWrites)
             m_mediaPlayerPlaybackState = std::move(state);
     } catch (...) {
-        m_deferPlaybackState = true;
         platform::printError(QStringLiteral("Configuration: %1 cannot be read").arg(key), std::current_exception());
     }
 }
@@ -558,11 +555,11 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<cons
 }
 
 template<typename T>
-QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &defaults)
+QCoro::Task<T> Configuration::read(QString key, const ConfigurationDefaults &defaults, bool mayDefer)
 {
     std::exception_ptr failure;
     if constexpr (std::is_same_v<T, PlaybackState>) {
-        if (m_deferPlaybackState) {
+        if (m_deferPlaybackState && mayDefer) {
             // Not even its text now (megabytes for a long queue); a row that
             // is not even a JSON row is read (and handled) as any other.
             m_unparsedPlaybackState.reset();

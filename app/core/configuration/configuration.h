@@ -183,7 +183,9 @@ public:
 private:
     // Reads one setting of field type T; falls back to the default on failure.
     template<typename T>
-    QCoro::Task<T> read(QString key, const ConfigurationDefaults &defaults);
+    // mayDefer: the saved playback state may be left unread (as
+    // deferPlaybackState() asks); false reads it now whatever the store defers.
+    QCoro::Task<T> read(QString key, const ConfigurationDefaults &defaults, bool mayDefer = true);
     QCoro::Task<configuration::StoredValue> fetch(QString key, qint64 type);
     // Writes the stored row of key, as it is, to a new file beside the
     // database; answers its path, or an empty text when there is no row or

@@ -422,6 +422,7 @@ QCoro::Task<> Database::readAllRows(std::optional<QString> skippedKey)
 void Database::forgetRows()
 {
     m_rows.reset();
+    m_skippedKey.reset();
 }
 
 QCoro::Task<bool> Database::hasJsonText(QString key)
