@@ -158,6 +158,8 @@ private:
     void setHookProperty(const char *hook, const char *name, const QByteArray &value);
     QCoro::Task<> onLoad(quint64 hookId);
     QCoro::Task<> onUnload(quint64 hookId);
+    // Lets the seeks held since an unload go on.
+    void releaseHeldSeeks();
 
     template<typename T>
     void publish(Channel<T> &channel, T value)
@@ -182,8 +184,8 @@ private:
     bool m_idleWaitExpired = false;   // ... and gave up
     int m_handlersRunning = 0;        // events being handled
     std::optional<Completer<bool>> m_handlerDone; // completed when it ends
-    // Set while libmpv waits in an item's unload for us; completed when it
-    // may go on.
+    // Set from an item's unload until libmpv starts the next item or goes
+    // idle; completed then.
     std::optional<Completer<bool>> m_unloading;
     bool m_shuffleEnabled = false;
     bool m_isPlayingStateChangeAllowed = false;

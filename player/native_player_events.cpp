@@ -6,7 +6,6 @@
 #include "platform/async.h"
 
 #include <QDebug>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -95,6 +94,9 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         m_idleEntered = true;
         completeInitialization();
     }
+    // libmpv has left the item it unloaded.
+    if (id == MPV_EVENT_IDLE || id == MPV_EVENT_START_FILE)
+        releaseHeldSeeks();
     if (id == MPV_EVENT_SET_PROPERTY_REPLY || id == MPV_EVENT_COMMAND_REPLY) {
         auto &pending = id == MPV_EVENT_SET_PROPERTY_REPLY ? m_pendingPropertyReplies : m_pendingCommandReplies;
         const qint64 requestId = qint64(event->reply_userdata);
@@ -643,15 +645,20 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
     m_mpv->hook_continue(m_handle, hookId);
 }
 
+void NativePlayer::releaseHeldSeeks()
+{
+    if (std::optional<Completer<bool>> unloading = std::exchange(m_unloading, std::nullopt))
+        unloading->complete(true);
+}
+
 QCoro::Task<> NativePlayer::onUnload(quint64 hookId)
 {
-    // A seek waits while libmpv unloads (seekUnlocked): however this ends.
-    Completer<bool> unloading;
-    m_unloading = unloading;
-    auto goneOn = qScopeGuard([this, unloading]() mutable {
-        unloading.complete(true);
-        m_unloading.reset();
-    });
+    // A seek waits (seekUnlocked) from here until libmpv has left the item:
+    // it starts the next one or goes idle. Not only while it waits for this
+    // hook: it goes on tearing the item down after it, and a seek handled
+    // then makes it keep the item as well.
+    if (!m_unloading)
+        m_unloading = Completer<bool>();
     co_await runHooks(unloadHooks, "on_unload hook");
     // An empty list clears the headers; libmpv refuses a node without a value
     // for this property, which would leave the headers of this item in force

@@ -86,6 +86,9 @@ ShuffledPlaylist readPlaylist(std::shared_ptr<const MpvApi> mpv, mpv_handle *han
 // slices of a few milliseconds each, the event loop running between them.
 constexpr qsizetype kListFileSlice = 2000;
 
+// How long a seek waits for libmpv to leave an item it unloads.
+constexpr std::chrono::milliseconds kHeldSeekBound{3000};
+
 // The addresses as libmpv gets them, and, when all of them fit on lines of
 // a list file, the paths of new private list files holding them in slices.
 struct PreparedQueue
@@ -480,12 +483,20 @@ QCoro::Task<> NativePlayer::seek(Duration position, bool synchronized)
 
 QCoro::Task<> NativePlayer::seekUnlocked(Duration position)
 {
-    // A seek that reaches libmpv while it waits in an item's unload makes it
-    // keep playing the item it leaves, and libmpv 0.35 aborts the process
-    // right after: the seek is sent once the unload has gone on.
-    while (m_unloading) {
+    // A seek that reaches libmpv while it leaves an item (its unload, and
+    // the teardown after it) makes it keep playing that item, and libmpv
+    // 0.35 aborts the process right after: the seek is sent once libmpv has
+    // started the next item or gone idle, or after a bound should neither
+    // be reported (the player's lock is held meanwhile).
+    if (m_unloading) {
         const Completer<bool> unloading = *m_unloading;
-        co_await unloading;
+        try {
+            co_await platform::withTimeout(
+                [](Completer<bool> left) -> QCoro::Task<> { co_await left; }(unloading), kHeldSeekBound);
+        } catch (const platform::TimeoutError &) {
+            qWarning("seek: libmpv has not left the unloaded item after %lld ms; seeking now",
+                     static_cast<long long>(kHeldSeekBound.count()));
+        }
     }
     co_await commandAsync(words(QString::fromLatin1("seek"), secondsText(position, 4), QString::fromLatin1("absolute")));
     update({.completed = false});
