@@ -101,8 +101,23 @@ public:
 
     mpv_handle *handle() const { return m_handle; }
     bool isDisposed() const { return m_disposed; }
-    // The queue as libmpv holds it.
+    // The player's queue. libmpv holds its first loadedCount() items.
     const QList<Media> &medias() const { return m_medias; }
+    qsizetype loadedCount() const { return m_loaded; }
+
+    // How much of a long queue libmpv is given: a queue of at most `whole`
+    // items goes in whole; of a longer one libmpv holds the items up to
+    // `ahead` past the current one, and more are given once the current
+    // item comes within `margin` of the last one it holds. Each item costs
+    // libmpv some hundred bytes, a hundred thousand of them tens of MiB.
+    struct QueueWindow
+    {
+        qsizetype whole = 5000;
+        qsizetype ahead = 2000;
+        qsizetype margin = 1000;
+    };
+    // Read when the queue changes; tests make it small.
+    static QueueWindow &queueWindow();
     // Completes when creation has finished (or rethrows its failure).
     QCoro::Task<> waitForCreation();
     // The text libmpv is handed for an address: local paths cleaned and
@@ -142,6 +157,16 @@ private:
     QCoro::Task<> restartUnlocked(int index);
     QCoro::Task<> seekUnlocked(Duration position);
     QCoro::Task<> loadItems(QStringList uris);
+    // The end of the part of the queue that libmpv is to hold while the
+    // item at `index` is current.
+    qsizetype windowEnd(qsizetype index) const;
+    // Gives libmpv the queue's items before `end` that it does not hold yet.
+    QCoro::Task<> loadUpTo(qsizetype end);
+    // Gives libmpv more of the queue once the current item is within the
+    // window's margin of the last item it holds.
+    QCoro::Task<> keepAhead();
+    // keepAhead under the lock, started when libmpv moves on by itself.
+    QCoro::Task<> extendWindow(std::shared_ptr<bool> alive);
     void refuseOutOfRange(const char *name, int index, int size) const;
 
     // Event handling parts.
@@ -192,6 +217,9 @@ private:
     bool m_isBufferingStateChangeAllowed = true;
     bool m_isPlaylistStateChangeAllowed = true;
     QList<Media> m_medias;
+    // libmpv holds m_medias[0, m_loaded) once its commands so far are done.
+    qsizetype m_loaded = 0;
+    bool m_extending = false; // an extendWindow is under way
 };
 
 } // namespace player

@@ -379,6 +379,12 @@ void NativePlayer::handlePlayingPosition(qint64 index)
         update({.playlist = Playlist{m_medias, int(index)}});
         publish(channels().playlist, state().playlist);
     }
+    // Moving on through a long queue: libmpv is given more of it in time.
+    if (index >= 0 && !m_extending && !m_disposed && m_loaded < m_medias.size()
+        && m_loaded - index - 1 < queueWindow().margin) {
+        m_extending = true;
+        platform::runDetached(extendWindow(m_alive), QStringLiteral("NativePlayer queue"));
+    }
 }
 
 // An item has been loaded: its index and its length are read from libmpv now.

@@ -208,11 +208,7 @@ QCoro::Task<> NativePlayer::open(Playable playable, bool play)
     co_await stopUnlocked(true, true);
     co_await setPropertyFlag(QStringLiteral("pause"), true);
 
-    QStringList uris;
-    uris.reserve(list.size());
-    for (const Media &media : std::as_const(list))
-        uris << media.uri();
-    co_await loadItems(uris);
+    co_await loadUpTo(windowEnd(index));
 
     if (play) {
         m_isPlayingStateChangeAllowed = true;
@@ -255,6 +251,54 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
         platform::FreedMemoryRelease::releaseAfterQuiet();
 }
 
+NativePlayer::QueueWindow &NativePlayer::queueWindow()
+{
+    static QueueWindow window;
+    return window;
+}
+
+qsizetype NativePlayer::windowEnd(qsizetype index) const
+{
+    const qsizetype size = m_medias.size();
+    const QueueWindow &window = queueWindow();
+    if (size <= window.whole)
+        return size;
+    return std::min(size, std::max<qsizetype>(index, 0) + 1 + window.ahead);
+}
+
+QCoro::Task<> NativePlayer::loadUpTo(qsizetype end)
+{
+    end = std::min(end, m_medias.size());
+    if (end <= m_loaded)
+        co_return;
+    QStringList uris;
+    uris.reserve(end - m_loaded);
+    for (qsizetype i = m_loaded; i < end; ++i)
+        uris << std::as_const(m_medias)[i].uri();
+    // Counted as held from now: the commands that follow go to libmpv after
+    // the ones that add these items.
+    m_loaded = end;
+    co_await loadItems(std::move(uris));
+}
+
+QCoro::Task<> NativePlayer::keepAhead()
+{
+    const qsizetype index = std::max(state().playlist.index, 0);
+    if (m_loaded < m_medias.size() && m_loaded - index - 1 < queueWindow().margin)
+        co_await loadUpTo(windowEnd(index));
+}
+
+QCoro::Task<> NativePlayer::extendWindow(std::shared_ptr<bool> alive)
+{
+    auto guard = co_await lock().lock();
+    if (!*alive)
+        co_return;
+    m_extending = false;
+    if (m_disposed)
+        co_return;
+    co_await keepAhead();
+}
+
 QCoro::Task<> NativePlayer::stop()
 {
     co_await stop(true, false, true);
@@ -274,6 +318,7 @@ QCoro::Task<> NativePlayer::stopUnlocked(bool notify, bool open)
     co_await commandAsync(words(QString::fromLatin1("stop")));
     co_await commandAsync(words(QString::fromLatin1("playlist-clear")));
     co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::fromLatin1("none")));
+    m_loaded = 0;
 
     // libmpv holds no queue now, and neither does the player (open sets its
     // new queue itself).
@@ -376,7 +421,11 @@ QCoro::Task<> NativePlayer::add(Media media)
     m_medias = medias;
     update({.playlist = state().playlist.copyWith(medias)});
     publish(channels().playlist, state().playlist);
-    co_await commandAsync(words(QString::fromLatin1("loadfile"), sanitizeUri(media.uri()), QStringLiteral("append")));
+    // libmpv gets the item when it holds the queue up to it.
+    if (m_loaded + 1 == medias.size() && windowEnd(state().playlist.index) == medias.size()) {
+        m_loaded = medias.size();
+        co_await commandAsync(words(QString::fromLatin1("loadfile"), sanitizeUri(media.uri()), QStringLiteral("append")));
+    }
 }
 
 QCoro::Task<> NativePlayer::addAll(QList<Media> added)
@@ -389,12 +438,8 @@ QCoro::Task<> NativePlayer::addAll(QList<Media> added)
     m_medias = medias;
     update({.playlist = state().playlist.copyWith(medias)});
     publish(channels().playlist, state().playlist);
-    // One list file for all of them, as open() loads a queue.
-    QStringList uris;
-    uris.reserve(added.size());
-    for (const Media &media : std::as_const(added))
-        uris << media.uri();
-    co_await loadItems(std::move(uris));
+    // As open() loads a queue: list files, as much as the window takes.
+    co_await loadUpTo(windowEnd(state().playlist.index));
 }
 
 QCoro::Task<> NativePlayer::remove(int index)
@@ -418,7 +463,11 @@ QCoro::Task<> NativePlayer::remove(int index)
         update({.playlist = Playlist{medias, index < c ? c - 1 : c}});
     }
     publish(channels().playlist, state().playlist);
-    co_await commandAsync(words(QString::fromLatin1("playlist-remove"), QString::number(index)));
+    if (index < m_loaded) {
+        --m_loaded;
+        co_await commandAsync(words(QString::fromLatin1("playlist-remove"), QString::number(index)));
+    }
+    co_await keepAhead();
 }
 
 QCoro::Task<> NativePlayer::next(bool synchronized)
@@ -427,6 +476,7 @@ QCoro::Task<> NativePlayer::next(bool synchronized)
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index + 1 == state().playlist.medias.size())
         co_return;
+    co_await keepAhead();
     co_await playUnlocked();
     co_await commandAsync(words(QString::fromLatin1("playlist-next")));
 }
@@ -437,6 +487,9 @@ QCoro::Task<> NativePlayer::previous(bool synchronized)
     const PlaylistMode mode = state().playlistMode;
     if (mode != PlaylistMode::loop && state().playlist.index == 0)
         co_return;
+    // From the first item libmpv goes round to the last one it holds.
+    if (state().playlist.index == 0)
+        co_await loadUpTo(m_medias.size());
     co_await playUnlocked();
     co_await commandAsync(words(QString::fromLatin1("playlist-prev")));
 }
@@ -445,6 +498,7 @@ QCoro::Task<> NativePlayer::jump(int index)
 {
     auto guard = co_await begin(true);
     refuseOutOfRange("index", index, int(m_medias.size()));
+    co_await loadUpTo(windowEnd(index));
     // After the end the chosen item is started by playUnlocked (libmpv keeps
     // a choice of the item it holds for one that changes nothing).
     const bool restarts = state().completed;
@@ -459,6 +513,8 @@ QCoro::Task<> NativePlayer::move(int from, int to)
     const int n = int(m_medias.size());
     refuseOutOfRange("from", from, n);
     refuseOutOfRange("to", to, n + 1); // n: to the end
+    // libmpv moves the item among those it holds: both places first.
+    co_await loadUpTo(std::max(from, to) + 1);
     // The moved item lands just before the item that was at `to`.
     std::map<double, Media> keyed;
     for (int i = 0; i < n; ++i)
@@ -561,6 +617,8 @@ QCoro::Task<> NativePlayer::setShuffle(bool shuffle)
         co_return;
     m_shuffleEnabled = shuffle;
     m_isPlaylistStateChangeAllowed = false;
+    // libmpv shuffles (and restores) what it holds: the whole queue.
+    co_await loadUpTo(m_medias.size());
     const char *shuffleCommand = shuffle ? "playlist-shuffle" : "playlist-unshuffle";
     co_await commandAsync(words(shuffleCommand));
 

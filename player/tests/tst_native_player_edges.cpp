@@ -505,6 +505,110 @@ private slots:
             QVERIFY(!platform::FreedMemoryRelease::pending() && platform::FreedMemoryRelease::releases() == releases);
     }
 
+    // A long queue: libmpv holds its first items, up to some past the
+    // current one, and is given more as the queue goes on; each operation
+    // leaves what it holds the start of the player's queue.
+    void longQueueGoesToLibmpvInPart_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("held");    // items libmpv holds at the end
+        QTest::addColumn<int>("current"); // the current item then; -1: not checked
+        // Ten items; in whole up to 4, 3 ahead, more when 2 or fewer remain.
+        using L = QStringList;
+        QTest::newRow("open at the start") << L{"open 0"} << 4 << 0;
+        QTest::newRow("open further on") << L{"open 5"} << 9 << 5;
+        QTest::newRow("jump past the held items") << L{"open 0", "jump 8"} << 10 << 8;
+        QTest::newRow("next near the last held item") << L{"open 1", "next", "next"} << 7 << 3;
+        QTest::newRow("remove past the held items") << L{"open 0", "remove 7"} << 4 << 0;
+        QTest::newRow("remove a held item") << L{"open 0", "remove 2"} << 3 << 0;
+        QTest::newRow("remove near the last held item") << L{"open 0", "jump 1", "remove 2", "remove 2"} << 5 << 1;
+        QTest::newRow("move in from past the held items") << L{"open 0", "move 8 1"} << 9 << 0;
+        QTest::newRow("move out past the held items") << L{"open 0", "move 1 9"} << 10 << 0;
+        QTest::newRow("move the current item out") << L{"open 0", "move 0 10"} << 10 << 9;
+        QTest::newRow("add to a queue held in part") << L{"open 0", "add", "addAll"} << 4 << 0;
+        QTest::newRow("add once all is held") << L{"open 0", "jump 9", "add", "addAll"} << 13 << 9;
+        QTest::newRow("round from the first item") << L{"open 0", "loop", "previous"} << 10 << 9;
+        QTest::newRow("shuffle and back") << L{"open 0", "shuffle", "unshuffle"} << 10 << -1;
+    }
+    void longQueueGoesToLibmpvInPart()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, held);
+        QFETCH(int, current);
+        NativePlayer::QueueWindow &window = NativePlayer::queueWindow();
+        const NativePlayer::QueueWindow saved = window;
+        window = {.whole = 4, .ahead = 3, .margin = 2};
+        auto restore = qScopeGuard([&window, saved] { window = saved; });
+        TestPlayer p;
+        const QList<Media> queue = mediasOf(QStringLiteral("ABCDEFABCD"));
+        for (const QString &step : std::as_const(steps)) {
+            const QStringList w = step.split(QLatin1Char(' '));
+            const int a = w.size() > 1 ? w[1].toInt() : 0, b = w.size() > 2 ? w[2].toInt() : 0;
+            if (w[0] == QLatin1String("open"))
+                testsupport::waitFor(p->open(Playlist{queue, a}, false));
+            else if (w[0] == QLatin1String("jump"))
+                testsupport::waitFor(p->jump(a));
+            else if (w[0] == QLatin1String("remove"))
+                testsupport::waitFor(p->remove(a));
+            else if (w[0] == QLatin1String("move"))
+                testsupport::waitFor(p->move(a, b));
+            else if (w[0] == QLatin1String("add"))
+                testsupport::waitFor(p->add(mediasOf(QStringLiteral("F")).first()));
+            else if (w[0] == QLatin1String("addAll"))
+                testsupport::waitFor(p->addAll(mediasOf(QStringLiteral("EF"))));
+            else if (w[0] == QLatin1String("loop"))
+                testsupport::waitFor(p->setPlaylistMode(PlaylistMode::loop));
+            else if (w[0] == QLatin1String("next"))
+                testsupport::waitFor(p->next());
+            else if (w[0] == QLatin1String("previous"))
+                testsupport::waitFor(p->previous());
+            else if (w[0] == QLatin1String("shuffle") || w[0] == QLatin1String("unshuffle"))
+                testsupport::waitFor(p->setShuffle(w[0] == QLatin1String("shuffle")));
+            else
+                QFAIL(qPrintable(step));
+            testsupport::waitFor(p->pause());
+            // Whatever the step, libmpv's items are the queue's first ones.
+            const QStringList mpv = mpvPlaylist(*p);
+            QCOMPARE(mpv, sanitized(p->medias()).mid(0, mpv.size()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-count").toInt(), held, kTimeout);
+        QCOMPARE(p->loadedCount(), qsizetype(held));
+        QCOMPARE(mpvPlaylist(*p), sanitized(p->medias()).mid(0, held));
+        if (current >= 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(p->state().playlist.index, current, kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-pos").toInt(), current, kTimeout);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-pos").toInt(), p->state().playlist.index, kTimeout);
+        }
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
+    // Played through, a queue held in part is given to libmpv on the way:
+    // every item plays, and the end comes after the last one.
+    void longQueuePlaysThrough()
+    {
+        NativePlayer::QueueWindow &window = NativePlayer::queueWindow();
+        const NativePlayer::QueueWindow saved = window;
+        window = {.whole = 2, .ahead = 1, .margin = 1};
+        auto restore = qScopeGuard([&window, saved] { window = saved; });
+        TestPlayer p;
+        QList<int> indexes;
+        bool completed = false;
+        p->stream().playlist.listen([&](const Playlist &playlist) {
+            if (indexes.isEmpty() || indexes.last() != playlist.index)
+                indexes << playlist.index;
+        });
+        p->stream().completed.listen([&](const bool &value) { completed = value; });
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("AAAAA")), 0}));
+        QCOMPARE(p->loadedCount(), qsizetype(2));
+        // (libmpv also reports the end of each item on its way.)
+        QTRY_VERIFY_WITH_TIMEOUT(completed && p->state().playlist.index == 4, kTimeout * 2);
+        QVERIFY(!p->state().playing);
+        QCOMPARE(indexes, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(mpvPlaylist(*p), sanitized(p->medias()));
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
     void failedCreationFailsOperations()
     {
         // libmpv refuses a parameter that its null audio output does not
