@@ -62,36 +62,72 @@ bool readTexts(const QVariant &value, QStringList &texts)
     return true;
 }
 
+struct PlayableBlock;
+
 // A queue item's fields as an engine item's extras, built when they are read:
-// the item holds the playable (whose texts an item of the library shares
-// with its track) instead of a map of its own.
+// the item reads the playable (whose texts an item of the library shares
+// with its track) in the list of the items opened with it, instead of a map
+// of its own.
 class PlayableExtras final : public player::MediaExtras
 {
 public:
-    explicit PlayableExtras(const Playable &playable) : m_playable(playable) {}
+    PlayableExtras(const PlayableBlock *block, qsizetype index) : m_block(block), m_index(index) {}
 
     QVariantMap toMap() const override
     {
+        const Playable &item = playable();
         QVariantMap extras;
-        extras.insert(kUri, m_playable.uri);
-        extras.insert(kTitle, m_playable.title);
-        extras.insert(kSubtitle, m_playable.subtitle);
-        extras.insert(kDescription, m_playable.description);
+        extras.insert(kUri, item.uri);
+        extras.insert(kTitle, item.title);
+        extras.insert(kSubtitle, item.subtitle);
+        extras.insert(kDescription, item.description);
         return extras;
     }
 
-    const Playable &playable() const { return m_playable; }
+    const Playable &playable() const;
 
 private:
-    const Playable m_playable;
+    const PlayableBlock *m_block;
+    qsizetype m_index;
 };
+
+// The playables of items made together and the extras of each, in one
+// allocation: each item's extras keep the block alive (a queue of a hundred
+// thousand items would otherwise cost two allocations more per item). The
+// block is never changed once made, and goes with the last of its items.
+struct PlayableBlock
+{
+    QList<Playable> playables;
+    std::vector<PlayableExtras> extras;
+};
+
+const Playable &PlayableExtras::playable() const
+{
+    return m_block->playables.at(m_index);
+}
 
 } // namespace
 
+QList<player::Media> toMedias(const QList<Playable> &playables)
+{
+    auto block = std::make_shared<PlayableBlock>();
+    block->playables = playables; // shares the list's storage
+    block->extras.reserve(size_t(playables.size()));
+    for (qsizetype i = 0; i < playables.size(); ++i)
+        block->extras.emplace_back(block.get(), i);
+    QList<player::Media> medias;
+    medias.reserve(playables.size());
+    for (qsizetype i = 0; i < playables.size(); ++i) {
+        // Owned by the block, pointing at the item's extras in it.
+        std::shared_ptr<const player::MediaExtras> extras(block, &block->extras[size_t(i)]);
+        medias.append(player::Media(playables.at(i).uri, player::Media::Options{.extrasSource = std::move(extras)}));
+    }
+    return medias;
+}
+
 player::Media toMedia(const Playable &playable)
 {
-    return player::Media(playable.uri,
-                         player::Media::Options{.extrasSource = std::make_shared<const PlayableExtras>(playable)});
+    return toMedias(QList<Playable>{playable}).constFirst();
 }
 
 Playable toQueuePlayable(const player::Media &media)

@@ -17,6 +17,9 @@ namespace mediaplayer::detail {
 // as extras ({uri, title, subtitle, description}, the playable's JSON form
 // as a map), built without a JSON round trip.
 player::Media toMedia(const Playable &playable);
+// The engine items of queue items, in order; their extras read the playables
+// in one block shared by all of them.
+QList<player::Media> toMedias(const QList<Playable> &playables);
 // The queue item of an engine item: the playable in its extras, or, for an
 // address that carries none (an entry libmpv found inside a playlist file),
 // a plain playable of that address titled with its last path segment.

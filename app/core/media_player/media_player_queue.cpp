@@ -58,9 +58,7 @@ PreparedOpen prepareOpen(QList<Playable> playables, bool shuffle, QList<medialib
         playables.append(mix);
     }
     PreparedOpen prepared;
-    prepared.medias.reserve(playables.size());
-    for (const Playable &playable : std::as_const(playables))
-        prepared.medias.append(toMedia(playable));
+    prepared.medias = toMedias(playables);
     prepared.playables = std::move(playables);
     return prepared;
 }
@@ -159,9 +157,11 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     const std::optional<qint64> offset = expectedMixOffset();
+    // Made together: the items read their fields in one shared list.
+    const QList<player::Media> medias = toMedias(playables);
     if (!offset) {
-        for (const Playable &playable : std::as_const(playables))
-            co_await engine->add(toMedia(playable));
+        for (const player::Media &media : medias)
+            co_await engine->add(media);
         co_return;
     }
     // Each item is appended, then moved to the end of the user's part; the
@@ -170,8 +170,8 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
     {
         QueueChangeScope changing(*this);
         qint64 k = *offset;
-        for (const Playable &playable : std::as_const(playables)) {
-            co_await engine->add(toMedia(playable));
+        for (const player::Media &media : medias) {
+            co_await engine->add(media);
             expectMixOffset(*engine, k, true);
             const int last = int(engine->state().playlist.medias.size()) - 1;
             co_await engine->move(last, int(k));

@@ -166,11 +166,20 @@ private slots:
     // The engine items of a long queue hold each item's fields as a reference
     // to its playable, not as a map of copies, and its address is the
     // playable's own text (a map of the four fields alone took about 450
-    // bytes, and each address was a copy of its own). The heap an item takes
-    // is printed; the queue's memory as a whole is measured by the start-up
-    // benchmark.
+    // bytes, and each address was a copy of its own). Items made together
+    // (as an open makes them) read their playables in one list shared with
+    // the queue, and keep it when the queue's list changes or goes. The heap
+    // an item takes is printed; the queue's memory as a whole is measured by
+    // the start-up benchmark.
+    void queueItemsAreCompact_data()
+    {
+        QTest::addColumn<bool>("together");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("together") << true;
+    }
     void queueItemsAreCompact()
     {
+        QFETCH(bool, together);
         constexpr int count = 20000;
         QList<Playable> playables;
         playables.reserve(count);
@@ -185,17 +194,36 @@ private slots:
         };
         const qint64 before = inUse();
         QList<player::Media> medias;
-        medias.reserve(count);
-        for (const Playable &playable : std::as_const(playables))
-            medias.append(mediaplayer::detail::toMedia(playable));
+        if (together) {
+            medias = mediaplayer::detail::toMedias(playables);
+        } else {
+            medias.reserve(count);
+            for (const Playable &playable : std::as_const(playables))
+                medias.append(mediaplayer::detail::toMedia(playable));
+        }
         const double perItem = double(inUse() - before) / count;
-        qInfo("heap per engine item: %.0f bytes", perItem);
-        for (int i : {0, count / 2, count - 1}) {
+        qInfo("heap per engine item (%s): %.0f bytes", together ? "together" : "one by one", perItem);
+        QCOMPARE(medias.size(), playables.size());
+        const QList<int> checked{0, count / 2, count - 1};
+        for (int i : checked) {
             QCOMPARE(mediaplayer::detail::toQueuePlayable(medias.at(i)), playables.at(i));
             // The fields are built when read, from a source the item holds.
             QVERIFY(medias.at(i).extrasSource());
             // The address is the playable's own text, not a copy of it.
             QCOMPARE(medias.at(i).uri().constData(), playables.at(i).uri.constData());
+        }
+        // The queue's list changed, then gone: the items read what they
+        // were made from.
+        QList<Playable> originals;
+        for (int i : checked)
+            originals << playables.at(i);
+        for (int i : checked)
+            playables[i].title = QStringLiteral("Renamed");
+        playables.clear();
+        playables.squeeze();
+        for (qsizetype k = 0; k < checked.size(); ++k) {
+            QCOMPARE(mediaplayer::detail::toQueuePlayable(medias.at(checked[k])), originals.at(k));
+            QCOMPARE(medias.at(checked[k]).extras()->value(QStringLiteral("title")).toString(), originals.at(k).title);
         }
     }
 
