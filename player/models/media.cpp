@@ -16,16 +16,33 @@ namespace {
 
 constexpr qint64 kMaxRef = qint64(1) << 32;
 
-// The extras of an item: none, a map, or a source that builds the map.
-using Extras = std::variant<std::monostate, QVariantMap, std::shared_ptr<const MediaExtras>>;
+// Extras attached as a map, held the way a source is.
+class MapExtras final : public MediaExtras
+{
+public:
+    explicit MapExtras(QVariantMap map) : m_map(std::move(map)) {}
+    QVariantMap toMap() const override { return m_map; }
+
+private:
+    const QVariantMap m_map;
+};
+
+// The extras of an item: none (null), a map (as MapExtras) or a source that
+// builds the map. (One pointer for all three: a long queue has an item, and
+// a registry entry, for each of its addresses.)
+using Extras = std::shared_ptr<const MediaExtras>;
 
 std::optional<QVariantMap> mapOf(const Extras &extras)
 {
-    if (const auto *map = std::get_if<QVariantMap>(&extras))
-        return *map;
-    if (const auto *source = std::get_if<std::shared_ptr<const MediaExtras>>(&extras))
-        return (*source)->toMap();
-    return std::nullopt;
+    if (!extras)
+        return std::nullopt;
+    return extras->toMap();
+}
+
+// Headers that may be absent.
+std::optional<HttpHeaders> headersOf(bool present, const HttpHeaders &headers)
+{
+    return present ? std::optional<HttpHeaders>(headers) : std::nullopt;
 }
 
 // What the registry holds for one address: the number of living Media of
@@ -34,7 +51,8 @@ struct Entry
 {
     qint64 ref = 0;
     Extras extras;
-    std::optional<HttpHeaders> httpHeaders;
+    HttpHeaders httpHeaders;
+    bool hasHeaders = false;
 };
 
 struct Registry
@@ -51,26 +69,31 @@ Registry &registry()
 
 } // namespace
 
+// (Optional fields as a value and a flag: the flags share one word.)
 struct Media::Data
 {
     QString uri;
     Extras extras;
-    std::optional<HttpHeaders> httpHeaders;
-    std::optional<Duration> start;
-    std::optional<Duration> end;
+    HttpHeaders httpHeaders;
+    Duration start{0};
+    Duration end{0};
+    bool hasHeaders = false;
+    bool hasStart = false;
+    bool hasEnd = false;
 
     ~Data()
     {
         Registry &r = registry();
         // The released data is freed once the lock is given back.
         Extras released;
-        std::optional<HttpHeaders> releasedHeaders;
+        HttpHeaders releasedHeaders;
         QMutexLocker locker(&r.mutex);
         Entry &entry = r.entries[uri];
         entry.ref = std::clamp<qint64>(entry.ref - 1, 0, kMaxRef);
         if (entry.ref == 0) {
             released = std::exchange(entry.extras, Extras());
-            releasedHeaders = std::exchange(entry.httpHeaders, std::nullopt);
+            releasedHeaders = std::exchange(entry.httpHeaders, HttpHeaders());
+            entry.hasHeaders = false;
         }
     }
 };
@@ -79,25 +102,32 @@ Media::Media(const QString &resource, Options options)
 {
     auto data = std::make_shared<Data>();
     data->uri = normalizeURI(resource);
-    data->start = options.start;
-    data->end = options.end;
+    data->hasStart = options.start.has_value();
+    data->start = options.start.value_or(Duration(0));
+    data->hasEnd = options.end.has_value();
+    data->end = options.end.value_or(Duration(0));
+    // A given map is wrapped before the lock is taken.
+    if (!options.extrasSource && options.extras)
+        options.extrasSource = std::make_shared<const MapExtras>(std::move(*options.extras));
     Registry &r = registry();
     QMutexLocker locker(&r.mutex);
     Entry &entry = r.entries[data->uri];
     const bool cached = entry.ref > 0;
     if (options.extrasSource)
         data->extras = std::move(options.extrasSource);
-    else if (options.extras)
-        data->extras = std::move(*options.extras);
     else if (cached)
         data->extras = entry.extras;
-    if (options.httpHeaders)
-        data->httpHeaders = std::move(options.httpHeaders);
-    else if (cached)
+    if (options.httpHeaders) {
+        data->httpHeaders = std::move(*options.httpHeaders);
+        data->hasHeaders = true;
+    } else if (cached) {
         data->httpHeaders = entry.httpHeaders;
+        data->hasHeaders = entry.hasHeaders;
+    }
     entry.ref = std::clamp<qint64>(entry.ref + 1, 0, kMaxRef);
     entry.extras = data->extras;
     entry.httpHeaders = data->httpHeaders;
+    entry.hasHeaders = data->hasHeaders;
     d = std::move(data);
 }
 
@@ -105,14 +135,16 @@ QString Media::uri() const { return d ? d->uri : QString(); }
 std::optional<QVariantMap> Media::extras() const { return d ? mapOf(d->extras) : std::nullopt; }
 std::shared_ptr<const MediaExtras> Media::extrasSource() const
 {
-    if (!d)
+    if (!d || dynamic_cast<const MapExtras *>(d->extras.get()))
         return nullptr;
-    const auto *source = std::get_if<std::shared_ptr<const MediaExtras>>(&d->extras);
-    return source ? *source : nullptr;
+    return d->extras;
 }
-std::optional<HttpHeaders> Media::httpHeaders() const { return d ? d->httpHeaders : std::nullopt; }
-std::optional<Duration> Media::start() const { return d ? d->start : std::nullopt; }
-std::optional<Duration> Media::end() const { return d ? d->end : std::nullopt; }
+std::optional<HttpHeaders> Media::httpHeaders() const
+{
+    return d ? headersOf(d->hasHeaders, d->httpHeaders) : std::nullopt;
+}
+std::optional<Duration> Media::start() const { return d && d->hasStart ? std::optional(d->start) : std::nullopt; }
+std::optional<Duration> Media::end() const { return d && d->hasEnd ? std::optional(d->end) : std::nullopt; }
 
 QString Media::toString() const
 {
@@ -155,7 +187,7 @@ std::optional<MediaCache> Media::cacheEntry(const QString &uri)
         if (it == r.entries.cend() || it->ref == 0)
             return std::nullopt;
         extras = it->extras;
-        httpHeaders = it->httpHeaders;
+        httpHeaders = headersOf(it->hasHeaders, it->httpHeaders);
     }
     return MediaCache{mapOf(extras), std::move(httpHeaders)};
 }

@@ -24,6 +24,9 @@ using namespace player;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(QList<double>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<player::HttpHeaders>)
+Q_DECLARE_METATYPE(std::optional<QVariantMap>)
 
 namespace {
 void runEventLoop()
@@ -332,6 +335,47 @@ private slots:
         const Media fresh(uri);
         QVERIFY(!fresh.extras());
         QVERIFY(!fresh.httpHeaders());
+    }
+
+    // Optional fields keep whether they were given, a zero or an empty map
+    // as much as any other value; a bare construction of the address
+    // inherits the headers (and their absence) with the extras.
+    void optionalFieldsKeepTheirPresence_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("start");
+        QTest::addColumn<std::optional<qint64>>("end");
+        QTest::addColumn<std::optional<HttpHeaders>>("headers");
+        QTest::addColumn<std::optional<QVariantMap>>("extras");
+        QTest::newRow("none") << std::optional<qint64>() << std::optional<qint64>() << std::optional<HttpHeaders>()
+                              << std::optional<QVariantMap>();
+        QTest::newRow("zeros and empty maps") << std::optional<qint64>(0) << std::optional<qint64>(0)
+                                              << std::optional<HttpHeaders>(HttpHeaders{})
+                                              << std::optional<QVariantMap>(QVariantMap{});
+        QTest::newRow("values") << std::optional<qint64>(-5) << std::optional<qint64>(7000000)
+                                << std::optional<HttpHeaders>(HttpHeaders{{"A", "1"}})
+                                << std::optional<QVariantMap>(QVariantMap{{QStringLiteral("k"), 1}});
+    }
+    void optionalFieldsKeepTheirPresence()
+    {
+        QFETCH(std::optional<qint64>, start);
+        QFETCH(std::optional<qint64>, end);
+        QFETCH(std::optional<HttpHeaders>, headers);
+        QFETCH(std::optional<QVariantMap>, extras);
+        auto duration = [](std::optional<qint64> us) {
+            return us ? std::optional<Duration>(Duration(*us)) : std::nullopt;
+        };
+        const QString uri = QStringLiteral("/registry/%1.flac").arg(QString::fromLatin1(QTest::currentDataTag()));
+        const Media media(uri, {.extras = extras, .httpHeaders = headers, .start = duration(start), .end = duration(end)});
+        QCOMPARE(media.start(), duration(start));
+        QCOMPARE(media.end(), duration(end));
+        QCOMPARE(media.httpHeaders(), headers);
+        QCOMPARE(media.extras(), extras);
+        QVERIFY(!media.extrasSource()); // a map is no source
+        const Media bare(uri);
+        QCOMPARE(bare.httpHeaders(), headers);
+        QCOMPARE(bare.extras(), extras);
+        QVERIFY(!bare.start() && !bare.end());
+        QCOMPARE(Media::cacheEntry(uri)->httpHeaders, headers);
     }
 
     // Extras attached as a source are built when read, and the registry hands
