@@ -39,61 +39,78 @@ std::optional<QVariantMap> mapOf(const Extras &extras)
     return extras->toMap();
 }
 
-// Headers that may be absent.
-std::optional<HttpHeaders> headersOf(bool present, const HttpHeaders &headers)
+// The data attached to an item besides its extras, kept apart: most items
+// (a long queue's) have none of it.
+struct Rare
 {
-    return present ? std::optional<HttpHeaders>(headers) : std::nullopt;
-}
+    std::optional<HttpHeaders> httpHeaders;
+    std::optional<Duration> start;
+    std::optional<Duration> end;
+};
 
-// What the registry holds for one address: the number of living Media of
-// it and, while that is above 0, the data the newest of them was given.
-struct Entry
+// What a bare construction of an address inherits.
+struct Attached
 {
-    qint64 ref = 0;
     Extras extras;
-    HttpHeaders httpHeaders;
-    bool hasHeaders = false;
+    std::optional<HttpHeaders> httpHeaders;
 };
-
-struct Registry
-{
-    QMutex mutex; // a Media may die on a worker thread
-    QHash<QString, Entry> entries;
-};
-
-Registry &registry()
-{
-    static Registry *instance = new Registry; // outlives every static Media
-    return *instance;
-}
 
 } // namespace
 
-// (Optional fields as a value and a flag: the flags share one word.)
 struct Media::Data
 {
     QString uri;
     Extras extras;
-    HttpHeaders httpHeaders;
-    Duration start{0};
-    Duration end{0};
-    bool hasHeaders = false;
-    bool hasStart = false;
-    bool hasEnd = false;
+    std::unique_ptr<const Rare> rare; // null: no headers, start or end
+
+    std::optional<HttpHeaders> httpHeaders() const { return rare ? rare->httpHeaders : std::nullopt; }
+
+    // The registry: per address, the number of living Media of it and,
+    // while that is above 0, the newest of them, whose data later bare
+    // constructions inherit. When the newest goes before the others, its
+    // data is kept aside until the last of them goes or a newer one comes.
+    struct Entry
+    {
+        qint64 ref = 0;
+        const Data *newest = nullptr;
+    };
+    struct Registry
+    {
+        QMutex mutex; // a Media may die on a worker thread
+        QHash<QString, Entry> entries;
+        QHash<QString, Attached> orphaned;
+
+        // What the address's next bare construction inherits (the lock
+        // held); nothing when no Media of it lives.
+        Attached inherited(const QString &uri, const Entry &entry) const
+        {
+            if (entry.ref <= 0)
+                return {};
+            if (entry.newest)
+                return {entry.newest->extras, entry.newest->httpHeaders()};
+            return orphaned.value(uri);
+        }
+    };
+    static Registry &registry()
+    {
+        static Registry *instance = new Registry; // outlives every static Media
+        return *instance;
+    }
 
     ~Data()
     {
         Registry &r = registry();
-        // The released data is freed once the lock is given back.
-        Extras released;
-        HttpHeaders releasedHeaders;
+        // What is released is freed once the lock is given back.
+        Attached released;
         QMutexLocker locker(&r.mutex);
         Entry &entry = r.entries[uri];
         entry.ref = std::clamp<qint64>(entry.ref - 1, 0, kMaxRef);
         if (entry.ref == 0) {
-            released = std::exchange(entry.extras, Extras());
-            releasedHeaders = std::exchange(entry.httpHeaders, HttpHeaders());
-            entry.hasHeaders = false;
+            entry.newest = nullptr;
+            released = r.orphaned.take(uri);
+        } else if (entry.newest == this) {
+            entry.newest = nullptr;
+            r.orphaned.insert(uri, Attached{extras, httpHeaders()});
         }
     }
 };
@@ -102,32 +119,25 @@ Media::Media(const QString &resource, Options options)
 {
     auto data = std::make_shared<Data>();
     data->uri = normalizeURI(resource);
-    data->hasStart = options.start.has_value();
-    data->start = options.start.value_or(Duration(0));
-    data->hasEnd = options.end.has_value();
-    data->end = options.end.value_or(Duration(0));
     // A given map is wrapped before the lock is taken.
     if (!options.extrasSource && options.extras)
         options.extrasSource = std::make_shared<const MapExtras>(std::move(*options.extras));
-    Registry &r = registry();
+    Data::Registry &r = Data::registry();
+    Attached released; // freed once the lock is given back
     QMutexLocker locker(&r.mutex);
-    Entry &entry = r.entries[data->uri];
-    const bool cached = entry.ref > 0;
-    if (options.extrasSource)
-        data->extras = std::move(options.extrasSource);
-    else if (cached)
-        data->extras = entry.extras;
-    if (options.httpHeaders) {
-        data->httpHeaders = std::move(*options.httpHeaders);
-        data->hasHeaders = true;
-    } else if (cached) {
-        data->httpHeaders = entry.httpHeaders;
-        data->hasHeaders = entry.hasHeaders;
-    }
+    Data::Entry &entry = r.entries[data->uri];
+    const bool inherits = !options.extrasSource || !options.httpHeaders;
+    Attached inherited = inherits ? r.inherited(data->uri, entry) : Attached{};
+    data->extras = options.extrasSource ? std::move(options.extrasSource) : std::move(inherited.extras);
+    std::optional<HttpHeaders> headers =
+        options.httpHeaders ? std::move(options.httpHeaders) : std::move(inherited.httpHeaders);
+    if (headers || options.start || options.end)
+        data->rare = std::make_unique<const Rare>(Rare{std::move(headers), options.start, options.end});
     entry.ref = std::clamp<qint64>(entry.ref + 1, 0, kMaxRef);
-    entry.extras = data->extras;
-    entry.httpHeaders = data->httpHeaders;
-    entry.hasHeaders = data->hasHeaders;
+    entry.newest = data.get();
+    if (!r.orphaned.isEmpty())
+        released = r.orphaned.take(data->uri);
+    locker.unlock();
     d = std::move(data);
 }
 
@@ -139,12 +149,9 @@ std::shared_ptr<const MediaExtras> Media::extrasSource() const
         return nullptr;
     return d->extras;
 }
-std::optional<HttpHeaders> Media::httpHeaders() const
-{
-    return d ? headersOf(d->hasHeaders, d->httpHeaders) : std::nullopt;
-}
-std::optional<Duration> Media::start() const { return d && d->hasStart ? std::optional(d->start) : std::nullopt; }
-std::optional<Duration> Media::end() const { return d && d->hasEnd ? std::optional(d->end) : std::nullopt; }
+std::optional<HttpHeaders> Media::httpHeaders() const { return d ? d->httpHeaders() : std::nullopt; }
+std::optional<Duration> Media::start() const { return d && d->rare ? d->rare->start : std::nullopt; }
+std::optional<Duration> Media::end() const { return d && d->rare ? d->rare->end : std::nullopt; }
 
 QString Media::toString() const
 {
@@ -178,23 +185,21 @@ QString Media::normalizeURI(const QString &resource)
 
 std::optional<MediaCache> Media::cacheEntry(const QString &uri)
 {
-    Extras extras;
-    std::optional<HttpHeaders> httpHeaders;
+    Attached attached;
     {
-        Registry &r = registry();
+        Data::Registry &r = Data::registry();
         QMutexLocker locker(&r.mutex);
         const auto it = r.entries.constFind(uri);
         if (it == r.entries.cend() || it->ref == 0)
             return std::nullopt;
-        extras = it->extras;
-        httpHeaders = headersOf(it->hasHeaders, it->httpHeaders);
+        attached = r.inherited(uri, *it);
     }
-    return MediaCache{mapOf(extras), std::move(httpHeaders)};
+    return MediaCache{mapOf(attached.extras), std::move(attached.httpHeaders)};
 }
 
 std::optional<qint64> Media::refCount(const QString &uri)
 {
-    Registry &r = registry();
+    Data::Registry &r = Data::registry();
     QMutexLocker locker(&r.mutex);
     const auto it = r.entries.constFind(uri);
     if (it == r.entries.cend())

@@ -115,6 +115,16 @@ class TestNativePlayer : public QObject
 
     QTemporaryDir m_tmp;
 
+    // What is left in the temporary folder but libmpv's disk cache files
+    // (made there for every opened item, and deleted by libmpv itself right
+    // after they are made).
+    QStringList leftFiles() const
+    {
+        QStringList left = QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.removeIf([](const QString &name) { return name.startsWith(QLatin1String("mpv-cache-")); });
+        return left;
+    }
+
 public:
     TestNativePlayer() { qRegisterMetaType<Initializer::Delivery>(); }
 
@@ -154,7 +164,7 @@ private slots:
         QVERIFY(!p->state().playing);
         QCOMPARE(indexes, (QList<int>{0, 1, 2}));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
-        QVERIFY(QDir(m_tmp.path()).isEmpty()); // the list file is gone
+        QVERIFY2(leftFiles().isEmpty(), qPrintable(leftFiles().join(','))); // the list file is gone
     }
 
     void openAtIndexPaused()
@@ -253,7 +263,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(mpvPlaylist(*p).size(), 3, kTimeout);
         QCOMPARE(mpvPlaylist(*p), sanitized(medias));
         QCOMPARE(lettersOf(p->medias()), QStringLiteral("AXB"));
-        QVERIFY2(QDir(m_tmp.path()).isEmpty(), qPrintable(QDir(m_tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',')));
+        QVERIFY2(leftFiles().isEmpty(), qPrintable(leftFiles().join(',')));
     }
 
     void boundaries_data()

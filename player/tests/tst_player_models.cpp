@@ -337,6 +337,41 @@ private slots:
         QVERIFY(!fresh.httpHeaders());
     }
 
+    // The newest construction of an address decides what bare ones inherit
+    // even once it is gone, as long as some Media of the address lives.
+    void registryKeepsTheNewestDataAfterItGoes()
+    {
+        const QString uri = QStringLiteral("/registry/newest-gone.flac");
+        auto title = [](const std::optional<QVariantMap> &extras) {
+            return extras ? extras->value(QStringLiteral("title")).toString() : QStringLiteral("none");
+        };
+        {
+            const Media older(uri, {.extras = QVariantMap{{QStringLiteral("title"), QStringLiteral("E")}}});
+            auto newest = std::make_optional<Media>(
+                uri, Media::Options{.extras = QVariantMap{{QStringLiteral("title"), QStringLiteral("F")}},
+                                    .httpHeaders = HttpHeaders{{"A", "1"}}});
+            newest.reset();
+            QCOMPARE(Media::refCount(uri), std::optional<qint64>(1));
+            QCOMPARE(title(Media::cacheEntry(uri)->extras), QStringLiteral("F"));
+            {
+                const Media bare(uri);
+                QCOMPARE(title(bare.extras()), QStringLiteral("F"));
+                QCOMPARE(bare.httpHeaders(), std::optional<HttpHeaders>(HttpHeaders{{"A", "1"}}));
+            }
+            // The bare one was the newest then: it handed on the same.
+            QCOMPARE(title(Media(uri).extras()), QStringLiteral("F"));
+            auto another = std::make_optional<Media>(uri, Media::Options{.extras = QVariantMap{{QStringLiteral("title"), QStringLiteral("G")}}});
+            // (Headers not given are inherited, as extras are.)
+            QCOMPARE(Media(uri).httpHeaders(), std::optional<HttpHeaders>(HttpHeaders{{"A", "1"}}));
+            another.reset();
+            QCOMPARE(title(Media(uri).extras()), QStringLiteral("G"));
+            QCOMPARE(title(older.extras()), QStringLiteral("E"));
+        }
+        QCOMPARE(Media::refCount(uri), std::optional<qint64>(0));
+        QVERIFY(!Media::cacheEntry(uri));
+        QVERIFY(!Media(uri).extras());
+    }
+
     // Optional fields keep whether they were given, a zero or an empty map
     // as much as any other value; a bare construction of the address
     // inherits the headers (and their absence) with the extras.
