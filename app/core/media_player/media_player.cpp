@@ -71,7 +71,7 @@ struct PlayableBlock;
 class PlayableExtras final : public player::MediaExtras
 {
 public:
-    PlayableExtras(const PlayableBlock *block, qsizetype index) : m_block(block), m_index(index) {}
+    explicit PlayableExtras(const PlayableBlock *block) : m_block(block) {}
 
     QVariantMap toMap() const override
     {
@@ -87,8 +87,8 @@ public:
     const Playable &playable() const;
 
 private:
+    // (The item's position is where these extras stand in the block.)
     const PlayableBlock *m_block;
-    qsizetype m_index;
 };
 
 // The playables of items made together and the extras of each, in one
@@ -103,7 +103,7 @@ struct PlayableBlock
 
 const Playable &PlayableExtras::playable() const
 {
-    return m_block->playables.at(m_index);
+    return m_block->playables.at(this - m_block->extras.data());
 }
 
 } // namespace
@@ -112,9 +112,7 @@ QList<player::Media> toMedias(const QList<Playable> &playables)
 {
     auto block = std::make_shared<PlayableBlock>();
     block->playables = playables; // shares the list's storage
-    block->extras.reserve(size_t(playables.size()));
-    for (qsizetype i = 0; i < playables.size(); ++i)
-        block->extras.emplace_back(block.get(), i);
+    block->extras.assign(size_t(playables.size()), PlayableExtras(block.get()));
     QList<player::Media> medias;
     medias.reserve(playables.size());
     for (qsizetype i = 0; i < playables.size(); ++i) {
