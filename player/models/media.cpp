@@ -107,7 +107,8 @@ struct Media::Data
         entry.ref = std::clamp<qint64>(entry.ref - 1, 0, kMaxRef);
         if (entry.ref == 0) {
             entry.newest = nullptr;
-            released = r.orphaned.take(uri);
+            if (!r.orphaned.isEmpty())
+                released = r.orphaned.take(uri);
         } else if (entry.newest == this) {
             entry.newest = nullptr;
             r.orphaned.insert(uri, Attached{extras, httpHeaders()});
