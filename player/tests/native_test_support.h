@@ -105,6 +105,31 @@ struct TestPlayer
     NativePlayer &operator*() const { return *player; }
 };
 
+// The current indexes a player goes through (each once in a row), and
+// whether it has reported the end of its queue. Declared after the player.
+struct PlayThrough
+{
+    QList<int> indexes;
+    bool completed = false;
+
+    explicit PlayThrough(NativePlayer &player)
+    {
+        player.stream().playlist.listen([this](const Playlist &playlist) {
+            if (indexes.isEmpty() || indexes.last() != playlist.index)
+                indexes << playlist.index;
+        });
+        player.stream().completed.listen([this](const bool &value) { completed = value; });
+    }
+};
+
+// How much of a long queue libmpv holds, for the life of this object.
+struct ScopedQueueWindow
+{
+    NativePlayer::QueueWindow saved = NativePlayer::queueWindow();
+    explicit ScopedQueueWindow(NativePlayer::QueueWindow window) { NativePlayer::queueWindow() = window; }
+    ~ScopedQueueWindow() { NativePlayer::queueWindow() = saved; }
+};
+
 template<typename Fn>
 inline QString errorOf(Fn fn)
 {

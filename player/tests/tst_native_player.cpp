@@ -150,19 +150,13 @@ private slots:
         Initializer::setDelivery(delivery);
         auto restore = qScopeGuard([] { Initializer::setDelivery(std::nullopt); });
         TestPlayer p({}, true);
-        QList<int> indexes;
-        bool completed = false;
-        p->stream().playlist.listen([&](const Playlist &playlist) {
-            if (indexes.isEmpty() || indexes.last() != playlist.index)
-                indexes << playlist.index;
-        });
-        p->stream().completed.listen([&](const bool &value) { completed = value; });
+        PlayThrough played(*p);
         testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABF")), 0}));
         QVERIFY(p->state().playing);
         // (libmpv also reports the end of each item on its way.)
-        QTRY_VERIFY_WITH_TIMEOUT(completed && p->state().playlist.index == 2, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(played.completed && p->state().playlist.index == 2, kTimeout);
         QVERIFY(!p->state().playing);
-        QCOMPARE(indexes, (QList<int>{0, 1, 2}));
+        QCOMPARE(played.indexes, (QList<int>{0, 1, 2}));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
         QVERIFY2(leftFiles().isEmpty(), qPrintable(leftFiles().join(','))); // the list file is gone
     }

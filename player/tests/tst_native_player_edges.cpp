@@ -535,10 +535,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(int, held);
         QFETCH(int, current);
-        NativePlayer::QueueWindow &window = NativePlayer::queueWindow();
-        const NativePlayer::QueueWindow saved = window;
-        window = {.whole = 4, .ahead = 3, .margin = 2};
-        auto restore = qScopeGuard([&window, saved] { window = saved; });
+        const ScopedQueueWindow window({.whole = 4, .ahead = 3, .margin = 2});
         TestPlayer p;
         const QList<Media> queue = mediasOf(QStringLiteral("ABCDEFABCD"));
         for (const QString &step : std::as_const(steps)) {
@@ -587,24 +584,15 @@ private slots:
     // every item plays, and the end comes after the last one.
     void longQueuePlaysThrough()
     {
-        NativePlayer::QueueWindow &window = NativePlayer::queueWindow();
-        const NativePlayer::QueueWindow saved = window;
-        window = {.whole = 2, .ahead = 1, .margin = 1};
-        auto restore = qScopeGuard([&window, saved] { window = saved; });
+        const ScopedQueueWindow window({.whole = 2, .ahead = 1, .margin = 1});
         TestPlayer p;
-        QList<int> indexes;
-        bool completed = false;
-        p->stream().playlist.listen([&](const Playlist &playlist) {
-            if (indexes.isEmpty() || indexes.last() != playlist.index)
-                indexes << playlist.index;
-        });
-        p->stream().completed.listen([&](const bool &value) { completed = value; });
+        PlayThrough played(*p);
         testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("AAAAA")), 0}));
         QCOMPARE(p->loadedCount(), qsizetype(2));
         // (libmpv also reports the end of each item on its way.)
-        QTRY_VERIFY_WITH_TIMEOUT(completed && p->state().playlist.index == 4, kTimeout * 2);
+        QTRY_VERIFY_WITH_TIMEOUT(played.completed && p->state().playlist.index == 4, kTimeout * 2);
         QVERIFY(!p->state().playing);
-        QCOMPARE(indexes, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(played.indexes, (QList<int>{0, 1, 2, 3, 4}));
         QCOMPARE(mpvPlaylist(*p), sanitized(p->medias()));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
     }
