@@ -162,8 +162,11 @@ private:
     qsizetype windowEnd(qsizetype index) const;
     // Gives libmpv the queue's items before `end` that it does not hold yet.
     QCoro::Task<> loadUpTo(qsizetype end);
-    // Gives libmpv more of the queue once the current item is within the
-    // window's margin of the last item it holds.
+    // Whether libmpv should be given more of the queue while the item at
+    // `index` is current: it is within the window's margin of the last item
+    // libmpv holds, and the queue goes on past it.
+    bool wantsMoreAhead(qsizetype index) const;
+    // Gives libmpv more of the queue when wantsMoreAhead for the current item.
     QCoro::Task<> keepAhead();
     // keepAhead under the lock, started when libmpv moves on by itself.
     QCoro::Task<> extendWindow(std::shared_ptr<bool> alive);

@@ -380,8 +380,7 @@ void NativePlayer::handlePlayingPosition(qint64 index)
         publish(channels().playlist, state().playlist);
     }
     // Moving on through a long queue: libmpv is given more of it in time.
-    if (index >= 0 && !m_extending && !m_disposed && m_loaded < m_medias.size()
-        && m_loaded - index - 1 < queueWindow().margin) {
+    if (index >= 0 && !m_extending && !m_disposed && wantsMoreAhead(index)) {
         m_extending = true;
         platform::runDetached(extendWindow(m_alive), QStringLiteral("NativePlayer queue"));
     }

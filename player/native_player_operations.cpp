@@ -281,10 +281,15 @@ QCoro::Task<> NativePlayer::loadUpTo(qsizetype end)
     co_await loadItems(std::move(uris));
 }
 
+bool NativePlayer::wantsMoreAhead(qsizetype index) const
+{
+    return m_loaded < m_medias.size() && m_loaded - std::max<qsizetype>(index, 0) - 1 < queueWindow().margin;
+}
+
 QCoro::Task<> NativePlayer::keepAhead()
 {
-    const qsizetype index = std::max(state().playlist.index, 0);
-    if (m_loaded < m_medias.size() && m_loaded - index - 1 < queueWindow().margin)
+    const qsizetype index = state().playlist.index;
+    if (wantsMoreAhead(index))
         co_await loadUpTo(windowEnd(index));
 }
 

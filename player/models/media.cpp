@@ -127,8 +127,7 @@ Media::Media(const QString &resource, Options options)
     Attached released; // freed once the lock is given back
     QMutexLocker locker(&r.mutex);
     Data::Entry &entry = r.entries[data->uri];
-    const bool inherits = !options.extrasSource || !options.httpHeaders;
-    Attached inherited = inherits ? r.inherited(data->uri, entry) : Attached{};
+    Attached inherited = r.inherited(data->uri, entry);
     data->extras = options.extrasSource ? std::move(options.extrasSource) : std::move(inherited.extras);
     std::optional<HttpHeaders> headers =
         options.httpHeaders ? std::move(options.httpHeaders) : std::move(inherited.httpHeaders);
