@@ -52,6 +52,12 @@ Releaser *releaser()
 
 } // namespace
 
+void tuneAllocator()
+{
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeBlock));
+}
+
 void FreedMemoryRelease::releaseAfterQuiet(std::chrono::milliseconds quiet)
 {
     QCoreApplication *application = QCoreApplication::instance();

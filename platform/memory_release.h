@@ -3,9 +3,25 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <cstddef>
 #include <utility>
 
 namespace platform {
+
+// Sets up the allocator for the program, before any thread starts:
+// - two malloc arenas for the process instead of one per thread (up to
+//   eight per processor); the threads (database, tag-helper connections,
+//   rendering, workers) allocate little at a time, and each arena they would
+//   have kept holds freed memory of its own;
+// - blocks of `largeBlock` bytes or more always taken from the system on
+//   their own and given back whole when freed. By default the allocator
+//   raises that bound to the size of every large block freed (up to 32 MiB):
+//   after a stored queue's text of some megabytes was read and freed, the
+//   lists made next went inside the arenas, and the holes they left there
+//   when freed stayed resident under the small blocks placed around them
+//   (some 10 MiB more, in some starts and not in others).
+void tuneAllocator();
+inline constexpr std::size_t largeBlock = 4 * 1024 * 1024;
 
 // Destroys `value` on a worker thread. For a large container (a queue of
 // 100,000 items) whose last references may go with it: freeing it item by

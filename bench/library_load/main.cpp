@@ -15,6 +15,7 @@
 #include "medialibrary/src/impl/filesystem/database.h"
 #include "bench/common/bench_support.h"
 #include "platform/local_time.h"
+#include "platform/memory_release.h"
 #include "testing/wait_for.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <malloc.h>
 
 using namespace medialibrary;
 using medialibrary::testing::TagReadingLibrary;
@@ -131,7 +131,7 @@ int once(const QString &folder, bool reads)
 int main(int argc, char **argv)
 {
     // As the program starts.
-    ::mallopt(M_ARENA_MAX, 2);
+    ::platform::tuneAllocator();
     ::platform::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -4,7 +4,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 using platform::FreedMemoryRelease;
@@ -29,6 +32,11 @@ struct Marker
     std::shared_ptr<Note> note = std::make_shared<Note>(destroyedOn);
 };
 
+// Blocks kept where the compiler cannot see them unused.
+void *volatile g_block = nullptr;
+
+constexpr std::size_t mebibyte = 1024 * 1024;
+
 } // namespace
 
 class TestMemoryRelease : public QObject
@@ -44,6 +52,42 @@ private slots:
         platform::releaseOnWorker(std::move(marker));
         QTRY_VERIFY(*destroyedOn != nullptr);
         QVERIFY(*destroyedOn != QThread::currentThread());
+    }
+
+    // After a larger block was freed (a stored queue's text), a block of the
+    // set size or more is still taken from the system on its own, not from
+    // the arena where its hole would stay resident, and goes back whole.
+    void largeBlocksGoBackWhole_data()
+    {
+        QTest::addColumn<std::size_t>("size");
+        QTest::newRow("the set size") << platform::largeBlock;
+        QTest::newRow("5 MiB") << 5 * mebibyte;
+        QTest::newRow("12 MiB") << 12 * mebibyte;
+    }
+
+    void largeBlocksGoBackWhole()
+    {
+        QFETCH(std::size_t, size);
+        platform::tuneAllocator();
+        g_block = std::malloc(17 * mebibyte);
+        QVERIFY(g_block);
+        std::free(g_block);
+
+        const struct mallinfo2 before = ::mallinfo2();
+        g_block = std::malloc(size);
+        QVERIFY(g_block);
+        const struct mallinfo2 held = ::mallinfo2();
+        std::free(g_block);
+        g_block = nullptr;
+        const struct mallinfo2 after = ::mallinfo2();
+
+        QCOMPARE(held.hblks, before.hblks + 1);
+        QVERIFY2(held.hblkhd >= before.hblkhd + size,
+                 qPrintable(QStringLiteral("%1 bytes taken on their own for a block of %2")
+                                .arg(held.hblkhd - before.hblkhd)
+                                .arg(size)));
+        QCOMPARE(after.hblks, before.hblks);
+        QCOMPARE(after.hblkhd, before.hblkhd);
     }
 
     // A burst of calls, from this thread and from another, ends in a single

@@ -44,6 +44,7 @@
 #include "platform/address.h"
 #include "platform/async.h"
 #include "platform/local_time.h"
+#include "platform/memory_release.h"
 #include "player/vivaplay.h"
 #include "tags/running_saves.h"
 #include "window/framewright.h"
@@ -75,7 +76,6 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <malloc.h>
 #include <thread>
 #include <cstdio>
 #include <sys/socket.h>
@@ -784,11 +784,7 @@ void Application::installSignalHandlers()
 
 int runApplication(int argc, char **argv)
 {
-    // Before any thread starts: two malloc arenas for the process instead of
-    // one per thread (up to eight per processor). The threads (database,
-    // tag-helper connections, rendering, workers) allocate little at a time,
-    // and each arena they would have kept holds freed memory of its own.
-    ::mallopt(M_ARENA_MAX, 2);
+    platform::tuneAllocator();
     // Before any thread starts: the library's time stamps convert to local
     // time by the thousand.
     platform::pinLocalTimeZone();
