@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cstdio>
 
-
 using namespace medialibrary;
 using medialibrary::testing::TagReadingLibrary;
 
