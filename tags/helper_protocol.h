@@ -38,6 +38,9 @@ enum class Op : std::uint8_t {
     // -> the property map as GetProperties gives it, then the cover step:
     // u8 CoverResult, and with CoverResult::Failed its message.
     Read,
+    // Whether a save of the open file would be refused whatever the
+    // changes: Ok, or UnreadTags or UnknownLength with the reason.
+    CheckSave,
 };
 
 enum class CoverResult : std::uint8_t {

@@ -213,6 +213,11 @@ QCoro::Task<> TagWriter::save()
                                    << dropped.join(QStringLiteral(", "));
 }
 
+QCoro::Task<> TagWriter::checkSave()
+{
+    requireEnd(Decoder(co_await call(request(Op::CheckSave, m_handle))));
+}
+
 QCoro::Task<> TagWriter::dispose()
 {
     if (m_disposed)

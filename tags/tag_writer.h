@@ -89,16 +89,25 @@ public:
     // (a save would write the tag without them: frames after an empty or
     // damaged ID3v2 frame, a damaged Vorbis comment block or other metadata
     // block of a FLAC file, a damaged comment header of an Ogg Vorbis or Opus
-    // file) or ID3v1 values that the tags shown lack and the
+    // file; more tag blocks than TagLib keeps: two ID3v2 tags one after
+    // another, two ID3v2 chunks or INFO lists, an Ogg file of several
+    // logical streams) or ID3v1 values that the tags shown lack and the
     // user did not change, UnknownAudioLengthException when a WAV or AIFF
     // file's audio has no recorded end (written as a stream), else
     // SaveException (naming what would read back otherwise), the file
     // unchanged in every case. ID3v2 frames that ID3v2.4 has no place for
     // (TSIZ, TRDA, RVAD, EQUA, ...) are dropped as the tag is written as
-    // ID3v2.4, and named in the save's log line. A save that failed once
+    // ID3v2.4, and named in the save's log line. A WAV file's INFO list
+    // takes only the changed properties' fields and keeps its other texts
+    // whole. A save that failed once
     // TagLib had begun writing drops the writer's unsaved changes (it holds
     // the file as it is on disk).
     QCoro::Task<> save();
+    // Completes when a save would not be refused whatever the changes;
+    // fails as save() would when it would be, before anything is written:
+    // UnreadTagsException or UnknownAudioLengthException with the reason
+    // (see save()).
+    QCoro::Task<> checkSave();
     // Closes the file. A second dispose fails with DisposedException.
     QCoro::Task<> dispose();
 

@@ -26,13 +26,17 @@ class SaveException : public TagWriterException
 {
 public:
     explicit SaveException(const QString &reason = {})
-        : m_what("[TagWriter] the file could not be saved"
+        : m_reason(reason),
+          m_what("[TagWriter] the file could not be saved"
                  + (reason.isEmpty() ? std::string() : ": " + reason.toStdString()))
     {
     }
+    // Why, as the helper said it; may be empty.
+    const QString &reason() const { return m_reason; }
     const char *what() const noexcept override { return m_what.c_str(); }
 
 private:
+    QString m_reason;
     std::string m_what;
 };
 

@@ -7,6 +7,7 @@
 
 #include "tags/helper/pictures.h"
 #include "tags/helper/safe_save.h"
+#include "tags/helper/unkept_tags.h"
 #include "tags/helper_protocol.h"
 
 #include <taglib/aifffile.h>
@@ -168,7 +169,9 @@ public:
                 properties.erase(tagKey);
             else
                 properties.replace(tagKey, list);
-            const auto refused = file->setProperties(properties);
+            // A WAV file's INFO list takes only the fields the change touches.
+            const auto info = infoList(file);
+            const auto refused = setProperties(file, before, properties);
             // Refused only when the format cannot store the key (the tag
             // then lacks it, or for a removal still holds it) or cannot hold
             // that many values. A value the format normalises ("05" read back
@@ -180,6 +183,8 @@ public:
                                    : after.contains(tagKey) && after[tagKey].size() == list.size());
             if (!taken) {
                 file->setProperties(before);
+                if (info)
+                    setInfoList(file, *info);
                 return reply(Status::PropertyRefused, key);
             }
             it->second->noteChanged(key);
@@ -213,6 +218,10 @@ public:
         }
         case Op::RemoveCover:
             return reply(removePictures(file) ? Status::Ok : Status::CoverNotRemoved);
+        case Op::CheckSave: {
+            const auto refused = it->second->refusal();
+            return refused.status == Status::Ok ? reply(Status::Ok) : reply(refused.status, refused.message);
+        }
         case Op::Save: {
             // Answered only once the new content is on the disk in place of
             // the old; a process killed before that leaves the file as it was.

@@ -302,6 +302,28 @@ bool OpenFile::reopen()
     return true;
 }
 
+OpenFile::Saved OpenFile::refusal(int fd)
+{
+    if (const auto reason = unknownAudioLength(fd, m_container); !reason.empty())
+        return {Status::UnknownLength, reason};
+    if (const auto reason = unreadTags(fd, m_container); !reason.empty())
+        return {Status::UnreadTags, reason};
+    if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(m_ref->file())) {
+        const TagLib::ByteVector packet = ogg->packet(1);
+        if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
+            return {Status::UnreadTags, reason};
+    }
+    return {};
+}
+
+OpenFile::Saved OpenFile::refusal()
+{
+    Descriptor look(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!look.valid())
+        return {};
+    return refusal(look.get());
+}
+
 OpenFile::Saved OpenFile::save()
 {
     // The rename replaces the file the path leads to, not a link to it.
@@ -329,15 +351,8 @@ OpenFile::Saved OpenFile::save()
         Descriptor look(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
         if (!look.valid())
             return {Status::SaveFailed, "cannot open " + target + ": " + errorText(errno)};
-        if (const auto reason = unknownAudioLength(look.get(), m_container); !reason.empty())
-            return {Status::UnknownLength, "cannot save " + target + ": " + reason};
-        if (const auto reason = unreadTags(look.get(), m_container); !reason.empty())
-            return {Status::UnreadTags, "cannot save " + target + ": " + reason};
-        if (auto *ogg = dynamic_cast<TagLib::Ogg::File *>(m_ref->file())) {
-            const TagLib::ByteVector packet = ogg->packet(1);
-            if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
-                return {Status::UnreadTags, "cannot save " + target + ": " + reason};
-        }
+        if (auto refused = refusal(look.get()); refused.status != Status::Ok)
+            return {refused.status, "cannot save " + target + ": " + refused.message};
     }
 
     removeLeftCopies(folder, base);
@@ -400,6 +415,9 @@ OpenFile::Saved OpenFile::save()
     std::unique_ptr<CheckedStream> original = m_stream->swap(std::move(copyStream));
     const bool saved = m_ref->file()->save();
     const TagLib::PropertyMap expected = m_ref->file()->properties();
+    // A WAV file's INFO list is a tag of its own beside the ID3v2 chunk that
+    // the properties show: its fields are compared apart.
+    const auto expectedInfo = infoList(m_ref->file());
     const std::optional<Picture> expectedPicture = firstPicture(m_ref->file());
     m_ref.reset();
     std::unique_ptr<CheckedStream> written = m_stream->swap(nullptr);
@@ -421,6 +439,13 @@ OpenFile::Saved OpenFile::save()
         if (!difference.changed.empty())
             return fail(Status::SaveFailed,
                         "the saved copy of " + target + " reads back other tags: " + joined(difference.changed));
+        if (expectedInfo) {
+            const auto savedInfo = infoList(check.ref->file());
+            if (const auto differing = infoDifference(*expectedInfo, savedInfo.value_or(TagLib::RIFF::Info::FieldListMap()));
+                !differing.empty())
+                return fail(Status::SaveFailed,
+                            "the saved copy of " + target + " reads back other tags: " + joined(differing));
+        }
         const std::optional<Picture> picture = firstPicture(check.ref->file());
         if (picture.has_value() != expectedPicture.has_value() || (picture && picture->data != expectedPicture->data))
             return fail(Status::SaveFailed, "the saved copy of " + target + " reads back another picture");

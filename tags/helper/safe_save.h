@@ -85,16 +85,25 @@ public:
     // when the file on disk is no longer the one that was read (another
     // program wrote or replaced it): TagLib's positions would not fit it.
     // UnreadTags, before anything is written, when the file holds tags that
-    // TagLib does not read (a save would write the tag without them), and
+    // TagLib does not read (a save would write the tag without them) or more
+    // tag blocks than it keeps (see unreadTags()), and
     // after the copy is written when it lacks an ID3v1 value the user did
     // not change; UnknownLength when the audio of a WAV or AIFF file has no
     // recorded end. Frames that ID3v2.4 has no place for go (a save writes
     // ID3v2.4) and are named in the answer; any other value that reads back
-    // otherwise fails the save, named in its message.
+    // otherwise fails the save, named in its message; so does a field of a
+    // WAV file's INFO list, which is compared apart.
     Saved save();
+
+    // Why a save would be refused whatever the changes (UnreadTags,
+    // UnknownLength, with the reason), as save() looks before it writes;
+    // Ok when it would not.
+    Saved refusal();
 
 private:
     OpenFile() = default;
+    // refusal() of the file open as fd.
+    Saved refusal(int fd);
     // Opens m_path again; false when TagLib no longer reads it.
     bool reopen();
 

@@ -3,10 +3,13 @@
 #include "tags/helper/byte_reading.h"
 
 #include <taglib/flacpicture.h>
+#include <taglib/infotag.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <iterator>
 #include <optional>
 
@@ -67,6 +70,23 @@ std::string countText(std::size_t n, const char *one, const char *many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A chunk identifier (or other bytes from the file) for a message: printable
+// ASCII as it is, any other byte (and the backslash) as \xNN.
+std::string printable(const Bytes &name)
+{
+    std::string text;
+    for (char c : name) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            text += c;
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(std::uint8_t(c)));
+            text += escaped;
+        }
+    }
+    return text;
+}
+
 // Why the Vorbis comment block's content is not read whole; empty when it
 // is. After the comments: zeros only, or (allowedTrailer) a byte whose lowest
 // bit is clear (Opus: data editors need not keep), or the framing byte of an
@@ -91,8 +111,8 @@ std::string vorbisCommentUnread(const Bytes &block, bool framingByte = false, bo
         const std::uint32_t length = le32(block, at);
         at += 4;
         if (length > size - at)
-            return "its Vorbis comment block declares a comment " + std::to_string(i + 1)
-                + " longer than the rest of the block";
+            return "comment " + std::to_string(i + 1)
+                + " of its Vorbis comment block declares a length longer than the rest of the block";
         const Bytes entry = block.substr(at, length);
         at += length;
         // "KEY=value", the key of printable ASCII without "=".
@@ -230,6 +250,52 @@ bool obsoleteFrame(const std::string &id)
     return obsolete.count(id) > 0;
 }
 
+// How many ID3v2 tags follow one another at the start of the file.
+std::size_t leadingId3v2Tags(int fd)
+{
+    std::size_t tags = 0;
+    std::uint64_t at = 0;
+    for (;;) {
+        const Bytes header = readAt(fd, at, 10);
+        if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
+            return tags;
+        ++tags;
+        at += 10 + syncsafe32(header, 6) + ((byteAt(header, 5) & 0x10) ? 10 : 0);
+    }
+}
+
+// Why a save of the Ogg file would write into another logical stream than
+// the one TagLib reads: TagLib takes every page of the file for pages of
+// its one stream (it finds the comment header by position, and renumbers
+// the pages after it), so in a file of several streams, multiplexed or
+// chained, it writes the comment over another stream's packets. Empty for
+// a file of one stream.
+std::string oggStreamsUnkept(int fd)
+{
+    const std::uint64_t size = sizeOf(fd);
+    std::vector<std::uint32_t> serials;
+    std::uint64_t at = 0;
+    while (at < size) {
+        const Bytes header = readAt(fd, at, 27);
+        if (header.size() < 27 || header.compare(0, 4, "OggS") != 0)
+            break;
+        const std::uint32_t serial = le32(header, 14);
+        if (std::find(serials.begin(), serials.end(), serial) == serials.end())
+            serials.push_back(serial);
+        const std::size_t segments = byteAt(header, 26);
+        const Bytes table = readAt(fd, at + 27, segments);
+        std::uint64_t payload = 0;
+        for (char lacing : table)
+            payload += std::uint8_t(lacing);
+        at += 27 + segments + payload;
+    }
+    if (serials.size() < 2)
+        return {};
+    return "it holds " + std::to_string(serials.size())
+        + " logical Ogg streams; only one of them is read, and a save would write the comment into the pages of "
+          "another";
+}
+
 } // namespace
 
 std::string unreadOggComment(const std::string &packet)
@@ -328,6 +394,11 @@ std::string unreadTags(int fd, Container container)
 {
     // The ID3v2 tag at the start (MP3, and before FLAC's own metadata).
     if (container == Container::Mpeg || container == Container::Flac) {
+        // Some taggers put a new tag before the old one and leave that:
+        // TagLib reads the first only, and its save removes the others.
+        if (const std::size_t tags = leadingId3v2Tags(fd); tags > 1)
+            return "it begins with " + std::to_string(tags)
+                + " ID3v2 tags one after another, of which only the first is read; a save would keep only that one";
         const Bytes header = readAt(fd, 0, 10);
         if (header.size() == 10 && header.compare(0, 3, "ID3") == 0) {
             if (auto reason = unreadId3v2Frames(readAt(fd, 0, 10 + syncsafe32(header, 6))); !reason.empty())
@@ -336,16 +407,31 @@ std::string unreadTags(int fd, Container container)
     }
     if (container == Container::Flac)
         return flacUnread(fd);
-    // The ID3v2 tag in its own chunk.
+    if (container == Container::Ogg)
+        return oggStreamsUnkept(fd);
+    // The ID3v2 tag in its own chunk; a WAV file's INFO list. TagLib reads
+    // the first of each and its save removes the others.
     if (const auto chunks = riffChunks(fd, container)) {
+        std::size_t id3Chunks = 0;
+        std::size_t infoLists = 0;
         for (const Chunk &chunk : *chunks) {
             if (chunk.name == "ID3 " || chunk.name == "id3 ") {
+                ++id3Chunks;
                 const std::uint64_t available = sizeOf(fd) - chunk.at - 8;
                 const Bytes tag = readAt(fd, chunk.at + 8, std::size_t(std::min(chunk.size, available)));
                 if (auto reason = unreadId3v2Frames(tag); !reason.empty())
                     return reason;
+            } else if (container == Container::Wav && chunk.name == "LIST" && chunk.size >= 4
+                       && readAt(fd, chunk.at + 8, 4) == "INFO") {
+                ++infoLists;
             }
         }
+        if (id3Chunks > 1)
+            return "it holds " + std::to_string(id3Chunks)
+                + " ID3v2 chunks, of which only the first is read; a save would keep only that one";
+        if (infoLists > 1)
+            return "it holds " + std::to_string(infoLists)
+                + " INFO lists, of which only the first is read; a save would keep only that one";
     }
     return {};
 }
@@ -372,7 +458,8 @@ std::string unknownAudioLength(int fd, Container container)
                 + std::to_string(available) + ": its audio runs to an unknown end";
         }
         if (chunk.size > available)
-            return std::string("the ") + kind + " file's \"" + chunk.name + "\" chunk runs past the end of the file";
+            return std::string("the ") + kind + " file's \"" + printable(chunk.name)
+                + "\" chunk runs past the end of the file";
     }
     return {};
 }
@@ -422,6 +509,78 @@ TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::Pro
     for (const auto &item : left)
         difference.changed.push_back(utf8(item));
     return difference;
+}
+
+TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap &shown,
+                                  const TagLib::PropertyMap &properties)
+{
+    const auto before = infoList(file);
+    TagLib::PropertyMap refused = file->setProperties(properties);
+    if (!before)
+        return refused;
+    // The INFO fields the change touches: TagLib's INFO of the map shown
+    // and of the new one, apart.
+    TagLib::RIFF::Info::Tag from;
+    TagLib::RIFF::Info::Tag to;
+    from.setProperties(shown);
+    to.setProperties(properties);
+    TagLib::RIFF::Info::FieldListMap fields = *before;
+    const TagLib::RIFF::Info::FieldListMap old = from.fieldListMap();
+    const TagLib::RIFF::Info::FieldListMap changed = to.fieldListMap();
+    for (const auto &[id, text] : old) {
+        if (!changed.contains(id))
+            fields.erase(id);
+    }
+    for (const auto &[id, text] : changed) {
+        if (!old.contains(id) || old[id] != text)
+            fields.insert(id, text);
+    }
+    setInfoList(file, fields);
+    return refused;
+}
+
+std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file)
+{
+    auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);
+    if (!wav)
+        return std::nullopt;
+    return wav->InfoTag()->fieldListMap();
+}
+
+void setInfoList(TagLib::File *file, const TagLib::RIFF::Info::FieldListMap &fields)
+{
+    auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);
+    if (!wav)
+        return;
+    TagLib::RIFF::Info::Tag *info = wav->InfoTag();
+    for (const auto &[id, text] : info->fieldListMap()) {
+        if (!fields.contains(id))
+            info->removeField(id);
+    }
+    for (const auto &[id, text] : fields)
+        info->setFieldText(id, text);
+}
+
+std::vector<std::string> infoDifference(const TagLib::RIFF::Info::FieldListMap &expected,
+                                        const TagLib::RIFF::Info::FieldListMap &saved)
+{
+    // As the INFO list writes them.
+    const TagLib::RIFF::Info::StringHandler handler;
+    const auto written = [&handler](const TagLib::String &text) {
+        const TagLib::ByteVector bytes = handler.render(text);
+        return std::string(bytes.data(), bytes.size());
+    };
+    const auto name = [](const TagLib::ByteVector &id) { return "INFO " + printable(Bytes(id.data(), id.size())); };
+    std::vector<std::string> differing;
+    for (const auto &[id, text] : expected) {
+        if (!saved.contains(id) || written(saved[id]) != written(text))
+            differing.push_back(name(id));
+    }
+    for (const auto &[id, text] : saved) {
+        if (!expected.contains(id))
+            differing.push_back(name(id));
+    }
+    return differing;
 }
 
 } // namespace tags::helper

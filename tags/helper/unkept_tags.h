@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace TagLib { class PropertyMap; }
+#include <taglib/infotag.h>
+
+#include <optional>
+
+namespace TagLib { class File; class PropertyMap; }
 
 namespace tags::helper {
 
@@ -28,6 +32,11 @@ namespace tags::helper {
 //   not end where the audio begins.
 // (An Ogg stream's comment header: unreadOggComment.)
 std::string unreadTags(int fd, Container container);
+
+// (An Ogg file of several logical streams, multiplexed or chained, also
+// counts: TagLib reads one, and its save writes into another's pages. More
+// than one ID3v2 tag at the start of a file, ID3v2 chunk or INFO list of a
+// WAV file: TagLib reads the first, and its save keeps only that one.)
 
 // Why an Ogg Vorbis or Opus stream's comment header (its second packet)
 // holds comments that TagLib does not read (lengths that do not add up, so
@@ -58,6 +67,26 @@ struct TagDifference {
     std::vector<std::string> changed;
 };
 TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::PropertyMap &saved);
+
+// Sets the tags of file to properties (the whole map it is to show, after
+// shown, the map it shows now) as TagLib::File::setProperties does, but for
+// a WAV file's INFO list: TagLib writes the map it shows (the ID3v2 tag's)
+// into INFO too, so that INFO's own values which the ID3v2 tag lacks or
+// holds otherwise are overwritten or dropped, and a date with more than a
+// year is cut to its year. Here INFO keeps its fields as they are and takes
+// only those the change from shown to properties touches, as TagLib maps
+// keys to INFO fields. Returns what the file did not take.
+TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap &shown,
+                                  const TagLib::PropertyMap &properties);
+
+// A WAV file's INFO fields as they are held; none for other files.
+std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file);
+// Puts a WAV file's INFO fields back to those of infoList().
+void setInfoList(TagLib::File *file, const TagLib::RIFF::Info::FieldListMap &fields);
+// The INFO fields (their identifiers, unprintable bytes escaped) whose
+// texts, as written to the file, differ between the two lists.
+std::vector<std::string> infoDifference(const TagLib::RIFF::Info::FieldListMap &expected,
+                                        const TagLib::RIFF::Info::FieldListMap &saved);
 
 // The ID3v2 tag of those bytes (its 10-byte header, then as many bytes as
 // its header announces, or fewer when the file ends): why TagLib reads only

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -213,8 +215,9 @@ inline qsizetype samplesChunk(const QByteArray &file)
 }
 
 // A FLAC file's Vorbis comment block with one of its own lengths changed
-// by delta: "vendor" (the vendor text's length) or "count" (the number of
-// comments). The block's own length stays.
+// by delta: "vendor" (the vendor text's length), "count" (the number of
+// comments) or "comment" (the first comment's length). The block's own
+// length stays.
 inline QByteArray withVorbisCommentLength(const QByteArray &flac, const QByteArray &which, qint32 delta)
 {
     QByteArray out = flac;
@@ -224,8 +227,10 @@ inline QByteArray withVorbisCommentLength(const QByteArray &flac, const QByteArr
         const qsizetype length = qFromBigEndian<quint32>(out.constData() + at) & 0xffffff;
         if (type == 4) {
             qsizetype field = at + 4;
-            if (which == "count")
+            if (which == "count" || which == "comment")
                 field += 4 + qFromLittleEndian<quint32>(out.constData() + field);
+            if (which == "comment")
+                field += 4;
             qToLittleEndian(quint32(qint64(qFromLittleEndian<quint32>(out.constData() + field)) + delta),
                             out.data() + field);
             return out;
@@ -268,6 +273,110 @@ inline QByteArray withOggVendorLength(const QByteArray &ogg, qint32 delta)
     return out;
 }
 
+// A whole ID3v2.3 tag of those frames and that much padding.
+inline QByteArray id3v23Tag(const QList<QByteArray> &frames, qsizetype padding = 0)
+{
+    QByteArray body;
+    for (const QByteArray &f : frames)
+        body += f;
+    body += QByteArray(padding, '\0');
+    return QByteArray("ID3\x03\x00\x00", 6) + syncsafe(quint32(body.size())) + body;
+}
+
+// A RIFF chunk (little-endian size, padded to an even length).
+inline QByteArray riffChunk(const QByteArray &name, const QByteArray &body)
+{
+    QByteArray size(4, '\0');
+    qToLittleEndian(quint32(body.size()), size.data());
+    return name + size + body + QByteArray(body.size() & 1, '\0');
+}
+// A LIST chunk of type INFO holding those fields (identifier, text) in order.
+inline QByteArray infoList(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray body = "INFO";
+    for (const auto &[id, text] : fields)
+        body += riffChunk(id, text + QByteArray(1, '\0'));
+    return riffChunk("LIST", body);
+}
+// The WAV file's chunk of that name ("fmt ", "data"), header included.
+inline QByteArray wavChunk(const QByteArray &wav, const QByteArray &name)
+{
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const quint32 length = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (wav.mid(at, 4) == name)
+            return wav.mid(at, 8 + length + (length & 1));
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+// A WAV file of those chunks in order.
+inline QByteArray wavFile(const QList<QByteArray> &chunks)
+{
+    QByteArray body = "WAVE";
+    for (const QByteArray &chunk : chunks)
+        body += chunk;
+    return riffChunk("RIFF", body);
+}
+
+// An Ogg page of one logical stream (flags: 2 first page, 4 last page)
+// holding whole packets, its checksum made.
+inline QByteArray oggPage(quint32 serial, quint32 sequence, int flags, qint64 granule, const QList<QByteArray> &packets)
+{
+    QByteArray lacing;
+    QByteArray body;
+    for (const QByteArray &packet : packets) {
+        lacing += QByteArray(packet.size() / 255, char(255)) + QByteArray(1, char(packet.size() % 255));
+        body += packet;
+    }
+    QByteArray page = QByteArray("OggS\x00", 5) + QByteArray(1, char(flags)) + QByteArray(20, '\0')
+        + QByteArray(1, char(lacing.size())) + lacing + body;
+    qToLittleEndian(granule, page.data() + 6);
+    qToLittleEndian(serial, page.data() + 14);
+    qToLittleEndian(sequence, page.data() + 18);
+    quint32 crc = 0;
+    for (const char c : std::as_const(page)) {
+        crc ^= quint32(quint8(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    qToLittleEndian(crc, page.data() + 22);
+    return page;
+}
+// An Ogg Speex stream (8 kHz mono, ten packets of made-up frames) whose
+// comment header holds those comments; with a second logical stream (one
+// page, one short text packet, its own serial number) between its header
+// and its comment header, as a multiplexing program may put it.
+inline QByteArray speex(const QList<QByteArray> &comments, bool secondStream)
+{
+    QByteArray header = "Speex   " + QByteArray("1.2.0") + QByteArray(15, '\0');
+    const qint32 fields[] = {1, 80, 8000, 0, 4, 1, -1, 160, 0, 1, 0, 0, 0};
+    for (const qint32 field : fields) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(field, b.data());
+        header += b;
+    }
+    const auto le = [](qsizetype n) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(quint32(n), b.data());
+        return b;
+    };
+    QByteArray comment = le(11) + "test vendor" + le(comments.size());
+    for (const QByteArray &entry : comments)
+        comment += le(entry.size()) + entry;
+    QList<QByteArray> audio;
+    for (int i = 0; i < 10; ++i) {
+        QByteArray frame(20, '\0');
+        for (int j = 0; j < frame.size(); ++j)
+            frame[j] = char(i * 7 + j);
+        audio.append(frame);
+    }
+    constexpr quint32 speexSerial = 0x1111;
+    return oggPage(speexSerial, 0, 2, 0, {header})
+        + (secondStream ? oggPage(0x2222, 0, 2 | 4, 0, {"a short text packet"}) : QByteArray())
+        + oggPage(speexSerial, 1, 0, 0, {comment}) + oggPage(speexSerial, 2, 4, 1600, audio);
+}
+
 } // namespace odd
 
 // What python3-mutagen, an independent reader, finds in the file's tags:
@@ -296,6 +405,52 @@ except Exception as e:
     print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
 )";
     // Debian's interpreter, where python3-mutagen is installed.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "{\"error\": \"python3 did not run\"}";
+    return process.readAllStandardOutput().trimmed();
+}
+
+// What ffprobe, an independent reader, finds in the file's tags (the
+// format's, as it merges them: a WAV file's INFO list and ID3v2 chunks, an
+// MP3 file's ID3v2 tags): a JSON object of its key to its text; or
+// {"error": why}.
+inline QJsonObject ffprobeTags(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                              QStringLiteral("json"), QStringLiteral("-show_format"), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {{QStringLiteral("error"), QStringLiteral("ffprobe did not run")}};
+    const QJsonObject format =
+        QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("format")).toObject();
+    return format.value(QStringLiteral("tags")).toObject();
+}
+
+// Each ID3v2 tag at the start of the file as python3-mutagen reads it on
+// its own: a JSON array of objects of frame to text; or {"error": why}.
+inline QByteArray mutagenLeadingId3v2Tags(const QString &path)
+{
+    static const char script[] = R"(
+import io, json, sys
+try:
+    import mutagen.id3
+    data = open(sys.argv[1], "rb").read()
+    at, tags = 0, []
+    while data[at:at + 3] == b"ID3":
+        size = 0
+        for b in data[at + 6:at + 10]:
+            size = size * 128 + (b & 0x7f)
+        tag = mutagen.id3.ID3(io.BytesIO(data[at:at + 10 + size]), translate=False)
+        tags.append({k: str(v) for k, v in tag.items()})
+        at += 10 + size
+    print(json.dumps(tags, sort_keys=True))
+except Exception as e:
+    print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
+)";
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                              : QStringLiteral("python3");
     QProcess process;

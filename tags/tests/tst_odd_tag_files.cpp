@@ -5,6 +5,11 @@
 //   damaged Vorbis comment of a FLAC or Ogg file) or ID3v1 values the tags
 //   shown lack: the save is refused with the reason and the file stays byte
 //   for byte;
+// - more tag blocks than TagLib keeps (two ID3v2 tags one after another,
+//   two ID3v2 chunks or INFO lists of a WAV file, an Ogg file of a Speex
+//   stream and another one): refused likewise;
+// - a WAV file's INFO list beside its ID3v2 chunk: each keeps its own
+//   values, texts whole, but for the user's change;
 // - a WAV or AIFF file whose audio has no recorded end: refused likewise;
 // - ID3v2.2 and ID3v2.3 frames that ID3v2.4 has no place for: the save goes
 //   through, every value a user sees reads back, and the log names them.
@@ -14,12 +19,15 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantMap>
 
+#include <taglib/infotag.h>
 #include <taglib/tpropertymap.h>
 
 using namespace tags;
@@ -72,8 +80,9 @@ QString makeOddFile(const QString &dir, const QString &kind)
                                       odd::frame22("TRK", odd::text("7"))});
     else if (kind.startsWith(u"FLAC")) {
         extension = QStringLiteral("flac");
-        bytes = kind.endsWith(u"vendor") ? odd::withVorbisCommentLength(flac, "vendor", 1)
-                                         : odd::withVorbisCommentLength(flac, "count", 100);
+        bytes = kind.endsWith(u"vendor")    ? odd::withVorbisCommentLength(flac, "vendor", 1)
+            : kind.endsWith(u"comment length") ? odd::withVorbisCommentLength(flac, "comment", 100000)
+                                                : odd::withVorbisCommentLength(flac, "count", 100);
     } else if (kind.startsWith(u"Ogg")) {
         extension = kind.endsWith(u"Opus") ? QStringLiteral("opus") : QStringLiteral("ogg");
         bytes = odd::withOggVendorLength(readAll(testsupport::fixture(QStringLiteral("tone.") + extension)), 1);
@@ -83,6 +92,45 @@ QString makeOddFile(const QString &dir, const QString &kind)
         const QByteArray source = isWav ? wav : aiff;
         const quint32 size = kind.endsWith(u"0") ? 0u : kind.endsWith(u"FFFFFFFF") ? 0xFFFFFFFFu : 0x7FFFFFFFu;
         bytes = odd::withSamplesSize(source, size);
+    }
+    // Tag blocks a save must keep each as it is: two ID3v2 tags at the
+    // head of an MP3 (a tagger put the new one before the old); an ID3v2
+    // chunk and an INFO list of a WAV file with values of their own, two
+    // INFO lists or two ID3v2 chunks; an INFO date with a time; an Ogg file
+    // of a Speex stream and another one.
+    const QByteArray fmt = odd::wavChunk(wav, "fmt ");
+    const QByteArray data = odd::wavChunk(wav, "data");
+    const auto t = [](const QByteArray &id, const QByteArray &value) { return odd::frame23(id, odd::text(value)); };
+    if (kind == u"two ID3v2 tags") {
+        bytes = odd::id3v23Tag({t("TIT2", "First title"), t("TPE1", "First artist")})
+            + odd::id3v23Tag({t("TALB", "Second album"), t("TRCK", "7/11"), t("TCON", "Jazz"), t("TPUB", "A label")})
+            + odd::id3v23(mp3).rest;
+    } else if (kind == u"WAV ID3v2 and INFO apart") {
+        extension = QStringLiteral("wav");
+        bytes = odd::wavFile({fmt, odd::riffChunk("id3 ", odd::id3v23Tag({t("TIT2", "ID3 title"), t("TALB", "ID3 Album")})),
+                              odd::infoList({{"IPRD", "INFO Album"}, {"IGNR", "Jazz"}, {"ICMT", "info comment"}}), data});
+    } else if (kind == u"WAV INFO date with a time") {
+        extension = QStringLiteral("wav");
+        bytes = odd::wavFile({fmt,
+                              odd::infoList({{"INAM", "Info title"}, {"IART", "Info artist"},
+                                             {"ICRD", "2003-01-30 03:28:45 UTC"}, {"IPRT", "3/12"}}),
+                              data});
+    } else if (kind == u"WAV two INFO lists") {
+        extension = QStringLiteral("wav");
+        bytes = odd::wavFile({fmt, odd::infoList({{"INAM", "Info title"}, {"IART", "Info artist"}}), data,
+                              odd::infoList({{"IPRD", "Second album"}, {"IGNR", "Blues"}})});
+    } else if (kind == u"WAV two ID3v2 chunks") {
+        extension = QStringLiteral("wav");
+        bytes = odd::wavFile({fmt, odd::riffChunk("id3 ", odd::id3v23Tag({t("TIT2", "ID3 title")})), data,
+                              odd::riffChunk("id3 ", odd::id3v23Tag({t("TALB", "Second album"), t("TCON", "Blues")}))});
+    } else if (kind == u"WAV chunk of an odd name past the end") {
+        extension = QStringLiteral("wav");
+        // Declares 1000 bytes, holds 5.
+        const QByteArray unnamed = QByteArray("\x00\x01" "ab", 4) + QByteArray::fromHex("e8030000") + "short";
+        bytes = odd::wavFile({fmt, data, unnamed});
+    } else if (kind == u"Ogg Speex and another stream") {
+        extension = QStringLiteral("ogg");
+        bytes = odd::speex({"TITLE=Speex title", "ARTIST=Speex artist"}, true);
     }
     if (bytes.isEmpty())
         return {};
@@ -134,9 +182,26 @@ private slots:
         QTest::newRow("FLAC, Vorbis comment vendor length wrong")
             << "FLAC vendor" << false << "its Vorbis comment block declares";
         QTest::newRow("FLAC, Vorbis comment count wrong") << "FLAC count" << false << "its Vorbis comment block declares";
+        QTest::newRow("FLAC, the first comment's length wrong")
+            << "FLAC comment length" << false
+            << "comment 1 of its Vorbis comment block declares a length longer than the rest of the block";
         QTest::newRow("Ogg Vorbis, comment vendor length wrong")
             << "Ogg Vorbis" << false << "its Vorbis comment block declares";
         QTest::newRow("Ogg Opus, comment vendor length wrong") << "Ogg Opus" << false << "its Vorbis comment block declares";
+        // Every tag block is kept as it is, or nothing is written: TagLib
+        // reads the first ID3v2 tag, ID3v2 chunk or INFO list and its save
+        // keeps only that one; it takes the pages of another Ogg stream for
+        // the Speex stream's and writes the comment into them.
+        QTest::newRow("MP3, two ID3v2 tags one after another")
+            << "two ID3v2 tags" << false << "it begins with 2 ID3v2 tags one after another";
+        QTest::newRow("WAV, two INFO lists") << "WAV two INFO lists" << false << "it holds 2 INFO lists";
+        QTest::newRow("WAV, two ID3v2 chunks") << "WAV two ID3v2 chunks" << false << "it holds 2 ID3v2 chunks";
+        QTest::newRow("Ogg, a Speex stream and another one")
+            << "Ogg Speex and another stream" << false << "it holds 2 logical Ogg streams";
+        // The name of a chunk is told with its unprintable bytes escaped.
+        QTest::newRow("WAV, a chunk of an unprintable name runs past the end")
+            << "WAV chunk of an odd name past the end" << true
+            << "the WAV file's \"\\x00\\x01ab\" chunk runs past the end of the file";
         for (const char *format : {"WAV", "AIFF"}) {
             for (const char *size : {"0", "FFFFFFFF", "past the end"}) {
                 QTest::addRow("%s, samples chunk size %s", format, size)
@@ -164,7 +229,23 @@ private slots:
             QCOMPARE(seen.value(QStringLiteral("TRCK")).toString(), QStringLiteral("2/6"));
         } else if (kind == u"ID3v1 album") {
             QCOMPARE(seen.value(QStringLiteral("TALB")).toString(), QStringLiteral("Only In Version One"));
+        } else if (kind == u"two ID3v2 tags") {
+            // Each tag read on its own.
+            const QJsonArray tags = QJsonDocument::fromJson(mutagenLeadingId3v2Tags(path)).array();
+            QCOMPARE(tags.size(), 2);
+            QCOMPARE(tags[0].toObject().value(QStringLiteral("TIT2")).toString(), QStringLiteral("First title"));
+            QCOMPARE(tags[1].toObject().value(QStringLiteral("TALB")).toString(), QStringLiteral("Second album"));
+            QCOMPARE(tags[1].toObject().value(QStringLiteral("TRCK")).toString(), QStringLiteral("7/11"));
+            QCOMPARE(tags[1].toObject().value(QStringLiteral("TPUB")).toString(), QStringLiteral("A label"));
+        } else if (kind == u"WAV two INFO lists" || kind == u"WAV two ID3v2 chunks") {
+            const QJsonObject probed = ffprobeTags(path);
+            QCOMPARE(probed.value(QStringLiteral("album")).toString(), QStringLiteral("Second album"));
+            QCOMPARE(probed.value(QStringLiteral("genre")).toString(), QStringLiteral("Blues"));
+        } else if (kind.startsWith(u"Ogg Speex")) {
+            // The Speex stream's own comments, which TagLib does not find.
+            QCOMPARE(seen.value(QStringLiteral("title")).toArray(), QJsonArray{QStringLiteral("Speex title")});
         }
+        const QJsonObject probedBefore = ffprobeTags(path);
 
         QString failure;
         {
@@ -189,6 +270,65 @@ private slots:
         QCOMPARE(fileHash(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
         QCOMPARE(mutagen(path), seen);
+        QCOMPARE(ffprobeTags(path), probedBefore);
+    }
+
+    // Files of several tag blocks that a save keeps, each block with its
+    // own values but for the user's change: a WAV file's INFO list keeps
+    // the values its ID3v2 chunk lacks or holds otherwise, and its texts
+    // whole (a date with a time); the ID3v2 chunk keeps its own.
+    void keepsEachTagBlock_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // INFO values as ffprobe shows them, before the save.
+        QTest::addColumn<QVariantMap>("info");
+        // ID3v2 frames as python3-mutagen shows them, before the save.
+        QTest::addColumn<QVariantMap>("id3");
+        QTest::newRow("WAV, an ID3v2 chunk and an INFO list of other values")
+            << "WAV ID3v2 and INFO apart"
+            << QVariantMap{{"album", "INFO Album"}, {"genre", "Jazz"}, {"comment", "info comment"}}
+            << QVariantMap{{"TIT2", "ID3 title"}, {"TALB", "ID3 Album"}};
+        QTest::newRow("WAV, an INFO date with a time")
+            << "WAV INFO date with a time"
+            << QVariantMap{{"title", "Info title"}, {"artist", "Info artist"}, {"date", "2003-01-30 03:28:45 UTC"},
+                           {"track", "3/12"}}
+            << QVariantMap{};
+    }
+    void keepsEachTagBlock()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariantMap, info);
+        QFETCH(QVariantMap, id3);
+        QTemporaryDir dir;
+        const QString path = makeOddFile(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(ffprobeTags(path).toVariantMap(), info);
+        QCOMPARE(mutagen(path).toVariantMap(), id3);
+        {
+            TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
+            try {
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        // INFO: the same values and the new title.
+        info[QStringLiteral("title")] = QStringLiteral("Changed title");
+        QCOMPARE(ffprobeTags(path).toVariantMap(), info);
+        // The ID3v2 chunk: its own values and the new title (a file that
+        // had none gets one, with what the file showed).
+        const QVariantMap after = mutagen(path).toVariantMap();
+        QCOMPARE(after.value(QStringLiteral("TIT2")).toString(), QStringLiteral("Changed title"));
+        for (auto it = id3.cbegin(); it != id3.cend(); ++it) {
+            if (it.key() != u"TIT2")
+                QCOMPARE(after.value(it.key()), it.value());
+        }
+        // What the user sees.
+        TagWriter reader(path);
+        QCOMPARE(testsupport::waitFor(reader.getProperties()).value(QStringLiteral("TITLE")),
+                 QStringList{QStringLiteral("Changed title")});
     }
 
     // Files alike that lose nothing save as ever: an empty frame before
@@ -296,6 +436,46 @@ private slots:
             QCOMPARE(after.value(frame), before.value(frame));
         for (const char *frame : {"TSIZ", "TRDA", "RVAD", "EQUA", "TDAT"})
             QVERIFY2(!after.contains(QLatin1String(frame)), frame);
+    }
+
+    // The read-back comparison of a WAV file's INFO fields: as the list
+    // writes them (Latin-1), field by field.
+    void comparesInfoFields_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("differing");
+        QTest::newRow("same") << "" << QStringList{};
+        QTest::newRow("a date cut to its year") << "cut date" << QStringList{"INFO ICRD"};
+        QTest::newRow("a field gone") << "lose genre" << QStringList{"INFO IGNR"};
+        QTest::newRow("a field come") << "add comment" << QStringList{"INFO ICMT"};
+        // A text INFO cannot hold reads back as written.
+        QTest::newRow("a title beyond Latin-1, as written") << "wide title" << QStringList{};
+    }
+    void comparesInfoFields()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, differing);
+        TagLib::RIFF::Info::FieldListMap expected;
+        expected.insert("INAM", "Title");
+        expected.insert("ICRD", "2003-01-30 03:28:45 UTC");
+        expected.insert("IGNR", "Jazz");
+        TagLib::RIFF::Info::FieldListMap saved = expected;
+        if (change == u"cut date") {
+            saved.insert("ICRD", "2003");
+        } else if (change == u"lose genre") {
+            saved.erase("IGNR");
+        } else if (change == u"add comment") {
+            saved.insert("ICMT", "comment");
+        } else if (change == u"wide title") {
+            const TagLib::String wide("\xe9\x9f\xb3\xe6\xa5\xbd", TagLib::String::UTF8);
+            expected.insert("INAM", wide);
+            // What a list written with that title reads back.
+            saved.insert("INAM", TagLib::RIFF::Info::StringHandler().parse(TagLib::RIFF::Info::StringHandler().render(wide)));
+        }
+        QStringList names;
+        for (const auto &name : helper::infoDifference(expected, saved))
+            names << QString::fromStdString(name);
+        QCOMPARE(names, differing);
     }
 
     // The read-back comparison: dropped frames apart, any other difference
