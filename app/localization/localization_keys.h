@@ -334,6 +334,9 @@
     KEY(TAG_EDITOR_EXPORT_COVER) \
     KEY(TAG_EDITOR_FILL_FROM_INTERNET) \
     KEY(TAG_EDITOR_KEY) \
+    KEY(TAG_EDITOR_LOCKED_TITLE) \
+    KEY(TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH) \
+    KEY(TAG_EDITOR_LOCKED_UNREAD_TAGS) \
     KEY(TAG_EDITOR_NO_TAGS_SUBTITLE) \
     KEY(TAG_EDITOR_NO_TAGS_TITLE) \
     KEY(TAG_EDITOR_REMOVE_COVER) \
@@ -387,7 +390,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 358, "the string table has 358 keys");
+static_assert(kCount == 361, "the string table has 361 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

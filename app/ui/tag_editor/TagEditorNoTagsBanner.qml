@@ -6,10 +6,16 @@ import Sonarell.Localization
 import Sonarell.Ui
 import Sonarell.Utils
 
-// Shown in the tag editor instead of the properties of a file without tags.
+// Shown in the tag editor instead of the properties of a file without tags;
+// with other texts, above the properties of a file whose tags cannot be
+// edited (detail: the reason in the file's own terms).
 Item {
     id: banner
     objectName: "tagEditorNoTagsBanner"
+
+    property string title: Localization.TAG_EDITOR_NO_TAGS_TITLE
+    property string subtitle: Localization.TAG_EDITOR_NO_TAGS_SUBTITLE
+    property string detail: ""
 
     implicitHeight: column.implicitHeight + 32
 
@@ -38,7 +44,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: Localization.TAG_EDITOR_NO_TAGS_TITLE
+            text: banner.title
             font: Layouts.theme.textTheme.titleLarge.font
             color: Layouts.theme.colorScheme.onSurface
         }
@@ -48,8 +54,20 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            text: Localization.TAG_EDITOR_NO_TAGS_SUBTITLE
+            text: banner.subtitle
             font: Layouts.theme.textTheme.bodyMedium.font
+            color: Layouts.theme.colorScheme.onSurfaceVariant
+        }
+        Item { width: 1; height: 8; visible: banner.detail !== "" }
+        Label {
+            objectName: "bannerDetail"
+            visible: banner.detail !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: banner.detail
+            font: Layouts.theme.textTheme.bodySmall.font
             color: Layouts.theme.colorScheme.onSurfaceVariant
         }
     }

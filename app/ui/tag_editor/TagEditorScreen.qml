@@ -137,7 +137,7 @@ Item {
             flat: true
             focusPolicy: Qt.NoFocus
             padding: 4
-            enabled: !editor.loading && !editor.busy
+            enabled: !editor.loading && !editor.busy && editor.lockedReason === ""
             font: Layouts.theme.textTheme.bodySmall.font
             text: Localization.TAG_EDITOR_FILL_FROM_INTERNET
             onClicked: searchDialog.open()
@@ -258,6 +258,10 @@ Item {
                 anchors.margins: 8
                 enabled: !editor.busy
                 actions: {
+                    // A file whose tags cannot be edited: its cover can only
+                    // be exported.
+                    if (editor.lockedReason !== "")
+                        return [{ tooltip: Localization.TAG_EDITOR_EXPORT_COVER, icon: "download", onTap: () => editor.exportCover() }]
                     const list = [{ tooltip: Localization.TAG_EDITOR_SET_COVER, icon: "edit", onTap: () => editor.pickCover() }]
                     if (editor.canRevertCover)
                         list.push({ tooltip: Localization.TAG_EDITOR_REVERT_COVER, icon: "undo", onTap: () => editor.revertCover() })
@@ -293,8 +297,19 @@ Item {
             spacing: 16
             readonly property real inner: width - 32
 
+            // No save can go through: said at once, the values shown as
+            // they are, nothing to add.
             TagEditorNoTagsBanner {
-                visible: editor.properties.count === 0
+                objectName: "tagEditorLockedBanner"
+                visible: editor.lockedReason !== ""
+                width: parent.inner
+                title: Localization.TAG_EDITOR_LOCKED_TITLE
+                subtitle: editor.lockedReason
+                detail: editor.lockedDetail
+            }
+
+            TagEditorNoTagsBanner {
+                visible: editor.properties.count === 0 && editor.lockedReason === ""
                 width: parent.inner
             }
 
@@ -320,6 +335,7 @@ Item {
                         }
                         IconButton {
                             objectName: "removeProperty"
+                            visible: editor.lockedReason === ""
                             iconName: "close"
                             iconSize: 16
                             splashRadius: 8
@@ -334,6 +350,7 @@ Item {
                         // Values longer than a text field's usual 32,767
                         // characters (lyrics, long titles) are kept whole.
                         maximumLength: 16777215
+                        readOnly: editor.lockedReason !== ""
                         text: block.text
                         onTextEdited: editor.setText(block.key, text)
                     }
@@ -342,6 +359,7 @@ Item {
 
             Row {
                 objectName: "separatorsInfo"
+                visible: editor.lockedReason === ""
                 spacing: 8
                 Text {
                     text: "info"
@@ -361,6 +379,7 @@ Item {
 
             Button {
                 objectName: "addPropertyButton"
+                visible: editor.lockedReason === ""
                 flat: true
                 focusPolicy: Qt.NoFocus
                 text: Rendering.labelText(Localization.TAG_EDITOR_ADD_PROPERTY)

@@ -293,6 +293,18 @@ QCoro::Task<> TagEditorNotifier::openWriter(bool keepEdits)
     auto writer = std::make_shared<tags::TagWriter>(m_resource);
     const tags::PropertyMap values = co_await writer->getProperties();
     std::optional<tags::CoverData> cover = co_await writer->getCover();
+    // A file no save can go through is said at once, not after the edits.
+    QString lockedReason;
+    QString lockedDetail;
+    try {
+        co_await writer->checkSave();
+    } catch (const tags::UnreadTagsException &error) {
+        lockedReason = Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS;
+        lockedDetail = error.reason();
+    } catch (const tags::UnknownAudioLengthException &error) {
+        lockedReason = Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH;
+        lockedDetail = error.reason();
+    }
     if (!self) {
         platform::runDetached(writer->dispose(), QStringLiteral("TagEditorNotifier: dispose"));
         co_return;
@@ -302,6 +314,13 @@ QCoro::Task<> TagEditorNotifier::openWriter(bool keepEdits)
             co_await old->dispose();
         }(std::move(m_writer)), QStringLiteral("TagEditorNotifier: dispose"));
     m_writer = std::move(writer);
+    if (!lockedDetail.isEmpty())
+        lockedDetail = lockedDetail.front().toUpper() + lockedDetail.mid(1) + u'.';
+    if (lockedReason != m_lockedReason || lockedDetail != m_lockedDetail) {
+        m_lockedReason = lockedReason;
+        m_lockedDetail = lockedDetail;
+        emit stateChanged();
+    }
     m_oldValues = values;
     m_oldTexts.clear();
     QList<TagPropertiesModel::Row> rows;

@@ -86,6 +86,12 @@ class TagEditorNotifier : public QObject
     Q_PROPERTY(bool hasCover READ hasCover NOTIFY coverChangedSignal FINAL)
     // The cover of the file was removed in this visit and can be put back.
     Q_PROPERTY(bool canRevertCover READ canRevertCover NOTIFY coverChangedSignal FINAL)
+    // Why no save of the file can go through whatever the edits (it holds
+    // tags the editor cannot show or keep, or its audio has no recorded
+    // end), for the user; empty when its tags can be edited. Known once the
+    // file is open; lockedDetail is the reason as the tag helper gives it.
+    Q_PROPERTY(QString lockedReason READ lockedReason NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString lockedDetail READ lockedDetail NOTIFY stateChanged FINAL)
 
 public:
     // Reads the library's track of a saved file again; fails when the
@@ -113,6 +119,8 @@ public:
     QUrl coverSource() const { return m_coverFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(m_coverFile); }
     bool hasCover() const { return m_currentCover.has_value(); }
     bool canRevertCover() const { return !m_currentCover && m_oldCover; }
+    QString lockedReason() const { return m_lockedReason; }
+    QString lockedDetail() const { return m_lockedDetail; }
     const std::optional<tags::CoverData> &currentCover() const { return m_currentCover; }
 
     // Key to trimmed text, keys with blank texts left out, in row order.
@@ -193,6 +201,8 @@ private:
     std::optional<tags::CoverData> m_oldCover;
     std::optional<tags::CoverData> m_currentCover;
     QString m_coverFile;
+    QString m_lockedReason;
+    QString m_lockedDetail;
     LibraryUpdate m_libraryUpdate;
     QTimer *m_slowSave;
     QNetworkAccessManager *m_network = nullptr;

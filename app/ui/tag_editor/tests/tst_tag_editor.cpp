@@ -108,6 +108,7 @@ private slots:
         const QString path = copy(QStringLiteral("tone.flac"));
         auto editor = openEditor(path);
         QVERIFY(!editor->loading());
+        QCOMPARE(editor->lockedReason(), QString());
         const QString title = textOf(*editor, QStringLiteral("TITLE"));
         QCOMPARE(title, QStringLiteral("Tone flac"));
         if (action == u"blanks")
@@ -300,6 +301,11 @@ private slots:
                                             0xFFFFFFFFu);
         QVERIFY(tagtest::writeAll(path, bytes));
         auto editor = openEditor(path);
+        // Said at once, with the reason.
+        QCOMPARE(editor->lockedReason(), kind == u"mp3" ? Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS
+                                                        : Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH);
+        QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3" ? u"Its ID3v2 tag holds" : u"The WAV file's \"data\""),
+                 qPrintable(editor->lockedDetail()));
         QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
         editor->addProperty(QStringLiteral("TITLE"));
         editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));

@@ -11,6 +11,7 @@
 #include "app/utils/dialogs/dialogs.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "tags/tag_writer.h"
+#include "tags/tests/tag_test_support.h"
 #include "testing/library_covers.h"
 
 #include <QQmlEngine>
@@ -346,7 +347,39 @@ private slots:
         QCOMPARE(titleField->property("text").toString().size(), title.size() + 1);
     }
 
-    // Pictures of the editor under Xvfb, light and dark.
+    // A file whose tags a save would lose (frames hidden after an empty
+    // one): the editor says at once that they cannot be edited and why,
+    // not that the file has no tags; nothing to add or remove.
+    QString hiddenTagsFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("%1-hidden.mp3").arg(++m_copies));
+        const QByteArray mp3 = tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
+        return tagtest::writeAll(path, tagtest::odd::withFrames(mp3, 0, {tagtest::odd::frame23("TENC", {})})) ? path
+                                                                                                              : QString();
+    }
+    void fileWhoseTagsCannotBeEdited()
+    {
+        const QString path = hiddenTagsFile();
+        QVERIFY(!path.isEmpty());
+        open(path);
+        QTRY_VERIFY(find(QStringLiteral("tagEditorLockedBanner")) && find(QStringLiteral("tagEditorLockedBanner"))->isVisible());
+        QQuickItem *locked = find(QStringLiteral("tagEditorLockedBanner"));
+        QCOMPARE(locked->property("title").toString(), Localization::instance().TAG_EDITOR_LOCKED_TITLE);
+        QCOMPARE(locked->property("subtitle").toString(), Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS);
+        QVERIFY2(locked->property("detail").toString().contains(u"after an empty TENC frame"),
+                 qPrintable(locked->property("detail").toString()));
+        for (QQuickItem *banner : findAll(QStringLiteral("tagEditorNoTagsBanner")))
+            QVERIFY(!banner->isVisible());
+        QVERIFY(!find(QStringLiteral("addPropertyButton"))->isVisible());
+        QVERIFY(!find(QStringLiteral("fillChip"))->isEnabled());
+        // A file whose tags can be edited shows no such banner.
+        open(copy(QStringLiteral("tone.mp3")));
+        QTRY_VERIFY(find(QStringLiteral("addPropertyButton")) && find(QStringLiteral("addPropertyButton"))->isVisible());
+        QVERIFY(!find(QStringLiteral("tagEditorLockedBanner"))->isVisible());
+    }
+
+    // Pictures of the editor under Xvfb, light and dark, and of a file
+    // whose tags cannot be edited.
     void screenshots()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -364,6 +397,12 @@ private slots:
             Router::instance().go(QStringLiteral("/media-library/tracks"));
         }
         useTheme(false);
+        open(hiddenTagsFile());
+        QTRY_VERIFY(find(QStringLiteral("tagEditorLockedBanner")) && find(QStringLiteral("tagEditorLockedBanner"))->isVisible());
+        QTest::qWait(400);
+        QVERIFY(m_view.grabWindow().save(
+            QStringLiteral("%1/tag_editor_locked.png").arg(qEnvironmentVariable("SONARELL_BINARY_DIR"))));
+        Router::instance().go(QStringLiteral("/media-library/tracks"));
     }
 };
 
