@@ -92,6 +92,25 @@ Item {
             return bar
         }
 
+        // A playback button's tooltip shows while the pointer rests on it and
+        // goes once the button is pressed (what the press opens is not
+        // covered), though the pointer stays.
+        function test_tooltipGoesOnPress() {
+            const bar = makeBar()
+            const button = find(bar, "muteButton")
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.toolTipItem !== null)
+            const tip = button.toolTipItem
+            tryCompare(tip, "visible", true)
+            const volume = MediaPlayer.volume
+            mouseClick(button)
+            tryCompare(tip, "visible", false)
+            verify(button.hovered)
+            // Unmuted again.
+            mouseClick(button)
+            tryCompare(MediaPlayer, "volume", volume)
+        }
+
         // A file that imports the toolkit and this module gets one round
         // icon button under each name: the toolkit's IconButton and the
         // bar's PlaybackIconButton.
