@@ -436,6 +436,24 @@ Item {
             view.height = savedHeight
         }
 
+        // The dialog's corners are round: the rows, their dividers and
+        // column rules end above the curve of the bottom corners.
+        function test_rowsClearTheRoundCorners_data() {
+            return [ { tag: "M2", standard: 2 }, { tag: "M3", standard: 3 } ]
+        }
+        function test_rowsClearTheRoundCorners(data) {
+            TestHost.useTheme(0, data.standard)
+            TestHost.open("ABC", false, false)
+            const dialog = showDialog(window)
+            tryCompare(dialog, "opened", true)
+            const radius = dialog.background.radius
+            verify(radius > 0)
+            const list = dialog.list
+            const bottom = list.mapToItem(dialog.contentItem, 0, list.height).y
+            verify(bottom <= dialog.height - radius + 0.5, bottom + " past " + (dialog.height - radius))
+            dialog.close()
+        }
+
         function test_distances() {
             TestHost.open("ABC", false, false, 1)
             tryCompare(MediaPlayer, "index", 1)
