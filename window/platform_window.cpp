@@ -119,9 +119,23 @@ void PlatformWindow::setIsFullscreen(bool enabled)
     QQuickWindow *window = this->window();
     if (!window || enabled == fullscreen())
         return;
-    if (enabled)
-        window->showFullScreen();
-    else if (lastMaximized())
+    if (enabled) {
+        // Full screen over the maximised state, which the window keeps: the
+        // desktop is not asked to restore the window first (which it reports
+        // as a normal window for a moment), and leaving full screen gives
+        // back the state the window had.
+        const Qt::WindowStates states = window->windowStates();
+        m_maximizedBeforeFullscreen = bool(states & Qt::WindowMaximized);
+        expectFullscreen();
+        window->setWindowStates((states & Qt::WindowMaximized) | Qt::WindowFullScreen);
+        window->setVisible(true);
+        window->requestActivate();
+        return;
+    }
+    const bool maximized = m_maximizedBeforeFullscreen.value_or(lastMaximized());
+    m_maximizedBeforeFullscreen.reset();
+    endFullscreen();
+    if (maximized)
         window->showMaximized();
     else
         window->showNormal();

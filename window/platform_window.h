@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QQuickCloseEvent;
 class SingleInstance;
@@ -99,4 +100,7 @@ private:
     // The frame margins the minimum was last fitted with.
     QMargins m_appliedFrame;
     bool m_destroyed = false;
+    // Whether the window was maximised when it was made full screen here;
+    // empty while it is not.
+    std::optional<bool> m_maximizedBeforeFullscreen;
 };

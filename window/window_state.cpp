@@ -192,7 +192,7 @@ SavedWindowState WindowState::currentState(const std::optional<SavedWindowState>
 {
     const Qt::WindowStates states = m_window ? m_window->windowStates() : Qt::WindowStates();
     QRect geometry;
-    if (m_window && isNormal(states))
+    if (m_window && isNormal(states) && !m_inFullscreen)
         geometry = m_window->geometry();
     else if (m_normalGeometry)
         geometry = *m_normalGeometry;
@@ -200,8 +200,9 @@ SavedWindowState WindowState::currentState(const std::optional<SavedWindowState>
         geometry = saved->rect();
     else if (m_window)
         geometry = m_window->geometry();
-    const bool maximized = (states & (Qt::WindowFullScreen | Qt::WindowMinimized)) ? m_lastMaximized
-                                                                                : bool(states & Qt::WindowMaximized);
+    const bool maximized = (states & (Qt::WindowFullScreen | Qt::WindowMinimized)) || m_inFullscreen
+        ? m_lastMaximized
+        : bool(states & Qt::WindowMaximized);
     SavedWindowState state{
         .x = geometry.x(), .y = geometry.y(), .width = geometry.width(), .height = geometry.height(),
         .maximized = maximized};
@@ -232,7 +233,7 @@ QCoro::Task<> WindowState::save()
 bool WindowState::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        if (isNormal(m_window->windowStates()))
+        if (isNormal(m_window->windowStates()) && !m_inFullscreen)
             m_normalGeometryCommit.start();
     } else if (watched == m_window && event->type() == QEvent::Show) {
         // The geometry the window is first shown with, until a move or
@@ -248,6 +249,10 @@ bool WindowState::eventFilter(QObject *watched, QEvent *event)
 void WindowState::onWindowStateChanged(Qt::WindowState)
 {
     const Qt::WindowStates states = m_window->windowStates();
+    if (m_inFullscreen) {
+        m_normalGeometryCommit.stop();
+        return;
+    }
     if (!isNormal(states))
         m_normalGeometryCommit.stop();
     else

@@ -87,6 +87,12 @@ protected:
     // Whether the window is maximised once it is neither minimised nor
     // fullscreen any more.
     bool lastMaximized() const { return m_lastMaximized; }
+    // Full screen was asked for: until it is left (endFullscreen()), the
+    // states the desktop passes through (a maximised window restored for a
+    // moment on the way) leave the maximised state to keep as it was.
+    void expectFullscreen() { m_inFullscreen = true; }
+    // Full screen is left: the states reported from now on are the window's.
+    void endFullscreen() { m_inFullscreen = false; }
 
 private:
     void onWindowStateChanged(Qt::WindowState state);
@@ -104,6 +110,7 @@ private:
     QTimer m_normalGeometryCommit;
     bool m_lastMaximized = false;
     bool m_maximizeOnShow = false;
+    bool m_inFullscreen = false;
     bool m_savingOnChange = false;
     QTimer m_saveSoon;
     bool m_geometryRestored = false;

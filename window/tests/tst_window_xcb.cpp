@@ -159,6 +159,59 @@ private slots:
                         .filePath(QStringLiteral("window_xcb_title_bar.png")));
     }
 
+    // Under a window manager: leaving full screen gives the window back in
+    // the state it had before, maximised or normal, and while it is full
+    // screen the state to keep is that one.
+    void leavingFullscreenGivesBackTheState_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("normal") << false;
+    }
+    void leavingFullscreenGivesBackTheState()
+    {
+        QFETCH(bool, maximized);
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty())
+            QSKIP("needs openbox");
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::ForwardedChannels);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+        });
+
+        QQuickWindow window;
+        PlatformWindow object(&window, QString());
+        window.resize(500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
+        const QRect screen = window.screen()->geometry();
+        if (maximized) {
+            window.showMaximized();
+            QTRY_VERIFY(window.windowStates() & Qt::WindowMaximized);
+            QTRY_VERIFY(window.width() > 500);
+        }
+        for (int round = 0; round < 2; ++round) {
+            object.setIsFullscreen(true);
+            QTRY_VERIFY(object.fullscreen());
+            QTRY_COMPARE(window.size(), screen.size());
+            QCOMPARE(object.currentState(std::nullopt).maximized, maximized);
+            object.setIsFullscreen(false);
+            QTRY_VERIFY(!object.fullscreen());
+            QTRY_COMPARE(bool(window.windowStates() & Qt::WindowMaximized), maximized);
+            if (maximized)
+                QTRY_VERIFY(window.width() > 500 && window.size() != screen.size());
+            else
+                QTRY_COMPARE(window.size(), QSize(500, 300));
+            QCOMPARE(object.currentState(std::nullopt).maximized, maximized);
+        }
+    }
+
     // A first window under a window manager that draws a title bar: the
     // window with its frame lies inside the screen's available area once
     // the manager has framed it, start after start (the manager maps the

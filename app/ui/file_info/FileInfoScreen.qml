@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 
 import Sonarell.FileInfo
 import Sonarell.Layouts
@@ -69,20 +70,36 @@ Item {
             visible: info.ready && info.picture.toString() !== ""
             width: sliver.width
             height: visible ? (screen.mobile ? width : 360 + 48) : 0
+            // Desktop: on a card with 24 around it, the picture's corners
+            // rounded with the card's less 8 (never below 0).
             Card {
+                id: pictureCard
+                objectName: "pictureCard"
                 visible: !screen.mobile
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 24
                 width: 360
                 height: 360
                 Image {
+                    id: picture
                     objectName: "picture"
+                    readonly property real radius: Math.max(0, pictureCard.settings.radius - 8)
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     sourceSize.width: 720
                     sourceSize.height: 720
                     source: screen.mobile ? "" : info.picture
+                    // The software renderer draws no shader effect: there the
+                    // corners stay square.
+                    layer.enabled: radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: picture.width
+                            height: picture.height
+                            radius: picture.radius
+                        }
+                    }
                 }
             }
             Image {

@@ -344,15 +344,45 @@ Item {
                             onClicked: editor.removeProperty(block.key)
                         }
                     }
-                    DefaultTextFormField {
-                        objectName: "field"
+                    // A value of one line in a text field; one of several
+                    // lines (lyrics, a comment) in a box that shows its lines
+                    // from the first.
+                    Loader {
                         width: parent.width
-                        // Values longer than a text field's usual 32,767
-                        // characters (lyrics, long titles) are kept whole.
-                        maximumLength: 16777215
-                        readOnly: editor.lockedReason !== ""
-                        text: block.text
-                        onTextEdited: editor.setText(block.key, text)
+                        sourceComponent: block.text.indexOf("\n") >= 0 ? linesField : lineField
+                    }
+                    Component {
+                        id: lineField
+                        DefaultTextFormField {
+                            objectName: "field"
+                            // Values longer than a text field's usual 32,767
+                            // characters (lyrics, long titles) are kept whole.
+                            maximumLength: 16777215
+                            readOnly: editor.lockedReason !== ""
+                            text: block.text
+                            onTextEdited: editor.setText(block.key, text)
+                        }
+                    }
+                    Component {
+                        id: linesField
+                        TextArea {
+                            objectName: "field"
+                            readOnly: editor.lockedReason !== ""
+                            text: block.text
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            selectByMouse: true
+                            font: Layouts.theme.textTheme.bodyLarge.font
+                            Component.onCompleted: cursorPosition = 0
+                            onTextChanged: if (activeFocus && text !== block.text) editor.setText(block.key, text)
+                            // A key of the window's shortcuts that the box did
+                            // not use stops here, as in the one-line fields.
+                            Keys.priority: Keys.AfterItem
+                            Keys.onPressed: (event) => {
+                                if (KeyboardShortcuts.matches(event.key, event.modifiers))
+                                    event.accepted = true
+                            }
+                        }
                     }
                 }
             }

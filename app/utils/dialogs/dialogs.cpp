@@ -9,8 +9,10 @@
 #include "platform/async.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QDebug>
 #include <QQmlEngine>
@@ -365,6 +367,14 @@ QString Dialogs::musicFolder()
     return {};
 }
 
+QString Dialogs::startFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
+
 namespace {
 
 std::optional<QString> localPath(const QVariant &chosen)
@@ -484,7 +494,9 @@ QCoro::Task<std::optional<QString>> Dialogs::pickDirectory()
         auto picked = co_await m_picker->pickDirectory();
         co_return picked;
     }
-    QVariantMap arguments;
+    // Opened where the user keeps music, else in the home folder (never
+    // where the program happened to be started).
+    QVariantMap arguments{{QStringLiteral("folder"), QUrl::fromLocalFile(startFolder())}};
     const QVariant chosen = co_await request(QStringLiteral("folder"), std::move(arguments));
     co_return localPath(chosen);
 }

@@ -141,6 +141,9 @@ public:
     static QString filterDescription(const QStringList &extensions);
     // The first library folder that exists; empty when none.
     static QString musicFolder();
+    // Where the folder chooser opens: the user's music folder when there is
+    // one, else the home folder.
+    static QString startFolder();
 
     // The presenter's side.
     Q_INVOKABLE void finish(int id, const QVariant &result);

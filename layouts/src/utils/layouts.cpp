@@ -1,6 +1,7 @@
 #include "layouts/src/utils/layouts.h"
 
 #include "layouts/src/theme/m2_theme.h"
+#include "layouts/src/theme/theme_extensions.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -8,6 +9,8 @@
 #include <QMutex>
 #include <QQmlEngine>
 #include <QSet>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcLayouts, "sonarell.layouts")
 
@@ -95,6 +98,45 @@ QFont Layouts::mixedCase(const QFont &font) const
 QColor Layouts::withOpacity(const QColor &color, qreal opacity) const
 {
     return themecolors::withOpacity(color, opacity);
+}
+
+namespace {
+
+// a drawn over an opaque b.
+QColor over(const QColor &a, const QColor &b)
+{
+    QColor base = b;
+    base.setAlphaF(1.0);
+    QColor top = a;
+    top.setAlphaF(1.0);
+    return themecolors::lerp(base, top, a.alphaF());
+}
+
+qreal contrastOf(const QColor &a, const QColor &b)
+{
+    const double one = themecolors::relativeLuminance(a);
+    const double two = themecolors::relativeLuminance(b);
+    return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
+}
+
+} // namespace
+
+QColor Layouts::secondaryText(const QColor &foreground, const QColor &background) const
+{
+    if (!foreground.isValid())
+        return foreground;
+    QColor base = background.isValid() ? background : QColor(Qt::white);
+    base.setAlphaF(1.0);
+    const QColor text = over(foreground, base);
+    // Fainter in steps while the contrast stays high enough.
+    QColor chosen = text;
+    for (int step = 1; step <= 20; ++step) {
+        const QColor faded = themecolors::lerp(text, base, step * 0.02);
+        if (contrastOf(faded, base) < 4.5)
+            break;
+        chosen = faded;
+    }
+    return chosen;
 }
 
 int Layouts::activeMediumDuration() const

@@ -49,6 +49,10 @@ public:
     // a mixed towards b by t, each channel linearly.
     Q_INVOKABLE QColor lerpColor(const QColor &a, const QColor &b, qreal t) const;
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const;
+    // Secondary text where nothing else sets its colour: the foreground (as
+    // drawn on the background) faded towards the background no further
+    // than 40 % and than a contrast of 4.5:1 with it allows. Opaque.
+    Q_INVOKABLE QColor secondaryText(const QColor &foreground, const QColor &background) const;
     // The font with its letter case as written, whatever case the Controls
     // style gives the control it is set on (Material upper-cases buttons).
     Q_INVOKABLE QFont mixedCase(const QFont &font) const;

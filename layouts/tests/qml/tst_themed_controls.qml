@@ -155,5 +155,40 @@ Item {
             compare(tip.text, "Search")
             compare(tip.y, button.height / 2 + 36)
         }
+
+        // The tooltip goes when the pointer leaves, when the button is
+        // pressed (it stays away while the pointer stays, and comes back
+        // once the pointer has left and returned) and when the button is
+        // hidden under the pointer.
+        function test_tooltipGoes_data() {
+            return [
+                { tag: "pointer leaves", how: "leave" },
+                { tag: "pressed", how: "press" },
+                { tag: "hidden", how: "hide" }
+            ]
+        }
+        function test_tooltipGoes(data) {
+            const button = createTemporaryObject(tipComponent, top)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.toolTipItem !== null)
+            const tip = button.toolTipItem
+            tryCompare(tip, "visible", true)
+            if (data.how === "leave") {
+                mouseMove(top, 5, 5)
+            } else if (data.how === "press") {
+                mouseClick(button)
+                // The pointer has not moved.
+                mouseMove(button, button.width / 2 + 1, button.height / 2)
+            } else {
+                button.visible = false
+            }
+            tryCompare(tip, "visible", false)
+            if (data.how === "press") {
+                verify(button.hovered)
+                mouseMove(top, 5, 5)
+                mouseMove(button, button.width / 2, button.height / 2)
+                tryCompare(tip, "visible", true)
+            }
+        }
     }
 }

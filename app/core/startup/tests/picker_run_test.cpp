@@ -4,6 +4,7 @@
 // dialog; each shows its files and closes with Escape, and the program goes
 // on. Pictures of the open dialogs go to the build folder's "screenshots".
 
+#include "app/core/configuration/configuration.h"
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/startup/application.h"
 #include "app/utils/dialogs/dialogs.h"
@@ -142,6 +143,79 @@ private slots:
         seeAndClose("QQuickFolderDialogImpl", QStringLiteral("picker-folder.png"));
         QTRY_VERIFY(answer->finished);
         QVERIFY(!answer->chosen.has_value());
+    }
+
+    // Settings' ADD FOLDER through the toolkit's folder dialog: it opens in
+    // the user's music folder, not where the program was started; a double
+    // click goes into a folder, and OPEN then adds the folder the dialog
+    // shows (also one without sub-folders), or the sub-folder the user
+    // picked there with a click.
+    void addFolderChoosesTheFolderShown_data()
+    {
+        QTest::addColumn<QString>("enter");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a folder with sub-folders") << "Albums" << QString() << "Albums";
+        QTest::newRow("a folder without sub-folders") << "Singles" << QString() << "Singles";
+        QTest::newRow("a sub-folder picked") << "Live" << "Disc 2" << "Live/Disc 2";
+    }
+    void addFolderChoosesTheFolderShown()
+    {
+        QFETCH(QString, enter);
+        QFETCH(QString, pick);
+        QFETCH(QString, expected);
+        const QDir music(m_dir.filePath(QStringLiteral("home/Music")));
+        for (const char *folder : {"Albums/First", "Albums/Second", "Singles", "Live/Disc 1", "Live/Disc 2"})
+            QVERIFY(music.mkpath(QString::fromLatin1(folder)));
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning(), 60000);
+
+        if (!programrun::namedIn(window(), QStringLiteral("addFolderButton"))) {
+            click(programrun::namedIn(window(), QStringLiteral("settingsButton")));
+            QTRY_VERIFY(programrun::namedIn(window(), QStringLiteral("addFolderButton")));
+            QTRY_VERIFY(!programrun::namedIn(window(), QStringLiteral("rootStack"))->property("busy").toBool());
+        }
+        click(programrun::namedIn(window(), QStringLiteral("addFolderButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog("QQuickFolderDialogImpl"), 20000);
+        QObject *dialog = openDialog("QQuickFolderDialogImpl");
+        const auto shown = [dialog] { return QDir(dialog->property("currentFolder").toUrl().toLocalFile()).canonicalPath(); };
+        QCOMPARE(shown(), music.canonicalPath());
+        auto *listing = dialog->property("contentItem").value<QQuickItem *>();
+        QVERIFY(listing);
+        const auto row = [listing](const QString &name) -> QQuickItem * {
+            return programrun::firstVisible(listing, [&](QQuickItem *item) {
+                return item->property("fileName").toString() == name && item->property("fileIsDir").toBool();
+            });
+        };
+        const auto centre = [this](QQuickItem *item) {
+            return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        };
+
+        QTRY_VERIFY(row(enter));
+        QTest::mouseDClick(window(), Qt::LeftButton, {}, centre(row(enter)));
+        QTRY_COMPARE(shown(), QDir(music.filePath(enter)).canonicalPath());
+        if (!pick.isEmpty()) {
+            QTRY_VERIFY(row(pick));
+            QTest::mouseClick(window(), Qt::LeftButton, {}, centre(row(pick)));
+        } else if (enter == QStringLiteral("Albums")) {
+            // Its sub-folders are listed, none of them chosen.
+            QTRY_VERIFY(row(QStringLiteral("First")));
+            QTest::qWait(200);
+        }
+        auto *footer = dialog->property("footer").value<QQuickItem *>();
+        QQuickItem *open = programrun::firstVisible(footer, [](QQuickItem *item) {
+            return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QStringLiteral("Open");
+        });
+        QVERIFY(open);
+        QTRY_VERIFY2(open->isEnabled(), "OPEN is enabled");
+        click(open);
+        QTRY_VERIFY(!dialog->property("opened").toBool());
+
+        const QString folder = QDir::cleanPath(music.filePath(expected));
+        QTRY_VERIFY2_WITH_TIMEOUT(Configuration::instance().mediaLibraryDirectories().contains(folder),
+                                  qPrintable(Configuration::instance().mediaLibraryDirectories().join(u", ")), 20000);
+        for (const QString &stored : Configuration::instance().mediaLibraryDirectories())
+            QVERIFY2(!stored.startsWith(folder + u'/'), qPrintable(stored));
     }
 
     void cleanupTestCase()

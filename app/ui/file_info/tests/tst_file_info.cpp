@@ -6,6 +6,8 @@
 #include "app/ui/file_info/file_info_model.h"
 #include "app/ui/router/router.h"
 #include "app/utils/window/tests/test_helpers.h"
+#include "layouts/src/theme/m3_theme.h"
+#include "layouts/src/theme/seed_color_scheme.h"
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "tags/taglib_tag_reader.h"
@@ -21,12 +23,14 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_FileInfoPlugin)
@@ -88,8 +92,12 @@ class FileInfoTest : public QObject
     void useTheme(bool dark, LayoutVariant variant = LayoutVariant::desktop, int standard = 2)
     {
         ThemeBuildContext context;
-        ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
-                                       AnimationDuration{});
+        const ThemeMode mode = dark ? ThemeMode::dark : ThemeMode::light;
+        const QColor m3Seed = QColor::fromRgba(0xFF6750A4);
+        ThemeData data = standard == 3
+            ? createM3Theme(AnimationDuration{}, colorSchemeFromSeed(m3Seed, themecolors::Brightness::dark),
+                            colorSchemeFromSeed(m3Seed, themecolors::Brightness::light), mode, context)
+            : createM2Theme(QColor::fromRgba(0xFF651FFF), context, mode, AnimationDuration{});
         data.extensions.layoutVariant = LayoutVariantThemeExtension{variant};
         data.extensions.materialStandard = MaterialStandard{standard};
         auto theme = std::make_unique<Theme>(std::move(data));
@@ -286,6 +294,55 @@ private slots:
             const QRectF rect = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
             QVERIFY(rect.right() <= size.width() + 0.5);
             QCOMPARE(value->property("truncated").toBool(), false);
+        }
+    }
+
+    // On the desktop the picture stands on a card 360 by 360 with 24 around
+    // it, its corners rounded with the card's radius less 8 (none under
+    // Material 2, whose cards round by 4). Where the renderer draws shader
+    // effects, the corner of the picture shows the card, not the picture.
+    void pictureStandsOnACard_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::newRow("Material 2") << 2;
+        QTest::newRow("Material 3") << 3;
+    }
+    void pictureStandsOnACard()
+    {
+        QFETCH(int, standard);
+        useTheme(false, LayoutVariant::desktop, standard);
+        const auto restore = qScopeGuard([this] { useTheme(false); });
+        show(testsupport::fixture(QStringLiteral("tone.mp3")));
+        QTRY_VERIFY(!findAll(QStringLiteral("pictureCard")).isEmpty());
+        QQuickItem *band = findAll(QStringLiteral("pictureBand")).first();
+        QQuickItem *card = findAll(QStringLiteral("pictureCard")).first();
+        QQuickItem *picture = findAll(QStringLiteral("picture")).first();
+        QTRY_VERIFY(band->isVisible());
+        QCOMPARE(card->size(), QSizeF(360, 360));
+        QCOMPARE(card->y(), 24.0);
+        QCOMPARE(band->height(), 360.0 + 48.0);
+        QCOMPARE(card->x(), (band->width() - 360) / 2);
+        QCOMPARE(card->property("effectiveElevation").toReal(), qreal(Layouts::instance().theme()->card().elevation));
+        QCOMPARE(picture->size(), QSizeF(360, 360));
+        const qreal cardRadius = Layouts::instance().theme()->card().radius;
+        const qreal radius = picture->property("radius").toReal();
+        QCOMPARE(radius, std::max<qreal>(0, cardRadius - 8));
+        if (standard == 3)
+            QVERIFY(radius > 0);
+        QTRY_COMPARE(picture->property("status").toInt(), 1); // ready
+        const bool software = m_view.rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        QCOMPARE(picture->property("layer").value<QObject *>()->property("enabled").toBool(), radius > 0 && !software);
+        if (radius > 0 && !software) {
+            const QImage shot = m_view.grabWindow();
+            const QPointF corner = picture->mapToScene(QPointF(0.5, 0.5));
+            const QPointF inside = picture->mapToScene(QPointF(radius + 4, radius + 4));
+            const QColor cover(0xC0, 0x30, 0x20);
+            const auto near = [](QColor a, QColor b) {
+                return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
+                    && std::abs(a.blue() - b.blue()) < 24;
+            };
+            QVERIFY2(near(shot.pixelColor(inside.toPoint()), cover), qPrintable(shot.pixelColor(inside.toPoint()).name()));
+            QVERIFY2(!near(shot.pixelColor(corner.toPoint()), cover), qPrintable(shot.pixelColor(corner.toPoint()).name()));
         }
     }
 

@@ -73,7 +73,9 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: tile.title
             textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+            // Breaks between words only: a word too long for the line
+            // makes the font smaller instead.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
             maximumLineCount: 3
             fontSizeMode: Text.Fit
@@ -195,7 +197,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: tile.title
                 textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
                 maximumLineCount: 3
                 fontSizeMode: Text.Fit

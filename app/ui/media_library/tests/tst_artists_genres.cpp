@@ -596,6 +596,32 @@ Item {
         QCOMPARE(genre.provider(menu)->tracks().size(), 2);
     }
 
+    // A genre's name breaks between words only: a word too long for the
+    // card makes the font smaller, not a line of its own.
+    void genreNameBreaksBetweenWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one long word") << QStringLiteral("Soundtrack") << 1;
+        QTest::newRow("two long words") << QStringLiteral("Soundtrack Soundtrack") << 2;
+    }
+    void genreNameBreaksBetweenWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        Shown shown = show(QByteArray("import QtQuick\nimport Sonarell.LibraryScreens\nGenreItem { title: \"")
+                               + name.toUtf8() + "\" }\n",
+                           142, 142);
+        QVERIFY(shown.root);
+        auto *text = shown.root->property("nameText").value<QQuickItem *>();
+        QVERIFY(text);
+        QTRY_COMPARE(text->property("lineCount").toInt(), lines);
+        QVERIFY(!text->property("truncated").toBool());
+        // The text fits the card's width.
+        QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5,
+                 qPrintable(QStringLiteral("%1 > %2").arg(text->property("contentWidth").toReal()).arg(text->width())));
+    }
+
     // A genre card opens the genre's page, which carries the genre colours.
     void genreTileOpens()
     {

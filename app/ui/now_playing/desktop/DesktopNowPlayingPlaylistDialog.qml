@@ -207,7 +207,9 @@ Popup {
             // Positions set from code may pass the ends; drags and flings stop there.
             boundsMovement: Flickable.FollowBoundsBehavior
             width: parent.width
-            height: parent.height - header.height - 1
+            // The rows end above the dialog's rounded bottom corners: their
+            // dividers and column rules would stick out past the curve.
+            height: parent.height - header.height - 1 - Math.max(0, root.background.radius)
             clip: true
             model: visualRows
             reuseItems: true

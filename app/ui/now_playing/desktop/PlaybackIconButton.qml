@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sonarell.Layouts
 
 // The playback controls' round button: a Material icon with a splash radius
 // of 20 and a tooltip.
@@ -45,7 +46,13 @@ Item {
         onClicked: root.clicked()
     }
 
-    ToolTip.visible: tap.containsMouse && root.tooltip.length > 0
-    ToolTip.text: root.tooltip
-    ToolTip.delay: 500
+    // The shared tooltip: gone once the pointer leaves or the button is
+    // pressed.
+    readonly property alias pressed: tap.pressed
+    readonly property ToolTip toolTipItem: toolTipHolder.toolTip
+    HoverToolTip {
+        id: toolTipHolder
+        button: root
+        text: root.tooltip
+    }
 }

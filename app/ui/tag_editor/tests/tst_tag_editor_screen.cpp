@@ -322,6 +322,39 @@ private slots:
         QVERIFY(found);
     }
 
+    // A value of several lines shows its lines from the first, in a box
+    // taller than a one-line field; typing into it edits the value.
+    void multiLineValueShowsItsLines()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        const QString comment = QStringLiteral("First line\nSecond line\nThird line");
+        {
+            tags::TagWriter writer(path);
+            testsupport::waitFor(writer.setProperty(QStringLiteral("COMMENT"), {comment}));
+            testsupport::waitFor(writer.save());
+        }
+        open(path);
+        QQuickItem *lines = nullptr;
+        QQuickItem *single = nullptr;
+        for (QQuickItem *field : findAll(QStringLiteral("field"))) {
+            const QString text = field->property("text").toString();
+            if (text == comment)
+                lines = field;
+            else if (!text.contains(u'\n') && !text.isEmpty())
+                single = field;
+        }
+        QVERIFY(lines);
+        QVERIFY(single);
+        QCOMPARE(lines->property("lineCount").toInt(), 3);
+        QVERIFY2(lines->height() > 1.5 * single->height(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(lines->height()).arg(single->height())));
+        QCOMPARE(lines->property("cursorPosition").toInt(), 0);
+        QVERIFY(!editor()->propertiesChanged());
+        lines->forceActiveFocus();
+        QTest::keyClick(&m_view, Qt::Key_X);
+        QTRY_VERIFY(editor()->propertiesChanged());
+    }
+
     // A value longer than a text field's usual limit is shown whole, and
     // typing into it keeps it whole: the save writes every character.
     void longValueIsKeptWhole()

@@ -35,11 +35,10 @@ Item {
     function open(id, kind, args) {
         if (kind === "file" || kind === "folder") {
             const picker = (kind === "file" ? fileComponent : folderComponent).createObject(root, { requestId: id })
-            if (kind === "file") {
+            if (kind === "file")
                 picker.nameFilters = args.nameFilters
-                if (args.folder)
-                    picker.currentFolder = args.folder
-            }
+            if (args.folder)
+                picker.currentFolder = args.folder
             picker.open()
             root.dressPickers()
             return

@@ -63,10 +63,43 @@ QtObject {
             bar.positionViewAtEnd()
     }
 
+    // The folder dialog chooses the folder it shows, unless the user picked
+    // one of its sub-folders there (a click on its row, or the arrow keys):
+    // the toolkit's own dialog picks the first sub-folder of every folder it
+    // enters and has nothing to choose in a folder without sub-folders.
+    property bool ownChoice: false
+    function keepShownFolder() {
+        if (!folders || ownChoice || String(picker.selectedFolder) === String(picker.currentFolder))
+            return
+        picker.selectedFolder = picker.currentFolder
+    }
+    property Connections folderWatch: Connections {
+        target: dressing.folders ? dressing.picker : null
+        ignoreUnknownSignals: true
+        function onCurrentFolderChanged() {
+            dressing.ownChoice = false
+            dressing.keepShownFolder()
+        }
+        function onSelectedFolderChanged() { dressing.keepShownFolder() }
+    }
+
     readonly property Component row: Component {
         PickerRow {
+            id: pickerRow
             dialog: dressing.picker
             showSize: !dressing.folders
+            // In the folder dialog only the sub-folder the user picked is
+            // marked, not the one the toolkit put its current row on.
+            highlighted: ListView.isCurrentItem
+                         && (!dressing.folders || String(dressing.picker.selectedFolder) === String(fileUrl))
+            onPressed: if (dressing.folders) dressing.ownChoice = true
+            onClicked: if (dressing.folders) dressing.picker.selectedFolder = pickerRow.fileUrl
+            Keys.onPressed: (event) => {
+                if (dressing.folders && [Qt.Key_Up, Qt.Key_Down, Qt.Key_PageUp, Qt.Key_PageDown,
+                                         Qt.Key_Home, Qt.Key_End].includes(event.key))
+                    dressing.ownChoice = true
+                event.accepted = false
+            }
         }
     }
 
@@ -106,6 +139,7 @@ QtObject {
     }
 
     Component.onCompleted: {
+        keepShownFolder()
         if (view)
             view.delegate = row
         if (filters)

@@ -4,6 +4,7 @@ import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Dialogs.quickimpl as DialogsImpl
+import Sonarell.Layouts
 
 // A row of the toolkit's file and folder dialogs, in their look: the icon
 // and the name, and under the name the size (in the file dialog) at its
@@ -22,6 +23,11 @@ DialogsImpl.FileDialogDelegate {
     required property bool fileIsDir
     // The file dialog's rows give the size; the folder dialog's the date only.
     property bool showSize: true
+    // The size and the date: the theme's text colour faded, still readable
+    // on the dialog's surface.
+    readonly property color detailColor: Layouts.secondaryText(
+        Layouts.theme.colorScheme.onSurface.a > 0 ? Layouts.theme.colorScheme.onSurface : Material.foreground,
+        dialog && dialog.background ? dialog.background.color : Material.dialogColor)
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -80,7 +86,7 @@ DialogsImpl.FileDialogDelegate {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: control.font.pixelSize * 0.75
-                    color: control.Material.hintTextColor
+                    color: control.detailColor
                 }
                 Label {
                     id: date
@@ -92,7 +98,7 @@ DialogsImpl.FileDialogDelegate {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: control.font.pixelSize * 0.75
-                    color: control.Material.hintTextColor
+                    color: control.detailColor
                 }
             }
         }

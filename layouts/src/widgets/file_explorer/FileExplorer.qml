@@ -143,6 +143,17 @@ Item {
         else if (source)
             source.fileTapped(explorer.files, row - explorer.directoryCount)
     }
+    // A double click on a tile is one tap: the folder it opens lays out new
+    // tiles under the pointer, and the second click would open the one that
+    // came there (or play a file twice).
+    property real lastTileTap: -1
+    function tileTapped(row, timestamp) {
+        const repeated = lastTileTap >= 0 && timestamp >= lastTileTap
+            && timestamp - lastTileTap < Qt.styleHints.mouseDoubleClickInterval
+        lastTileTap = timestamp
+        if (!repeated)
+            open(row)
+    }
     function selectableAt(row) {
         return source !== null && !explorer.isDirectoryAt(row) && source.isFileSelectable(explorer.pathAt(row))
     }
@@ -375,7 +386,7 @@ Item {
                 leadingComponent: root.leadingComponent
                 selectionRevision: grid.selectionRevision
                 itemSelectionInvoked: root.itemSelectionInvoked
-                onTapped: root.open(row)
+                onTapped: (timestamp) => root.tileTapped(row, timestamp)
                 onMenuRequested: (position) => root.showTileMenu(tile, row, position)
                 onSelectionToggled: (selected) => root.setSelectedAt(row, selected)
                 onLinkActivated: (link) => root.linkActivated(link)

@@ -23,7 +23,8 @@ Item {
     property int selectionRevision: 0
     property bool itemSelectionInvoked: false
 
-    signal tapped()
+    // timestamp: the event's, in milliseconds.
+    signal tapped(real timestamp)
     signal menuRequested(var position)
     signal selectionToggled(bool selected)
     signal linkActivated(var link)
@@ -160,7 +161,7 @@ Item {
         // A press that became a long press is no tap.
         property bool held: false
         onPressedChanged: if (pressed) held = false
-        onTapped: if (!held) root.tapped()
+        onTapped: (eventPoint) => { if (!held) root.tapped(eventPoint.timestamp) }
         // Mobile: a long press opens the tile's menu.
         onLongPressed: {
             held = true

@@ -531,7 +531,7 @@ private slots:
         tile->setWidth(300);
         QTRY_COMPARE(visibleItems(tile, "fileExplorerGridSubtitle").size(), expectedLines - 1);
 
-        QSignalSpy tapped(tile, SIGNAL(tapped()));
+        QSignalSpy tapped(tile, SIGNAL(tapped(double)));
         // A corner of the square, away from the centred check box.
         const QPoint corner = tile->mapToScene(QPointF(8, 8)).toPoint();
         if (mobile) {
@@ -577,6 +577,51 @@ private slots:
         selection.clear();
         tab.object.reset();
         useTheme(ThemeMode::light);
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
+    }
+
+    // A double click on a folder's tile opens that folder only: the second
+    // click lands on a tile of the folder just opened and opens nothing.
+    // A click after the double-click interval opens the tile under it.
+    void doubleClickOnATileOpensOneFolder()
+    {
+        FileExplorerNotifier &notifier = FileExplorerNotifier::instance();
+        const FileExplorerViewType viewType = notifier.viewType();
+        testsupport::waitFor(notifier.setViewType(FileExplorerViewType::grid));
+        ShownTab tab = showTab(QSize(1000, 640));
+        QVERIFY(tab.model);
+        FileExplorerModel *model = tab.model;
+        QQuickWindow &window = *tab.window;
+        QTRY_COMPARE_WITH_TIMEOUT(model->directories(), QStringList{m_env.music}, kWait);
+        QList<QQuickItem *> tiles;
+        QTRY_COMPARE_WITH_TIMEOUT((tiles = visibleItems(tab.screen, "fileExplorerGridItem")).size(), 1, kWait);
+        const QPoint at = tiles.first()->mapToScene(QPointF(150, 48)).toPoint();
+
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+        // The time of that click's release.
+        const int released = QTest::lastMouseTimestamp - QTest::mouseDoubleClickInterval;
+        QTRY_COMPARE_WITH_TIMEOUT(model->directory(), m_env.music, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), kWait);
+        // A folder's tile has come under the pointer.
+        const auto folderAt = [&] {
+            for (QQuickItem *tile : visibleItems(tab.screen, "fileExplorerGridItem")) {
+                if (tile->property("isDirectory").toBool()
+                    && tile->contains(tile->mapFromScene(QPointF(at))))
+                    return tile->property("path").toString();
+            }
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!folderAt().isEmpty(), kWait);
+        const QString under = folderAt();
+        // The second click of the double click, soon after the first.
+        QTest::lastMouseTimestamp = released + 100;
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+        QCOMPARE(model->directory(), m_env.music);
+        // A later click opens it.
+        QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(model->directory(), under, kWait);
+
+        tab.object.reset();
         testsupport::waitFor(notifier.setViewType(FileExplorerViewType(viewType)));
     }
 

@@ -92,6 +92,25 @@ Item {
             return bar
         }
 
+        // A playback button's tooltip shows while the pointer rests on it and
+        // goes once the button is pressed (what the press opens is not
+        // covered), though the pointer stays.
+        function test_tooltipGoesOnPress() {
+            const bar = makeBar()
+            const button = find(bar, "muteButton")
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.toolTipItem !== null)
+            const tip = button.toolTipItem
+            tryCompare(tip, "visible", true)
+            const volume = MediaPlayer.volume
+            mouseClick(button)
+            tryCompare(tip, "visible", false)
+            verify(button.hovered)
+            // Unmuted again.
+            mouseClick(button)
+            tryCompare(MediaPlayer, "volume", volume)
+        }
+
         // A file that imports the toolkit and this module gets one round
         // icon button under each name: the toolkit's IconButton and the
         // bar's PlaybackIconButton.
@@ -415,6 +434,24 @@ Item {
                     Localization.fillPlaceholders(Localization.N_TRACKS, { N: 3 + TestHost.libraryTracks() }))
             dialog.close()
             view.height = savedHeight
+        }
+
+        // The dialog's corners are round: the rows, their dividers and
+        // column rules end above the curve of the bottom corners.
+        function test_rowsClearTheRoundCorners_data() {
+            return [ { tag: "M2", standard: 2 }, { tag: "M3", standard: 3 } ]
+        }
+        function test_rowsClearTheRoundCorners(data) {
+            TestHost.useTheme(0, data.standard)
+            TestHost.open("ABC", false, false)
+            const dialog = showDialog(window)
+            tryCompare(dialog, "opened", true)
+            const radius = dialog.background.radius
+            verify(radius > 0)
+            const list = dialog.list
+            const bottom = list.mapToItem(dialog.contentItem, 0, list.height).y
+            verify(bottom <= dialog.height - radius + 0.5, bottom + " past " + (dialog.height - radius))
+            dialog.close()
         }
 
         function test_distances() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import Sonarell.Layouts
 import Sonarell.Utils
 import Sonarell.Localization
 import DialogsTest
@@ -292,6 +293,31 @@ Item {
             mouseClick(child(dialog, "fileRow"))
             tryVerify(() => test.answered)
             compare(test.result, "/music/Loud.Mp3")
+        }
+
+        // Each row leads with a round badge without fill: a folder for FILE,
+        // a link for URL, in the colour of the theme's icons.
+        function test_resourceIcons_data() {
+            return [
+                { tag: "file", row: "fileRow", icon: "folder" },
+                { tag: "url", row: "urlRow", icon: "link" }
+            ]
+        }
+        function test_resourceIcons(data) {
+            take(Dialogs.resource("Open"))
+            const row = child(topDialog(), data.row)
+            const badge = findChild(row, "resourceBadge")
+            verify(badge, "the row's badge")
+            verify(badge.visible)
+            compare(badge.width, badge.height)
+            compare(badge.radius, badge.width / 2)
+            compare(badge.color.a, 0)
+            const icon = findChild(badge, "resourceBadgeIcon")
+            compare(icon.name, data.icon)
+            verify(Qt.colorEqual(icon.color, Layouts.theme.iconTheme.color), icon.color + "")
+            // It stands before the caption.
+            const title = row.titleLabel
+            verify(badge.mapToItem(row, 0, 0).x + badge.width <= title.mapToItem(row, 0, 0).x)
         }
 
         function test_resourceAddress_data() {

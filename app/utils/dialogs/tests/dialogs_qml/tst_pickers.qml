@@ -58,6 +58,16 @@ Item {
             TestHost.useDarkTheme(false)
         }
 
+        // The contrast ratio of a text colour drawn on an opaque surface.
+        function contrast(fg, bg) {
+            const lin = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+            const mix = (a, b) => a * fg.a + b * (1 - fg.a)
+            const lum = (r, g, b) => 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+            const one = lum(mix(fg.r, bg.r), mix(fg.g, bg.g), mix(fg.b, bg.b))
+            const two = lum(bg.r, bg.g, bg.b)
+            return (Math.max(one, two) + 0.05) / (Math.min(one, two) + 0.05)
+        }
+
         function url(path) {
             return "file://" + path.split("/").map(encodeURIComponent).join("/")
         }
@@ -132,6 +142,7 @@ Item {
         function test_rows_data() {
             return [
                 { tag: "desktop", width: 800, height: 600 },
+                { tag: "desktop, dark", width: 800, height: 600, dark: true },
                 { tag: "phone", width: 412, height: 915 },
                 { tag: "small phone", width: 360, height: 640 }
             ]
@@ -140,7 +151,7 @@ Item {
         // a name too long for the row ends in an ellipsis, the size and the
         // date never overlap.
         function test_rows(data) {
-            const picker = openPicker("file", data.width, data.height, folder)
+            const picker = openPicker("file", data.width, data.height, folder, data.dark)
             tryVerify(() => rowOf(picker, longName) !== null && rowOf(picker, "short.mp3") !== null)
             for (const row of rows(picker)) {
                 const shown = texts(row.contentItem)
@@ -163,6 +174,13 @@ Item {
             const size = big.locale.formattedDataSize(3 * 1024 * 1024 * 1024)
             verify(texts(big.contentItem).some(t => t.text === size),
                    texts(big.contentItem).map(t => t.text).join(", ") + " do not give " + size)
+            // The size and the date are readable on the dialog's surface:
+            // a contrast of 4.5:1 at least.
+            const surface = picker.background.color
+            for (const line of texts(big.contentItem).filter(t => t.text !== "big.flac")) {
+                const ratio = contrast(line.color, surface)
+                verify(ratio >= 4.5, "\"" + line.text + "\" in " + line.color + " on " + surface + ": " + ratio.toFixed(2))
+            }
             const name = texts(rowOf(picker, longName).contentItem).filter(t => t.text === longName)
             compare(name.length, 1)
             verify(name[0].truncated, "the long name is cut")
@@ -282,6 +300,37 @@ Item {
             mouseDoubleClickSequence(rowOf(picker, longName))
             tryVerify(() => !picker.visible)
             verify(decodeURIComponent(String(picker.selectedFile)).endsWith("/" + ampersand + "/" + longName))
+        }
+
+        // The folder dialog chooses the folder it shows until the user picks
+        // one of its sub-folders: none of them is marked before, and OPEN
+        // can be pressed in a folder that has none.
+        function test_folderChoosesTheFolderShown() {
+            const picker = openPicker("folder", 800, 600, folder + "/" + ampersand)
+            tryVerify(() => rowOf(picker, "Disc 1") !== null)
+            const open = (function find(node) {
+                if (!node)
+                    return null
+                if (node.text === "Open" && node.clicked !== undefined)
+                    return node
+                for (let i = 0; i < node.children.length; ++i) {
+                    const found = find(node.children[i])
+                    if (found)
+                        return found
+                }
+                return null
+            })(picker.footer)
+            verify(open, "the Open button")
+            tryCompare(picker, "selectedFolder", picker.currentFolder)
+            verify(open.enabled)
+            verify(!rowOf(picker, "Disc 1").highlighted, "the sub-folder is marked before it was picked")
+            mouseClick(rowOf(picker, "Disc 1"))
+            tryVerify(() => decodeURIComponent(String(picker.selectedFolder)).endsWith("/" + ampersand + "/Disc 1"))
+            verify(rowOf(picker, "Disc 1").highlighted)
+            // Inside it: no sub-folders, and the folder itself is chosen.
+            picker.currentFolder = url(folder + "/" + ampersand + "/Disc 1")
+            tryCompare(picker, "selectedFolder", picker.currentFolder)
+            tryVerify(() => open.enabled)
         }
 
         // The save dialog's rows are the program's too: a click on one

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonarell.Layouts
 import Sonarell.Utils
 import UtilsTest
 
@@ -18,12 +19,42 @@ Item {
         id: spacer
     }
 
+    Component { id: fieldComponent; DefaultTextFormField { placeholderText: "Search" } }
+
     TestCase {
         name: "SmallControls"
         when: windowShown
 
         function cleanup() {
             TestHost.useTheme(0, 2)
+        }
+
+        // The contrast ratio of a text colour drawn on an opaque surface.
+        function contrast(fg, bg) {
+            const lin = c => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+            const mix = (a, b) => a * fg.a + b * (1 - fg.a)
+            const lum = (r, g, b) => 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+            const one = lum(mix(fg.r, bg.r), mix(fg.g, bg.g), mix(fg.b, bg.b))
+            const two = lum(bg.r, bg.g, bg.b)
+            return (Math.max(one, two) + 0.05) / (Math.min(one, two) + 0.05)
+        }
+
+        // A field's hint is in the theme's hint colour, readable on the
+        // theme's surface (the style's own hint colour is far fainter).
+        function test_fieldHint_data() {
+            return [
+                { tag: "desktop M2", variant: 0, standard: 2 },
+                { tag: "mobile M2", variant: 2, standard: 2 },
+                { tag: "desktop M3", variant: 0, standard: 3 },
+            ]
+        }
+        function test_fieldHint(data) {
+            TestHost.useTheme(data.variant, data.standard)
+            const field = createTemporaryObject(fieldComponent, root)
+            verify(Qt.colorEqual(field.placeholderTextColor, Layouts.theme.inputDecoration.hintStyle.color),
+                   field.placeholderTextColor + " is not " + Layouts.theme.inputDecoration.hintStyle.color)
+            const ratio = contrast(field.placeholderTextColor, Layouts.theme.colorScheme.surface)
+            verify(ratio >= 4.5, ratio.toFixed(2))
         }
 
         function test_subHeader_data() {
