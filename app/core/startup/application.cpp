@@ -80,6 +80,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
@@ -595,6 +596,11 @@ void Application::releaseLibraryLists()
 
 void Application::onRootFirstFrame()
 {
+    // Once: frames swapped while the window's thread was busy are all
+    // delivered, also after the first one disconnected. A second root start
+    // would restore the saved state a second time, racing the first.
+    if (std::exchange(m_rootFirstFrameSeen, true))
+        return;
     releaseLibraryLists();
     if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
         // For measurements: the time to the root view's first frame (and to
