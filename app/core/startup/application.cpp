@@ -350,9 +350,12 @@ void Application::addDefaultSteps()
         };
         d.closeRefreshingDialog = [] { AppView::instance().closeMessage(); };
         d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
-            // The close's own store is the last one.
-            if (playbackAutosave())
+            // The close's own store is the last one; an empty queue the user
+            // did not ask for leaves the stored one as it is.
+            if (playbackAutosave()) {
                 playbackAutosave()->stop();
+                state = playbackAutosave()->keepingStoredQueue(std::move(state));
+            }
             ConfigurationChanges changes;
             changes.mediaPlayerPlaybackState = std::move(state);
             co_await Configuration::instance().set(std::move(changes));
