@@ -224,11 +224,11 @@ public:
     // paused at its index (without a new mix).
     QCoro::Task<> setPlaybackState(PlaybackState playbackState, std::optional<OnOpen> onOpen = std::nullopt);
 
-    // How often a caller has emptied the queue: removed its last item, or
-    // opened an empty one. Nothing else empties it on purpose (a restore
-    // that failed or a launch that opened nothing leaves it empty without
-    // the user asking), so the store keeps the user's queue until this
-    // moves.
+    // How often the user has emptied the queue: removed its last item from
+    // the queue on screen (requestRemove). Nothing else empties it on
+    // purpose (a restore that failed or a launch that opened nothing leaves
+    // it empty without the user asking), so the store keeps the user's
+    // queue until this moves.
     quint64 queueEmptied() const { return m_queueEmptied; }
 
     // The library whose tracks a mix appends; by default the application's

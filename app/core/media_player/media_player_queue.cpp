@@ -83,10 +83,6 @@ bool MediaPlayer::startMixAfterEnding() const
 QCoro::Task<> MediaPlayer::open(QList<Playable> playables, OpenOptions options)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
-    // Counted as asked: the state may show the empty queue before the
-    // engine call returns.
-    if (playables.isEmpty())
-        ++m_queueEmptied;
     co_await openOn(std::move(engine), std::move(playables), std::move(options));
 }
 
@@ -215,10 +211,6 @@ QCoro::Task<> MediaPlayer::remove(qint64 index)
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
     checkIndex("remove", index);
-    // Its last item: counted as asked, as the state may show the empty queue
-    // before the engine call returns.
-    if (queueSize() == 1)
-        ++m_queueEmptied;
     if (!expectedMixOffset()) {
         co_await engine->remove(int(index));
         co_return;

@@ -612,7 +612,7 @@ private slots:
             } else if (action == QLatin1String("lose")) {
                 testsupport::waitFor(player->enablePlayerPlaylistUpdates());
             } else if (action == QLatin1String("remove")) {
-                testsupport::waitFor(player->remove(0));
+                player->requestRemove(0); // as the queue on screen removes it
             } else if (action == QLatin1String("volume")) {
                 testsupport::waitFor(player->setVolume(40));
             }
