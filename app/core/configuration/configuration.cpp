@@ -503,12 +503,16 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
 
 QCoro::Task<qsizetype> Configuration::unparsedPlaybackStateLength()
 {
+    auto loading = co_await m_playbackStateLoad.lock();
     co_await readUnparsedPlaybackState();
     co_return m_unparsedPlaybackState ? m_unparsedPlaybackState->size() : 0;
 }
 
 QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<const PlayableTexts> texts)
 {
+    // One at a time: the text is taken by the first, and the field holds
+    // the state only once it has been parsed.
+    auto loading = co_await m_playbackStateLoad.lock();
     co_await readUnparsedPlaybackState();
     if (!m_unparsedPlaybackState) {
         // A copy: QCoro's co_return moves from what it is given.

@@ -3,6 +3,7 @@
 #include "app/core/configuration/configuration_keys.h"
 #include "app/core/configuration/database.h"
 #include "app/core/configuration/stored_value.h"
+#include "platform/async_mutex.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -117,7 +118,8 @@ public:
     // A state that does not parse is handled as refresh() handles it (a copy
     // kept aside, the items that still read salvaged, else empty).
     // With texts, the items take the equal texts held there (the library's)
-    // instead of new copies.
+    // instead of new copies. A call made while another one still reads or
+    // parses the text waits for it and answers the same state.
     QCoro::Task<PlaybackState> loadPlaybackState(std::shared_ptr<const PlayableTexts> texts = {});
     // The length of the stored text that loadPlaybackState() has still to
     // parse; 0 when there is none. Reads the text from the file (off the
@@ -212,6 +214,9 @@ private:
     // the window's first frame, not with the other settings.
     bool m_playbackStateUnread = false;
     QCoro::Task<> readUnparsedPlaybackState();
+    // Keeps a second reader of the stored playback state from taking the
+    // empty field while the first one still reads or parses the text.
+    platform::AsyncMutex m_playbackStateLoad;
 
 #define SONARELL_CONFIGURATION_MEMBER_FIELD(KEY, name, Type) Type m_##name{};
 #define SONARELL_CONFIGURATION_MEMBER_FIELD_FIELD SONARELL_CONFIGURATION_MEMBER_FIELD

@@ -224,6 +224,13 @@ public:
     // paused at its index (without a new mix).
     QCoro::Task<> setPlaybackState(PlaybackState playbackState, std::optional<OnOpen> onOpen = std::nullopt);
 
+    // How often the user has emptied the queue: removed its last item from
+    // the queue on screen (requestRemove). Nothing else empties it on
+    // purpose (a restore that failed or a launch that opened nothing leaves
+    // it empty without the user asking), so the store keeps the user's
+    // queue until this moves.
+    quint64 queueEmptied() const { return m_queueEmptied; }
+
     // The library whose tracks a mix appends; by default the application's
     // library once it is initialised.
     void setMixLibrary(medialibrary::MediaLibrary *library);
@@ -434,6 +441,7 @@ private:
     QPointer<medialibrary::MediaLibrary> m_mixLibrary;
     bool m_mixLibrarySet = false;
     bool m_disposed = false;
+    quint64 m_queueEmptied = 0;
     // Since the last open: one of the user's own items (those before the
     // mix) has played, or failed to. A mix starts only after a queue of
     // which something played.

@@ -123,7 +123,14 @@ void MediaPlayer::requestInsert(int index, const QVariantMap &playable)
     }
 }
 
-void MediaPlayer::requestRemove(int index) { detach(remove(index), "remove"); }
+void MediaPlayer::requestRemove(int index)
+{
+    // The user removes the queue's last item: counted as asked, since the
+    // state may show the empty queue before the removal returns.
+    if (index == 0 && queueSize() == 1)
+        ++m_queueEmptied;
+    detach(remove(index), "remove");
+}
 void MediaPlayer::requestMove(int from, int to) { detach(move(from, to), "move"); }
 void MediaPlayer::requestMoveBeside(int from, int to, bool intoMix)
 {

@@ -5,7 +5,11 @@
 #include "platform/async.h"
 #include "platform/memory_release.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcAutosave, "sonarell.mediaplayer.autosave")
 
 // What a change must touch to be stored soon: everything but the position.
 PlaybackState withoutPosition(PlaybackState state)
@@ -34,7 +38,19 @@ void PlaybackStateAutosave::start(const PlaybackState &stored)
     m_running = true;
     m_stored = withoutPosition(stored);
     m_storedPosition = stored.position;
+    m_queueEmptiedAtStore = m_player.queueEmptied();
     onStateChanged();
+}
+
+PlaybackState PlaybackStateAutosave::keepingStoredQueue(PlaybackState state) const
+{
+    if (!state.playables.isEmpty() || !m_stored || m_stored->playables.isEmpty()
+        || m_player.queueEmptied() != m_queueEmptiedAtStore)
+        return state;
+    state.playables = m_stored->playables;
+    state.index = m_stored->index;
+    state.position = m_storedPosition;
+    return state;
 }
 
 void PlaybackStateAutosave::stop()
@@ -48,7 +64,7 @@ void PlaybackStateAutosave::onStateChanged()
 {
     if (!m_running || m_timer.isActive())
         return;
-    const PlaybackState state = MediaPlayerStateMappers::toPlaybackState(m_player.state());
+    const PlaybackState state = keepingStoredQueue(MediaPlayerStateMappers::toPlaybackState(m_player.state()));
     if (withoutPosition(state) != m_stored) {
         // Stored a while after the first change; the changes that follow
         // within that while (a burst of queue edits, the ticks of the
@@ -67,12 +83,18 @@ void PlaybackStateAutosave::storeNow()
     m_positionTimer.stop();
     if (!m_running || !m_store)
         return;
-    PlaybackState state = MediaPlayerStateMappers::toPlaybackState(m_player.state());
+    const PlaybackState shown = MediaPlayerStateMappers::toPlaybackState(m_player.state());
+    PlaybackState state = keepingStoredQueue(shown);
+    if (shown.playables.isEmpty() && !state.playables.isEmpty())
+        qCInfo(lcAutosave).noquote() << QStringLiteral(
+            "The player holds no queue, and the user did not empty it: the stored queue of %1 items stays")
+                                            .arg(state.playables.size());
     // The state stored before may hold the last references to a queue that
     // playback has left: they go on a worker.
     std::optional<PlaybackState> replaced = std::exchange(m_stored, withoutPosition(state));
     if (replaced && !replaced->playables.isSharedWith(m_stored->playables))
         platform::releaseOnWorker(std::move(*replaced));
     m_storedPosition = state.position;
+    m_queueEmptiedAtStore = m_player.queueEmptied();
     platform::runDetached(m_store(std::move(state)), QStringLiteral("PlaybackStateAutosave"));
 }

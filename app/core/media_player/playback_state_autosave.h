@@ -20,7 +20,10 @@ class MediaPlayer;
 // A position that alone moved is stored at a slower pace; a stored state
 // carries the position of its moment. Starts only once the saved state has
 // been restored, so the empty state of a starting player never replaces the
-// saved queue.
+// saved queue. Nor does the empty queue of a restore that failed or of a
+// player that lost its queue on the way: the stored queue stays until the
+// user empties the queue (MediaPlayer::queueEmptied), while the settings
+// are stored as they change.
 class PlaybackStateAutosave : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,12 @@ public:
     void stop();
     bool running() const { return m_running; }
 
+    // What to store of state: state itself, or, while it shows an empty
+    // queue the user did not empty since the stored one was stored, state
+    // with the stored queue, its current item and position in their place.
+    // The close stores through it too.
+    PlaybackState keepingStoredQueue(PlaybackState state) const;
+
 private:
     void onStateChanged();
     void storeNow();
@@ -57,4 +66,6 @@ private:
     // The last stored state without its position, and its position.
     std::optional<PlaybackState> m_stored;
     std::chrono::microseconds m_storedPosition{0};
+    // MediaPlayer::queueEmptied() when m_stored was stored (or start()).
+    quint64 m_queueEmptiedAtStore = 0;
 };

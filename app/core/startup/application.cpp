@@ -80,6 +80,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Sonarell_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Sonarell_WindowPlugin)
@@ -349,9 +350,12 @@ void Application::addDefaultSteps()
         };
         d.closeRefreshingDialog = [] { AppView::instance().closeMessage(); };
         d.storePlaybackState = [](PlaybackState state) -> QCoro::Task<> {
-            // The close's own store is the last one.
-            if (playbackAutosave())
+            // The close's own store is the last one; an empty queue the user
+            // did not ask for leaves the stored one as it is.
+            if (playbackAutosave()) {
                 playbackAutosave()->stop();
+                state = playbackAutosave()->keepingStoredQueue(std::move(state));
+            }
             ConfigurationChanges changes;
             changes.mediaPlayerPlaybackState = std::move(state);
             co_await Configuration::instance().set(std::move(changes));
@@ -595,6 +599,11 @@ void Application::releaseLibraryLists()
 
 void Application::onRootFirstFrame()
 {
+    // Once: frames swapped while the window's thread was busy are all
+    // delivered, also after the first one disconnected. A second root start
+    // would restore the saved state a second time, racing the first.
+    if (std::exchange(m_rootFirstFrameSeen, true))
+        return;
     releaseLibraryLists();
     if (qEnvironmentVariableIsSet("SONARELL_REPORT_FIRST_FRAME")) {
         // For measurements: the time to the root view's first frame (and to

@@ -98,6 +98,8 @@ private:
     QStringList m_loadErrors;
     bool m_errorWindowShown = false;
     bool m_rootStarted = false;
+    // The root view's first frame has been taken up.
+    bool m_rootFirstFrameSeen = false;
     // Whether the message of a scan stopped by a full disk is on screen.
     bool m_diskFullShown = false;
     bool m_shuttingDown = false;

@@ -418,6 +418,35 @@ private slots:
         QCOMPARE(testsupport::waitFor(store->loadPlaybackState()), state);
     }
 
+    // A second load while the first still parses (the root view's start run
+    // twice) waits for it and answers the same queue. (Before, it answered
+    // the empty state the store holds until the parse ends, and that empty
+    // queue was restored and then stored over the saved one.)
+    void secondLoadWaitsForTheFirst()
+    {
+        PlaybackState state = savedQueue();
+        for (int i = 0; i < 300; ++i)
+            state.playables << Playable{QStringLiteral("/m/track %1.flac").arg(i), QStringLiteral("Track %1").arg(i), {}, {}};
+        storeSavedQueue(state);
+
+        testsupport::HeldPool pool;
+        auto store = startDeferred();
+        PlaybackState first, second;
+        bool firstDone = false, secondDone = false;
+        QCoro::Task<> firstLoading = loadInto(store.get(), &first, &firstDone);
+        QCoreApplication::processEvents();
+        QCoro::Task<> secondLoading = loadInto(store.get(), &second, &secondDone);
+        QCoreApplication::processEvents();
+        QVERIFY(!firstDone);
+        QVERIFY2(!secondDone, qPrintable(QStringLiteral("answered %1 items").arg(second.playables.size())));
+
+        pool.release();
+        QTRY_VERIFY(firstDone && secondDone);
+        QCOMPARE(first, state);
+        QCOMPARE(second.playables.size(), state.playables.size());
+        QCOMPARE(second, state);
+    }
+
     // The deferred queue's text (megabytes for a long queue) is not read with
     // the other settings: it is read from the file when the queue is loaded.
     // Its length is known once it is read; a row that is not JSON text is

@@ -1,4 +1,6 @@
+#include "app/core/media_player/playback_state_autosave.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/mappers/media_player_state_mappers.h"
 #include "crossfade/crossfade_player.h"
 #include "player/errors.h"
 #include "player/native/mpv_api.h"
@@ -554,6 +556,108 @@ private slots:
         QVERIFY(player->player()->state().playlist.medias.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(player->state().volume, 30.0, kTimeout);
         QCOMPARE(hooks.open, 0);
+        player->dispose();
+    }
+
+    // The stored queue stays while the player holds none the user emptied
+    // (a restore that failed, a queue lost on the way), and the settings
+    // changed meanwhile are stored with it; an empty queue is stored once
+    // the user removed its last item, and a queue opened after that is kept
+    // as well. (Before, the empty queue of the player replaced the stored
+    // one a moment later.) A queue is lost on the way here as a launch that
+    // opens nothing loses it: the saved settings restored without the queue
+    // reaching the engine, then the engine's playlist applied.
+    void autosaveKeepsTheStoredQueue_data()
+    {
+        QTest::addColumn<QString>("start");   // "none", "open:<letters>" or "restore:<letters>"
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("stored"); // the stored queue at the end
+        QTest::addColumn<int>("storedIndex");
+        const QString volume = QStringLiteral("volume");
+        QTest::newRow("restore failed") << QStringLiteral("none") << QStringList{volume} << QStringLiteral("ABC") << 1;
+        QTest::newRow("queue lost") << QStringLiteral("restore:ABC") << QStringList{QStringLiteral("lose"), volume}
+                                    << QStringLiteral("ABC") << 1;
+        QTest::newRow("last item removed") << QStringLiteral("open:A") << QStringList{QStringLiteral("remove"), volume}
+                                           << QString() << 0;
+        QTest::newRow("another queue opened") << QStringLiteral("open:A")
+                                              << QStringList{QStringLiteral("open:B"), volume} << QStringLiteral("B") << 0;
+        QTest::newRow("emptied, another restored, lost")
+            << QStringLiteral("open:A")
+            << QStringList{QStringLiteral("remove"), QStringLiteral("restore:BC"), QStringLiteral("lose"), volume}
+            << QStringLiteral("BC") << 1;
+    }
+    void autosaveKeepsTheStoredQueue()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, stored);
+        QFETCH(int, storedIndex);
+        HookCounter hooks;
+        MediaPlayer *player = makePlayer();
+        QList<PlaybackState> stores;
+        const auto storedTitles = [&] { return stores.isEmpty() ? QStringLiteral("<none>") : titles(stores.last().playables); };
+        const auto step = [&](const QString &action) {
+            const QString letters = action.section(u':', 1);
+            if (action.startsWith(QLatin1String("open:"))) {
+                MediaPlayer::OpenOptions paused;
+                paused.mix = false;
+                paused.play = false;
+                paused.onOpen = MediaPlayer::OnOpen{};
+                testsupport::waitFor(player->open(m_env.playables(letters), paused));
+            } else if (action.startsWith(QLatin1String("restore:"))) {
+                PlaybackState saved;
+                saved.playables = m_env.playables(letters);
+                saved.index = 1;
+                testsupport::waitFor(player->setPlaybackState(saved));
+            } else if (action == QLatin1String("lose")) {
+                testsupport::waitFor(player->enablePlayerPlaylistUpdates());
+            } else if (action == QLatin1String("remove")) {
+                player->requestRemove(0); // as the queue on screen removes it
+            } else if (action == QLatin1String("volume")) {
+                testsupport::waitFor(player->setVolume(40));
+            }
+        };
+        if (start != QLatin1String("none")) {
+            step(start);
+            QTRY_COMPARE_WITH_TIMEOUT(titles(player->state().playables), start.section(u':', 1), kTimeout);
+        }
+        // What the store held at the start: the player's queue, or, without
+        // one, the queue a failed restore left in the store.
+        PlaybackState before = MediaPlayerStateMappers::toPlaybackState(player->state());
+        if (start == QLatin1String("none")) {
+            before.playables = m_env.playables(QStringLiteral("ABC"));
+            before.index = 1;
+        }
+        PlaybackStateAutosave autosave(
+            *player,
+            [&stores](PlaybackState state) -> QCoro::Task<> {
+                stores << state;
+                co_return;
+            },
+            milliseconds(50), nullptr, milliseconds(50));
+        autosave.start(before);
+
+        for (const QString &action : std::as_const(steps)) {
+            step(action);
+            if (action == QLatin1String("remove") || action == QLatin1String("lose")) {
+                QTRY_VERIFY_WITH_TIMEOUT(player->state().playables.isEmpty(), kTimeout);
+            } else if (action.contains(u':')) {
+                const QString letters = action.section(u':', 1);
+                QTRY_COMPARE_WITH_TIMEOUT(titles(player->state().playables), letters, kTimeout);
+                QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), letters, kTimeout);
+            }
+            if (action == QLatin1String("remove"))
+                QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QString(), kTimeout);
+        }
+        // The volume is stored: whatever is stored by then stays.
+        QTRY_VERIFY_WITH_TIMEOUT(!stores.isEmpty() && stores.last().volume == 40.0, kTimeout);
+        QCOMPARE(storedTitles(), stored);
+        if (!stored.isEmpty())
+            QCOMPARE(stores.last().index, storedIndex);
+        // Never an empty queue on the way, unless the user emptied it.
+        for (const PlaybackState &state : std::as_const(stores))
+            QVERIFY(!state.playables.isEmpty() || steps.contains(QStringLiteral("remove")));
+        autosave.stop();
         player->dispose();
     }
 };
