@@ -202,7 +202,14 @@ public:
             const auto picture = in.picture();
             if (!in.ok() || !in.atEnd())
                 return reply(Status::BadRequest, "malformed cover request");
-            return reply(replacePictures(file, picture) ? Status::Ok : Status::CoverRefused);
+            const auto shown = file->properties();
+            if (!replacePictures(file, picture))
+                return reply(Status::CoverRefused);
+            // A WAV file that showed its INFO list would show the ID3v2 tag
+            // the picture goes into: that takes the values shown.
+            if (!keepShownProperties(file, shown))
+                return reply(Status::CoverRefused, "its tags would no longer show the values they show now");
+            return reply(Status::Ok);
         }
         case Op::SaveCover: {
             const auto target = in.bytes();

@@ -401,10 +401,16 @@ OpenFile::Saved OpenFile::save()
     }
 
     std::optional<AudioShape> before;
+    // What a WAV file shows (its INFO list or its ID3v2 chunk, as TagLib
+    // chooses) stays but for the user's changes.
+    std::optional<TagLib::PropertyMap> shownBefore;
     {
         const Reading original = readBack(m_path, target);
-        if (original.ref)
+        if (original.ref) {
             before = audioShape(original.ref->file());
+            if (m_container == Container::Wav)
+                shownBefore = original.ref->file()->properties();
+        }
     }
 
     // TagLib writes into the copy through a stream that notices a write the
@@ -439,6 +445,12 @@ OpenFile::Saved OpenFile::save()
         if (!difference.changed.empty())
             return fail(Status::SaveFailed,
                         "the saved copy of " + target + " reads back other tags: " + joined(difference.changed));
+        if (shownBefore) {
+            if (const auto differing = lostProperties(*shownBefore, check.ref->file()->properties(), m_changedKeys);
+                !differing.empty())
+                return fail(Status::SaveFailed, "the saved copy of " + target
+                                                    + " no longer shows these values of the file: " + joined(differing));
+        }
         if (expectedInfo) {
             const auto savedInfo = infoList(check.ref->file());
             if (const auto differing = infoDifference(*expectedInfo, savedInfo.value_or(TagLib::RIFF::Info::FieldListMap()));

@@ -539,6 +539,28 @@ TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap 
     return refused;
 }
 
+bool keepShownProperties(TagLib::File *file, const TagLib::PropertyMap &shown)
+{
+    auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);
+    if (!wav || lostProperties(shown, file->properties(), {}).empty())
+        return true;
+    // The ID3v2 tag's own frames without a property key (the picture) stay.
+    wav->ID3v2Tag()->setProperties(shown);
+    return lostProperties(shown, file->properties(), {}).empty();
+}
+
+std::vector<std::string> lostProperties(const TagLib::PropertyMap &before, const TagLib::PropertyMap &after,
+                                         const std::set<std::string> &changed)
+{
+    std::vector<std::string> differing;
+    for (const auto &[key, values] : before) {
+        const auto found = after.find(key);
+        if ((found == after.end() || found->second != values) && changed.count(utf8(key)) == 0)
+            differing.push_back(utf8(key));
+    }
+    return differing;
+}
+
 std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file)
 {
     auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);

@@ -88,6 +88,21 @@ void setInfoList(TagLib::File *file, const TagLib::RIFF::Info::FieldListMap &fie
 std::vector<std::string> infoDifference(const TagLib::RIFF::Info::FieldListMap &expected,
                                         const TagLib::RIFF::Info::FieldListMap &saved);
 
+// TagLib shows a WAV file's INFO list while its ID3v2 tag is empty, and
+// the ID3v2 tag alone once that holds anything: a picture put into the empty
+// ID3v2 tag of a file that shows INFO values would hide them (from every
+// reader built on TagLib, which reads the ID3v2 chunk the save writes). Called
+// after such a change with shown, the properties shown before it: the ID3v2
+// tag takes them, so that what the file shows stays the same (INFO stays as
+// it is). False when the file does not show them after all.
+bool keepShownProperties(TagLib::File *file, const TagLib::PropertyMap &shown);
+
+// The property keys of before, but for those in changed, that after lacks or
+// holds other values of (what the maps leave aside, pictures and frames
+// without a key, is not compared).
+std::vector<std::string> lostProperties(const TagLib::PropertyMap &before, const TagLib::PropertyMap &after,
+                                         const std::set<std::string> &changed);
+
 // The ID3v2 tag of those bytes (its 10-byte header, then as many bytes as
 // its header announces, or fewer when the file ends): why TagLib reads only
 // a part of it, empty when it reads all of its frames. Exposed for tests.

@@ -9,7 +9,8 @@
 //   two ID3v2 chunks or INFO lists of a WAV file, an Ogg file of a Speex
 //   stream and another one): refused likewise;
 // - a WAV file's INFO list beside its ID3v2 chunk: each keeps its own
-//   values, texts whole, but for the user's change;
+//   values, texts whole, but for the user's change; a WAV file of INFO only
+//   that gets a cover shows the values it showed;
 // - a WAV or AIFF file whose audio has no recorded end: refused likewise;
 // - ID3v2.2 and ID3v2.3 frames that ID3v2.4 has no place for: the save goes
 //   through, every value a user sees reads back, and the log names them.
@@ -29,6 +30,8 @@
 
 #include <taglib/infotag.h>
 #include <taglib/tpropertymap.h>
+
+#include <algorithm>
 
 using namespace tags;
 using namespace tagtest;
@@ -114,6 +117,12 @@ QString makeOddFile(const QString &dir, const QString &kind)
         bytes = odd::wavFile({fmt,
                               odd::infoList({{"INAM", "Info title"}, {"IART", "Info artist"},
                                              {"ICRD", "2003-01-30 03:28:45 UTC"}, {"IPRT", "3/12"}}),
+                              data});
+    } else if (kind == u"WAV INFO only") {
+        extension = QStringLiteral("wav");
+        bytes = odd::wavFile({fmt,
+                              odd::infoList({{"INAM", "Info title"}, {"IART", "Info artist"}, {"IPRD", "Info album"},
+                                             {"IGNR", "Jazz"}}),
                               data});
     } else if (kind == u"WAV two INFO lists") {
         extension = QStringLiteral("wav");
@@ -284,35 +293,71 @@ private slots:
         QTest::addColumn<QVariantMap>("info");
         // ID3v2 frames as python3-mutagen shows them, before the save.
         QTest::addColumn<QVariantMap>("id3");
+        // The change: the title, or only the cover.
+        QTest::addColumn<bool>("cover");
         QTest::newRow("WAV, an ID3v2 chunk and an INFO list of other values")
             << "WAV ID3v2 and INFO apart"
             << QVariantMap{{"album", "INFO Album"}, {"genre", "Jazz"}, {"comment", "info comment"}}
-            << QVariantMap{{"TIT2", "ID3 title"}, {"TALB", "ID3 Album"}};
+            << QVariantMap{{"TIT2", "ID3 title"}, {"TALB", "ID3 Album"}} << false;
         QTest::newRow("WAV, an INFO date with a time")
             << "WAV INFO date with a time"
             << QVariantMap{{"title", "Info title"}, {"artist", "Info artist"}, {"date", "2003-01-30 03:28:45 UTC"},
                            {"track", "3/12"}}
-            << QVariantMap{};
+            << QVariantMap{} << false;
+        // The new ID3v2 chunk that holds the cover is what TagLib reads
+        // from then on: it takes the values the file showed.
+        QTest::newRow("WAV, INFO only, a cover")
+            << "WAV INFO only"
+            << QVariantMap{{"title", "Info title"}, {"artist", "Info artist"}, {"album", "Info album"}, {"genre", "Jazz"}}
+            << QVariantMap{} << true;
     }
     void keepsEachTagBlock()
     {
         QFETCH(QString, kind);
         QFETCH(QVariantMap, info);
         QFETCH(QVariantMap, id3);
+        QFETCH(bool, cover);
         QTemporaryDir dir;
         const QString path = makeOddFile(dir.path(), kind);
         QVERIFY(!path.isEmpty());
         QCOMPARE(ffprobeTags(path).toVariantMap(), info);
         QCOMPARE(mutagen(path).toVariantMap(), id3);
+        PropertyMap shown;
         {
             TagWriter writer(path);
-            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
+            shown = testsupport::waitFor(writer.getProperties());
+            QVERIFY(!shown.isEmpty());
+            if (cover) {
+                testsupport::waitFor(writer.setCover(smallCover()));
+                // Shown as before while the editor is open.
+                QCOMPARE(testsupport::waitFor(writer.getProperties()), shown);
+            } else {
+                testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
+            }
             try {
                 testsupport::waitFor(writer.save());
             } catch (const std::exception &e) {
                 QFAIL(e.what());
             }
             testsupport::waitFor(writer.dispose());
+        }
+        if (cover) {
+            // INFO as it was; the ID3v2 chunk: the values shown and the
+            // picture; TagLib shows what it showed, and the picture.
+            QCOMPARE(ffprobeTags(path).toVariantMap(), info);
+            const QVariantMap after = mutagen(path).toVariantMap();
+            QCOMPARE(after.value(QStringLiteral("TIT2")).toString(), info.value(QStringLiteral("title")).toString());
+            QCOMPARE(after.value(QStringLiteral("TPE1")).toString(), info.value(QStringLiteral("artist")).toString());
+            QCOMPARE(after.value(QStringLiteral("TALB")).toString(), info.value(QStringLiteral("album")).toString());
+            QCOMPARE(after.value(QStringLiteral("TCON")).toString(), info.value(QStringLiteral("genre")).toString());
+            QVERIFY2(std::any_of(after.keyBegin(), after.keyEnd(), [](const QString &k) { return k.startsWith(u"APIC"); }),
+                     QJsonDocument(mutagen(path)).toJson().constData());
+            TagWriter reader(path);
+            QCOMPARE(testsupport::waitFor(reader.getProperties()), shown);
+            const auto picture = testsupport::waitFor(reader.getCover());
+            QVERIFY(picture.has_value());
+            QCOMPARE(picture->data, smallCover().data);
+            return;
         }
         // INFO: the same values and the new title.
         info[QStringLiteral("title")] = QStringLiteral("Changed title");
