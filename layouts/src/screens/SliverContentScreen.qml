@@ -217,13 +217,18 @@ Item {
                 width: parent.width
             }
 
+            // Mobile: the bottom inset, and the room of the floating button
+            // with its margins: at the page's end nothing lies under it.
             Item {
+                objectName: "mobileBottomRoom"
                 visible: root.mobile
                 width: parent.width
-                height: visible ? WindowInsets.bottom : 0
+                height: visible ? WindowInsets.bottom + root.floatingButtonRoom : 0
             }
         }
     }
+    readonly property real floatingButtonRoom: floatingActionButton && floatingActionButton.visible
+        ? floatingActionButton.height + 32 : 0
 
     DesktopAppBar {
         id: desktopBar
