@@ -285,6 +285,10 @@ Item {
             ? Layouts.lerpColor(root.theme.appBar.backgroundColor, root.theme.appBar.surfaceTintColor, 0.08)
             : root.theme.appBar.backgroundColor
 
+        // Under everything on the bar: a tap on it stays the bar's, a drag on
+        // it scrolls the page.
+        PinnedHeaderInput { flickable: scrollView }
+
         ScrollUnderFlexibleSpace {
             objectName: "flexibleSpace"
             anchors.left: parent.left
