@@ -86,6 +86,22 @@ void PlatformWindow::applyMinimumSize()
         fitInside(screen->availableGeometry(), frame, available);
 }
 
+bool PlatformWindow::tooLargeForTheScreen() const
+{
+    const QQuickWindow *window = this->window();
+    if (!window || m_minimumSize.isEmpty() || !window->isVisible())
+        return false;
+    const QMargins frame = window->frameMargins();
+    // Only once the desktop's frame is known, and for a normal window.
+    if (frame.isNull() || (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return false;
+    const QScreen *screen = window->screen();
+    const QSize available = screen ? screen->availableSize().shrunkBy(frame) : QSize();
+    if (!available.isValid() || available.isEmpty())
+        return false;
+    return window->width() > available.width() || window->height() > available.height();
+}
+
 void PlatformWindow::fitInside(const QRect &area, const QMargins &frame, const QSize &available)
 {
     QQuickWindow *window = this->window();
@@ -225,6 +241,13 @@ bool PlatformWindow::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Resize: {
             if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
                 m_appliedFrame = window->frameMargins();
+                applyMinimumSize();
+            } else if (event->type() == QEvent::Resize && tooLargeForTheScreen()) {
+                // The desktop gave the window a size that, with its frame,
+                // does not fit the screen: it kept the window at its first
+                // size after the fit (it still held the window to the
+                // larger minimum it knew when the fit reached it, as a busy
+                // desktop may), or it was asked for it. Fitted again.
                 applyMinimumSize();
             }
             const QRect geometry = window->geometry();

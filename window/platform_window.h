@@ -88,6 +88,9 @@ protected:
 private:
     void onClosing(QQuickCloseEvent *event);
     void applyMinimumSize();
+    // A normal, framed window whose size with the frame exceeds the screen's
+    // available area.
+    bool tooLargeForTheScreen() const;
     // Moves and shrinks a normal window so that it and its frame lie inside
     // area (the screen's available geometry).
     void fitInside(const QRect &area, const QMargins &frame, const QSize &available);

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 class TestWindowXcb : public QObject
 {
     Q_OBJECT
@@ -274,6 +276,60 @@ private slots:
                                               .arg(area.width()).arg(area.height())));
             }
         }
+    }
+
+    // A framed window that the desktop sizes past the screen (as a busy
+    // desktop does when the fit after the first frame reaches it before
+    // the smaller minimum: it keeps the first size) is fitted again: with
+    // its frame it comes back inside the screen's available area.
+    void windowSizedPastTheScreenComesBack()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (openbox.isEmpty() || xdotool.isEmpty())
+            QSKIP("needs openbox and xdotool");
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::ForwardedChannels);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+        });
+        QQuickWindow window;
+        window.resize(1024, 600);
+        PlatformWindow object(&window, QString());
+        object.setMinimumSize(QSizeF(360, 400));
+        object.setDefaultSize(QSizeF(412, 915));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
+        const QRect area = window.screen()->availableGeometry();
+        const auto inside = [&] {
+            return window.frameMargins().top() > 0 && area.contains(window.frameGeometry());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inside(), 5000);
+        // The desktop sizes the window as tall as the screen: with its title
+        // bar it no longer fits.
+        const QSize past(std::min(area.width(), 412), area.height());
+        int tallest = 0;
+        QObject::connect(&window, &QWindow::heightChanged, &object, [&tallest](int height) {
+            tallest = std::max(tallest, height);
+        });
+        QProcess resize;
+        resize.start(xdotool, {QStringLiteral("windowsize"), QString::number(window.winId()),
+                               QString::number(past.width()), QString::number(past.height())});
+        QVERIFY(resize.waitForFinished(10000));
+        QCOMPARE(resize.exitCode(), 0);
+        // It was sized so (the desktop gave it the size), then fitted back.
+        QTRY_COMPARE_WITH_TIMEOUT(tallest, past.height(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(inside() && window.height() < past.height(), 5000);
+        // And it stays so.
+        QTest::qWait(300);
+        QVERIFY2(inside(), qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6").arg(window.frameGeometry().width())
+                                          .arg(window.frameGeometry().height()).arg(window.frameGeometry().x())
+                                          .arg(window.frameGeometry().y()).arg(area.width()).arg(area.height())));
     }
 };
 

@@ -172,11 +172,17 @@ Item {
 
     // Mobile: the selection's toolbar (its first three actions, the rest
     // under MORE) on a panel the user can drag anywhere between the window's
-    // top and bottom insets; it starts centred above the bars.
+    // top and bottom insets; it starts centred above the bars. It belongs to
+    // the library: it fades out as the now-playing bar grows over the pages
+    // (by half way, as the navigation bar does) and is gone while the grown
+    // view is shown, whose controls it would cover.
+    readonly property real nowPlayingGrowth: nowPlayingBar.mobileBar && nowPlayingBar.mobileBar.visible
+        ? nowPlayingBar.mobileBar.percentage : 0
     Item {
         id: mobileSelectionPanel
         objectName: "mobileSelectionPanel"
-        visible: shell.mobile && mobileSelectionToolbar.opacity > 0
+        visible: shell.mobile && mobileSelectionToolbar.opacity > 0 && shell.nowPlayingGrowth < 0.5
+        opacity: Math.max(0, Math.min(1, 1 - 2 * shell.nowPlayingGrowth))
         width: 292
         height: 56
         x: Math.max(0, (shell.width - width) / 2)

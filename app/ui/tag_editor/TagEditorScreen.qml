@@ -387,17 +387,24 @@ Item {
                 }
             }
 
+            // As narrow as its text, within the column: a longer text ends
+            // in an ellipsis.
             Row {
+                id: separatorsInfo
                 objectName: "separatorsInfo"
                 visible: editor.lockedReason === ""
                 spacing: 8
+                width: Math.min(implicitWidth, parent.inner)
                 Text {
+                    id: infoIcon
                     text: "info"
                     font.family: "Material Icons"
                     font.pixelSize: 16
                     color: Layouts.theme.colorScheme.onSurfaceVariant
                 }
                 Label {
+                    objectName: "separatorsInfoText"
+                    width: Math.max(0, Math.min(implicitWidth, separatorsInfo.parent.inner - infoIcon.width - separatorsInfo.spacing))
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1

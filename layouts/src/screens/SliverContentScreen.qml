@@ -217,13 +217,18 @@ Item {
                 width: parent.width
             }
 
+            // Mobile: the bottom inset, and the room of the floating button
+            // with its margins: at the page's end nothing lies under it.
             Item {
+                objectName: "mobileBottomRoom"
                 visible: root.mobile
                 width: parent.width
-                height: visible ? WindowInsets.bottom : 0
+                height: visible ? WindowInsets.bottom + root.floatingButtonRoom : 0
             }
         }
     }
+    readonly property real floatingButtonRoom: floatingActionButton && floatingActionButton.visible
+        ? floatingActionButton.height + 32 : 0
 
     DesktopAppBar {
         id: desktopBar
@@ -279,6 +284,10 @@ Item {
         color: scrolledUnder
             ? Layouts.lerpColor(root.theme.appBar.backgroundColor, root.theme.appBar.surfaceTintColor, 0.08)
             : root.theme.appBar.backgroundColor
+
+        // Under everything on the bar: a tap on it stays the bar's, a drag on
+        // it scrolls the page.
+        PinnedHeaderInput { flickable: scrollView }
 
         ScrollUnderFlexibleSpace {
             objectName: "flexibleSpace"

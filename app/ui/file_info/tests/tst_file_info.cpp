@@ -346,6 +346,57 @@ private slots:
         }
     }
 
+    // On a phone, with a cover over the table: scrolled to the page's end
+    // and the table's right end, the last row's copy button lies clear of
+    // the floating "copy as JSON" button, and a tap on it copies that row.
+    void lastCopyButtonClearOfTheFloatingButton_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("standard");
+        QTest::newRow("360x640, Material 2") << QSize(360, 640) << 2;
+        QTest::newRow("360x640, Material 3") << QSize(360, 640) << 3;
+        QTest::newRow("412x915, Material 2") << QSize(412, 915) << 2;
+    }
+    void lastCopyButtonClearOfTheFloatingButton()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, standard);
+        useTheme(false, LayoutVariant::mobile, standard);
+        m_view.resize(size);
+        const auto restore = qScopeGuard([this] {
+            m_view.setSource(QUrl());
+            useTheme(false);
+            m_view.resize(1280, 800);
+        });
+        QTRY_COMPARE(m_view.size(), size);
+        show(testsupport::fixture(QStringLiteral("tone.flac")));
+        QList<QQuickItem *> bands = findAll(QStringLiteral("pictureBand"));
+        QVERIFY(!bands.isEmpty() && bands.first()->isVisible());
+        auto *table = findAll(QStringLiteral("table")).value(0);
+        QVERIFY(table);
+        auto *page = m_view.rootObject()->property("content").value<QQuickItem *>()->property("flickable").value<QQuickItem *>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->property("contentHeight").toReal() > page->height());
+        page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+        table->setProperty("contentX", table->property("contentWidth").toReal() - table->width());
+        QQuickItem *fab = findAll(QStringLiteral("copyJsonButton")).value(0);
+        QVERIFY(fab && fab->isVisible());
+        const QList<QQuickItem *> buttons = findAll(QStringLiteral("copyValue"));
+        QVERIFY(!buttons.isEmpty());
+        QQuickItem *last = buttons.constLast();
+        const QRectF button = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        const QRectF floating = fab->mapRectToScene(QRectF(0, 0, fab->width(), fab->height()));
+        QVERIFY2(!button.intersects(floating), qPrintable(QStringLiteral("the copy button at %1,%2, the floating one at %3,%4")
+                                                              .arg(button.x()).arg(button.y()).arg(floating.x()).arg(floating.y())));
+        QVERIFY(QRectF(0, 0, size.width(), size.height()).contains(button));
+        // The tap lands on that row's button.
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(&m_view, Qt::LeftButton, {}, button.center().toPoint());
+        const QString value = findAll(QStringLiteral("value")).constLast()->property("text").toString();
+        QVERIFY(!value.isEmpty());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), value);
+    }
+
     void screenshots()
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -19,6 +19,7 @@
 #include <QQuickStyle>
 #include <QFileInfo>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -126,13 +127,13 @@ class TagEditorScreenTest : public QObject
         QTRY_VERIFY(editor()->resource() == path && !editor()->loading());
     }
 
-    void useTheme(bool dark)
+    void useTheme(bool dark, int variant = 0)
     {
         ThemeBuildContext context;
         AnimationDuration durations;
         ThemeData data = createM2Theme(QColor::fromRgba(0xFF651FFF), context, dark ? ThemeMode::dark : ThemeMode::light,
                                        durations);
-        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(0)};
+        data.extensions.layoutVariant = LayoutVariantThemeExtension{LayoutVariant(variant)};
         data.extensions.materialStandard = MaterialStandard{2};
         auto theme = std::make_unique<Theme>(std::move(data));
         Layouts::instance().setTheme(theme.get());
@@ -303,6 +304,38 @@ private slots:
                      std::max(flick->property("originY").toReal(),
                               flick->property("originY").toReal() + flick->property("contentHeight").toReal()
                                   - flick->height()));
+    }
+
+    // On a phone-wide page the separators hint keeps to one line inside the
+    // properties column and ends in an ellipsis.
+    void separatorsHintFitsOnOneLine()
+    {
+        useTheme(false, 2);
+        m_view.resize(360, 640);
+        const auto restore = qScopeGuard([this] {
+            useTheme(false);
+            m_view.resize(1280, 800);
+        });
+        const QString path = copy(QStringLiteral("tone.flac"));
+        open(path);
+        QQuickItem *column = nullptr;
+        QTRY_VERIFY((column = find(QStringLiteral("propertiesColumn"))) != nullptr);
+        // The hint's text: the row's label.
+        QQuickItem *row = find(QStringLiteral("separatorsInfo"));
+        QVERIFY(row && row->isVisible());
+        QQuickItem *text = nullptr;
+        for (QQuickItem *child : row->childItems()) {
+            if (child->inherits("QQuickLabel"))
+                text = child;
+        }
+        QVERIFY(text && text->isVisible());
+        QTRY_COMPARE(column->width(), 360.0);
+        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        const qreal inner = column->mapToScene(QPointF(column->width() - 16, 0)).x();
+        QVERIFY2(shown.right() <= inner + 0.5, qPrintable(QStringLiteral("the hint ends at %1, the column at %2")
+                                                               .arg(shown.right()).arg(inner)));
+        QCOMPARE(text->property("lineCount").toInt(), 1);
+        QVERIFY(text->property("truncated").toBool());
     }
 
     // Tags are plain text in the fields.

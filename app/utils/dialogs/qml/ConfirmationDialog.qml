@@ -10,6 +10,9 @@ StandardDialog {
     dismissible: options.barrierDismissible !== false
     answer: false
 
+    // Under the heading's text (its padding of 24) when a sheet shows it.
+    sheetContentInset: 24
+
     contentItem: Label {
         text: root.options.text !== undefined ? root.options.text : ""
         textFormat: Text.PlainText

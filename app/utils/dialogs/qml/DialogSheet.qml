@@ -53,7 +53,10 @@ Drawer {
     edge: Qt.BottomEdge
     modal: true
     focus: true
-    interactive: dismissible && !contentScrolls
+    // (A list that scrolls keeps the drags that start on it: it holds on to
+    // them once it moves, before the sheet would take them. The sheet stays
+    // interactive, or it would not close on Escape or a tap outside.)
+    interactive: dismissible
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     width: parent ? parent.width : 0
     height: Math.min(column.implicitHeight + topPadding + bottomPadding, maximumHeight)
@@ -144,10 +147,12 @@ Drawer {
             const part = list[i]
             take(part)
             if (i === scrolledIndex) {
+                // A text stands under the heading's text, as in the dialog.
+                const inset = dialog.sheetContentInset !== undefined ? dialog.sheetContentInset : 0
                 part.parent = contentFrame.contentItem
-                part.x = 0
+                part.x = inset
                 part.y = 0
-                part.width = Qt.binding(() => contentFrame.width)
+                part.width = Qt.binding(() => Math.max(0, contentFrame.width - 2 * inset))
                 part.height = Qt.binding(() => part.implicitHeight)
                 contentFrame.item = part
             } else {

@@ -6,6 +6,9 @@ StandardDialog {
     id: root
     objectName: "messageDialog"
 
+    // Under the heading's text (its padding of 24) when a sheet shows it.
+    sheetContentInset: 24
+
     contentItem: Label {
         text: root.options.text !== undefined ? root.options.text : ""
         textFormat: Text.PlainText

@@ -19,6 +19,9 @@ Dialog {
     // The bottom sheet that shows this dialog on the mobile layout, or null
     // while it shows itself.
     property var sheet: null
+    // How far a sheet indents the content from its sides (a text: as far as
+    // the heading's text; a list of rows: not at all).
+    property real sheetContentInset: 0
 
     signal done(var result)
     // The sheet holding the dialog has opened.

@@ -104,6 +104,11 @@ Item {
     // The sheet: a tap grows it (a tap on a grown sheet does nothing here),
     // a drag moves it. Both sit under the content: a press that a button of
     // the content takes stays that button's.
+    //
+    // A press on the sheet is the sheet's alone: the tap takes it as its
+    // own at once (the drag may take it over), so that no tap or drag of
+    // the pages under the sheet sees it; a tap or drag that watched it from
+    // there would open the row under the bar, or scroll its page.
     Rectangle {
         id: sheet
         objectName: "miniPlayerSheet"
@@ -114,7 +119,9 @@ Item {
         clip: true
 
         TapHandler {
+            objectName: "miniPlayerTap"
             enabled: root.dragEnabled
+            gesturePolicy: TapHandler.WithinBounds
             onTapped: if (root.dragHeight !== root.maxHeight) root.animateToHeight("max")
         }
 

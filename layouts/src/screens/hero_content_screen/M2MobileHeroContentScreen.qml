@@ -140,6 +140,10 @@ Item {
         color: layout.hasHero ? layout.bandColor : layout.theme.appBar.backgroundColor
         clip: true
 
+        // Under everything on the header: a tap on it stays the header's, a
+        // drag on it scrolls the page.
+        PinnedHeaderInput { flickable: flick }
+
         // The collapsing background: the hero over the details band, moving
         // up with the scroll.
         Item {

@@ -227,6 +227,10 @@ Item {
         height: HeroMobileGeometry.headerHeight(layout.expandedHeight, layout.toolbarHeight, layout.topInset, flick.contentY)
         color: layout.scrolledUnder ? layout.scrolledUnderColor : layout.bandColor
         clip: true
+
+        // Under everything on the header: a tap on it stays the header's, a
+        // drag on it scrolls the page.
+        PinnedHeaderInput { flickable: flick }
         Behavior on color {
             enabled: layout.fastDuration > 0
             ColorAnimation { duration: layout.fastDuration }

@@ -366,6 +366,64 @@ Item {
             compare(test.result, data.result)
         }
 
+        // The text of a message or a question starts where its heading's
+        // text does; a list's rows keep the sheet's whole width.
+        function test_textUnderTheHeading_data() {
+            return [{ tag: "message" }, { tag: "confirmation" }, { tag: "selection" }]
+        }
+        function test_textUnderTheHeading(data) {
+            if (data.tag === "message")
+                take(Dialogs.message("Delete", "Delete this track from the device?"))
+            else if (data.tag === "confirmation")
+                take(Dialogs.confirmation("Delete", "Delete this track from the device?"))
+            else
+                take(Dialogs.selection("Pick", ["a", "b", "c"], 0, false, false))
+            const sheet = topSheet()
+            const dialog = sheet.dialog
+            const heading = headerOf(dialog)
+            const content = contentOf(dialog)
+            const headingText = heading.mapToItem(root, heading.leftPadding, 0).x
+            const contentLeft = content.mapToItem(root, 0, 0).x
+            if (data.tag === "selection") {
+                fuzzyCompare(contentLeft, sheet.leftPadding, 0.5)
+                fuzzyCompare(content.width, sheet.availableWidth, 0.5)
+            } else {
+                fuzzyCompare(contentLeft + content.leftPadding, headingText, 0.5)
+                // As far from the right edge as from the left.
+                fuzzyCompare(root.width - (contentLeft + content.width), contentLeft, 0.5)
+            }
+        }
+
+        // A choice longer than the sheet (its list scrolls and keeps the
+        // drags over it) is still dismissed, with nothing chosen, by Escape,
+        // a tap on the dimmed page or a drag down from its heading.
+        function test_longSelectionDismissed_data() {
+            return [{ tag: "escape" }, { tag: "outside" }, { tag: "drag down" }]
+        }
+        function test_longSelectionDismissed(data) {
+            const keys = []
+            for (let i = 0; i < 100; ++i)
+                keys.push("KEY" + i)
+            take(Dialogs.selection("Add property", keys, -1, false, false, [2]))
+            const sheet = topSheet()
+            const dialog = sheet.dialog
+            const list = findChild(contentOf(dialog), "selectionList")
+            tryVerify(() => list.contentHeight > list.height + 0.5, 1000, "the list scrolls")
+            if (data.tag === "escape") {
+                keyClick(Qt.Key_Escape)
+            } else if (data.tag === "outside") {
+                verify(sheet.y > 20)
+                tapOutside()
+            } else {
+                const title = headerOf(dialog)
+                const at = title.mapToItem(root, title.width / 2, title.height / 2)
+                mouseDrag(root, at.x, at.y, 0, 350)
+            }
+            tryVerify(() => test.answered, 2000, "the sheet closed")
+            compare(test.result, undefined)
+            tryCompare(presenter.openDialogs, "length", 0)
+        }
+
         // A sheet that is not dismissible stays on a tap outside.
         // WCAG contrast of a colour drawn over an opaque one.
         function luminance(c) {
