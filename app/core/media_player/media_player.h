@@ -476,6 +476,8 @@ private:
     // its items has started playing.
     bool m_openTrialPlays = false;
     bool m_openTrialStarted = false;
+    // Since the open: the player has started the opened item (no length).
+    bool m_openTrialCleared = false;
     std::chrono::steady_clock::time_point m_openTrialBegan;
     // The last open whose items all failed.
     quint64 m_failedOpenTrial = 0;

@@ -397,6 +397,8 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_openOnTrial = true;
     m_openTrialPlays = plays;
     m_openTrialStarted = false;
+    // (Nothing played before it that could report a position: cleared.)
+    m_openTrialCleared = m_state.duration <= microseconds(0) && !m_state.playing;
     m_openTrialBegan = steady_clock::now();
     if (plays) {
         QTimer::singleShot(kOpenHoldLimit + milliseconds(10), this, [this, trial = m_openTrial] {
@@ -420,6 +422,18 @@ void MediaPlayer::armOpenTrial()
 
 void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
 {
+    // Loaded, or decoding, after the player started it: shown from now on.
+    // An item the player rejects never gets that far. (Until the player
+    // starts the opened item, which clears the length, what it reports
+    // may still be the item played before the open.)
+    if (m_openOnTrial && !m_openTrialStarted) {
+        if (m_openTrialCleared && (now.duration > microseconds(0) || now.position > microseconds(0))) {
+            m_openTrialStarted = true;
+            openProven();
+        } else if (now.duration <= microseconds(0)) {
+            m_openTrialCleared = true;
+        }
+    }
     if (!m_openOnTrial || !m_openTrialArmed || now.index < 0 || now.index >= now.playables.size())
         return;
     // A second of it (half of a shorter item), or its end: a file that is
@@ -428,13 +442,6 @@ void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
                                                                : microseconds(seconds(1));
     if (now.position < enough / 2)
         m_openTrialStartSeen = true;
-    // Its first moments decoded: shown from now on (an item the player
-    // rejects never gets that far; a late position of the item played
-    // before the open lies past them).
-    if (!m_openTrialStarted && now.position > microseconds(0) && now.position < enough) {
-        m_openTrialStarted = true;
-        openProven();
-    }
     // A position reported for the item played before the open counts only
     // until the opened one has been seen starting (or for a few seconds).
     const bool fromTheOpened = m_openTrialStartSeen || steady_clock::now() - m_openTrialArmedAt >= seconds(3);
