@@ -5,6 +5,7 @@
 #include "app/mappers/file_mappers.h"
 #include "platform/address.h"
 #include "platform/async.h"
+#include "player/player.h"
 #include "window/launch_arguments.h"
 
 #include <QCoroTimer>
@@ -18,6 +19,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+
+using namespace std::chrono;
 
 namespace {
 
@@ -106,8 +109,13 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
     qCInfo(lcIntent).noquote() << "Intent: play: Play: " + orNull(m_pending) + QLatin1Char('.');
     m_current = m_pending;
 
+    // The saved queue, when the restore leaves it to the request: shown,
+    // but not opened in the player.
+    std::optional<PlaybackState> savedForRequest;
     if (!m_restored) {
         m_restored = true;
+        if (m_current)
+            savedForRequest = playbackState;
         // With the hook the saved queue is reopened; without it only the
         // saved settings are applied. Named first: GCC 12 mishandles
         // temporaries inside co_await.
@@ -141,6 +149,52 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
     } catch (...) {
         platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
     }
+    if (!savedForRequest)
+        co_return;
+    try {
+        // A request that opened nothing (missing, refused, a folder without
+        // audio) changes nothing: the saved queue is reopened as a start
+        // without a request reopens it.
+        co_await reopenSavedQueue(std::move(*savedForRequest));
+    } catch (...) {
+        platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+    }
+}
+
+QCoro::Task<> Intent::reopenSavedQueue(PlaybackState saved)
+{
+    // Only while the state still shows the saved queue and the player holds
+    // nothing: anything opened since (the request, or a queue brought back
+    // after it failed) stays.
+    const player::Player *engine = m_mediaPlayer.player();
+    const MediaPlayerState &state = m_mediaPlayer.state();
+    if (!engine || !engine->state().playlist.medias.isEmpty() || m_mediaPlayer.isQueueComingBack()
+        || saved.playables.isEmpty() || state.playables.size() != saved.playables.size()
+        || (!state.playables.isSharedWith(saved.playables) && state.playables != saved.playables))
+        co_return;
+    qCInfo(lcIntent).noquote() << "Intent: play: Nothing opened: the saved queue is reopened.";
+    const microseconds position = state.position;
+    const bool shuffle = state.shuffle;
+    MediaPlayer::OpenOptions options;
+    options.index = std::clamp<qint64>(state.index, 0, saved.playables.size() - 1);
+    options.mix = false;
+    options.play = false;
+    options.onOpen = MediaPlayer::OnOpen([] {
+        if (actions::intentNotifyOnPlaybackStateRestore)
+            actions::intentNotifyOnPlaybackStateRestore();
+    });
+    QList<Playable> playables = std::move(saved.playables);
+    co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    // Back where it was, still paused, once the item has loaded.
+    if (position > microseconds(0)) {
+        const auto deadline = steady_clock::now() + seconds(5);
+        while (m_mediaPlayer.state().duration <= microseconds(0) && steady_clock::now() < deadline)
+            co_await QCoro::sleepFor(milliseconds(20));
+        if (m_mediaPlayer.state().duration > position)
+            co_await m_mediaPlayer.seek(position);
+    }
+    if (shuffle)
+        co_await m_mediaPlayer.setShuffle(true);
 }
 
 QCoro::Task<> Intent::play(QString request)
@@ -377,27 +431,47 @@ QCoro::Task<> Intent::playFile(QString path, QString request)
 
 QCoro::Task<> Intent::playFolder(QString path, QString request)
 {
+    using Kind = actions::IntentFailure::Kind;
     const QStringList files = folderFiles(path);
-    if (files.isEmpty())
-        report(actions::IntentFailure::Kind::NoAudio, request, QStringLiteral("no audio files in the folder"));
+    if (files.isEmpty()) {
+        // Nothing is opened: the queue stays as it is.
+        report(Kind::NoAudio, request, QStringLiteral("no audio files in the folder"));
+        co_return;
+    }
+    // The open of the folder's queue: until one of its files has opened
+    // (and not failed within the settle delay), each file is tried as the
+    // new queue, the queue before coming back in between; the others are
+    // then added to it. Once all that were queued have failed (the queue
+    // before is back), nothing more is added.
     bool opened = false;
+    bool updatesOff = false;
+    quint64 open = 0;
     for (const QString &file : files) {
-        if (m_cancel) {
-            co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
-            co_return;
-        }
+        if (m_cancel || (opened && m_mediaPlayer.openFailedAt(open)))
+            break;
         try {
             if (!opened) {
-                // Until one file has opened, each file is tried as the new
-                // queue: a first file that fails must not leave the others
-                // appended to the old queue.
                 QList<Playable> playables{playableOf(file)};
                 MediaPlayer::OpenOptions options = openOptions();
                 co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+                open = m_mediaPlayer.latestOpen();
+                const auto settled = steady_clock::now() + m_folderSettleDelay;
+                while (steady_clock::now() < settled && !m_cancel && !m_mediaPlayer.openFailedAt(open))
+                    co_await QCoro::sleepFor(std::min<milliseconds>(m_folderSettleDelay, milliseconds(20)));
+                if (m_mediaPlayer.openFailedAt(open)) {
+                    qCInfo(lcIntent).noquote() << "Intent: play: cannot play " + file + QLatin1Char('.');
+                    // The next file replaces the queue before, once it is back.
+                    const auto deadline = steady_clock::now() + seconds(10);
+                    while (m_mediaPlayer.isQueueComingBack() && !m_cancel && steady_clock::now() < deadline)
+                        co_await QCoro::sleepFor(milliseconds(20));
+                    continue;
+                }
+                if (m_cancel)
+                    break;
                 opened = true;
-                co_await QCoro::sleepFor(m_folderSettleDelay);
                 // The additions to come are published in one step at the end.
                 co_await m_mediaPlayer.disablePlayerPlaylistUpdates();
+                updatesOff = true;
             } else {
                 QList<Playable> playables{playableOf(file)};
                 co_await m_mediaPlayer.add(std::move(playables));
@@ -406,7 +480,23 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
             platform::printError(lcIntent(), QStringLiteral("Intent.play: ") + file, std::current_exception());
         }
     }
-    co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
+    if (updatesOff)
+        co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
+    if (m_cancel)
+        co_return; // a newer request takes over
+    const QString detail = QStringLiteral("none of its %1 audio file(s) could be played").arg(files.size());
+    if (open == 0 || !opened || m_mediaPlayer.openFailedAt(open)) {
+        report(Kind::OpenFailed, request, detail);
+        co_return;
+    }
+    // Its files may still all fail as they come to play.
+    stopWatching();
+    m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
+        if (failed != open)
+            return;
+        stopWatching();
+        report(Kind::OpenFailed, request, detail);
+    });
 }
 
 QCoro::Task<> Intent::playNetwork(QUrl url, QString request)

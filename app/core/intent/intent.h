@@ -101,6 +101,10 @@ private:
     QCoro::Task<> playFile(QString path, QString request);
     QCoro::Task<> playFolder(QString path, QString request);
     QCoro::Task<> playNetwork(QUrl url, QString request);
+    // After a request at start-up that opened nothing: the saved queue, which
+    // the state shows but the player was not given, is opened paused at its
+    // place, as a start without a request opens it.
+    QCoro::Task<> reopenSavedQueue(PlaybackState saved);
     // Tells the user why request plays nothing (actions::intentPlayOnFailure),
     // and prints it unless it was printed already.
     void report(actions::IntentFailure::Kind kind, const QString &request, const QString &detail, bool print = true);

@@ -47,6 +47,11 @@ void HistoryPlaylistIntegration::listener()
         if (state.playables.isEmpty() || !state.playing)
             return;
     }
+    // An item just opened enters it once it has started playing: one
+    // that the player rejects (no audio, an address where nothing answers)
+    // never played. (The coordinator notifies again when that is known.)
+    if (m_source.unproven && m_source.unproven())
+        return;
     std::optional<Playable> current = m_source.current();
     if (!current || current == m_lastTaken)
         return;

@@ -15,7 +15,9 @@ class FileSystemMediaLibrary;
 }
 
 // Adds the items that play to the built-in "History" playlist: once an item
-// plays (a restored queue that is never played adds nothing), and again when
+// plays (a restored queue that is never played adds nothing; an item just
+// opened once it has started playing, so one the player rejects is never
+// added), and again when
 // another item plays or the current one changes (its tags were read). Library
 // tracks are stored as tracks, anything else by address and a title of the
 // item's title and artists. Additions run one at a time, in order, under its

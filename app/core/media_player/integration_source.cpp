@@ -10,6 +10,7 @@ IntegrationSource IntegrationSource::of(MediaPlayer &player)
     IntegrationSource source;
     source.state = [guarded] { return guarded ? guarded->state() : MediaPlayerState{}; };
     source.current = [guarded] { return guarded ? guarded->current() : std::nullopt; };
+    source.unproven = [guarded] { return guarded && guarded->isOpenUnproven(); };
     return source;
 }
 

@@ -16,6 +16,9 @@ struct IntegrationSource
 {
     std::function<MediaPlayerState()> state;
     std::function<std::optional<Playable>()> current;
+    // Whether what is current was just opened and has not played yet
+    // (MediaPlayer::isOpenUnproven()); unset: never.
+    std::function<bool()> unproven = {};
 
     // The coordinator's own state and current item; the default state and no
     // item once it is gone.

@@ -168,6 +168,27 @@ public:
     // crossfade change rebuilds it.
     player::Player *player() const;
     bool isPlayerReady() const;
+    // An open that asked to play has not shown yet that it plays: none of
+    // its items has started playing (they may all fail), or the queue before
+    // it is being brought back after they did. What is current meanwhile may
+    // be an item the player rejects; the media-player service and the
+    // History wait (stateChanged() follows when this ends).
+    // (An open holds back for kOpenHoldLimit at most: its item is shown then
+    // whatever the player reports.)
+    bool isOpenUnproven() const
+    {
+        return (m_openOnTrial && m_openTrialPlays && !m_openTrialStarted
+                && std::chrono::steady_clock::now() - m_openTrialBegan < kOpenHoldLimit)
+            || m_queueComingBack.has_value();
+    }
+    static constexpr std::chrono::milliseconds kOpenHoldLimit{3000};
+    // The number of the latest open (each open counts one), and whether that
+    // open failed: every item it opened failed, and the queue before it is
+    // back or coming back (openFailed() told so).
+    quint64 latestOpen() const { return m_openTrial; }
+    bool openFailedAt(quint64 open) const { return m_failedOpenTrial == open && open != 0; }
+    // Whether a queue is being brought back after a failed open.
+    bool isQueueComingBack() const { return m_queueComingBack.has_value(); }
 
     // --- Engine set-up -----------------------------------------------------
     // Disposes the engine player (if any) and builds a new one for the
@@ -303,6 +324,9 @@ signals:
     // address that does not answer, a file it cannot play). Repeats for
     // further lines of the same failure.
     void playbackFailed(const QString &uri, const QString &error);
+    // Every item the open numbered `open` opened failed: the queue before it
+    // comes back.
+    void openFailed(quint64 open);
     void currentChanged();
 
     void indexChanged();
@@ -392,7 +416,7 @@ private:
         std::optional<qint64> mixOffset;
     };
     // Called by a new open (not a restore) before its state is set.
-    void beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix);
+    void beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix, bool plays);
     // The opened queue is in the state: what plays from now on counts.
     void armOpenTrial();
     // Whether the state shows an opened item playing long enough, or to its end.
@@ -404,6 +428,10 @@ private:
     // errors never ends): unless it plays on soon, the trial fails too.
     void openedItemErrored();
     QCoro::Task<> restoreQueueBefore(quint64 trial);
+    // isOpenUnproven() turned false: the listeners look again.
+    void openProven();
+    // The user pauses: an open on trial no longer holds its item back.
+    void userPauses();
     QCoro::Task<> appendDeferredMix(quint64 trial);
 
     MediaPlayerState m_state;
@@ -452,6 +480,15 @@ private:
     quint64 m_openTrial = 0;
     bool m_openOnTrial = false;
     bool m_openTrialArmed = false;
+    // The open on trial asked to play (a restore opens paused), and one of
+    // its items has started playing.
+    bool m_openTrialPlays = false;
+    bool m_openTrialStarted = false;
+    // Since the open: the player has started the opened item (no length).
+    bool m_openTrialCleared = false;
+    std::chrono::steady_clock::time_point m_openTrialBegan;
+    // The last open whose items all failed.
+    quint64 m_failedOpenTrial = 0;
     // Since arming: a position near the start was seen (reports of the item
     // played before the open may still come in first), and when it armed.
     bool m_openTrialStartSeen = false;

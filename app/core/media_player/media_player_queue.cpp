@@ -135,7 +135,7 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     if (!keepMixOffset) {
         m_userItemPlayed = false;
         m_userItemFailed = false;
-        beginOpenTrial(std::move(deferredMix));
+        beginOpenTrial(std::move(deferredMix), options.play);
     }
     setState(std::move(next));
 
@@ -297,6 +297,7 @@ QCoro::Task<> MediaPlayer::play()
 QCoro::Task<> MediaPlayer::pause()
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
+    userPauses();
     co_await engine->pause();
 }
 
@@ -305,7 +306,19 @@ QCoro::Task<> MediaPlayer::playOrPause()
     if (m_state.playables.isEmpty() && !m_state.playing)
         co_return; // nothing to play
     std::shared_ptr<player::Player> engine = co_await this->engine();
+    if (m_state.playing)
+        userPauses();
     co_await engine->playOrPause();
+}
+
+void MediaPlayer::userPauses()
+{
+    // An opened item paused before its first second has played is what the
+    // user has chosen: it is shown as the current one, paused.
+    if (!m_openOnTrial || !m_openTrialPlays)
+        return;
+    m_openTrialPlays = false;
+    openProven();
 }
 
 QCoro::Task<> MediaPlayer::seek(microseconds position)
@@ -362,7 +375,7 @@ QCoro::Task<> MediaPlayer::mixOrUnmix()
 // ---------------------------------------------------------------------------
 // The trial of an open
 
-void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix)
+void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix, bool plays)
 {
     // The queue to come back to is the one this open replaces, as it is now
     // (one still on trial too: it may be playing well, only not for long).
@@ -382,6 +395,17 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_queueBefore = std::move(before);
     ++m_openTrial;
     m_openOnTrial = true;
+    m_openTrialPlays = plays;
+    m_openTrialStarted = false;
+    // (Nothing played before it that could report a position: cleared.)
+    m_openTrialCleared = m_state.duration <= microseconds(0) && !m_state.playing;
+    m_openTrialBegan = steady_clock::now();
+    if (plays) {
+        QTimer::singleShot(kOpenHoldLimit + milliseconds(10), this, [this, trial = m_openTrial] {
+            if (trial == m_openTrial && !m_disposed)
+                openProven();
+        });
+    }
     m_openTrialArmed = false;
     m_openTrialErrored = false;
     m_deferredMix = std::move(deferredMix);
@@ -398,6 +422,18 @@ void MediaPlayer::armOpenTrial()
 
 void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
 {
+    // Loaded, or decoding, after the player started it: shown from now on.
+    // An item the player rejects never gets that far. (Until the player
+    // starts the opened item, which clears the length, what it reports
+    // may still be the item played before the open.)
+    if (m_openOnTrial && !m_openTrialStarted) {
+        if (m_openTrialCleared && (now.duration > microseconds(0) || now.position > microseconds(0))) {
+            m_openTrialStarted = true;
+            openProven();
+        } else if (now.duration <= microseconds(0)) {
+            m_openTrialCleared = true;
+        }
+    }
     if (!m_openOnTrial || !m_openTrialArmed || now.index < 0 || now.index >= now.playables.size())
         return;
     // A second of it (half of a shorter item), or its end: a file that is
@@ -422,6 +458,21 @@ void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
     m_queueBefore.reset();
     if (m_deferredMix)
         detach(appendDeferredMix(m_openTrial), "append the mix");
+    openProven();
+}
+
+void MediaPlayer::openProven()
+{
+    if (isOpenUnproven())
+        return;
+    // After the change being notified now.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_disposed && !isOpenUnproven())
+                emit stateChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer::openedItemFailed(qsizetype index)
@@ -454,23 +505,29 @@ void MediaPlayer::openedItemErrored()
 
 QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
 {
-    if (trial != m_openTrial || !m_queueBefore)
+    if (trial != m_openTrial || !m_queueBefore) {
+        openProven();
         co_return;
+    }
     const QueueBefore before = *std::exchange(m_queueBefore, std::nullopt);
     qCWarning(lcMediaPlayer) << "MediaPlayer: nothing that was opened could be played; the queue before it is back";
+    // Until its item is at its place and playing or paused as before, an
+    // open that starts meanwhile comes back to this queue as it was.
+    m_queueComingBack = before;
+    m_queueComingBackTrial = trial;
+    m_failedOpenTrial = trial;
+    const auto cameBack = qScopeGuard([this, trial] {
+        if (m_queueComingBackTrial == trial) {
+            m_queueComingBack.reset();
+            openProven();
+        }
+    });
+    emit openFailed(trial);
     std::shared_ptr<player::Player> engine = co_await this->engine();
     OpenOptions options;
     options.index = before.index;
     options.play = false;
     options.onOpen = OnOpen{};
-    // Until its item is at its place and playing or paused as before, an
-    // open that starts meanwhile comes back to this queue as it was.
-    m_queueComingBack = before;
-    m_queueComingBackTrial = trial;
-    const auto cameBack = qScopeGuard([this, trial] {
-        if (m_queueComingBackTrial == trial)
-            m_queueComingBack.reset();
-    });
     co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
     if (before.playables.isEmpty() || trial != m_openTrial)
         co_return;

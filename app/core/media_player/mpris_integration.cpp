@@ -401,6 +401,12 @@ QCoro::Task<> MprisIntegration::publish()
     if (!m_service || !m_player)
         co_return;
     QPointer<MprisIntegration> self = this;
+    // An item just opened is shown once it has started playing: until then the bus
+    // keeps what it showed, so that an item the player rejects (and the
+    // queue it replaced, while that comes back) is never announced as
+    // current or playing. The coordinator notifies again once it is known.
+    if (m_player->isOpenUnproven())
+        co_return;
     const MediaPlayerState state = m_player->state();
     const std::optional<Playable> current = m_player->current();
     MPRIS &service = *m_service;
@@ -416,8 +422,15 @@ QCoro::Task<> MprisIntegration::publish()
     service.canGoPrevious(!MediaPlayerStateExtensions::isFirst(state));
     service.canGoNext(!MediaPlayerStateExtensions::isLast(state));
 
-    if (!MediaPlayerStateExtensions::isNotEmpty(state) || !current)
+    if (!MediaPlayerStateExtensions::isNotEmpty(state) || !current) {
+        // Nothing is current: no track, rather than the last one shown.
+        if (service.currentMetadata() && *service.currentMetadata() != MPRISMetadata{}) {
+            m_lastPublished.reset();
+            m_lastPublishedLength.reset();
+            service.metadata(MPRISMetadata{});
+        }
         co_return;
+    }
     // A new item is published at once, without a length while none is
     // known (a live stream has none), and again once its length arrives.
     // The engine reports no duration from the start of an item until the

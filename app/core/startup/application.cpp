@@ -197,7 +197,11 @@ void installHooks(QObject *rootView)
     MprisIntegration::setDefaultOpen(
         [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
     // Why a file, folder or address from outside plays nothing.
-    actions::intentPlayOnFailure = [](const actions::IntentFailure &failure) {
+    // (The interface's own reaction, installed above, comes first: a
+    // now-playing page the request's open asked for is not shown.)
+    actions::intentPlayOnFailure = [interface = actions::intentPlayOnFailure](const actions::IntentFailure &failure) {
+        if (interface)
+            interface(failure);
         actions::printHookLine("intentPlayOnFailure", failure.request);
         const Localization &texts = Localization::instance();
         using Kind = actions::IntentFailure::Kind;

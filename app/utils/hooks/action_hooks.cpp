@@ -89,7 +89,10 @@ void ActionHooks::mediaPlayerOpenOnOpen()
 void ActionHooks::intentPlayOnMediaPlayerOpen()
 {
     printLine("intentPlayOnMediaPlayerOpen");
-    later(settleDelay, "intentPlayOnMediaPlayerOpen", [this] {
+    const quint64 open = ++m_intentOpens;
+    later(settleDelay, "intentPlayOnMediaPlayerOpen", [this, open] {
+        if (m_failedIntentOpen == open)
+            return; // it played nothing: nothing to show
         if (desktop()) {
             if (!onNowPlaying() && m_environment.navigator)
                 m_environment.navigator->push(nowPlaying);
@@ -100,6 +103,11 @@ void ActionHooks::intentPlayOnMediaPlayerOpen()
             });
         }
     });
+}
+
+void ActionHooks::intentPlayOnFailure()
+{
+    m_failedIntentOpen = m_intentOpens;
 }
 
 void ActionHooks::intentNotifyOnPlaybackStateRestore()
@@ -191,6 +199,9 @@ void ActionHooks::install(std::shared_ptr<ActionHooks> hooks)
     actions::mediaPlayerOpenOnOpen = [hooks] { hooks->mediaPlayerOpenOnOpen(); };
     actions::intentPlayOnMediaPlayerOpen = [hooks] { hooks->intentPlayOnMediaPlayerOpen(); };
     actions::intentNotifyOnPlaybackStateRestore = [hooks] { hooks->intentNotifyOnPlaybackStateRestore(); };
+    // Prints nothing: the message about the failure is the application's,
+    // which calls this one first.
+    actions::intentPlayOnFailure = [hooks](const actions::IntentFailure &) { hooks->intentPlayOnFailure(); };
     actions::mediaPlayerUpdateCurrentOnUpdateCurrent = [hooks](QString uri) {
         hooks->mediaPlayerUpdateCurrentOnUpdateCurrent(uri);
     };

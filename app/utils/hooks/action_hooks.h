@@ -92,6 +92,9 @@ public:
     void mediaPlayerOpenOnOpen();
     void intentPlayOnMediaPlayerOpen();
     void intentNotifyOnPlaybackStateRestore();
+    // A launch request played nothing: the now-playing page or bar that its
+    // open asked for, if still to come, is not shown (nothing plays there).
+    void intentPlayOnFailure();
     void mediaPlayerUpdateCurrentOnUpdateCurrent(const QString &uri);
     void mediaPlayerSetCrossfadeDurationPlayerReset();
     void mediaPlayerSetCrossfadeDurationOnError();
@@ -113,4 +116,7 @@ private:
     void showRefusal(const char *name);
 
     Environment m_environment;
+    // Launch-request opens so far, and the last of them that failed.
+    quint64 m_intentOpens = 0;
+    quint64 m_failedIntentOpen = 0;
 };

@@ -396,6 +396,53 @@ private slots:
         player->dispose();
     }
 
+    // Items the player rejects (an empty file, a text file, an address
+    // where nothing answers), opened to play, never enter the History; the
+    // file opened after them, which plays, does.
+    void historyLeavesOutWhatNeverPlayed()
+    {
+        clearHistory();
+        HookCounter hooks;
+        auto *player = new MediaPlayer(nullptr);
+        auto *history = new HistoryPlaylistIntegration(IntegrationSource::of(*player),
+                                                       HistoryPlaylistIntegration::applicationLibrary(), player);
+        connect(player, &MediaPlayer::stateChanged, history, &HistoryPlaylistIntegration::listener);
+        QSignalSpy added(history, &HistoryPlaylistIntegration::added);
+        testsupport::waitFor(player->setPlaybackState(PlaybackState{}, MediaPlayer::OnOpen([] {})));
+
+        const QString empty = m_env.dir.filePath(QStringLiteral("never-empty.mp3"));
+        const QString text = m_env.dir.filePath(QStringLiteral("never-text.ogg"));
+        {
+            QFile emptyFile(empty);
+            QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+            QFile textFile(text);
+            QVERIFY(textFile.open(QIODevice::WriteOnly));
+            textFile.write(QByteArray("This is a text file, not Ogg Vorbis.\n").repeated(100));
+        }
+        const QStringList rejected{empty, text, QStringLiteral("http://127.0.0.1:9/stream.mp3")};
+        for (const QString &uri : rejected) {
+            QSignalSpy failed(player, &MediaPlayer::openFailed);
+            MediaPlayer::OpenOptions options;
+            options.mix = false;
+            testsupport::waitFor(player->open({Playable{uri, QFileInfo(uri).fileName(), {}, {}}}, options));
+            QTRY_VERIFY_WITH_TIMEOUT(failed.size() == 1 && !player->isQueueComingBack(), kTimeout);
+            QCOMPARE(player->state().playables.size(), 0);
+        }
+        // Additions keep their order: once the playing file is in, any of
+        // the rejected ones would be in before it.
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open({m_env.playable(QLatin1Char('B'))}, options));
+        QTRY_VERIFY_WITH_TIMEOUT(added.size() >= 1, kTimeout);
+        settle(*history);
+        QStringList uris;
+        for (const QList<QVariant> &arguments : std::as_const(added))
+            uris << arguments.at(0).value<Playable>().uri;
+        QCOMPARE(uris, QStringList{m_env.files.value(QLatin1Char('B'))});
+        QCOMPARE(this->history().size(), 1);
+        player->dispose();
+    }
+
     // --- Last.fm -----------------------------------------------------------
 
     void lastFmReports_data()

@@ -115,6 +115,47 @@ bool callMpris(const QString &address, const QString &method)
     return call.waitForFinished(30000) && call.exitStatus() == QProcess::NormalExit && call.exitCode() == 0;
 }
 
+
+// A property of the media-player service, as gdbus prints it; empty when it
+// does not answer (not on the bus yet).
+QString mprisProperty(const QString &address, const QString &name)
+{
+    QProcess get;
+    get.start(QStringLiteral("gdbus"),
+              {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+               QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+               QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+               QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"),
+               name});
+    get.waitForFinished(30000);
+    return QString::fromUtf8(get.readAllStandardOutput()).trimmed();
+}
+
+// Files that no player plays: empty, random bytes, text; named as audio.
+bool writeUnplayableFiles(const QString &folder, const QStringList &names)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    quint32 seed = 2463534242u;
+    for (const QString &name : names) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (name.startsWith(QLatin1String("noise"))) {
+            QByteArray bytes;
+            for (int i = 0; i < 65536; ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                bytes.append(char(seed & 0xff));
+            }
+            file.write(bytes);
+        } else if (name.startsWith(QLatin1String("text"))) {
+            file.write(QByteArray("This is a text file, not audio.\n").repeated(100));
+        }
+    }
+    return true;
+}
 } // namespace
 
 class SonarellProcessTest : public QObject
@@ -575,6 +616,209 @@ private slots:
         const PlaybackState stored = storedPlaybackState(config);
         QCOMPARE(urisOf(stored), QStringList{longFile});
         QCOMPARE(stored.index, 0);
+    }
+
+    // A launch that opens nothing leaves the stored queue (300 items, at
+    // its 151st) as it was, and so does a folder whose files all fail: as a
+    // first launch, handed over to the running window, or opened over the
+    // bus. Each is reported ("Failed" in the log and the message), none of
+    // the failed items stays in the queue, and the media-player service
+    // never names one of them nor says Playing for it. Before, a first
+    // launch of a folder without audio emptied the stored queue, and the
+    // failed files joined it silently.
+    void failedLaunchKeepsTheStoredQueue()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        // The stored queue: 300 names of one long silent file.
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("queue"))));
+        PlaybackState saved;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = dir.filePath(QStringLiteral("queue/%1.wav").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::link(longFile, name));
+            Playable playable;
+            playable.uri = name;
+            playable.title = QFileInfo(name).fileName();
+            saved.playables << playable;
+        }
+        saved.index = 150;
+        {
+            Configuration store(config);
+            testsupport::waitFor(store.refresh());
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = saved;
+            testsupport::waitFor(store.set(std::move(changes)));
+        }
+        const QStringList savedUris = urisOf(saved);
+        const QString currentUrl = QUrl::fromLocalFile(savedUris.at(150)).toString(QUrl::FullyEncoded);
+
+        // Folders that open nothing, and one whose files all fail.
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        const QString subfolders = dir.filePath(QStringLiteral("subfolders"));
+        const QString textOnly = dir.filePath(QStringLiteral("text-only"));
+        const QString unplayable = dir.filePath(QStringLiteral("unplayable"));
+        QVERIFY(QDir().mkpath(empty));
+        QVERIFY(QDir().mkpath(subfolders + QStringLiteral("/album")));
+        QVERIFY(QFile::link(longFile, subfolders + QStringLiteral("/album/track.wav")));
+        QVERIFY(writeUnplayableFiles(textOnly, {QStringLiteral("text notes.txt")}));
+        const QStringList rejectedNames{QStringLiteral("empty.mp3"), QStringLiteral("noise.flac"),
+                                        QStringLiteral("text.ogg")};
+        QVERIFY(writeUnplayableFiles(unplayable, rejectedNames));
+        const QString closedPort = QStringLiteral("http://127.0.0.1:9/stream.mp3");
+
+        // What the service showed while a request was handled: it never
+        // names a failed item, nor says Playing for one.
+        QStringList shown;
+        auto sample = [&] {
+            const QString metadata = mprisProperty(address, QStringLiteral("Metadata"));
+            const QString status = mprisProperty(address, QStringLiteral("PlaybackStatus"));
+            shown << status + QLatin1Char(' ') + metadata;
+        };
+        auto namesAFailedItem = [&](const QString &text) {
+            for (const QString &name : rejectedNames) {
+                if (text.contains(name))
+                    return true;
+            }
+            return text.contains(QLatin1String("127.0.0.1"));
+        };
+        auto checkShown = [&](const QString &request) {
+            for (const QString &seen : std::as_const(shown))
+                QVERIFY2(!namesAFailedItem(seen), qPrintable(request + QStringLiteral(": shown ") + seen.left(600)));
+            shown.clear();
+        };
+        auto failedCount = [](const QByteArray &output, const QString &request) {
+            return output.count("intentPlayOnFailure: " + request.toUtf8());
+        };
+        auto stop = [](QProcess &process) {
+            ::kill(pid_t(process.processId()), SIGTERM);
+            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000)
+                && process.exitCode() == 0;
+        };
+        auto storedQueue = [&] {
+            const PlaybackState stored = storedPlaybackState(config);
+            return urisOf(stored).join(QLatin1Char('\n')) + QStringLiteral("\nat %1").arg(stored.index);
+        };
+        const QString savedQueue = savedUris.join(QLatin1Char('\n')) + QStringLiteral("\nat 150");
+
+        // As the first launch.
+        for (const QString &request : {empty, subfolders, textOnly, unplayable}) {
+            QProcess process;
+            QByteArray output;
+            QVERIFY(startProgram(process, output, environment, {request}));
+            const bool failed = QTest::qWaitFor([&] {
+                sample();
+                return failedCount(output, request) == 1;
+            }, 60000);
+            QVERIFY2(failed, qPrintable(request + QString::fromUtf8(output.right(3000))));
+            QVERIFY2(output.contains("Intent: play: Failed: " + request.toUtf8()), output.right(3000).constData());
+            // The stored queue is back in the player, paused at its item.
+            const bool back = QTest::qWaitFor([&] {
+                sample();
+                return shown.last().contains(currentUrl) && shown.last().contains(QLatin1String("Paused"));
+            }, 30000);
+            QVERIFY2(back, qPrintable(request + QStringLiteral(": ") + shown.last().left(600)));
+            checkShown(request);
+            QVERIFY2(stop(process), output.right(3000).constData());
+            QVERIFY2(storedQueue() == savedQueue, qPrintable(request + QStringLiteral(": stored ") + storedQueue().right(300)));
+        }
+
+        // Handed over to the running window, opened over the bus: the
+        // stored queue plays on at its item.
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {}));
+        QVERIFY2(QTest::qWaitFor([&] { return mprisProperty(address, QStringLiteral("Metadata")).contains(currentUrl); },
+                                 60000),
+                 output.right(3000).constData());
+        QVERIFY(callMpris(address, QStringLiteral("org.mpris.MediaPlayer2.Player.Play")));
+        auto playsItsItem = [&] {
+            return QTest::qWaitFor([&] {
+                sample();
+                return shown.last().contains(currentUrl) && shown.last().contains(QLatin1String("Playing"));
+            }, 30000);
+        };
+        QVERIFY2(playsItsItem(), qPrintable(shown.last().left(600)));
+        shown.clear();
+        const QList<QPair<QString, bool>> requests{{unplayable, true},
+                                                   {QUrl::fromLocalFile(unplayable).toString(), false},
+                                                   {closedPort, false}};
+        for (const auto &[request, launched] : requests) {
+            const QString reported = request.startsWith(QLatin1String("file:")) ? unplayable : request;
+            const qsizetype before = failedCount(output, reported);
+            if (launched) {
+                QProcess launch;
+                launch.setProcessEnvironment(environment);
+                launch.start(QString::fromUtf8(SONARELL_PROGRAM), {request});
+                QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+            } else {
+                QProcess call;
+                call.start(QStringLiteral("gdbus"),
+                           {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                            QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                            QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                            QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"), request});
+                QVERIFY(call.waitForFinished(30000) && call.exitCode() == 0);
+            }
+            const bool failed = QTest::qWaitFor([&] {
+                sample();
+                return failedCount(output, reported) == before + 1;
+            }, 60000);
+            QVERIFY2(failed, qPrintable(request + QString::fromUtf8(output.right(3000))));
+            QVERIFY2(playsItsItem(), qPrintable(request + QStringLiteral(": ") + shown.last().left(600)));
+            for (int i = 0; i < 5; ++i)
+                sample();
+            checkShown(request);
+        }
+        QVERIFY2(stop(process), output.right(3000).constData());
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QVERIFY2(storedQueue() == savedQueue, qPrintable(QStringLiteral("stored ") + storedQueue().right(300)));
+    }
+
+    // With nothing queued, a launched file the player rejects leaves the
+    // service naming no track and not playing. (Before, it went on naming
+    // the rejected file.)
+    void rejectedLaunchWithoutAQueueNamesNoTrack()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        QVERIFY(writeUnplayableFiles(dir.filePath(QStringLiteral("bad")), {QStringLiteral("noise.flac")}));
+        const QString rejected = dir.filePath(QStringLiteral("bad/noise.flac"));
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {rejected}));
+        QStringList shown;
+        const bool failed = QTest::qWaitFor([&] {
+            shown << mprisProperty(address, QStringLiteral("PlaybackStatus")) + QLatin1Char(' ')
+                         + mprisProperty(address, QStringLiteral("Metadata"));
+            return output.contains("intentPlayOnFailure: " + rejected.toUtf8());
+        }, 60000);
+        QVERIFY2(failed, output.right(3000).constData());
+        for (int i = 0; i < 20; ++i)
+            shown << mprisProperty(address, QStringLiteral("PlaybackStatus")) + QLatin1Char(' ')
+                         + mprisProperty(address, QStringLiteral("Metadata"));
+        for (const QString &seen : std::as_const(shown))
+            QVERIFY2(!seen.contains(QLatin1String("noise.flac")), qPrintable(seen.left(600)));
+        QVERIFY2(!shown.last().contains(QLatin1String("Playing")), qPrintable(shown.last()));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
     }
 
     // An argument no path or address comes near is refused at once with a

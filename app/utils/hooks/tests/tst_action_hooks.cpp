@@ -252,6 +252,42 @@ private slots:
         QCOMPARE(m_palette.calls, palette);
     }
 
+    // A launch request whose open failed within the settle time (an
+    // address where nothing answers): the window stays where it was, on the
+    // desktop and on the mobile layout. A later request that plays is shown.
+    void failedLaunchRevealsNothing_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("desktop") << true;
+        QTest::newRow("mobile") << false;
+    }
+
+    void failedLaunchRevealsNothing()
+    {
+        QFETCH(bool, desktop);
+        m_desktop = desktop;
+        m_navigator.current = QStringLiteral("/media-library/albums");
+        setDisplayUponPlay(true);
+        ActionHooks::install(std::make_shared<ActionHooks>(environment()));
+        QTest::ignoreMessage(QtDebugMsg, "actions: intentPlayOnMediaPlayerOpen");
+        actions::intentPlayOnMediaPlayerOpen();
+        m_timers.advance(300ms);
+        actions::intentPlayOnFailure(actions::IntentFailure{actions::IntentFailure::Kind::OpenFailed,
+                                                            QStringLiteral("http://127.0.0.1:9/stream.mp3"),
+                                                            QStringLiteral("connection refused")});
+        m_timers.advance(3s);
+        QCOMPARE(m_navigator.pushes, QStringList());
+        QCOMPARE(m_bar.calls, QStringList());
+
+        QTest::ignoreMessage(QtDebugMsg, "actions: intentPlayOnMediaPlayerOpen");
+        actions::intentPlayOnMediaPlayerOpen();
+        m_timers.advance(3s);
+        if (desktop)
+            QCOMPARE(m_navigator.pushes, QStringList{ActionHooks::nowPlaying});
+        else
+            QCOMPARE(m_bar.calls, QStringList{QStringLiteral("show")});
+    }
+
     void mixIsStored_data()
     {
         QTest::addColumn<bool>("mix");
