@@ -178,7 +178,7 @@ class TestMobileBarPresses : public QObject
         for (QQuickItem *table : std::as_const(tables))
             taps.spies << std::make_shared<QSignalSpy>(table, SIGNAL(tapped(int)));
         for (QQuickItem *tile : findAll(QStringLiteral("fileExplorerGridItem")))
-            taps.spies << std::make_shared<QSignalSpy>(tile, SIGNAL(tapped()));
+            taps.spies << std::make_shared<QSignalSpy>(tile, SIGNAL(tapped(double)));
         return taps;
     }
 
