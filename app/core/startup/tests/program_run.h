@@ -1,10 +1,13 @@
 #pragma once
 
 // What the tests that start the whole program inside their own process
-// share: a throw-away home, the program's close in order, its own start, and
-// a look along the window's visual tree.
+// share: a throw-away home, the saved playback state stored before the start
+// and read back after the close, the program's close in order, its own start,
+// and a look along the window's visual tree.
 
+#include "app/core/configuration/configuration.h"
 #include "app/core/startup/tests/throw_away_home.h"
+#include "app/models/playback_state.h"
 #include "app/ui/router/router.h"
 #include "testing/wait_for.h"
 #include "window/framewright.h"
@@ -17,8 +20,42 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 namespace programrun {
+
+// A saved queue of a few hundred items (300, `playableAt` each), the 138th
+// current, at volume 64: long enough that an empty one stored over it shows.
+inline PlaybackState savedQueue(const std::function<Playable(int)> &playableAt)
+{
+    PlaybackState state;
+    for (int i = 0; i < 300; ++i)
+        state.playables << playableAt(i);
+    state.index = 137;
+    state.volume = 64.0;
+    return state;
+}
+
+// Stores `state` as the saved playback state in the settings in `config`, as
+// a previous run left it, and closes the settings' database again.
+inline void storePlaybackState(const QString &config, const PlaybackState &state)
+{
+    Configuration store(config);
+    testsupport::waitFor(store.refresh());
+    ConfigurationChanges changes;
+    changes.mediaPlayerPlaybackState = state;
+    testsupport::waitFor(store.set(std::move(changes)));
+    testsupport::waitFor(store.database().close());
+}
+
+// The saved playback state as the settings in `config` hold it now, read
+// afresh (after the program's close, what the next run would restore).
+inline PlaybackState storedPlaybackState(const QString &config)
+{
+    Configuration reader(config);
+    testsupport::waitFor(reader.refresh());
+    return reader.mediaPlayerPlaybackState();
+}
 
 // Closes the program's window as the user does, without asking; whether it
 // is gone.

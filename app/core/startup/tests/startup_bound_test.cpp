@@ -3,7 +3,6 @@
 // leaves the stored queue as it was instead of overwriting it with the empty
 // one, with the real settings and coordinator.
 
-#include "app/core/configuration/configuration.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "testing/test_support.h"
@@ -34,11 +33,7 @@ private slots:
 
         m_saved.playables = {Playable{testsupport::fixture(QStringLiteral("tone.mp3")), QStringLiteral("Saved"), {}, {}}};
         m_saved.volume = 64.0;
-        Configuration store(m_config);
-        testsupport::waitFor(store.refresh());
-        ConfigurationChanges changes;
-        changes.mediaPlayerPlaybackState = m_saved;
-        testsupport::waitFor(store.set(std::move(changes)));
+        programrun::storePlaybackState(m_config, m_saved);
     }
 
     void hangingRestoreIsBoundedAndKeepsTheSavedQueue()
@@ -55,9 +50,7 @@ private slots:
 
         QVERIFY(programrun::closeProgram());
 
-        Configuration reader(m_config);
-        testsupport::waitFor(reader.refresh());
-        QCOMPARE(reader.mediaPlayerPlaybackState(), m_saved);
+        QCOMPARE(programrun::storedPlaybackState(m_config), m_saved);
     }
 };
 

@@ -5,7 +5,6 @@
 // coordinator. (Before, the empty queue was stored two seconds after the
 // failed restore, and again by the close.)
 
-#include "app/core/configuration/configuration.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "app/core/startup/startup_sequence.h"
@@ -37,19 +36,12 @@ private slots:
         m_config = m_dir.filePath(QStringLiteral("config"));
 
         const QString music = m_dir.filePath(QStringLiteral("music"));
-        for (int i = 0; i < 300; ++i) {
-            m_saved.playables << Playable{QDir(music).filePath(QStringLiteral("track %1.flac").arg(i)),
-                                          QStringLiteral("Track %1").arg(i), {QStringLiteral("Artist")}, {}};
-        }
-        m_saved.index = 137;
-        m_saved.volume = 64.0;
+        m_saved = programrun::savedQueue([&music](int i) {
+            return Playable{QDir(music).filePath(QStringLiteral("track %1.flac").arg(i)), QStringLiteral("Track %1").arg(i),
+                            {QStringLiteral("Artist")}, {}};
+        });
         m_saved.position = std::chrono::seconds(26);
-        Configuration store(m_config);
-        testsupport::waitFor(store.refresh());
-        ConfigurationChanges changes;
-        changes.mediaPlayerPlaybackState = m_saved;
-        testsupport::waitFor(store.set(std::move(changes)));
-        testsupport::waitFor(store.database().close());
+        programrun::storePlaybackState(m_config, m_saved);
     }
 
     void failedRestoreKeepsTheStoredQueue()
@@ -70,9 +62,7 @@ private slots:
 
         QVERIFY(programrun::closeProgram());
 
-        Configuration reader(m_config);
-        testsupport::waitFor(reader.refresh());
-        const PlaybackState stored = reader.mediaPlayerPlaybackState();
+        const PlaybackState stored = programrun::storedPlaybackState(m_config);
         QCOMPARE(stored.playables.size(), m_saved.playables.size());
         QCOMPARE(stored.playables, m_saved.playables);
         QCOMPARE(stored.index, m_saved.index);

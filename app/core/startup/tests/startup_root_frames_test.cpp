@@ -6,7 +6,6 @@
 // settings hold until the saved queue is parsed, ahead of the first one; the
 // queue came back empty and the empty queue was stored over it.)
 
-#include "app/core/configuration/configuration.h"
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "app/core/startup/startup_sequence.h"
@@ -38,16 +37,10 @@ private slots:
         const QStringList files{testsupport::fixture(QStringLiteral("tone.flac")),
                                 testsupport::fixture(QStringLiteral("tone.mp3")),
                                 testsupport::fixture(QStringLiteral("tone.wav"))};
-        for (int i = 0; i < 300; ++i)
-            m_saved.playables << Playable{files.at(i % files.size()), QStringLiteral("Track %1").arg(i), {}, {}};
-        m_saved.index = 137;
-        m_saved.volume = 64.0;
-        Configuration store(m_config);
-        testsupport::waitFor(store.refresh());
-        ConfigurationChanges changes;
-        changes.mediaPlayerPlaybackState = m_saved;
-        testsupport::waitFor(store.set(std::move(changes)));
-        testsupport::waitFor(store.database().close());
+        m_saved = programrun::savedQueue([&files](int i) {
+            return Playable{files.at(i % files.size()), QStringLiteral("Track %1").arg(i), {}, {}};
+        });
+        programrun::storePlaybackState(m_config, m_saved);
     }
 
     void rootStartRunsOnceAndRestoresTheQueue()
@@ -74,9 +67,7 @@ private slots:
         QVERIFY(programrun::closeProgram());
         QCOMPARE(rootStarts.count(), 1);
 
-        Configuration reader(m_config);
-        testsupport::waitFor(reader.refresh());
-        const PlaybackState stored = reader.mediaPlayerPlaybackState();
+        const PlaybackState stored = programrun::storedPlaybackState(m_config);
         QCOMPARE(stored.playables.size(), m_saved.playables.size());
         QCOMPARE(stored.playables, m_saved.playables);
         QCOMPARE(stored.index, m_saved.index);

@@ -59,9 +59,7 @@ class StartupRunTest : public QObject
 
     PlaybackState storedState()
     {
-        Configuration reader(m_config);
-        testsupport::waitFor(reader.refresh());
-        return reader.mediaPlayerPlaybackState();
+        return programrun::storedPlaybackState(m_config);
     }
 
 private slots:
