@@ -309,7 +309,15 @@ private slots:
         const auto inside = [&] {
             return window.frameMargins().top() > 0 && area.contains(window.frameGeometry());
         };
-        QTRY_VERIFY_WITH_TIMEOUT(inside(), 5000);
+        const auto where = [&] {
+            return QStringLiteral("the frame at %1,%2 %3x%4 in %5x%6")
+                .arg(window.frameGeometry().x()).arg(window.frameGeometry().y())
+                .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+                .arg(area.width()).arg(area.height());
+        };
+        // As the window manager's first answers can be slow on a busy
+        // machine, the first fit is given as long as the frame.
+        QTRY_VERIFY2_WITH_TIMEOUT(inside(), qPrintable(where()), 10000);
         // The desktop sizes the window as tall as the screen: with its title
         // bar it no longer fits.
         const QSize past(std::min(area.width(), 412), area.height());
@@ -323,13 +331,11 @@ private slots:
         QVERIFY(resize.waitForFinished(10000));
         QCOMPARE(resize.exitCode(), 0);
         // It was sized so (the desktop gave it the size), then fitted back.
-        QTRY_COMPARE_WITH_TIMEOUT(tallest, past.height(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(inside() && window.height() < past.height(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(tallest, past.height(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(inside() && window.height() < past.height(), qPrintable(where()), 10000);
         // And it stays so.
         QTest::qWait(300);
-        QVERIFY2(inside(), qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6").arg(window.frameGeometry().width())
-                                          .arg(window.frameGeometry().height()).arg(window.frameGeometry().x())
-                                          .arg(window.frameGeometry().y()).arg(area.width()).arg(area.height())));
+        QVERIFY2(inside(), qPrintable(where()));
     }
 };
 

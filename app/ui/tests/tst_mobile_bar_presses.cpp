@@ -413,8 +413,10 @@ private slots:
         QCOMPARE(router.location(), location);
         QCOMPARE(queueUris(), queue);
         QCOMPARE(m_hooks->open, opened);
-        // (The tap did not scroll the page either.)
-        QCOMPARE(flick->property("contentY").toReal(), before);
+        // (The tap did not scroll the page either; the page may still snap
+        // its end to a whole pixel meanwhile.)
+        QVERIFY2(std::abs(flick->property("contentY").toReal() - before) < 1,
+                 qPrintable(QStringLiteral("%1 after, %2 before").arg(flick->property("contentY").toReal()).arg(before)));
 
         // A drag down from the bar scrolls the page back up.
         drag(at, QPointF(0, 300));
