@@ -209,6 +209,7 @@ public:
             // the picture goes into: that takes the values shown.
             if (!keepShownProperties(file, shown))
                 return reply(Status::CoverRefused, "its tags would no longer show the values they show now");
+            it->second->noteChanged("PICTURE");
             return reply(Status::Ok);
         }
         case Op::SaveCover: {
@@ -224,7 +225,10 @@ public:
             return Encoder().u8(std::uint8_t(Status::Ok)).u8(1).finish();
         }
         case Op::RemoveCover:
-            return reply(removePictures(file) ? Status::Ok : Status::CoverNotRemoved);
+            if (!removePictures(file))
+                return reply(Status::CoverNotRemoved);
+            it->second->noteChanged("PICTURE");
+            return reply(Status::Ok);
         case Op::CheckSave: {
             const auto refused = it->second->refusal();
             return refused.status == Status::Ok ? reply(Status::Ok) : reply(refused.status, refused.message);
@@ -253,6 +257,7 @@ private:
         // MPEG frame is not audio.
         if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(ref->file()); mpeg && mpeg->firstFrameOffset() < 0)
             return nullptr;
+        mergeSplitValues(ref->file());
         return ref;
     }
 

@@ -168,6 +168,8 @@ Reading readBack(const std::string &name, const std::string &path)
     reading.ref = std::make_unique<TagLib::FileRef>(reading.stream.get(), true);
     if (reading.ref->isNull())
         reading.ref.reset();
+    else
+        mergeSplitValues(reading.ref->file());
     return reading;
 }
 
@@ -198,6 +200,12 @@ std::string joined(const std::vector<std::string> &items)
     for (const auto &item : items)
         text += (text.empty() ? "" : ", ") + item;
     return text;
+}
+
+std::string id3v1Overwritten(const std::vector<std::string> &keys)
+{
+    return "its ID3v1 tag holds values that its other tags lack or hold otherwise, which a save would overwrite: "
+        + joined(keys);
 }
 
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -299,6 +307,7 @@ bool OpenFile::reopen()
         return false;
     }
     m_container = containerOf(m_ref->file());
+    mergeSplitValues(m_ref->file());
     return true;
 }
 
@@ -312,6 +321,13 @@ OpenFile::Saved OpenFile::refusal(int fd)
         const TagLib::ByteVector packet = ogg->packet(1);
         if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
             return {Status::UnreadTags, reason};
+    }
+    // Before any change: an ID3v1 value that the tags shown hold otherwise
+    // is overwritten by every save of a property but of its own (once
+    // properties changed, the saved copy is looked at instead).
+    if (m_changedKeys.empty()) {
+        if (const auto lost = overwrittenId3v1Fields(m_ref->file(), fd, {}); !lost.empty())
+            return {Status::UnreadTags, id3v1Overwritten(lost)};
     }
     return {};
 }
@@ -400,17 +416,15 @@ OpenFile::Saved OpenFile::save()
         // Only the owner's own files are taken over as they are.
     }
 
+    // The file as it was opened: what it shows (for a WAV file its INFO
+    // list or its ID3v2 chunk, as TagLib chooses), its ID3v2 frames and the
+    // items its property map leaves aside stay but for the user's changes.
     std::optional<AudioShape> before;
-    // What a WAV file shows (its INFO list or its ID3v2 chunk, as TagLib
-    // chooses) stays but for the user's changes.
     std::optional<TagLib::PropertyMap> shownBefore;
-    {
-        const Reading original = readBack(m_path, target);
-        if (original.ref) {
-            before = audioShape(original.ref->file());
-            if (m_container == Container::Wav)
-                shownBefore = original.ref->file()->properties();
-        }
+    const Reading opened = readBack(m_path, target);
+    if (opened.ref) {
+        before = audioShape(opened.ref->file());
+        shownBefore = opened.ref->file()->properties();
     }
 
     // TagLib writes into the copy through a stream that notices a write the
@@ -446,10 +460,18 @@ OpenFile::Saved OpenFile::save()
             return fail(Status::SaveFailed,
                         "the saved copy of " + target + " reads back other tags: " + joined(difference.changed));
         if (shownBefore) {
-            if (const auto differing = lostProperties(*shownBefore, check.ref->file()->properties(), m_changedKeys);
-                !differing.empty())
+            const TagLib::PropertyMap shownAfter = check.ref->file()->properties();
+            if (const auto differing = lostProperties(*shownBefore, shownAfter, m_changedKeys); !differing.empty())
                 return fail(Status::SaveFailed, "the saved copy of " + target
                                                     + " no longer shows these values of the file: " + joined(differing));
+            // Frames and items a user does not see: refused, named.
+            const auto lost = shownId3v2Tag(opened.ref->file())
+                ? lostId3v2Frames(opened.ref->file(), check.ref->file(), m_changedKeys)
+                : lostItems(*shownBefore, shownAfter, m_changedKeys);
+            if (!lost.empty())
+                return fail(Status::UnreadTags, "cannot save " + target
+                                                    + ": a save would lose or change these tags of the file, which are "
+                                                      "not shown: " + joined(lost));
         }
         if (expectedInfo) {
             const auto savedInfo = infoList(check.ref->file());
@@ -480,9 +502,7 @@ OpenFile::Saved OpenFile::save()
         // user changed them.
         if (m_container == Container::Mpeg) {
             if (const auto lost = lostId3v1Fields(in.get(), saved.get(), m_changedKeys); !lost.empty())
-                return fail(Status::UnreadTags,
-                            "cannot save " + target + ": its ID3v1 tag holds values that its other tags lack or hold "
-                                "otherwise, which a save would overwrite: " + joined(lost));
+                return fail(Status::UnreadTags, "cannot save " + target + ": " + id3v1Overwritten(lost));
         }
     }
     // The last look before the file is replaced.

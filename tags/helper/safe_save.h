@@ -60,8 +60,9 @@ public:
     bool valid() const { return m_ref != nullptr; }
     TagLib::File *file() const { return m_ref->file(); }
 
-    // A property the user set or removed since the file was last read: a
-    // save may change its ID3v1 field.
+    // A property the user set or removed since the file was last read
+    // ("PICTURE" for the pictures): a save may change its frames, items and
+    // ID3v1 field.
     void noteChanged(const std::string &key) { m_changedKeys.insert(key); }
 
     struct Saved {
@@ -88,16 +89,22 @@ public:
     // TagLib does not read (a save would write the tag without them) or more
     // tag blocks than it keeps (see unreadTags()), and
     // after the copy is written when it lacks an ID3v1 value the user did
-    // not change; UnknownLength when the audio of a WAV or AIFF file has no
-    // recorded end. Frames that ID3v2.4 has no place for go (a save writes
-    // ID3v2.4) and are named in the answer; any other value that reads back
-    // otherwise fails the save, named in its message; so does a field of a
-    // WAV file's INFO list, which is compared apart.
+    // not change, or when an ID3v2 frame (or an item the property map leaves
+    // aside: an MP4 atom, APE item, ASF attribute) of the file as it was
+    // opened that belongs to no property the user changed does not come back
+    // with the same content; UnknownLength when the audio of a WAV or AIFF
+    // file has no recorded end. Frames that ID3v2.4 has no place for go (a
+    // save writes ID3v2.4) and are named in the answer; any other value that
+    // reads back otherwise than the save meant, or than the file as it was
+    // opened showed but for the user's changes, fails the save, named in its
+    // message; so does a field of a WAV file's INFO list, compared apart.
     Saved save();
 
     // Why a save would be refused whatever the changes (UnreadTags,
     // UnknownLength, with the reason), as save() looks before it writes;
-    // Ok when it would not.
+    // before any change, also an ID3v1 value that the tags shown hold
+    // otherwise (every save of a property overwrites it); Ok when it would
+    // not.
     Saved refusal();
 
 private:

@@ -2,9 +2,21 @@
 
 #include "tags/helper/byte_reading.h"
 
+#include <taglib/aifffile.h>
+#include <taglib/commentsframe.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/popularimeterframe.h>
+#include <taglib/privateframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/uniquefileidentifierframe.h>
+#include <taglib/unknownframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
+#include <taglib/urllinkframe.h>
 #include <taglib/wavfile.h>
 
 #include <algorithm>
@@ -124,8 +136,14 @@ std::string vorbisCommentUnread(const Bytes &block, bool framingByte = false, bo
     }
     if (framingByte && at < size && (byteAt(block, at) & 1))
         ++at;
-    if (allowedTrailer && at < size && !(byteAt(block, at) & 1))
+    if (allowedTrailer && at < size) {
+        // Opus: data after the comments whose first byte has its lowest bit
+        // set is to be kept by editors; a save would drop it.
+        if (byteAt(block, at) & 1)
+            return "its Opus comment header holds " + countText(size - at, "byte", "bytes")
+                + " of data after its comments that the format says to keep, which a save would drop";
         at = size;
+    }
     if (!allZero(block, at, size))
         return "its Vorbis comment block holds " + countText(size - at, "byte", "bytes")
             + " after its last comment (the block declares a length that does not fit its comments)";
@@ -210,12 +228,19 @@ std::optional<std::vector<Chunk>> riffChunks(int fd, Container container)
 // for the empty ones; none when the file has no such tag.
 constexpr std::array<const char *, 7> kId3v1Keys{"TITLE", "ARTIST", "ALBUM", "DATE", "COMMENT", "TRACKNUMBER", "GENRE"};
 
+std::optional<std::array<std::string, 7>> id3v1Fields(const Bytes &tag);
+
+// The ID3v1 tag at the end of fd.
 std::optional<std::array<std::string, 7>> id3v1Fields(int fd)
 {
     const std::uint64_t size = sizeOf(fd);
     if (size < 128)
         return std::nullopt;
-    const Bytes tag = readAt(fd, size - 128, 128);
+    return id3v1Fields(readAt(fd, size - 128, 128));
+}
+
+std::optional<std::array<std::string, 7>> id3v1Fields(const Bytes &tag)
+{
     if (tag.size() != 128 || tag.compare(0, 3, "TAG") != 0)
         return std::nullopt;
     // A text field ends at its first zero; blanks at its end are filling.
@@ -296,7 +321,221 @@ std::string oggStreamsUnkept(int fd)
           "another";
 }
 
+// A frame's own properties, as the tag merges them (TagLib's frames tell
+// them through a member that only the tag calls).
+struct FrameProperties : TagLib::ID3v2::Frame {
+    static TagLib::PropertyMap of(const TagLib::ID3v2::Frame *frame)
+    {
+        return (frame->*(&FrameProperties::asProperties))();
+    }
+};
+
+// The property keys a frame shows.
+std::vector<std::string> keysOf(const TagLib::ID3v2::Frame *frame)
+{
+    std::vector<std::string> keys;
+    for (const auto &[key, values] : FrameProperties::of(frame))
+        keys.push_back(utf8(key));
+    return keys;
+}
+
+// Whether the frame holds one of the keys, TagLib's one credits frame
+// (TIPL) or musicians' credits frame (TMCL) counting as holding every key of
+// its kind when it shows any: TagLib writes each as one frame of all of them.
+bool holdsAny(const TagLib::ID3v2::Frame *frame, const std::set<std::string> &keys)
+{
+    const auto own = keysOf(frame);
+    if (std::any_of(own.begin(), own.end(), [&](const std::string &k) { return keys.count(k) > 0; }))
+        return true;
+    if (own.empty())
+        return false;
+    const TagLib::ByteVector id = frame->frameID();
+    if (id == "TIPL") {
+        const auto &roles = TagLib::ID3v2::TextIdentificationFrame::involvedPeopleMap();
+        return std::any_of(keys.begin(), keys.end(), [&](const std::string &k) {
+            return std::any_of(roles.begin(), roles.end(),
+                               [&](const auto &role) { return utf8(role.second) == k; });
+        });
+    }
+    if (id == "TMCL")
+        return std::any_of(keys.begin(), keys.end(), [](const std::string &k) { return k.rfind("PERFORMER:", 0) == 0; });
+    return false;
+}
+
+// A frame for a message: its identifier and what tells it from others of
+// that identifier.
+std::string describeFrame(const TagLib::ID3v2::Frame *frame)
+{
+    const TagLib::ByteVector rawId = frame->frameID();
+    std::string name = printable(Bytes(rawId.data(), rawId.size()));
+    const auto quoted = [](const TagLib::String &text) { return text.isEmpty() ? std::string() : " \"" + utf8(text) + "\""; };
+    const auto language = [](const TagLib::ByteVector &code) {
+        return code.isEmpty() ? std::string() : " [" + printable(Bytes(code.data(), code.size())) + "]";
+    };
+    if (const auto *comment = dynamic_cast<const TagLib::ID3v2::CommentsFrame *>(frame))
+        name += language(comment->language()) + quoted(comment->description());
+    else if (const auto *lyrics = dynamic_cast<const TagLib::ID3v2::UnsynchronizedLyricsFrame *>(frame))
+        name += language(lyrics->language()) + quoted(lyrics->description());
+    else if (const auto *text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame))
+        name += quoted(text->description());
+    else if (const auto *url = dynamic_cast<const TagLib::ID3v2::UserUrlLinkFrame *>(frame))
+        name += quoted(url->description());
+    else if (const auto *id = dynamic_cast<const TagLib::ID3v2::UniqueFileIdentifierFrame *>(frame))
+        name += " of " + utf8(id->owner());
+    else if (const auto *owned = dynamic_cast<const TagLib::ID3v2::PrivateFrame *>(frame))
+        name += " of " + utf8(owned->owner());
+    else if (const auto *rating = dynamic_cast<const TagLib::ID3v2::PopularimeterFrame *>(frame))
+        name += " of " + utf8(rating->email());
+    return name;
+}
+
+// A frame's content as TagLib writes it (its header left out).
+std::string frameContent(const TagLib::ID3v2::Frame *frame)
+{
+    const TagLib::ByteVector rendered = frame->render();
+    const unsigned int size = std::min<unsigned int>(frame->size(), rendered.size());
+    return std::string(rendered.data() + (rendered.size() - size), size);
+}
+
+bool pictureItem(const std::string &item)
+{
+    return item == "APIC" || item == "PIC" || item == "covr" || item == "WM/Picture"
+        || item.rfind("COVER ART", 0) == 0;
+}
+
 } // namespace
+
+TagLib::ID3v2::Tag *shownId3v2Tag(TagLib::File *file)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file))
+        return mpeg->ID3v2Tag(false);
+    if (auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file))
+        return wav->hasID3v2Tag() ? wav->ID3v2Tag() : nullptr;
+    if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file))
+        return aiff->hasID3v2Tag() ? aiff->tag() : nullptr;
+    return nullptr;
+}
+
+void mergeSplitValues(TagLib::File *file)
+{
+    TagLib::ID3v2::Tag *id3 = shownId3v2Tag(file);
+    if (!id3)
+        return;
+    // ID3v2.2: TYE with TDA (DDMM) and TIM (HHMM), as TagLib merges the
+    // ID3v2.3 frames into TDRC.
+    if (id3->header()->majorVersion() == 2 && id3->frameList("TDRC").size() == 1
+        && id3->frameList("TDA").size() == 1) {
+        auto *year = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(id3->frameList("TDRC").front());
+        auto *day = dynamic_cast<TagLib::ID3v2::UnknownFrame *>(id3->frameList("TDA").front());
+        const auto textOf = [](const TagLib::ID3v2::UnknownFrame *frame) {
+            const TagLib::ByteVector data = frame->data();
+            if (data.size() < 2 || std::uint8_t(data[0]) > 3)
+                return TagLib::String();
+            return TagLib::String(data.mid(1), TagLib::String::Type(data[0])).stripWhiteSpace();
+        };
+        const auto digits = [](const TagLib::String &text) {
+            const std::string value = utf8(text);
+            return value.size() == 4 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (year && day && year->fieldList().size() == 1 && digits(year->toString()) && digits(textOf(day))) {
+            const TagLib::String date = textOf(day);
+            TagLib::String text = year->toString() + "-" + date.substr(2, 2) + "-" + date.substr(0, 2);
+            TagLib::ID3v2::UnknownFrame *time = nullptr;
+            if (id3->frameList("TIM").size() == 1) {
+                time = dynamic_cast<TagLib::ID3v2::UnknownFrame *>(id3->frameList("TIM").front());
+                if (time && digits(textOf(time)))
+                    text += "T" + textOf(time).substr(0, 2) + ":" + textOf(time).substr(2, 2);
+                else
+                    time = nullptr;
+            }
+            year->setText(text);
+            id3->removeFrame(day);
+            if (time)
+                id3->removeFrame(time);
+        }
+    }
+    // An MP3's ID3v1 values of keys the ID3v2 tag lacks.
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file);
+    if (!mpeg || !mpeg->hasID3v1Tag() || id3->isEmpty())
+        return;
+    const TagLib::PropertyMap shown = id3->properties();
+    for (const auto &[key, values] : mpeg->ID3v1Tag()->properties()) {
+        if (!shown.contains(key) && !values.isEmpty() && !values.front().isEmpty())
+            id3->addFrame(TagLib::ID3v2::Frame::createTextualFrame(key, values));
+    }
+}
+
+std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *saved, const std::set<std::string> &changed)
+{
+    TagLib::ID3v2::Tag *before = shownId3v2Tag(opened);
+    if (!before)
+        return {};
+    // The saved frames by identifier and content, each matched once.
+    std::vector<std::pair<std::string, std::string>> left;
+    if (TagLib::ID3v2::Tag *after = shownId3v2Tag(saved)) {
+        for (const TagLib::ID3v2::Frame *frame : after->frameList())
+            left.emplace_back(std::string(frame->frameID().data(), frame->frameID().size()), frameContent(frame));
+    }
+    std::vector<std::string> lost;
+    for (const TagLib::ID3v2::Frame *frame : before->frameList()) {
+        const std::string id(frame->frameID().data(), frame->frameID().size());
+        if (obsoleteFrame(id) || holdsAny(frame, changed))
+            continue;
+        if (pictureItem(id) && changed.count("PICTURE"))
+            continue;
+        const auto found = std::find(left.begin(), left.end(), std::make_pair(id, frameContent(frame)));
+        if (found != left.end())
+            left.erase(found);
+        else
+            lost.push_back(describeFrame(frame));
+    }
+    return lost;
+}
+
+std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagLib::PropertyMap &saved,
+                                   const std::set<std::string> &changed)
+{
+    TagLib::StringList left = saved.unsupportedData();
+    std::vector<std::string> lost;
+    for (const auto &item : opened.unsupportedData()) {
+        const auto found = left.find(item);
+        if (found != left.end()) {
+            left.erase(found);
+            continue;
+        }
+        std::string text = utf8(item);
+        static const std::string unknown = "UNKNOWN/";
+        if (text.compare(0, unknown.size(), unknown) == 0 && obsoleteFrame(text.substr(unknown.size())))
+            continue;
+        if (pictureItem(text) && changed.count("PICTURE"))
+            continue;
+        lost.push_back(printable(text));
+    }
+    return lost;
+}
+
+std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed)
+{
+    if (!dynamic_cast<TagLib::MPEG::File *>(file))
+        return {};
+    const auto held = id3v1Fields(fd);
+    if (!held)
+        return {};
+    // What a save writes into it: the properties shown, then what the ID3v2
+    // tag holds of the fields left empty, as TagLib's MP3 files write them.
+    TagLib::ID3v1::Tag written;
+    written.setProperties(file->properties());
+    if (const TagLib::ID3v2::Tag *id3 = shownId3v2Tag(file))
+        TagLib::Tag::duplicate(id3, &written, false);
+    const TagLib::ByteVector rendered = written.render();
+    const auto after = id3v1Fields(Bytes(rendered.data(), rendered.size())).value_or(std::array<std::string, 7>{});
+    std::vector<std::string> lost;
+    for (std::size_t i = 0; i < kId3v1Keys.size(); ++i) {
+        if (!(*held)[i].empty() && (*held)[i] != after[i] && changed.count(kId3v1Keys[i]) == 0)
+            lost.emplace_back(kId3v1Keys[i]);
+    }
+    return lost;
+}
 
 std::string unreadOggComment(const std::string &packet)
 {
@@ -387,6 +626,13 @@ std::string unreadId3v2Frames(const std::string &tag)
     }
     if (at >= length || allZero(data, at, length))
         return {};
+    // A frame TagLib stops before: named, with why it is not read.
+    if (const std::string id = frameName(data, at, idLength); !id.empty() && !stoppedAt) {
+        const bool footer = (flags & 0x10) && major == 4;
+        return "its ID3v2 tag holds a " + id + " frame that is not read (and would be lost)"
+            + (footer ? ": the tag announces a footer, and the last 10 bytes of its frames are taken for it"
+                      : ": it begins too near the end of the tag");
+    }
     return lost(at, "after its last frame");
 }
 
@@ -515,7 +761,46 @@ TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap 
                                   const TagLib::PropertyMap &properties)
 {
     const auto before = infoList(file);
+    std::set<std::string> touched;
+    for (const auto &[key, values] : shown) {
+        if (!properties.contains(key) || properties[key] != values)
+            touched.insert(utf8(key));
+    }
+    for (const auto &[key, values] : properties) {
+        if (!shown.contains(key))
+            touched.insert(utf8(key));
+    }
+    // The ID3v2 frames that hold none of the touched keys are set aside
+    // while TagLib writes the others, then put back as they were; the frames
+    // TagLib writes anew for their keys go.
+    TagLib::ID3v2::Tag *id3 = shownId3v2Tag(file);
+    std::vector<TagLib::ID3v2::Frame *> aside;
+    std::set<std::string> asideKeys;
+    if (id3) {
+        // Copied out: a copy of TagLib's list would share its ownership of
+        // the frames.
+        const std::vector<TagLib::ID3v2::Frame *> frames(id3->frameList().begin(), id3->frameList().end());
+        for (TagLib::ID3v2::Frame *frame : frames) {
+            if (holdsAny(frame, touched))
+                continue;
+            for (const auto &key : keysOf(frame))
+                asideKeys.insert(key);
+            id3->removeFrame(frame, false);
+            aside.push_back(frame);
+        }
+    }
     TagLib::PropertyMap refused = file->setProperties(properties);
+    if (id3) {
+        const std::vector<TagLib::ID3v2::Frame *> frames(id3->frameList().begin(), id3->frameList().end());
+        for (TagLib::ID3v2::Frame *frame : frames) {
+            const auto keys = keysOf(frame);
+            if (!keys.empty() && !holdsAny(frame, touched)
+                && std::all_of(keys.begin(), keys.end(), [&](const std::string &k) { return asideKeys.count(k) > 0; }))
+                id3->removeFrame(frame);
+        }
+        for (TagLib::ID3v2::Frame *frame : aside)
+            id3->addFrame(frame);
+    }
     if (!before)
         return refused;
     // The INFO fields the change touches: TagLib's INFO of the map shown

@@ -17,7 +17,11 @@
 
 #include <optional>
 
-namespace TagLib { class File; class PropertyMap; }
+namespace TagLib {
+class File;
+class PropertyMap;
+namespace ID3v2 { class Tag; }
+} // namespace TagLib
 
 namespace tags::helper {
 
@@ -69,8 +73,12 @@ struct TagDifference {
 TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::PropertyMap &saved);
 
 // Sets the tags of file to properties (the whole map it is to show, after
-// shown, the map it shows now) as TagLib::File::setProperties does, but for
-// a WAV file's INFO list: TagLib writes the map it shows (the ID3v2 tag's)
+// shown, the map it shows now) as TagLib::File::setProperties does, but
+// - the ID3v2 frames that hold none of the keys the change touches stay as
+//   they are (TagLib would delete and write anew every frame whose own
+//   properties differ from the map's: credits of roles it has no key for,
+//   comments in several languages, frames of one key of several values);
+// - a WAV file's INFO list: TagLib writes the map it shows (the ID3v2 tag's)
 // into INFO too, so that INFO's own values which the ID3v2 tag lacks or
 // holds otherwise are overwritten or dropped, and a date with more than a
 // year is cut to its year. Here INFO keeps its fields as they are and takes
@@ -78,6 +86,37 @@ TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::Pro
 // keys to INFO fields. Returns what the file did not take.
 TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap &shown,
                                   const TagLib::PropertyMap &properties);
+
+// The ID3v2 tag that the file shows and its property changes write
+// (MP3, WAV, AIFF); null for other files or when it has none.
+TagLib::ID3v2::Tag *shownId3v2Tag(TagLib::File *file);
+
+// What every read of a file shows of it, as other readers show it, before
+// anything is written: an ID3v2.2 date of TYE with TDA (day and month) and
+// TIM (time) is one date, as TagLib already merges ID3v2.3's TYER, TDAT and
+// TIME; a value of an MP3's ID3v1 tag whose key the ID3v2 tag lacks is
+// shown (and a save keeps it in both tags).
+void mergeSplitValues(TagLib::File *file);
+
+// The ID3v2 frames of opened, the file as it was read (and merged as
+// above), that saved lacks or holds with other content, leaving out the
+// frames of the properties in changed ("PICTURE" for the pictures) and
+// those that ID3v2.4 has no place for; each named by its identifier and
+// its language, description or owner.
+std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *saved,
+                                         const std::set<std::string> &changed);
+
+// The items of the property maps (frames, atoms or attributes that the maps
+// leave aside, by name) that opened held and saved lacks, leaving out
+// pictures when "PICTURE" is in changed and the ID3v2 frames that ID3v2.4 has
+// no place for.
+std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagLib::PropertyMap &saved,
+                                   const std::set<std::string> &changed);
+
+// The property keys of the fields of the MP3's ID3v1 tag (fd) that a save of
+// the properties it shows would overwrite with another value or none, but
+// for those in changed.
+std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed);
 
 // A WAV file's INFO fields as they are held; none for other files.
 std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file);

@@ -377,7 +377,135 @@ inline QByteArray speex(const QList<QByteArray> &comments, bool secondStream)
         + oggPage(speexSerial, 1, 0, 0, {comment}) + oggPage(speexSerial, 2, 4, 1600, audio);
 }
 
+// An Ogg Opus file whose comment header holds trailing after its comments
+// (in place of any padding it had), its page rewritten with its checksum;
+// the header's page must hold that packet alone.
+inline QByteArray withOpusCommentTrailing(const QByteArray &ogg, const QByteArray &trailing)
+{
+    const qsizetype header = ogg.indexOf("OpusTags");
+    const qsizetype page = ogg.lastIndexOf("OggS", header);
+    if (header < 0 || page < 0)
+        return {};
+    const int segments = quint8(ogg[page + 26]);
+    qsizetype length = 0;
+    for (int i = 0; i < segments; ++i)
+        length += quint8(ogg[page + 27 + i]);
+    if (page + 27 + segments != header)
+        return {};
+    const QByteArray packet = ogg.mid(header, length);
+    const auto le = [&packet](qsizetype at) { return qsizetype(qFromLittleEndian<quint32>(packet.constData() + at)); };
+    qsizetype at = 8 + 4 + le(8);
+    const qsizetype count = le(at);
+    at += 4;
+    for (qsizetype i = 0; i < count; ++i)
+        at += 4 + le(at);
+    const QByteArray rewritten = oggPage(qFromLittleEndian<quint32>(ogg.constData() + page + 14),
+                                         qFromLittleEndian<quint32>(ogg.constData() + page + 18), quint8(ogg[page + 5]),
+                                         qFromLittleEndian<qint64>(ogg.constData() + page + 6),
+                                         {packet.left(at) + trailing});
+    return ogg.left(page) + rewritten + ogg.mid(header + length);
+}
+
+// An MP3's audio under an ID3v2.4 tag of those frames that announces a
+// footer, the footer after them.
+inline QByteArray withId3v24Footer(const QByteArray &mp3, const QList<QByteArray> &frames)
+{
+    QByteArray body;
+    for (const QByteArray &f : frames)
+        body += f;
+    return QByteArray("ID3\x04\x00\x10", 6) + syncsafe(quint32(body.size())) + body
+        + QByteArray("3DI\x04\x00\x10", 6) + syncsafe(quint32(body.size())) + id3v23(mp3).rest;
+}
+
 } // namespace odd
+
+// Runs the python3-mutagen script with the arguments; its error output, empty
+// when it ran through.
+inline QString runMutagen(const char *script, const QStringList &arguments)
+{
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess process;
+    process.start(python, QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + arguments);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("python3 did not finish");
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardError()) + QStringLiteral(" (python3 failed)");
+    return {};
+}
+
+// Frames the program does not show, as taggers write them, added to the
+// MP3 at path by python3-mutagen, which writes the tag as ID3v2.3 or
+// ID3v2.4 (version): credits of lower-case roles, musicians' credits, UFID,
+// POPM, PRIV and TXXX frames. Its error output, empty when it ran through.
+inline QString mutagenAddCredits(const QString &path, int version)
+{
+    static const char script[] = R"(
+import sys, mutagen.id3 as id3
+path, version = sys.argv[1], int(sys.argv[2])
+tags = id3.ID3(path)
+tags.add(id3.TIPL(encoding=1, people=[["producer", "Pro Ducer"], ["engineer", "En Gineer"], ["mix", "Mix Er"]]))
+tags.add(id3.TMCL(encoding=1, people=[["piano", "Pia Nist"]]))
+tags.add(id3.UFID(owner="http://musicbrainz.org", data=b"0a1b2c3d"))
+tags.add(id3.POPM(email="rater@example.org", rating=196, count=3))
+tags.add(id3.PRIV(owner="Example owner", data=b"\x01\x02\x03"))
+tags.add(id3.TXXX(encoding=1, desc="MusicBrainz Album Id", text=["0a1b"]))
+tags.save(path, v2_version=version)
+)";
+    return runMutagen(script, {path, QString::number(version)});
+}
+
+// Two comments without a description in different languages, added to the
+// MP3 at path by python3-mutagen (written as ID3v2.3).
+inline QString mutagenAddComments(const QString &path)
+{
+    static const char script[] = R"(
+import sys, mutagen.id3 as id3
+path = sys.argv[1]
+tags = id3.ID3(path)
+tags.add(id3.COMM(encoding=1, lang="eng", desc="", text=["English comment"]))
+tags.add(id3.COMM(encoding=1, lang="deu", desc="", text=["Deutscher Kommentar"]))
+tags.save(path, v2_version=3)
+)";
+    return runMutagen(script, {path});
+}
+
+// An MP3's ID3v2 frames as python3-mutagen reads them brought up to ID3v2.4
+// (ID3v2.2 and ID3v2.3 frames under their ID3v2.4 names, a date of several
+// frames as one TDRC, ID3v1 values read in where the ID3v2 tag lacks them):
+// a JSON object of each frame (named with its description, language or
+// owner) to its content, whatever its text encoding; or {"error": why}.
+inline QByteArray mutagenId3v24View(const QString &path)
+{
+    static const char script[] = R"(
+import hashlib, json, sys
+try:
+    import mutagen.id3
+    tags = mutagen.id3.ID3(sys.argv[1])
+    def content(f):
+        if hasattr(f, "people"):
+            return [list(p) for p in f.people]
+        if hasattr(f, "text"):
+            return [str(t) for t in f.text]
+        if hasattr(f, "rating"):
+            return [f.email, f.rating, getattr(f, "count", 0)]
+        if hasattr(f, "url"):
+            return f.url
+        if hasattr(f, "data"):
+            return hashlib.sha1(f.data).hexdigest()
+        return repr(f)
+    print(json.dumps({k: content(v) for k, v in tags.items()}, sort_keys=True))
+except Exception as e:
+    print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
+)";
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "{\"error\": \"python3 did not run\"}";
+    return process.readAllStandardOutput().trimmed();
+}
 
 // What python3-mutagen, an independent reader, finds in the file's tags:
 // a JSON object of frame or key to its text (pictures as their size), MP3

@@ -140,6 +140,40 @@ QString makeOddFile(const QString &dir, const QString &kind)
     } else if (kind == u"Ogg Speex and another stream") {
         extension = QStringLiteral("ogg");
         bytes = odd::speex({"TITLE=Speex title", "ARTIST=Speex artist"}, true);
+    } else if (kind == u"Opus data to keep after the comments") {
+        // Its first byte's lowest bit set: data editors are to keep.
+        extension = QStringLiteral("opus");
+        bytes = odd::withOpusCommentTrailing(readAll(testsupport::fixture(QStringLiteral("tone.opus"))),
+                                             QByteArray("\x01" "kept data", 10));
+    } else if (kind == u"ID3v2.4 footer over a TCON frame") {
+        // TagLib takes the last 10 bytes of the frames for the footer.
+        bytes = odd::withId3v24Footer(mp3, {t("TIT2", "Footer title"), t("TCON", "Jazz")});
+    } else if (kind == u"ID3v1 album other than the ID3v2 album") {
+        bytes = mp3 + odd::id3v1("Tone mp3", "First Artist;Second Artist", "Another Album", "2021", 2, 255);
+    } else if (kind == u"ID3v2.2 comments in two languages") {
+        const auto comment = [](const QByteArray &language, const QByteArray &value) {
+            return odd::frame22("COM", QByteArray(1, '\0') + language + QByteArray(1, '\0') + value);
+        };
+        bytes = odd::withId3v22(mp3, {odd::frame22("TT2", odd::text("Old title")),
+                                      odd::frame22("TAL", odd::text("Old album")),
+                                      comment("eng", "English comment"), comment("deu", "Deutscher Kommentar")});
+    } else if (kind == u"ID3v2.2 date of TYE and TDA") {
+        bytes = odd::withId3v22(mp3, {odd::frame22("TT2", odd::text("Old title")),
+                                      odd::frame22("TAL", odd::text("Old album")), odd::frame22("TYE", odd::text("2010")),
+                                      odd::frame22("TDA", odd::text("0304"))});
+    }
+    // Files python3-mutagen writes: frames the program does not show, as
+    // taggers leave them.
+    if (kind.startsWith(u"mutagen")) {
+        const QString path = dir + QStringLiteral("/odd.mp3");
+        if (!writeAll(path, mp3))
+            return {};
+        const QString error = kind == u"mutagen ID3v2.3 comments in two languages"
+            ? mutagenAddComments(path)
+            : mutagenAddCredits(path, kind.contains(u"ID3v2.3") ? 3 : 4);
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return error.isEmpty() ? path : QString();
     }
     if (bytes.isEmpty())
         return {};
@@ -187,7 +221,16 @@ private slots:
         QTest::newRow("MP3, empty TENC frame first") << "empty TENC first" << false << "after an empty TENC frame";
         QTest::newRow("MP3, empty TCOP frame after the title")
             << "empty TCOP after the title" << false << "after an empty TCOP frame";
-        QTest::newRow("MP3, ID3v1 album the ID3v2 tag lacks") << "ID3v1 album" << false << "ID3v1 tag holds values";
+        QTest::newRow("MP3, ID3v1 album other than the ID3v2 album")
+            << "ID3v1 album other than the ID3v2 album" << false
+            << "ID3v1 tag holds values that its other tags lack or hold otherwise, which a save would overwrite: ALBUM";
+        // What the unread bytes are, told.
+        QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
+            << "ID3v2.4 footer over a TCON frame" << false
+            << "its ID3v2 tag holds a TCON frame that is not read (and would be lost): the tag announces a footer";
+        QTest::newRow("Ogg Opus, data to keep after the comments")
+            << "Opus data to keep after the comments" << false
+            << "its Opus comment header holds 10 bytes of data after its comments that the format says to keep";
         QTest::newRow("FLAC, Vorbis comment vendor length wrong")
             << "FLAC vendor" << false << "its Vorbis comment block declares";
         QTest::newRow("FLAC, Vorbis comment count wrong") << "FLAC count" << false << "its Vorbis comment block declares";
@@ -236,8 +279,12 @@ private slots:
             // readers see.
             QCOMPARE(seen.value(QStringLiteral("TALB")).toString(), QStringLiteral("Fixture Album"));
             QCOMPARE(seen.value(QStringLiteral("TRCK")).toString(), QStringLiteral("2/6"));
-        } else if (kind == u"ID3v1 album") {
-            QCOMPARE(seen.value(QStringLiteral("TALB")).toString(), QStringLiteral("Only In Version One"));
+        } else if (kind == u"ID3v1 album other than the ID3v2 album") {
+            QCOMPARE(readAll(path).right(128).mid(63, 13), QByteArray("Another Album"));
+        } else if (kind == u"ID3v2.4 footer over a TCON frame") {
+            QCOMPARE(seen.value(QStringLiteral("TCON")).toString(), QStringLiteral("Jazz"));
+        } else if (kind.startsWith(u"Opus")) {
+            QCOMPARE(seen.value(QStringLiteral("title")).toArray(), QJsonArray{QStringLiteral("Tone opus")});
         } else if (kind == u"two ID3v2 tags") {
             // Each tag read on its own.
             const QJsonArray tags = QJsonDocument::fromJson(mutagenLeadingId3v2Tags(path)).array();
@@ -259,8 +306,17 @@ private slots:
         QString failure;
         {
             TagWriter writer(path);
-            if (kind.startsWith(u"empty") || kind == u"ID3v1 album")
+            if (kind.startsWith(u"empty"))
                 QVERIFY(!testsupport::waitFor(writer.getProperties()).contains(QStringLiteral("ALBUM")));
+            // Told at open, before any change, as the save tells it.
+            QString atOpen;
+            try {
+                testsupport::waitFor(writer.checkSave());
+                atOpen = QStringLiteral("Ok");
+            } catch (const SaveException &e) {
+                atOpen = QString::fromUtf8(e.what());
+            }
+            QVERIFY2(atOpen.contains(reason), qPrintable(atOpen));
             testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
             testsupport::waitFor(writer.setCover(smallCover()));
             try {
@@ -272,6 +328,8 @@ private slots:
             } catch (const UnknownAudioLengthException &e) {
                 QVERIFY2(unknownLength, e.what());
                 failure = QString::fromUtf8(e.what());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
             }
             testsupport::waitFor(writer.dispose());
         }
@@ -376,6 +434,80 @@ private slots:
                  QStringList{QStringLiteral("Changed title")});
     }
 
+    // Frames the program does not show, or shows merged, as taggers leave
+    // them: a save of another property keeps each with its content (the
+    // ID3v2.4 forms of ID3v2.2 and ID3v2.3 frames), as python3-mutagen reads
+    // them, and the program shows what it showed but for the change.
+    void keepsWhatItDoesNotShow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // The property changed, and its frame as python3-mutagen names it.
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("frame");
+        // Values the program shows before the save.
+        QTest::addColumn<PropertyMap>("shown");
+        const QString album = QStringLiteral("ALBUM");
+        const QString talb = QStringLiteral("TALB");
+        QTest::newRow("ID3v2.4: credits of lower-case roles, musicians, UFID, POPM, PRIV, TXXX")
+            << "mutagen ID3v2.4 credits" << album << talb << PropertyMap{{"PERFORMER:PIANO", {"Pia Nist"}}};
+        QTest::newRow("ID3v2.3: involved people of lower-case roles, UFID, POPM, PRIV, TXXX")
+            << "mutagen ID3v2.3 credits" << album << talb << PropertyMap{};
+        QTest::newRow("ID3v2.3: comments in two languages")
+            << "mutagen ID3v2.3 comments in two languages" << album << talb
+            << PropertyMap{{"COMMENT", {"English comment", "Deutscher Kommentar"}}};
+        QTest::newRow("ID3v2.2: comments in two languages")
+            << "ID3v2.2 comments in two languages" << album << talb
+            << PropertyMap{{"COMMENT", {"English comment", "Deutscher Kommentar"}}};
+        QTest::newRow("ID3v2.2: a date of TYE and TDA")
+            << "ID3v2.2 date of TYE and TDA" << album << talb << PropertyMap{{"DATE", {"2010-04-03"}}};
+        // As other readers merge ID3v1 in: the value shown, and kept in both
+        // tags.
+        QTest::newRow("ID3v1 album the ID3v2 tag lacks")
+            << "ID3v1 album" << QStringLiteral("TITLE") << QStringLiteral("TIT2")
+            << PropertyMap{{"ALBUM", {"Only In Version One"}}};
+    }
+    void keepsWhatItDoesNotShow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, frame);
+        QFETCH(PropertyMap, shown);
+        QTemporaryDir dir;
+        const QString path = makeOddFile(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        QJsonObject expected = QJsonDocument::fromJson(mutagenId3v24View(path)).object();
+        QVERIFY2(!expected.contains(QStringLiteral("error")) && expected.contains(frame),
+                 QJsonDocument(expected).toJson().constData());
+        PropertyMap before;
+        {
+            TagWriter writer(path);
+            before = testsupport::waitFor(writer.getProperties());
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                QCOMPARE(before.value(it.key()), it.value());
+            testsupport::waitFor(writer.checkSave());
+            testsupport::waitFor(writer.setProperty(key, {QStringLiteral("Changed value")}));
+            try {
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        expected[frame] = QJsonArray{QStringLiteral("Changed value")};
+        QJsonObject after = QJsonDocument::fromJson(mutagenId3v24View(path)).object();
+        // The ID3v1 tag a save writes beside the ID3v2 tag holds the first
+        // comment, which the reader reads in under a name of its own.
+        const QJsonValue id3v1Comment = after.take(QStringLiteral("COMM:ID3v1 Comment:eng"));
+        if (!id3v1Comment.isUndefined())
+            QCOMPARE(id3v1Comment, expected.value(QStringLiteral("COMM::eng")));
+        QCOMPARE(after, expected);
+        TagWriter reader(path);
+        before[key] = QStringList{QStringLiteral("Changed value")};
+        QCOMPARE(testsupport::waitFor(reader.getProperties()), before);
+        if (kind == u"ID3v1 album")
+            QCOMPARE(readAll(path).right(128).mid(63, 19), QByteArray("Only In Version One"));
+    }
+
     // Files alike that lose nothing save as ever: an empty frame before
     // the padding holds nothing; an ID3v1 tag that holds what the ID3v2
     // tag holds follows the user's change.
@@ -423,8 +555,9 @@ private slots:
         QTest::newRow("ID3v2.3: TSIZ, TRDA, RVAD, EQUA")
             << "ID3v2.3 obsolete frames" << QStringList{"TSIZ", "TRDA", "RVAD", "EQUA"}
             << QStringList{"TALB", "TPE1", "TPE2", "TRCK", "TPOS", "TCON", "TSSE", "APIC:Front cover"};
-        QTest::newRow("ID3v2.2: TDA, RVA") << "ID3v2.2 obsolete frames" << QStringList{"TDA", "RVA"}
-                                           << QStringList{"TALB", "TPE1", "TRCK"};
+        // TDA is merged into the date.
+        QTest::newRow("ID3v2.2: RVA") << "ID3v2.2 obsolete frames" << QStringList{"RVA"}
+                                      << QStringList{"TALB", "TPE1", "TRCK"};
     }
     void dropsFramesId3v24HasNoPlaceFor()
     {
