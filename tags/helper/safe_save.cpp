@@ -10,6 +10,8 @@
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggfile.h>
 #include <taglib/trueaudiofile.h>
@@ -433,7 +435,18 @@ OpenFile::Saved OpenFile::save()
     (void)out.release();
     touched = true;
     std::unique_ptr<CheckedStream> original = m_stream->swap(std::move(copyStream));
-    const bool saved = m_ref->file()->save();
+    // An MP3 is saved without TagLib's copying of the ID3v1 tag's values
+    // into the ID3v2 fields it finds empty: a comment the ID3v2 tag holds in
+    // a TXXX frame would come back beside it as a second one (the ID3v1
+    // values the ID3v2 tag lacks are in it since the file was read). The
+    // other way stays: the ID3v1 fields left empty (a track number the
+    // ID3v2 tag holds as "2/6") take the ID3v2 tag's values.
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_ref->file());
+    if (mpeg && mpeg->ID3v2Tag() && mpeg->ID3v1Tag())
+        TagLib::Tag::duplicate(mpeg->ID3v2Tag(), mpeg->ID3v1Tag(), false);
+    const bool saved = mpeg ? mpeg->save(TagLib::MPEG::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4,
+                                         TagLib::File::DoNotDuplicate)
+                            : m_ref->file()->save();
     const TagLib::PropertyMap expected = m_ref->file()->properties();
     // A WAV file's INFO list is a tag of its own beside the ID3v2 chunk that
     // the properties show: its fields are compared apart.

@@ -455,19 +455,23 @@ tags.save(path, v2_version=version)
     return runMutagen(script, {path, QString::number(version)});
 }
 
-// Two comments without a description in different languages, added to the
-// MP3 at path by python3-mutagen (written as ID3v2.3).
-inline QString mutagenAddComments(const QString &path)
+// Comments added to the MP3 at path by python3-mutagen (written as
+// ID3v2.3): two without a description in different languages, or
+// (!languages) one in a TXXX frame described "comment", as ffmpeg writes it.
+inline QString mutagenAddComments(const QString &path, bool languages)
 {
     static const char script[] = R"(
 import sys, mutagen.id3 as id3
 path = sys.argv[1]
 tags = id3.ID3(path)
-tags.add(id3.COMM(encoding=1, lang="eng", desc="", text=["English comment"]))
-tags.add(id3.COMM(encoding=1, lang="deu", desc="", text=["Deutscher Kommentar"]))
+if sys.argv[2] == "languages":
+    tags.add(id3.COMM(encoding=1, lang="eng", desc="", text=["English comment"]))
+    tags.add(id3.COMM(encoding=1, lang="deu", desc="", text=["Deutscher Kommentar"]))
+else:
+    tags.add(id3.TXXX(encoding=1, desc="comment", text=["Comment as ffmpeg writes it"]))
 tags.save(path, v2_version=3)
 )";
-    return runMutagen(script, {path});
+    return runMutagen(script, {path, languages ? QStringLiteral("languages") : QStringLiteral("TXXX")});
 }
 
 // An MP3's ID3v2 frames as python3-mutagen reads them brought up to ID3v2.4

@@ -168,9 +168,9 @@ QString makeOddFile(const QString &dir, const QString &kind)
         const QString path = dir + QStringLiteral("/odd.mp3");
         if (!writeAll(path, mp3))
             return {};
-        const QString error = kind == u"mutagen ID3v2.3 comments in two languages"
-            ? mutagenAddComments(path)
-            : mutagenAddCredits(path, kind.contains(u"ID3v2.3") ? 3 : 4);
+        const QString error = kind.endsWith(u"comments in two languages") ? mutagenAddComments(path, true)
+            : kind.endsWith(u"TXXX comment")                         ? mutagenAddComments(path, false)
+                                                                     : mutagenAddCredits(path, kind.contains(u"ID3v2.3") ? 3 : 4);
         if (!error.isEmpty())
             qWarning("%s", qPrintable(error));
         return error.isEmpty() ? path : QString();
@@ -455,6 +455,11 @@ private slots:
         QTest::newRow("ID3v2.3: comments in two languages")
             << "mutagen ID3v2.3 comments in two languages" << album << talb
             << PropertyMap{{"COMMENT", {"English comment", "Deutscher Kommentar"}}};
+        // TagLib's save would copy it back from the ID3v1 tag it writes
+        // into a second comment.
+        QTest::newRow("ID3v2.3: a comment in a TXXX frame")
+            << "mutagen ID3v2.3 TXXX comment" << album << talb
+            << PropertyMap{{"COMMENT", {"Comment as ffmpeg writes it"}}};
         QTest::newRow("ID3v2.2: comments in two languages")
             << "ID3v2.2 comments in two languages" << album << talb
             << PropertyMap{{"COMMENT", {"English comment", "Deutscher Kommentar"}}};
@@ -499,7 +504,7 @@ private slots:
         // comment, which the reader reads in under a name of its own.
         const QJsonValue id3v1Comment = after.take(QStringLiteral("COMM:ID3v1 Comment:eng"));
         if (!id3v1Comment.isUndefined())
-            QCOMPARE(id3v1Comment, expected.value(QStringLiteral("COMM::eng")));
+            QCOMPARE(id3v1Comment.toArray(), QJsonArray{before.value(QStringLiteral("COMMENT")).value(0)});
         QCOMPARE(after, expected);
         TagWriter reader(path);
         before[key] = QStringList{QStringLiteral("Changed value")};
