@@ -324,6 +324,8 @@ OpenFile::Saved OpenFile::refusal(int fd)
         if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
             return {Status::UnreadTags, reason};
     }
+    if (const auto reason = reorderedAttributes(m_ref->file()); !reason.empty())
+        return {Status::UnreadTags, reason};
     // Before any change: an ID3v1 value that the tags shown hold otherwise
     // is overwritten by every save of a property but of its own (once
     // properties changed, the saved copy is looked at instead).

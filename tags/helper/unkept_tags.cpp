@@ -3,6 +3,7 @@
 #include "tags/helper/byte_reading.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
@@ -535,6 +536,31 @@ std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, cons
             lost.emplace_back(kId3v1Keys[i]);
     }
     return lost;
+}
+
+std::string reorderedAttributes(TagLib::File *file)
+{
+    auto *asf = dynamic_cast<TagLib::ASF::File *>(file);
+    if (!asf || !asf->tag())
+        return {};
+    std::vector<std::string> names;
+    for (const auto &[name, attributes] : asf->tag()->attributeListMap()) {
+        if (attributes.size() < 2)
+            continue;
+        // Texts only: what the properties show.
+        if (std::all_of(attributes.begin(), attributes.end(), [](const TagLib::ASF::Attribute &attribute) {
+                return attribute.type() == TagLib::ASF::Attribute::UnicodeType;
+            }))
+            names.push_back(utf8(name) + " (" + std::to_string(attributes.size()) + " values)");
+    }
+    if (names.empty())
+        return {};
+    std::string list;
+    for (const auto &name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return "its attributes " + list
+        + " hold several values, which are read in another order than they are stored in, so that a save would "
+          "reorder them";
 }
 
 std::string unreadOggComment(const std::string &packet)

@@ -118,6 +118,13 @@ std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagL
 // for those in changed.
 std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed);
 
+// Why a save of the file would change values it holds whatever the changes:
+// attributes of a WMA file that hold several texts, which TagLib reads in
+// another order than they are stored in (it writes the first into one
+// object of the file and the others into another, and reads that one
+// first), so that every save reorders them; empty when there are none.
+std::string reorderedAttributes(TagLib::File *file);
+
 // A WAV file's INFO fields as they are held; none for other files.
 std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file);
 // Puts a WAV file's INFO fields back to those of infoList().

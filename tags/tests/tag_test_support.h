@@ -474,6 +474,20 @@ tags.save(path, v2_version=3)
     return runMutagen(script, {path, languages ? QStringLiteral("languages") : QStringLiteral("TXXX")});
 }
 
+// Two WM/Genre and two WM/Composer values put into the WMA file at path by
+// python3-mutagen. Its error output, empty when it ran through.
+inline QString mutagenAddWmaValues(const QString &path)
+{
+    static const char script[] = R"(
+import sys, mutagen.asf as asf
+f = asf.ASF(sys.argv[1])
+f.tags["WM/Genre"] = [asf.ASFUnicodeAttribute("Jazz"), asf.ASFUnicodeAttribute("Blues")]
+f.tags["WM/Composer"] = [asf.ASFUnicodeAttribute("First Composer"), asf.ASFUnicodeAttribute("Second Composer")]
+f.save()
+)";
+    return runMutagen(script, {path});
+}
+
 // An MP3's ID3v2 frames as python3-mutagen reads them brought up to ID3v2.4
 // (ID3v2.2 and ID3v2.3 frames under their ID3v2.4 names, a date of several
 // frames as one TDRC, ID3v1 values read in where the ID3v2 tag lacks them):

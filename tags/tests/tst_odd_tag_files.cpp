@@ -164,6 +164,15 @@ QString makeOddFile(const QString &dir, const QString &kind)
     }
     // Files python3-mutagen writes: frames the program does not show, as
     // taggers leave them.
+    if (kind == u"mutagen WMA values") {
+        const QString path = dir + QStringLiteral("/odd.wma");
+        const QString error = writeAll(path, readAll(testsupport::fixture(QStringLiteral("tone.wma"))))
+            ? mutagenAddWmaValues(path)
+            : QStringLiteral("cannot write");
+        if (!error.isEmpty())
+            qWarning("%s", qPrintable(error));
+        return error.isEmpty() ? path : QString();
+    }
     if (kind.startsWith(u"mutagen")) {
         const QString path = dir + QStringLiteral("/odd.mp3");
         if (!writeAll(path, mp3))
@@ -224,6 +233,10 @@ private slots:
         QTest::newRow("MP3, ID3v1 album other than the ID3v2 album")
             << "ID3v1 album other than the ID3v2 album" << false
             << "ID3v1 tag holds values that its other tags lack or hold otherwise, which a save would overwrite: ALBUM";
+        // Every save would reorder them.
+        QTest::newRow("WMA, two WM/Genre and two WM/Composer values")
+            << "mutagen WMA values" << false
+            << "its attributes WM/Composer (2 values), WM/Genre (2 values) hold several values";
         // What the unread bytes are, told.
         QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
             << "ID3v2.4 footer over a TCON frame" << false
@@ -281,6 +294,10 @@ private slots:
             QCOMPARE(seen.value(QStringLiteral("TRCK")).toString(), QStringLiteral("2/6"));
         } else if (kind == u"ID3v1 album other than the ID3v2 album") {
             QCOMPARE(readAll(path).right(128).mid(63, 13), QByteArray("Another Album"));
+        } else if (kind == u"mutagen WMA values") {
+            const QJsonObject probed = ffprobeTags(path);
+            QCOMPARE(probed.value(QStringLiteral("genre")).toString(), QStringLiteral("Jazz"));
+            QCOMPARE(probed.value(QStringLiteral("composer")).toString(), QStringLiteral("First Composer"));
         } else if (kind == u"ID3v2.4 footer over a TCON frame") {
             QCOMPARE(seen.value(QStringLiteral("TCON")).toString(), QStringLiteral("Jazz"));
         } else if (kind.startsWith(u"Opus")) {
