@@ -100,6 +100,24 @@ std::string printable(const Bytes &name)
     return text;
 }
 
+// A name from the tags (UTF-8) for a message: control bytes (a zero that
+// runs a value into a name) as \xNN, the rest as it is.
+std::string readable(const std::string &name)
+{
+    std::string text;
+    for (char c : name) {
+        const auto byte = std::uint8_t(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 // Why the Vorbis comment block's content is not read whole; empty when it
 // is. After the comments: zeros only, or (allowedTrailer) a byte whose lowest
 // bit is clear (Opus: data editors need not keep), or the framing byte of an
@@ -369,7 +387,9 @@ std::string describeFrame(const TagLib::ID3v2::Frame *frame)
 {
     const TagLib::ByteVector rawId = frame->frameID();
     std::string name = printable(Bytes(rawId.data(), rawId.size()));
-    const auto quoted = [](const TagLib::String &text) { return text.isEmpty() ? std::string() : " \"" + utf8(text) + "\""; };
+    const auto quoted = [](const TagLib::String &text) {
+        return text.isEmpty() ? std::string() : " \"" + readable(utf8(text)) + "\"";
+    };
     const auto language = [](const TagLib::ByteVector &code) {
         return code.isEmpty() ? std::string() : " [" + printable(Bytes(code.data(), code.size())) + "]";
     };
@@ -382,11 +402,11 @@ std::string describeFrame(const TagLib::ID3v2::Frame *frame)
     else if (const auto *url = dynamic_cast<const TagLib::ID3v2::UserUrlLinkFrame *>(frame))
         name += quoted(url->description());
     else if (const auto *id = dynamic_cast<const TagLib::ID3v2::UniqueFileIdentifierFrame *>(frame))
-        name += " of " + utf8(id->owner());
+        name += " of " + readable(utf8(id->owner()));
     else if (const auto *owned = dynamic_cast<const TagLib::ID3v2::PrivateFrame *>(frame))
-        name += " of " + utf8(owned->owner());
+        name += " of " + readable(utf8(owned->owner()));
     else if (const auto *rating = dynamic_cast<const TagLib::ID3v2::PopularimeterFrame *>(frame))
-        name += " of " + utf8(rating->email());
+        name += " of " + readable(utf8(rating->email()));
     return name;
 }
 
@@ -510,7 +530,7 @@ std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagL
             continue;
         if (pictureItem(text) && changed.count("PICTURE"))
             continue;
-        lost.push_back(printable(text));
+        lost.push_back(readable(text));
     }
     return lost;
 }
@@ -753,14 +773,16 @@ std::vector<std::string> lostId3v1Fields(int original, int saved, const std::set
 TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::PropertyMap &saved)
 {
     TagDifference difference;
+    // Names as printable text: a key or an item's name that holds a zero or
+    // another control byte (a value run into it) shows it escaped.
     for (const auto &[key, values] : expected) {
         const auto found = saved.find(key);
         if (found == saved.end() || found->second != values)
-            difference.changed.push_back(utf8(key));
+            difference.changed.push_back(readable(utf8(key)));
     }
     for (const auto &[key, values] : saved) {
         if (!expected.contains(key))
-            difference.changed.push_back(utf8(key));
+            difference.changed.push_back(readable(utf8(key)));
     }
     // What the property map leaves aside (pictures, frames it has no key
     // for), item by item.
@@ -776,10 +798,10 @@ TagDifference compareTags(const TagLib::PropertyMap &expected, const TagLib::Pro
         if (text.compare(0, unknown.size(), unknown) == 0 && obsoleteFrame(text.substr(unknown.size())))
             difference.droppedFrames.push_back(text.substr(unknown.size()));
         else
-            difference.changed.push_back(text);
+            difference.changed.push_back(readable(text));
     }
     for (const auto &item : left)
-        difference.changed.push_back(utf8(item));
+        difference.changed.push_back(readable(utf8(item)));
     return difference;
 }
 

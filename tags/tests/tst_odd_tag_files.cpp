@@ -28,7 +28,10 @@
 #include <QTest>
 #include <QVariantMap>
 
+#include <taglib/commentsframe.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
@@ -636,6 +639,70 @@ private slots:
             QCOMPARE(after.value(frame), before.value(frame));
         for (const char *frame : {"TSIZ", "TRDA", "RVAD", "EQUA", "TDAT"})
             QVERIFY2(!after.contains(QLatin1String(frame)), frame);
+    }
+
+    // The check of a saved copy against the file as it was opened: each
+    // ID3v2 frame that does not come back with the same content is named
+    // (with its language, description or owner), but for those of the
+    // properties the user changed ("PICTURE": the pictures).
+    void namesFramesASaveWouldLose_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // The frames the saved copy lacks: identifier, and language or
+        // nothing.
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<QStringList>("lost");
+        const QString credits = QStringLiteral("mutagen ID3v2.4 credits");
+        const QString comments = QStringLiteral("mutagen ID3v2.3 comments in two languages");
+        QTest::newRow("nothing gone") << credits << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("credits of lower-case roles gone")
+            << credits << QStringList{"TIPL"} << QStringList{"ALBUM"} << QStringList{"TIPL"};
+        // They show no property: changing one of TagLib's roles is no change
+        // of them.
+        QTest::newRow("credits of lower-case roles gone, a role changed")
+            << credits << QStringList{"TIPL"} << QStringList{"PRODUCER"} << QStringList{"TIPL"};
+        QTest::newRow("UFID and PRIV gone") << credits << QStringList{"UFID", "PRIV"} << QStringList{}
+                                           << QStringList{"PRIV of Example owner", "UFID of http://musicbrainz.org"};
+        QTest::newRow("German comment gone") << comments << QStringList{"COMM deu"} << QStringList{}
+                                             << QStringList{"COMM [deu]"};
+        QTest::newRow("comments gone, COMMENT changed")
+            << comments << QStringList{"COMM eng", "COMM deu"} << QStringList{"COMMENT"} << QStringList{};
+        QTest::newRow("picture gone") << comments << QStringList{"APIC"} << QStringList{} << QStringList{"APIC"};
+        QTest::newRow("picture gone, pictures changed")
+            << comments << QStringList{"APIC"} << QStringList{"PICTURE"} << QStringList{};
+    }
+    void namesFramesASaveWouldLose()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, gone);
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, lost);
+        QTemporaryDir dir;
+        const QString path = makeOddFile(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        TagLib::MPEG::File opened(QFile::encodeName(path).constData());
+        TagLib::MPEG::File saved(QFile::encodeName(path).constData());
+        QVERIFY(opened.ID3v2Tag() && saved.ID3v2Tag());
+        for (const QString &which : gone) {
+            const QStringList parts = which.split(u' ');
+            const TagLib::ByteVector id(parts[0].toLatin1().constData());
+            const std::vector<TagLib::ID3v2::Frame *> frames(saved.ID3v2Tag()->frameList(id).begin(),
+                                                             saved.ID3v2Tag()->frameList(id).end());
+            QVERIFY2(!frames.empty(), qPrintable(which));
+            for (TagLib::ID3v2::Frame *frame : frames) {
+                const auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
+                if (parts.size() < 2 || (comment && comment->language() == parts[1].toLatin1().constData()))
+                    saved.ID3v2Tag()->removeFrame(frame);
+            }
+        }
+        std::set<std::string> keys;
+        for (const QString &key : changed)
+            keys.insert(key.toStdString());
+        QStringList names;
+        for (const auto &name : helper::lostId3v2Frames(&opened, &saved, keys))
+            names << QString::fromStdString(name);
+        QCOMPARE(names, lost);
     }
 
     // The read-back comparison of a WAV file's INFO fields: as the list
