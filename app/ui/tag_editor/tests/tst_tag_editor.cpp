@@ -289,31 +289,43 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("MP3 with an empty frame hiding the others") << "mp3";
         QTest::newRow("WAV written as a stream") << "wav";
+        // Every save would reorder them.
+        QTest::newRow("WMA whose genre and composer hold two values each") << "wma";
     }
     void unkeptTagsAreRefused()
     {
         QFETCH(QString, kind);
         const QString path = m_dir.filePath(QStringLiteral("%1-odd.%2").arg(++m_copies).arg(kind));
-        const QByteArray bytes = kind == u"mp3"
-            ? tagtest::odd::withFrames(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3"))), 0,
-                                       {tagtest::odd::frame23("TENC", {})})
-            : tagtest::odd::withSamplesSize(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.wav"))),
-                                            0xFFFFFFFFu);
-        QVERIFY(tagtest::writeAll(path, bytes));
+        QByteArray bytes;
+        if (kind == u"wma") {
+            QVERIFY(tagtest::writeAll(path, tagtest::readAll(testsupport::fixture(QStringLiteral("tone.wma")))));
+            const QString error = tagtest::mutagenAddWmaValues(path);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            bytes = tagtest::readAll(path);
+        } else {
+            bytes = kind == u"mp3"
+                ? tagtest::odd::withFrames(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3"))), 0,
+                                           {tagtest::odd::frame23("TENC", {})})
+                : tagtest::odd::withSamplesSize(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.wav"))),
+                                                0xFFFFFFFFu);
+            QVERIFY(tagtest::writeAll(path, bytes));
+        }
         auto editor = openEditor(path);
         // Said at once, with the reason.
-        QCOMPARE(editor->lockedReason(), kind == u"mp3" ? Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS
-                                                        : Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH);
-        QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3" ? u"Its ID3v2 tag holds" : u"The WAV file's \"data\""),
+        const bool unread = kind != u"wav";
+        QCOMPARE(editor->lockedReason(), unread ? Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS
+                                                : Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH);
+        QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3"   ? u"Its ID3v2 tag holds"
+                                                   : kind == u"wma" ? u"Its attributes WM/Composer (2 values), WM/Genre"
+                                                                    : u"The WAV file's \"data\""),
                  qPrintable(editor->lockedDetail()));
         QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
         editor->addProperty(QStringLiteral("TITLE"));
         editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));
         testsupport::waitFor(editor->saveTask());
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.first().first().toString(), kind == u"mp3"
-                     ? Localization::instance().TAG_EDITOR_ERROR_UNREAD_TAGS
-                     : Localization::instance().TAG_EDITOR_ERROR_UNKNOWN_AUDIO_LENGTH);
+        QCOMPARE(errors.first().first().toString(), unread ? Localization::instance().TAG_EDITOR_ERROR_UNREAD_TAGS
+                                                           : Localization::instance().TAG_EDITOR_ERROR_UNKNOWN_AUDIO_LENGTH);
         QCOMPARE(tagtest::readAll(path), bytes);
         QVERIFY(editor->propertiesChanged());
         QVERIFY(!editor->loading());
