@@ -479,14 +479,14 @@ OpenFile::Saved OpenFile::save()
             if (const auto differing = lostProperties(*shownBefore, shownAfter, m_changedKeys); !differing.empty())
                 return fail(Status::SaveFailed, "the saved copy of " + target
                                                     + " no longer shows these values of the file: " + joined(differing));
-            // Frames and items a user does not see: refused, named.
-            const auto lost = shownId3v2Tag(opened.ref->file())
-                ? lostId3v2Frames(opened.ref->file(), check.ref->file(), m_changedKeys)
-                : lostItems(*shownBefore, shownAfter, m_changedKeys);
+            // Frame by frame (item by item where the map leaves them aside,
+            // as it does those the user does not see): refused, named.
+            const bool id3 = shownId3v2Tag(opened.ref->file()) != nullptr;
+            const auto lost = id3 ? lostId3v2Frames(opened.ref->file(), check.ref->file(), m_changedKeys)
+                                  : lostItems(*shownBefore, shownAfter, m_changedKeys);
             if (!lost.empty())
-                return fail(Status::UnreadTags, "cannot save " + target
-                                                    + ": a save would lose or change these tags of the file, which are "
-                                                      "not shown: " + joined(lost));
+                return fail(Status::UnreadTags, "cannot save " + target + ": a save would lose or change these "
+                                                    + (id3 ? "ID3v2 frames" : "tags") + " of the file: " + joined(lost));
         }
         if (expectedInfo) {
             const auto savedInfo = infoList(check.ref->file());

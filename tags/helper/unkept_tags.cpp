@@ -340,12 +340,17 @@ std::string oggStreamsUnkept(int fd)
           "another";
 }
 
-// A frame's own properties, as the tag merges them (TagLib's frames tell
-// them through a member that only the tag calls).
-struct FrameProperties : TagLib::ID3v2::Frame {
-    static TagLib::PropertyMap of(const TagLib::ID3v2::Frame *frame)
+// What TagLib's frames tell only the tag: a frame's own properties, as
+// the tag merges them, and whether its header flags it to be dropped when
+// the tag is altered.
+struct FrameAccess : TagLib::ID3v2::Frame {
+    static TagLib::PropertyMap propertiesOf(const TagLib::ID3v2::Frame *frame)
     {
-        return (frame->*(&FrameProperties::asProperties))();
+        return (frame->*(&FrameAccess::asProperties))();
+    }
+    static bool droppedOnAlteration(const TagLib::ID3v2::Frame *frame)
+    {
+        return (frame->*(&FrameAccess::header))()->tagAlterPreservation();
     }
 };
 
@@ -353,7 +358,7 @@ struct FrameProperties : TagLib::ID3v2::Frame {
 std::vector<std::string> keysOf(const TagLib::ID3v2::Frame *frame)
 {
     std::vector<std::string> keys;
-    for (const auto &[key, values] : FrameProperties::of(frame))
+    for (const auto &[key, values] : FrameAccess::propertiesOf(frame))
         keys.push_back(utf8(key));
     return keys;
 }
@@ -500,7 +505,9 @@ std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *sav
     std::vector<std::string> lost;
     for (const TagLib::ID3v2::Frame *frame : before->frameList()) {
         const std::string id(frame->frameID().data(), frame->frameID().size());
-        if (obsoleteFrame(id) || holdsAny(frame, changed))
+        // A frame flagged to be dropped when the tag is altered goes, as the
+        // format says.
+        if (obsoleteFrame(id) || holdsAny(frame, changed) || FrameAccess::droppedOnAlteration(frame))
             continue;
         if (pictureItem(id) && changed.count("PICTURE"))
             continue;

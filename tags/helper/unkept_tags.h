@@ -100,9 +100,10 @@ void mergeSplitValues(TagLib::File *file);
 
 // The ID3v2 frames of opened, the file as it was read (and merged as
 // above), that saved lacks or holds with other content, leaving out the
-// frames of the properties in changed ("PICTURE" for the pictures) and
-// those that ID3v2.4 has no place for; each named by its identifier and
-// its language, description or owner.
+// frames of the properties in changed ("PICTURE" for the pictures), those
+// that ID3v2.4 has no place for and those flagged to be dropped when the tag
+// is altered; each named by its identifier and its language, description or
+// owner.
 std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *saved,
                                          const std::set<std::string> &changed);
 

@@ -32,6 +32,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 
 #include <algorithm>
@@ -151,6 +152,10 @@ QString makeOddFile(const QString &dir, const QString &kind)
     } else if (kind == u"ID3v2.4 footer over a TCON frame") {
         // TagLib takes the last 10 bytes of the frames for the footer.
         bytes = odd::withId3v24Footer(mp3, {t("TIT2", "Footer title"), t("TCON", "Jazz")});
+    } else if (kind == u"TXXX dropped on alteration") {
+        // Its flags ask for it to be dropped once the tag is altered.
+        bytes = odd::withFrames(mp3, 0, {QByteArray("TXXX") + odd::be32(13) + QByteArray("\x80\x00", 2)
+                                         + QByteArray("\x00" "Note\x00" "a note", 12) + QByteArray(1, '!')});
     } else if (kind == u"ID3v1 album other than the ID3v2 album") {
         bytes = mp3 + odd::id3v1("Tone mp3", "First Artist;Second Artist", "Another Album", "2021", 2, 255);
     } else if (kind == u"ID3v2.2 comments in two languages") {
@@ -668,6 +673,8 @@ private slots:
                                              << QStringList{"COMM [deu]"};
         QTest::newRow("comments gone, COMMENT changed")
             << comments << QStringList{"COMM eng", "COMM deu"} << QStringList{"COMMENT"} << QStringList{};
+        QTest::newRow("a frame to be dropped on alteration gone")
+            << "TXXX dropped on alteration" << QStringList{"TXXX Note"} << QStringList{} << QStringList{};
         QTest::newRow("picture gone") << comments << QStringList{"APIC"} << QStringList{} << QStringList{"APIC"};
         QTest::newRow("picture gone, pictures changed")
             << comments << QStringList{"APIC"} << QStringList{"PICTURE"} << QStringList{};
@@ -691,8 +698,11 @@ private slots:
                                                              saved.ID3v2Tag()->frameList(id).end());
             QVERIFY2(!frames.empty(), qPrintable(which));
             for (TagLib::ID3v2::Frame *frame : frames) {
+                // Of that language (a comment) or description (a TXXX frame).
                 const auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-                if (parts.size() < 2 || (comment && comment->language() == parts[1].toLatin1().constData()))
+                const auto *text = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+                if (parts.size() < 2 || (comment && comment->language() == parts[1].toLatin1().constData())
+                    || (text && text->description() == parts[1].toStdString()))
                     saved.ID3v2Tag()->removeFrame(frame);
             }
         }
