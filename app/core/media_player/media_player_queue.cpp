@@ -186,6 +186,7 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
             expectMixOffset(*engine, k, true);
             for (int i = 0; i < n; ++i) {
                 co_await engine->move(first + i, int(k) + i);
+                // Published once all of them are in place.
                 pending = expectMixOffset(*engine, k + i + 1, i + 1 < n);
             }
         }
