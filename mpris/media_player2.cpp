@@ -158,8 +158,10 @@ QString documentXml()
         + interfacesXml() + QStringLiteral("</node>\n");
 }
 
-// An address OpenUri takes: a local file or folder that exists, or an
-// address with a host of one of the advertised network schemes.
+// An address OpenUri takes: a "file:" address of an absolute local path,
+// or an address with a host of one of the advertised network schemes. What
+// the path names (a file, a folder, nothing) is the handler's to find out
+// and to answer.
 bool isOpenable(const QUrl &uri)
 {
     if (!uri.isValid() || uri.scheme().isEmpty())
@@ -169,10 +171,7 @@ bool isOpenable(const QUrl &uri)
         return false;
     if (scheme == QLatin1StringView("file")) {
         const QString path = uri.toLocalFile();
-        if (path.isEmpty() || !uri.host().isEmpty())
-            return false;
-        const QFileInfo info(path);
-        return info.isAbsolute() && (info.isFile() || info.isDir());
+        return !path.isEmpty() && uri.host().isEmpty() && QFileInfo(path).isAbsolute();
     }
     return !uri.host().isEmpty();
 }
@@ -472,7 +471,18 @@ void MediaPlayer2::handleCall(const QDBusMessage &message, const QDBusConnection
         }
         const QUrl uri(text, QUrl::StrictMode);
         if (!isOpenable(uri)) {
-            replyError(connection, message, kInvalidArgs);
+            // What was given is shown as plain text, cut short.
+            constexpr qsizetype kShown = 200;
+            const QString shown = text.size() > kShown ? text.left(kShown - 3) + QStringLiteral("...") : text;
+            QStringList network = supportedUriSchemes();
+            network.removeAll(QStringLiteral("file"));
+            reply(connection,
+                  message.createErrorReply(
+                      QString(kInvalidArgs),
+                      QStringLiteral("Not an address this player opens: \"%1\" (it opens a file: address of an "
+                                     "absolute path, or an address with a host of %2).")
+                          .arg(shown, network.join(QStringLiteral(", ")))),
+                  message);
             return;
         }
         if (h.openUri)

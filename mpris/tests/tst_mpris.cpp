@@ -380,15 +380,18 @@ private slots:
                                         << QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
         QTest::newRow("unknown interface method") << QStringLiteral("org.example.Other.Next") << QStringList{}
                                                   << QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface");
+        // What OpenUri cannot take is refused with a text that says why.
+        const QString notAnAddress =
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs: Not an address this player opens: \"%1\"");
         QTest::newRow("OpenUri mailto") << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("mailto:a@b.c")}
-                                        << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-        QTest::newRow("OpenUri missing file")
-            << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("file:///no/such/file.mp3")}
-            << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+                                        << notAnAddress.arg(QStringLiteral("mailto:a@b.c"));
+        QTest::newRow("OpenUri relative file") << kPlayer + QStringLiteral(".OpenUri")
+                                               << QStringList{QStringLiteral("file:no/such/file.mp3")}
+                                               << notAnAddress.arg(QStringLiteral("file:no/such/file.mp3"));
         QTest::newRow("OpenUri plain path") << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("/tmp")}
-                                            << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+                                            << notAnAddress.arg(QStringLiteral("/tmp"));
         QTest::newRow("OpenUri no host") << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("http:a.mp3")}
-                                         << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+                                         << notAnAddress.arg(QStringLiteral("http:a.mp3"));
         QTest::newRow("OpenUri too long")
             << kPlayer + QStringLiteral(".OpenUri")
             << QStringList{QStringLiteral("https://radio.example.org/") + QString(9000, u'a')}
@@ -462,6 +465,11 @@ private slots:
             << QStringLiteral("setPosition  7000000");
         QTest::newRow("OpenUri folder") << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("file:///tmp")}
                                         << QStringLiteral("openUri file:///tmp");
+        // Whether the path names anything is the handler's to say (as a
+        // launch of it says).
+        QTest::newRow("OpenUri missing file")
+            << kPlayer + QStringLiteral(".OpenUri") << QStringList{QStringLiteral("file:///no/such/file.mp3")}
+            << QStringLiteral("openUri file:///no/such/file.mp3");
         QTest::newRow("OpenUri https") << kPlayer + QStringLiteral(".OpenUri")
                                        << QStringList{QStringLiteral("HTTPS://radio.example.org/a%20b.mp3")}
                                        << QStringLiteral("openUri https://radio.example.org/a%20b.mp3");

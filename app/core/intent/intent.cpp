@@ -15,6 +15,7 @@
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QScopeGuard>
 
 #include <dirent.h>
 
@@ -25,6 +26,14 @@ using namespace std::chrono;
 namespace {
 
 Q_LOGGING_CATEGORY(lcIntent, "sonarell.intent")
+
+// How long a reopened saved item may take to load before it is left at its
+// start: only a bound for an item that never reports anything.
+constexpr std::chrono::seconds kReopenLoadBound{60};
+
+// How many of a folder's files are added to its queue in one step: a large
+// folder is queued in a few steps, and a newer request still stops it soon.
+constexpr qsizetype kFolderBatch = 500;
 
 QString orNull(const std::optional<QString> &text)
 {
@@ -145,11 +154,23 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
         // Moved, never copied, into the call: GCC 12 destroys a copied
         // argument of a co_await expression twice.
         QString request = *m_current;
-        co_await play(std::move(request));
+        auto outcome = std::make_shared<Outcome>();
+        QCoro::Task<> playing = run(std::move(request), outcome);
+        // Taken up once it has opened: a folder's first file plays while its
+        // other files are still being queued, and the close stores what it
+        // opened from then on.
+        if (!playing.isReady()) {
+            player::Completer<bool> taken = outcome->taken;
+            co_await taken;
+        }
+        if (playing.isReady())
+            co_await std::move(playing);
+        else
+            platform::runDetached(std::move(playing), QStringLiteral("Intent.play"));
     } catch (...) {
         platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
     }
-    if (!savedForRequest)
+    if (!savedForRequest || m_closing)
         co_return;
     try {
         // A request that opened nothing (missing, refused, a folder without
@@ -173,7 +194,9 @@ QCoro::Task<> Intent::reopenSavedQueue(PlaybackState saved)
         || (!state.playables.isSharedWith(saved.playables) && state.playables != saved.playables))
         co_return;
     qCInfo(lcIntent).noquote() << "Intent: play: Nothing opened: the saved queue is reopened.";
-    const microseconds position = state.position;
+    // Where the saved item was: the state shown meanwhile carries the saved
+    // queue and settings, never a position.
+    const microseconds position = saved.position;
     const bool shuffle = state.shuffle;
     MediaPlayer::OpenOptions options;
     options.index = std::clamp<qint64>(state.index, 0, saved.playables.size() - 1);
@@ -183,14 +206,27 @@ QCoro::Task<> Intent::reopenSavedQueue(PlaybackState saved)
         if (actions::intentNotifyOnPlaybackStateRestore)
             actions::intentNotifyOnPlaybackStateRestore();
     });
+    const QString uri = saved.playables.at(options.index).uri;
     QList<Playable> playables = std::move(saved.playables);
     co_await m_mediaPlayer.open(std::move(playables), std::move(options));
-    // Back where it was, still paused, once the item has loaded.
+    // Back where it was, still paused, once the item has loaded: its length
+    // known, however long a busy machine takes; not once it failed to load
+    // or something else became current.
     if (position > microseconds(0)) {
-        const auto deadline = steady_clock::now() + seconds(5);
-        while (m_mediaPlayer.state().duration <= microseconds(0) && steady_clock::now() < deadline)
+        bool failed = false;
+        const QMetaObject::Connection failing =
+            connect(&m_mediaPlayer, &MediaPlayer::playbackFailed, this,
+                    [&failed, uri](const QString &failedUri, const QString &) { failed = failed || failedUri == uri; });
+        const auto disconnecting = qScopeGuard([failing] { disconnect(failing); });
+        const auto current = [this, &uri] {
+            const MediaPlayerState &now = m_mediaPlayer.state();
+            return now.index >= 0 && now.index < now.playables.size() && now.playables.at(now.index).uri == uri;
+        };
+        const auto bound = steady_clock::now() + kReopenLoadBound;
+        while (m_mediaPlayer.state().duration <= microseconds(0) && !failed && current() && !m_closing
+               && steady_clock::now() < bound)
             co_await QCoro::sleepFor(milliseconds(20));
-        if (m_mediaPlayer.state().duration > position)
+        if (current() && !m_closing && m_mediaPlayer.state().duration > position)
             co_await m_mediaPlayer.seek(position);
     }
     if (shuffle)
@@ -199,6 +235,43 @@ QCoro::Task<> Intent::reopenSavedQueue(PlaybackState saved)
 
 QCoro::Task<> Intent::play(QString request)
 {
+    auto outcome = std::make_shared<Outcome>();
+    co_await run(std::move(request), std::move(outcome));
+}
+
+QCoro::Task<std::optional<actions::IntentFailure>> Intent::playReporting(QString request)
+{
+    auto outcome = std::make_shared<Outcome>();
+    co_await run(std::move(request), outcome);
+    std::optional<actions::IntentFailure> failure = outcome->failure;
+    co_return failure;
+}
+
+QCoro::Task<> Intent::close(std::chrono::milliseconds bound)
+{
+    if (!std::exchange(m_closing, true) && m_playLock.isLocked())
+        qCInfo(lcIntent) << "Intent: the program closes while a request is being opened: it ends now.";
+    if (!m_playLock.isLocked())
+        co_return;
+    // Once the request running now (and any that waited behind it, which
+    // end at once) has ended.
+    auto idle = [](platform::AsyncMutex &lock) -> QCoro::Task<> { auto guard = co_await lock.lock(); };
+    QCoro::Task<> waiting = idle(m_playLock);
+    try {
+        co_await platform::withTimeout(std::move(waiting), bound);
+    } catch (const platform::TimeoutError &) {
+        qCWarning(lcIntent) << "Intent: the request being opened did not end in time; the close goes on.";
+    }
+}
+
+QCoro::Task<> Intent::run(QString request, std::shared_ptr<Outcome> outcome)
+{
+    // Taken, whichever way this ends.
+    const auto taking = qScopeGuard([outcome] { outcome->taken.complete(true); });
+    if (m_closing) {
+        qCInfo(lcIntent).noquote() << "Intent: play: The program closes: " + request + QStringLiteral(" is not played.");
+        co_return;
+    }
     if (!m_acceptingPlays) {
         // The saved state is not applied yet: it would replace what this
         // request opens. notify() plays it instead.
@@ -209,7 +282,14 @@ QCoro::Task<> Intent::play(QString request)
     // Raised before waiting, so a folder being queued stops at its next file.
     m_cancel = true;
     auto guard = co_await m_playLock.lock();
+    if (m_closing)
+        co_return;
     m_cancel = false;
+    m_outcome = outcome;
+    const auto running = qScopeGuard([this, outcome] {
+        if (m_outcome == outcome)
+            m_outcome.reset();
+    });
     stopWatching();
 
     using Kind = actions::IntentFailure::Kind;
@@ -256,8 +336,12 @@ void Intent::report(actions::IntentFailure::Kind kind, const QString &request, c
 {
     if (print)
         qCWarning(lcIntent).noquote() << "Intent: play: Failed: " + request + QStringLiteral(": ") + detail;
+    const actions::IntentFailure failure{kind, request, detail};
+    // While the request is being opened, its caller learns of it too.
+    if (m_outcome && !m_outcome->failure)
+        m_outcome->failure = failure;
     if (actions::intentPlayOnFailure)
-        actions::intentPlayOnFailure(actions::IntentFailure{kind, request, detail});
+        actions::intentPlayOnFailure(failure);
 }
 
 void Intent::watchOpen(const QString &uri, const QString &request)
@@ -441,13 +525,16 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
     // The open of the folder's queue: until one of its files has opened
     // (and not failed within the settle delay), each file is tried as the
     // new queue, the queue before coming back in between; the others are
-    // then added to it. Once all that were queued have failed (the queue
-    // before is back), nothing more is added.
+    // then added to it, many in one step. Once all that were queued have
+    // failed (the queue before is back), nothing more is added. When the
+    // program closes, a folder still on trial stops, and one that has opened
+    // a file adds the rest at once, for the close to store.
     bool opened = false;
     bool updatesOff = false;
     quint64 open = 0;
+    QList<Playable> batch;
     for (const QString &file : files) {
-        if (m_cancel || (opened && m_mediaPlayer.openFailedAt(open)))
+        if (m_cancel || (m_closing && !opened) || (opened && m_mediaPlayer.openFailedAt(open)))
             break;
         try {
             if (!opened) {
@@ -455,35 +542,68 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
                 MediaPlayer::OpenOptions options = openOptions();
                 co_await m_mediaPlayer.open(std::move(playables), std::move(options));
                 open = m_mediaPlayer.latestOpen();
+                // The request is taken up as soon as the file plays (the
+                // media-player service shows it from then on), within the
+                // settle delay or after it.
+                const auto plays = [this, open] {
+                    return m_mediaPlayer.latestOpen() == open && !m_mediaPlayer.openFailedAt(open)
+                        && !m_mediaPlayer.isOpenUnproven();
+                };
+                const auto takeUp = [outcome = m_outcome, plays] {
+                    if (outcome && plays())
+                        outcome->taken.complete(true);
+                };
+                const QMetaObject::Connection watching = connect(&m_mediaPlayer, &MediaPlayer::stateChanged, this, takeUp);
+                const auto unwatch = qScopeGuard([watching] { disconnect(watching); });
+                takeUp();
                 const auto settled = steady_clock::now() + m_folderSettleDelay;
-                while (steady_clock::now() < settled && !m_cancel && !m_mediaPlayer.openFailedAt(open))
+                while (steady_clock::now() < settled && !m_cancel && !m_closing && !m_mediaPlayer.openFailedAt(open))
                     co_await QCoro::sleepFor(std::min<milliseconds>(m_folderSettleDelay, milliseconds(20)));
                 if (m_mediaPlayer.openFailedAt(open)) {
                     qCInfo(lcIntent).noquote() << "Intent: play: cannot play " + file + QLatin1Char('.');
                     // The next file replaces the queue before, once it is back.
                     const auto deadline = steady_clock::now() + seconds(10);
-                    while (m_mediaPlayer.isQueueComingBack() && !m_cancel && steady_clock::now() < deadline)
+                    while (m_mediaPlayer.isQueueComingBack() && !m_cancel && !m_closing && steady_clock::now() < deadline)
                         co_await QCoro::sleepFor(milliseconds(20));
                     continue;
                 }
-                if (m_cancel)
+                // A close stops a file that does not play yet; one that
+                // plays is the folder's queue, to be stored whole.
+                if (m_cancel || (m_closing && !plays()))
                     break;
                 opened = true;
                 // The additions to come are published in one step at the end.
                 co_await m_mediaPlayer.disablePlayerPlaylistUpdates();
                 updatesOff = true;
+                if (m_outcome)
+                    m_outcome->taken.complete(true);
             } else {
-                QList<Playable> playables{playableOf(file)};
-                co_await m_mediaPlayer.add(std::move(playables));
+                batch << playableOf(file);
+                if (batch.size() >= kFolderBatch && !m_closing) {
+                    QList<Playable> adding = std::exchange(batch, {});
+                    co_await m_mediaPlayer.add(std::move(adding));
+                }
             }
         } catch (...) {
+            // The player went down with the program: nothing more to add.
+            if (m_closing)
+                break;
             platform::printError(lcIntent(), QStringLiteral("Intent.play: ") + file, std::current_exception());
         }
     }
-    if (updatesOff)
-        co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
-    if (m_cancel)
-        co_return; // a newer request takes over
+    try {
+        if (!batch.isEmpty() && !m_cancel && !m_mediaPlayer.openFailedAt(open)) {
+            QList<Playable> adding = std::move(batch);
+            co_await m_mediaPlayer.add(std::move(adding));
+        }
+        if (updatesOff)
+            co_await m_mediaPlayer.enablePlayerPlaylistUpdates();
+    } catch (...) {
+        if (!m_closing)
+            platform::printError(lcIntent(), QStringLiteral("Intent.play: ") + path, std::current_exception());
+    }
+    if (m_cancel || m_closing)
+        co_return; // a newer request takes over, or the program ends
     const QString detail = QStringLiteral("none of its %1 audio file(s) could be played").arg(files.size());
     if (open == 0 || !opened || m_mediaPlayer.openFailedAt(open)) {
         report(Kind::OpenFailed, request, detail);

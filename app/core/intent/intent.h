@@ -3,6 +3,7 @@
 #include "app/core/intent/intent_actions.h"
 #include "app/models/playback_state.h"
 #include "platform/async_mutex.h"
+#include "player/event_loop.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class MediaPlayer;
@@ -71,6 +73,20 @@ public:
     // the restore does not replace it. Errors of a network address reach the
     // caller; all others are printed.
     QCoro::Task<> play(QString request);
+    // The same, and what became of the request by the time it returns: the
+    // failure reported while it was being opened (nothing there, refused, a
+    // folder without audio or whose every file failed, a player that
+    // refused it at once), or none. What the player reports later (a file
+    // that stops playing) only the window tells.
+    QCoro::Task<std::optional<actions::IntentFailure>> playReporting(QString request);
+
+    // The program closes: requests that come from now on are not played. A
+    // request still on trial (none of its files has opened yet) stops; a
+    // folder that has opened one of its files queues the others at once, so
+    // that the queue stored at the close holds them all. Completes once no
+    // request is being opened any more, or after bound. What is left of a
+    // request's work once the player has gone ends without a word.
+    QCoro::Task<> close(std::chrono::milliseconds bound);
 
     std::optional<QString> pendingRequest() const { return m_pending; }
     std::optional<QString> currentRequest() const { return m_current; }
@@ -98,6 +114,17 @@ public:
     void setFolderSettleDelay(std::chrono::milliseconds delay) { m_folderSettleDelay = delay; }
 
 private:
+    // What became of one request: taken is completed once the request has
+    // opened (a folder: its first file, while the others are still being
+    // queued) or has ended; failure is what it reported meanwhile.
+    struct Outcome
+    {
+        player::Completer<bool> taken;
+        std::optional<actions::IntentFailure> failure;
+    };
+    // The body of play(), which notify() waits for only until it is taken.
+    QCoro::Task<> run(QString request, std::shared_ptr<Outcome> outcome);
+
     QCoro::Task<> playFile(QString path, QString request);
     QCoro::Task<> playFolder(QString path, QString request);
     QCoro::Task<> playNetwork(QUrl url, QString request);
@@ -119,6 +146,9 @@ private:
     QList<QMetaObject::Connection> m_watching;
 
     MediaPlayer &m_mediaPlayer;
+    // The outcome of the request whose body runs now.
+    std::shared_ptr<Outcome> m_outcome;
+    bool m_closing = false;
     std::optional<QString> m_pending;
     std::optional<QString> m_current;
     bool m_restored = false;

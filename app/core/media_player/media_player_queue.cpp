@@ -160,14 +160,37 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
     // Made together: the items read their fields in one shared list.
     const QList<player::Media> medias = toMedias(playables);
     if (!offset) {
-        for (const player::Media &media : medias)
-            co_await engine->add(media);
+        // Many items in one step (a folder of thousands of files).
+        if (medias.size() == 1)
+            co_await engine->add(medias.first());
+        else
+            co_await engine->addAll(medias);
         co_return;
     }
-    // Each item is appended, then moved to the end of the user's part; the
-    // queue in between (the item behind the mix) is never published.
+    // The items go to the end of the user's part: appended, then moved
+    // before the mix when it is behind them; the queue in between is never
+    // published.
     std::shared_ptr<PendingMixOffset> pending;
-    {
+    if (medias.size() > 1) {
+        // Many items in one step, moved only when the mix is behind the
+        // user's part already (it joins once an opened item has played; a
+        // folder being queued is usually complete by then).
+        QueueChangeScope changing(*this);
+        const qint64 k = *offset;
+        const int n = int(medias.size());
+        co_await engine->addAll(medias);
+        const int first = int(engine->state().playlist.medias.size()) - n;
+        if (first == k) {
+            pending = expectMixOffset(*engine, k + n);
+        } else {
+            expectMixOffset(*engine, k, true);
+            for (int i = 0; i < n; ++i) {
+                co_await engine->move(first + i, int(k) + i);
+                // Published once all of them are in place.
+                pending = expectMixOffset(*engine, k + i + 1, i + 1 < n);
+            }
+        }
+    } else {
         QueueChangeScope changing(*this);
         qint64 k = *offset;
         for (const player::Media &media : medias) {

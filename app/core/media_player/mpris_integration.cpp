@@ -359,8 +359,12 @@ QCoro::Task<> MprisIntegration::openInTurn(QCoro::Task<> first)
 {
     QPointer<MprisIntegration> self = this;
     m_opening = true;
+    // The caller has had its answer: a request that fails later is the
+    // window's to report (the open reports it there), and is only noted here.
     try {
         co_await std::move(first);
+    } catch (const std::exception &error) {
+        platform::printWarning(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), error);
     } catch (...) {
         platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), std::current_exception());
     }
@@ -369,6 +373,8 @@ QCoro::Task<> MprisIntegration::openInTurn(QCoro::Task<> first)
         try {
             QCoro::Task<> opening = openOne(self->m_open, request);
             co_await std::move(opening);
+        } catch (const std::exception &error) {
+            platform::printWarning(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), error);
         } catch (...) {
             platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: OpenUri"), std::current_exception());
         }

@@ -78,6 +78,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <cstdio>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -114,6 +115,10 @@ constexpr int kSignalGraceSeconds = 8;
 // kLibraryWait for the library's stored lists, to be read with their texts.
 constexpr qsizetype kLibraryWaitText = 256 * 1024;
 constexpr std::chrono::milliseconds kLibraryWait{5000};
+
+// How long a close waits for a request being opened to end (a folder of
+// thousands of files to queue the rest of its files).
+constexpr std::chrono::milliseconds kRequestsEndBound{2000};
 
 // The library's texts for the stored queue to be read with (made on a
 // worker thread), so that its items of the library hold the tracks' own
@@ -184,6 +189,18 @@ QPointer<PlaybackStateAutosave> &playbackAutosave()
     return autosave;
 }
 
+// A request of the bus's OpenUri, played as a second launch plays it: one
+// that fails as it is taken (nothing there, refused, a folder without audio)
+// is reported in the window as a launch's is, and fails the call with the
+// same reason.
+QCoro::Task<> playFromBus(QString request)
+{
+    const std::optional<actions::IntentFailure> failure =
+        co_await Intent::instance().playReporting(std::move(request));
+    if (failure)
+        throw std::runtime_error((failure->request + QStringLiteral(": ") + failure->detail).toStdString());
+}
+
 // Every hook of the player and of the launch requests, installed in this one
 // place before the coordinator starts (a hook fired during start-up, by a
 // restored queue or a launch request, already takes the layout's branch):
@@ -194,8 +211,7 @@ void installHooks(QObject *rootView)
 {
     installActionHooks(rootView);
     // The bus's OpenUri plays as a second launch would.
-    MprisIntegration::setDefaultOpen(
-        [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
+    MprisIntegration::setDefaultOpen(playFromBus);
     // Why a file, folder or address from outside plays nothing.
     // (The interface's own reaction, installed above, comes first: a
     // now-playing page the request's open asked for is not shown.)
@@ -383,6 +399,7 @@ void Application::addDefaultSteps()
         d.restored = [] { return StartupState::instance().restored(); };
         d.play = [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); };
         d.waitForSaves = []() -> QCoro::Task<> { co_await tags::RunningSaves::instance().idle(); };
+        d.endRequests = []() -> QCoro::Task<> { co_await Intent::instance().close(kRequestsEndBound); };
         lifecycle.setDependencies(std::move(d));
         if (PlatformWindow *window = Framewright::instance()) {
             window->setSingleInstanceArgumentsHandler([](QStringList arguments) {
@@ -413,8 +430,7 @@ void Application::addDefaultSteps()
         // coordinator's state so far (nothing queued until the saved queue is
         // restored). An address opened from the bus meanwhile waits for the
         // launch request's handler like a second launch does.
-        MprisIntegration::setDefaultOpen(
-            [](QString request) -> QCoro::Task<> { co_await Intent::instance().play(std::move(request)); });
+        MprisIntegration::setDefaultOpen(playFromBus);
         coordinatorStarted() = true;
         co_await MprisIntegration::startFor(MediaPlayer::instance());
     });

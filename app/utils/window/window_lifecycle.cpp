@@ -82,7 +82,18 @@ QCoro::Task<bool> WindowLifecycle::runCloseFlow(bool force)
         }
         // A tag save cut short loses the user's edit: let it end first.
         co_await waitForSaves(force);
-        if (d.restored && d.restored()) {
+        // Taken first: a restore that a request held up may end while the
+        // request ends, and show what the user did not ask for.
+        const bool restored = d.restored && d.restored();
+        if (d.endRequests) {
+            try {
+                co_await d.endRequests();
+            } catch (...) {
+                platform::printError(lcWindowLifecycle(), QStringLiteral("windowCloseHandler: requests"),
+                                     std::current_exception());
+            }
+        }
+        if (restored) {
             if (d.playbackState && d.storePlaybackState) {
                 PlaybackState state = d.playbackState();
                 co_await d.storePlaybackState(std::move(state));

@@ -47,6 +47,10 @@ public:
         std::function<QCoro::Task<>(QString)> play;
         // Completes when no tag save runs any more.
         std::function<QCoro::Task<>()> waitForSaves;
+        // Ends the requests from outside still being opened (a bounded
+        // wait): one that has opened something shows all it opened, a
+        // folder all its files; nothing is opened after it.
+        std::function<QCoro::Task<>()> endRequests;
     };
 
     static constexpr std::chrono::milliseconds disposeTimeout{2000};
@@ -63,8 +67,8 @@ public:
     // Answers whether the window may close. While the library scans and force
     // is false: shows the warning, answers false once it is closed. Otherwise
     // lets a running tag save end (a forced close waits at most
-    // disposeTimeout), stores the playback state (only once it has been
-    // restored), disposes
+    // disposeTimeout), ends the requests being opened, stores the playback
+    // state (only when it had been restored as the close began), disposes
     // the player (waiting at most disposeTimeout), waits settleDelay and
     // answers true. An error is printed and the answer is true. A forced
     // request while the warning of a refused one is shown closes the

@@ -11,11 +11,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -819,6 +822,259 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
         bus.terminate();
         bus.waitForFinished(10000);
+    }
+
+    // A launch that opens nothing (a folder without audio, a missing file)
+    // leaves the stored queue at its place: its item comes back paused at
+    // 1:43, the close stores that position, and a plain start after it comes
+    // back there again. (Before, the queue came back at 0:00 and the stored
+    // state lost its position.)
+    void launchThatOpensNothingKeepsThePosition_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("folder without audio") << QStringLiteral("empty");
+        QTest::newRow("missing file") << QStringLiteral("gone.mp3");
+    }
+
+    void launchThatOpensNothingKeepsThePosition()
+    {
+        QFETCH(QString, request);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        request = dir.filePath(request);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("empty"))));
+
+        // The stored queue: three names of one long silent file, the second
+        // current at 1:43.
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        PlaybackState saved;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = dir.filePath(QStringLiteral("queued %1.wav").arg(i));
+            QVERIFY(QFile::link(longFile, name));
+            saved.playables << Playable{name, QFileInfo(name).fileName(), {}, {}};
+        }
+        saved.index = 1;
+        saved.position = std::chrono::seconds(103);
+        {
+            Configuration store(config);
+            testsupport::waitFor(store.refresh());
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = saved;
+            testsupport::waitFor(store.set(std::move(changes)));
+        }
+        const QString currentUrl = QUrl::fromLocalFile(saved.playables.at(1).uri).toString(QUrl::FullyEncoded);
+        // The media-player service's Position in ms, -1 while it names
+        // another item or does not answer.
+        auto shownPosition = [&] {
+            if (!mprisProperty(address, QStringLiteral("Metadata")).contains(currentUrl))
+                return qint64(-1);
+            const QString text = mprisProperty(address, QStringLiteral("Position"));
+            static const QRegularExpression number(QStringLiteral("int64 (\\d+)"));
+            const QRegularExpressionMatch match = number.match(text);
+            return match.hasMatch() ? match.captured(1).toLongLong() / 1000 : qint64(-1);
+        };
+        auto atItsPlace = [](qint64 ms) { return ms >= 102500 && ms <= 104000; };
+        auto stop = [](QProcess &process) {
+            ::kill(pid_t(process.processId()), SIGTERM);
+            return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000)
+                && process.exitCode() == 0;
+        };
+        auto storedAt = [&] {
+            const PlaybackState stored = storedPlaybackState(config);
+            return QStringLiteral("%1 at %2, %3 ms")
+                .arg(urisOf(stored).join(QLatin1Char(',')))
+                .arg(stored.index)
+                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(stored.position).count());
+        };
+        auto storedAtItsPlace = [&] {
+            const PlaybackState stored = storedPlaybackState(config);
+            return urisOf(stored) == urisOf(saved) && stored.index == 1
+                && atItsPlace(std::chrono::duration_cast<std::chrono::milliseconds>(stored.position).count());
+        };
+
+        // The launch: reported, and the stored item back at its place.
+        {
+            QProcess process;
+            QByteArray output;
+            QVERIFY(startProgram(process, output, environment, {request}));
+            QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnFailure: " + request.toUtf8()); }, 60000),
+                     output.right(3000).constData());
+            qint64 shown = -1;
+            const bool back = QTest::qWaitFor([&] { return atItsPlace(shown = shownPosition()); }, 30000);
+            QVERIFY2(back, qPrintable(QStringLiteral("shown at %1 ms; ").arg(shown) + QString::fromUtf8(output.right(2000))));
+            QVERIFY(mprisProperty(address, QStringLiteral("PlaybackStatus")).contains(QLatin1String("Paused")));
+            QVERIFY2(stop(process), output.right(3000).constData());
+            QVERIFY2(storedAtItsPlace(), qPrintable(storedAt()));
+        }
+        // A plain start after it.
+        {
+            QProcess process;
+            QByteArray output;
+            QVERIFY(startProgram(process, output, environment, {}));
+            qint64 shown = -1;
+            const bool back = QTest::qWaitFor([&] { return atItsPlace(shown = shownPosition()); }, 60000);
+            QVERIFY2(back, qPrintable(QStringLiteral("shown at %1 ms; ").arg(shown) + QString::fromUtf8(output.right(2000))));
+            QVERIFY2(stop(process), output.right(3000).constData());
+            QVERIFY2(storedAtItsPlace(), qPrintable(storedAt()));
+        }
+        bus.terminate();
+        bus.waitForFinished(10000);
+    }
+
+    // The first launch of a folder of 5,000 files, closed soon after: the
+    // next start has the folder's queue, whole, once its first file has
+    // played, and the queue before while nothing of it has; never a part of
+    // the folder. The close stops what is left of the open without errors.
+    // (Before, the folder was still being queued one file at a time for
+    // many seconds; a close meanwhile kept the queue before, although the
+    // folder played, and printed an error with a stack trace for every file
+    // still to add.)
+    void closeSoonAfterAFirstLaunchOfALargeFolder_data()
+    {
+        QTest::addColumn<bool>("oncePlaying");
+        QTest::newRow("once it plays") << true;
+        QTest::newRow("at once") << false;
+    }
+
+    void closeSoonAfterAFirstLaunchOfALargeFolder()
+    {
+        QFETCH(bool, oncePlaying);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        // The queue before: one long file.
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        PlaybackState before;
+        before.playables << Playable{longFile, QStringLiteral("long.wav"), {}, {}};
+        {
+            Configuration store(config);
+            testsupport::waitFor(store.refresh());
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = before;
+            testsupport::waitFor(store.set(std::move(changes)));
+        }
+        // The folder: 5,000 names of one short file, in the order of their
+        // names.
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
+        QVERIFY(writeSilentWav(shortFile, 20));
+        QStringList files;
+        for (int i = 0; i < 5000; ++i) {
+            files << folder + QStringLiteral("/track %1.wav").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(QFile::link(shortFile, files.last()));
+        }
+        const QString firstUrl = QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {folder}));
+        if (oncePlaying) {
+            const bool playing = QTest::qWaitFor([&] {
+                return mprisProperty(address, QStringLiteral("PlaybackStatus")).contains(QLatin1String("Playing"))
+                    && mprisProperty(address, QStringLiteral("Metadata")).contains(firstUrl);
+            }, 60000);
+            QVERIFY2(playing, output.right(3000).constData());
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return output.contains("Intent: play: Play: " + folder.toUtf8()); }, 60000),
+                     output.right(3000).constData());
+        }
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
+                 output.right(3000).constData());
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.right(3000).constData());
+
+        const PlaybackState stored = storedPlaybackState(config);
+        const QStringList storedUris = urisOf(stored);
+        const QString seen = QStringLiteral("%1 items stored, from %2").arg(storedUris.size()).arg(storedUris.value(0));
+        if (oncePlaying)
+            QVERIFY2(storedUris == files, qPrintable(seen));
+        else
+            QVERIFY2(storedUris == files || storedUris == urisOf(before), qPrintable(seen));
+        QVERIFY2(stored.index >= 0 && stored.index < storedUris.size(), qPrintable(seen));
+        QVERIFY2(!output.contains("has been disposed"), output.right(3000).constData());
+        QVERIFY2(!output.contains("Intent.play: "), output.right(3000).constData());
+    }
+
+    // OpenUri of a path where nothing is is reported as a launch of that
+    // path is ("Failed" in the log and the message), and the caller gets an
+    // error that says why. (Before, the caller got InvalidArgs with an empty
+    // body and nothing was reported.)
+    void openUriOfAMissingPathIsReported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file") << QStringLiteral("gone.mp3") << QStringLiteral("no such file");
+        QTest::newRow("folder") << QStringLiteral("gone") << QStringLiteral("no such file or folder");
+    }
+
+    void openUriOfAMissingPathIsReported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        const QString path = dir.filePath(name);
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {}));
+        QVERIFY2(QTest::qWaitFor([&] { return output.contains("Intent: play: Play: null."); }, 60000),
+                 output.right(3000).constData());
+        const QByteArray failed = "Intent: play: Failed: " + path.toUtf8() + ": " + reason.toUtf8();
+        const QByteArray message = "intentPlayOnFailure: " + path.toUtf8();
+
+        // A later launch of the path, handed over to the window.
+        QProcess launch;
+        launch.setProcessEnvironment(environment);
+        launch.start(QString::fromUtf8(SONARELL_PROGRAM), {path});
+        QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+        QVERIFY2(QTest::qWaitFor([&] { return output.count(message) == 1; }, 30000), output.right(3000).constData());
+        QCOMPARE(output.count(failed), 1);
+
+        // OpenUri of the same path: the same lines, and an error for the
+        // caller.
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                    QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                    QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"),
+                    QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+        QVERIFY(call.waitForFinished(30000));
+        const QString error = QString::fromUtf8(call.readAllStandardError());
+        QVERIFY2(call.exitCode() != 0, qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("org.freedesktop.DBus.Error.Failed: ")) && error.contains(path + QStringLiteral(": ") + reason),
+                 qPrintable(error));
+        QVERIFY2(QTest::qWaitFor([&] { return output.count(message) == 2; }, 30000), output.right(3000).constData());
+        QCOMPARE(output.count(failed), 2);
+
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // An argument no path or address comes near is refused at once with a
