@@ -7,7 +7,8 @@
 // from the bar grows it and leaves the page where it was, while a drag on
 // the top bar still scrolls the page; the selection's panel is gone while
 // the grown view is shown. A slow drag on an album tile is neither a tap nor
-// a long press where the view under it cannot scroll.
+// a long press where the view under it cannot scroll, and Escape shrinks the
+// grown view that a track played from the search view brought up.
 
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/localization/localization.h"
@@ -649,6 +650,99 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // After a track is played from the search view's results, the grown
+    // now-playing view lies over the window and the view gives way. The
+    // first Escape shrinks the grown view and leaves the library with the
+    // collapsed bar (the search view does not come back over it); the
+    // search bar opens the view again with its text. The close button of
+    // the grown view still brings the search view back.
+    void escapeShrinksTheGrownViewFirst()
+    {
+        useLayout(2, QSize(412, 915));
+        // The library's generated tracks have no files: no mix of them after
+        // the played ones.
+        ConfigurationChanges noMix;
+        noMix.nowPlayingStartMixAfterEnding = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(noMix)));
+        g_warnings.clear();
+        showCollapsedBar();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        // The albums tab at its top, the search bar in sight.
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = find(QStringLiteral("albumsGrid"))) != nullptr);
+        grid->setProperty("contentY", grid->property("originY"));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint"))
+                    && sceneRect(find(QStringLiteral("mobileSearchHint"))).top() >= 0);
+        // Plays the first track of the search view's results for "tone";
+        // the grown view then lies over the window.
+        const auto playFromTheSearchView = [&] {
+            QQuickItem *hint = nullptr;
+            QTRY_VERIFY((hint = find(QStringLiteral("mobileSearchHint"))) != nullptr);
+            // Once the search bar has stopped moving.
+            QRectF last;
+            QTRY_VERIFY(stacksIdle() && std::exchange(last, sceneRect(hint)) == sceneRect(hint) && last.top() >= 0);
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(hint).center().toPoint());
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+            QTRY_VERIFY(field->hasActiveFocus());
+            field->setProperty("text", QStringLiteral("tone"));
+            QQuickItem *screen = nullptr;
+            QTRY_VERIFY((screen = find(QStringLiteral("searchScreen"))) != nullptr);
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = findIn(screen, QStringLiteral("mobileItemRow"))) != nullptr);
+            QTest::qWait(300);
+            const int opened = m_hooks->open;
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(row).center().toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(m_hooks->open > opened, kTimeout);
+            // What the program's hook does once a queue is opened.
+            NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+            QTRY_COMPARE(percentage(), 1.0);
+            QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+            QTest::qWait(300);
+        };
+        playFromTheSearchView();
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(percentage(), 0.0);
+        QTest::qWait(400);
+        QVERIFY2(!find(QStringLiteral("mobileSearchField")), "the search view came back over the shrunk bar");
+        QCOMPARE(percentage(), 0.0);
+        const QRectF strip = stripRect();
+        QVERIFY(strip.height() > 0 && strip.bottom() <= m_window->height());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        // The search bar opens the view again with its text.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(find(QStringLiteral("mobileSearchHint"))).center().toPoint());
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("tone"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        // Escape there closes it.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+
+        // Shrunk by its close button, the grown view gives the search view
+        // back.
+        playFromTheSearchView();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY((close = find(QStringLiteral("appBarCloseButton"))) != nullptr);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(close).center().toPoint());
+        QTRY_COMPARE(percentage(), 0.0);
+        QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("tone"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        ConfigurationChanges mix;
+        mix.nowPlayingStartMixAfterEnding = true;
+        testsupport::waitFor(Configuration::instance().set(std::move(mix)));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestMobileBarPresses)
