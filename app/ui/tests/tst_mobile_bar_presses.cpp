@@ -7,10 +7,12 @@
 // from the bar grows it and leaves the page where it was, while a drag on
 // the top bar still scrolls the page; the selection's panel is gone while
 // the grown view is shown. A slow drag on an album tile is neither a tap nor
-// a long press where the view under it cannot scroll, and Escape shrinks the
-// grown view that a track played from the search view brought up.
+// a long press where the view under it cannot scroll, Escape shrinks the
+// grown view that a track played from the search view brought up, and
+// Ctrl+F does nothing (Space still plays).
 
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
 #include "app/state/selection.h"
@@ -18,6 +20,7 @@
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/library_chrome/library_chrome.h"
+#include "app/utils/window/keyboard_shortcuts.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 
@@ -28,6 +31,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -741,6 +745,40 @@ private slots:
         ConfigurationChanges mix;
         mix.nowPlayingStartMixAfterEnding = true;
         testsupport::waitFor(Configuration::instance().set(std::move(mix)));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+    // Ctrl+F and Ctrl+S reach the desktop's search field only: on the
+    // mobile layout they do nothing, and Space still plays and pauses after
+    // them.
+    void searchKeysDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F);
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S);
+    }
+    void searchKeysDoNothing()
+    {
+        QFETCH(int, key);
+        useLayout(2, QSize(412, 915));
+        g_warnings.clear();
+        showCollapsedBar();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        QTRY_VERIFY(!MediaPlayer::instance().playing());
+        // The program's actions behind the window's shortcuts.
+        ApplicationShortcutActions actions(m_window);
+        KeyboardShortcuts::instance().setActions(&actions);
+        const auto unset = qScopeGuard([] { KeyboardShortcuts::instance().setActions(nullptr); });
+        QQuickItem *focus = m_window->activeFocusItem();
+        QTest::keyClick(m_window, Qt::Key(key), Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(m_window->activeFocusItem(), focus);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().playing(), kTimeout);
+        testsupport::waitFor(MediaPlayer::instance().pause());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 };
