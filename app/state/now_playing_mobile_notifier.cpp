@@ -142,6 +142,7 @@ bool NowPlayingMobileNotifier::back()
     }
     if (maximized()) {
         minimizeNowPlayingBar();
+        emit shrunkByBack();
         return true;
     }
     return false;

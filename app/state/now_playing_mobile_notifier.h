@@ -65,12 +65,16 @@ public:
     // The navigation bar's visible fraction, 0 to 1 (limited to that range).
     Q_INVOKABLE void setBottomNavigationBarVisibility(double fraction);
     // The now-playing bar's part of a back request (Escape, the mouse's back
-    // button): an open queue panel closes, else a grown bar shrinks. True
-    // when it did one of them; false leaves the request to the router.
+    // button): an open queue panel closes, else a grown bar shrinks (and
+    // shrunkByBack() tells so). True when it did one of them; false leaves
+    // the request to the router.
     Q_INVOKABLE bool back();
 
 signals:
     void registrationsChanged();
+    // A back request shrinks the grown bar: what gave way to the grown view
+    // stays where the request leaves it (the back step is this one).
+    void shrunkByBack();
 
 private:
     NowPlayingMobileNotifier() = default;

@@ -58,7 +58,13 @@ Item {
             Qt.callLater(screen.settleSearchBar)
             settleAfterTransition.restart()
         }
-        function onFocusSearchRequested() { searchField.forceActiveFocus() }
+        // Ctrl+F and Ctrl+S: the desktop's search field. The mobile layout
+        // does not show it, and the keys do nothing there (the hidden field
+        // would take the keys typed after them).
+        function onFocusSearchRequested() {
+            if (!screen.mobile)
+                searchField.forceActiveFocus()
+        }
     }
     // The bar's tint and the floating sort button follow the scrolling
     // view's offset, also when the view is replaced (a re-sort builds a new

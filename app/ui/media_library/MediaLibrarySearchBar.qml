@@ -15,7 +15,7 @@ import Sonarell.Utils
 // from the view (a tile, a link, "see all") takes its place; going back from
 // that page shows the view again with its text and results. Playing a track
 // from it gives way to the grown now-playing view, and the view comes back
-// when that shrinks.
+// when that shrinks, unless a back request (Escape) shrank it.
 Item {
     id: root
     objectName: "mobileSearchBar"
@@ -169,10 +169,21 @@ Item {
         }
     }
     // The now-playing view of the mobile bar grows over the window when a
-    // track is played from the view: the view gives way until it shrinks.
+    // track is played from the view: the view gives way until it shrinks
+    // (its close button, a drag down). A back request (Escape, the mouse's
+    // back button) that shrinks it is a step back of its own: the library
+    // with the collapsed bar shows, and the view opens again, with its
+    // text, from the search bar.
     readonly property var nowPlayingBar: Rendering.isMaterial3 ? NowPlayingMobileNotifier.m3NowPlayingBar
                                                                : NowPlayingMobileNotifier.m2NowPlayingBar
     readonly property bool nowPlayingGrown: nowPlayingBar ? nowPlayingBar.percentage > 0 : false
+    Connections {
+        target: NowPlayingMobileNotifier
+        function onShrunkByBack() {
+            if (root.suspended && root.suspended.nowPlaying)
+                root.suspended = null
+        }
+    }
     onNowPlayingGrownChanged: {
         if (nowPlayingGrown && searchView.visible) {
             root.suspended = { text: field.text, at: root.openedAt, nowPlaying: true }

@@ -6,9 +6,13 @@
 // of a page's collapsed top bar plays no row scrolled under it, a drag up
 // from the bar grows it and leaves the page where it was, while a drag on
 // the top bar still scrolls the page; the selection's panel is gone while
-// the grown view is shown.
+// the grown view is shown. A slow drag on an album tile is neither a tap nor
+// a long press where the view under it cannot scroll, Escape shrinks the
+// grown view that a track played from the search view brought up, and
+// Ctrl+F does nothing (Space still plays).
 
 #include "app/core/media_player/tests/media_player_test_support.h"
+#include "app/core/startup/application_shortcuts.h"
 #include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
 #include "app/state/selection.h"
@@ -16,15 +20,18 @@
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/library_chrome/library_chrome.h"
+#include "app/utils/window/keyboard_shortcuts.h"
 #include "app/utils/window/tests/test_helpers.h"
 #include "medialibrary/src/impl/filesystem/database.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +39,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace mediaplayertest;
 
@@ -248,6 +256,41 @@ class TestMobileBarPresses : public QObject
         for (int step = 1; step <= steps; ++step)
             QTest::mouseMove(m_window, (from + by * step / steps).toPoint(), 10);
         QTest::mouseRelease(m_window, Qt::LeftButton, {}, (from + by).toPoint(), 10);
+    }
+
+    // A slow drag by `by`, 4 px every 20 ms, by mouse or by touch.
+    void slowDrag(const QPointF &from, const QPointF &by, bool touch)
+    {
+        const int steps = std::max(1, int(std::hypot(by.x(), by.y()) / 4));
+        if (!touch) {
+            QTest::mouseMove(m_window, from.toPoint(), 10);
+            QTest::mousePress(m_window, Qt::LeftButton, {}, from.toPoint(), 10);
+            for (int step = 1; step <= steps; ++step)
+                QTest::mouseMove(m_window, (from + by * step / steps).toPoint(), 20);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, (from + by).toPoint(), 20);
+            return;
+        }
+        static QPointingDevice *screen = QTest::createTouchDevice();
+        QTest::touchEvent(m_window, screen).press(0, from.toPoint(), m_window);
+        for (int step = 1; step <= steps; ++step) {
+            QTest::qWait(20);
+            QTest::touchEvent(m_window, screen).move(0, (from + by * step / steps).toPoint(), m_window);
+        }
+        QTest::qWait(20);
+        QTest::touchEvent(m_window, screen).release(0, (from + by).toPoint(), m_window);
+    }
+    // The first album tile whose press area lies whole inside the band
+    // [top, bottom] of the window, or null.
+    QQuickItem *albumTileWithin(QQuickItem *under, qreal top, qreal bottom) const
+    {
+        QList<QQuickItem *> areas;
+        collect(under, [](QQuickItem *item) { return item->objectName() == QLatin1String("albumTapArea"); }, areas);
+        for (QQuickItem *area : std::as_const(areas)) {
+            const QRectF rect = sceneRect(area);
+            if (rect.top() >= top && rect.bottom() <= bottom && rect.left() >= 0 && rect.right() <= m_window->width())
+                return area;
+        }
+        return nullptr;
     }
 
 private slots:
@@ -507,6 +550,237 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 
+    // A slow drag on an album tile where the view under it cannot scroll
+    // that way (down at the top of the albums grid, up at the end of an
+    // artist's page) is a drag: it opens neither the tile's menu nor its
+    // page, by mouse and by touch.
+    void slowDragOnATileIsNoLongPress_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("touch");
+        QTest::newRow("albums grid top, mouse") << "albums" << false;
+        QTest::newRow("albums grid top, touch") << "albums" << true;
+        QTest::newRow("artist page end, mouse") << "artist" << false;
+        QTest::newRow("artist page end, touch") << "artist" << true;
+    }
+    void slowDragOnATileIsNoLongPress()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, touch);
+        useLayout(2, QSize(412, 915));
+        // (Played on, the queue would reach the library's generated tracks,
+        // which have no files.)
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        g_warnings.clear();
+        showCollapsedBar();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        QQuickItem *flick = nullptr;
+        // Clear of the search bar above and the now-playing bar below.
+        const qreal top = 140;
+        const qreal bottom = stripRect().top() - 8;
+        if (where == QLatin1String("albums")) {
+            QTRY_VERIFY((flick = find(QStringLiteral("albumsGrid"))) != nullptr);
+            flick->setProperty("contentY", flick->property("originY"));
+        } else {
+            testsupport::waitFor(LibraryNavigation::navigateToArtist(ApplicationMediaLibrary::instance(),
+                                                                      {QStringLiteral("Artist 3")}));
+            QDeadlineTimer deadline(20000);
+            while (!deadline.hasExpired()) {
+                QQuickItem *screen = find(QStringLiteral("artistScreen"));
+                flick = findIn(screen, QStringLiteral("heroFlickable"));
+                if (flick && flick->property("interactive").toBool() && stacksIdle()
+                    && findIn(screen, QStringLiteral("albumTapArea")))
+                    break;
+                flick = nullptr;
+                QTest::qWait(20);
+            }
+            QVERIFY(flick);
+            // At the page's end, its last tiles made.
+            QTRY_VERIFY(flick->property("contentHeight").toReal() > flick->height() + 300);
+            const auto end = [flick] {
+                return flick->property("originY").toReal() + flick->property("contentHeight").toReal() - flick->height();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT((flick->setProperty("contentY", end()), QTest::qWait(50),
+                                      std::abs(flick->property("contentY").toReal() - end()) < 1
+                                          && !flick->property("moving").toBool()),
+                                     10000);
+            QTest::qWait(300);
+        }
+        QQuickItem *area = nullptr;
+        QTRY_VERIFY((area = albumTileWithin(flick, top, bottom)) != nullptr);
+        const QRectF rect = sceneRect(area);
+        // Within the tile all the way: 200 px where it is that tall.
+        const qreal distance = std::min(200.0, rect.height() - 40);
+        const bool down = where == QLatin1String("albums");
+        const QPointF from(rect.center().x(), down ? rect.top() + 20 : rect.bottom() - 20);
+        const qreal before = flick->property("contentY").toReal();
+        const QString location = router.location();
+        const QStringList queue = queueUris();
+
+        slowDrag(from, QPointF(0, down ? distance : -distance), touch);
+        // What a long press would have opened has had the time to.
+        QTest::qWait(1200);
+        QVERIFY2(!find(QStringLiteral("sheetList")), "the tile's menu opened");
+        QCOMPARE(router.location(), location);
+        QCOMPARE(queueUris(), queue);
+        QVERIFY2(std::abs(flick->property("contentY").toReal() - before) < 1,
+                 qPrintable(QStringLiteral("%1 after, %2 before").arg(flick->property("contentY").toReal()).arg(before)));
+
+        // A long press without moving still opens it; a tap still opens the
+        // album.
+        const QPointF centre = sceneRect(area).center();
+        if (touch) {
+            static QPointingDevice *screen = QTest::createTouchDevice();
+            QTest::touchEvent(m_window, screen).press(0, centre.toPoint(), m_window);
+            QTest::qWait(1200);
+            QTest::touchEvent(m_window, screen).release(0, centre.toPoint(), m_window);
+        } else {
+            QTest::mousePress(m_window, Qt::LeftButton, {}, centre.toPoint());
+            QTest::qWait(1200);
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre.toPoint());
+        }
+        QTRY_VERIFY(find(QStringLiteral("sheetList")));
+        QTRY_VERIFY(find(QStringLiteral("sheetEntry0")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("sheetList")));
+        QCOMPARE(router.location(), location);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(stacksIdle());
+        router.go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(stacksIdle());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // After a track is played from the search view's results, the grown
+    // now-playing view lies over the window and the view gives way. The
+    // first Escape shrinks the grown view and leaves the library with the
+    // collapsed bar (the search view does not come back over it); the
+    // search bar opens the view again with its text. The close button of
+    // the grown view still brings the search view back.
+    void escapeShrinksTheGrownViewFirst()
+    {
+        useLayout(2, QSize(412, 915));
+        // The library's generated tracks have no files: no mix of them after
+        // the played ones.
+        ConfigurationChanges noMix;
+        noMix.nowPlayingStartMixAfterEnding = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(noMix)));
+        g_warnings.clear();
+        showCollapsedBar();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        // The albums tab at its top, the search bar in sight.
+        QQuickItem *grid = nullptr;
+        QTRY_VERIFY((grid = find(QStringLiteral("albumsGrid"))) != nullptr);
+        grid->setProperty("contentY", grid->property("originY"));
+        QTRY_VERIFY(find(QStringLiteral("mobileSearchHint"))
+                    && sceneRect(find(QStringLiteral("mobileSearchHint"))).top() >= 0);
+        // Plays the first track of the search view's results for "tone";
+        // the grown view then lies over the window.
+        const auto playFromTheSearchView = [&] {
+            QQuickItem *hint = nullptr;
+            QTRY_VERIFY((hint = find(QStringLiteral("mobileSearchHint"))) != nullptr);
+            // Once the search bar has stopped moving.
+            QRectF last;
+            QTRY_VERIFY(stacksIdle() && std::exchange(last, sceneRect(hint)) == sceneRect(hint) && last.top() >= 0);
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(hint).center().toPoint());
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+            QTRY_VERIFY(field->hasActiveFocus());
+            field->setProperty("text", QStringLiteral("tone"));
+            QQuickItem *screen = nullptr;
+            QTRY_VERIFY((screen = find(QStringLiteral("searchScreen"))) != nullptr);
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = findIn(screen, QStringLiteral("mobileItemRow"))) != nullptr);
+            QTest::qWait(300);
+            const int opened = m_hooks->open;
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(row).center().toPoint());
+            QTRY_VERIFY_WITH_TIMEOUT(m_hooks->open > opened, kTimeout);
+            // What the program's hook does once a queue is opened.
+            NowPlayingMobileNotifier::instance().maximizeNowPlayingBar();
+            QTRY_COMPARE(percentage(), 1.0);
+            QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+            QTest::qWait(300);
+        };
+        playFromTheSearchView();
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(percentage(), 0.0);
+        QTest::qWait(400);
+        QVERIFY2(!find(QStringLiteral("mobileSearchField")), "the search view came back over the shrunk bar");
+        QCOMPARE(percentage(), 0.0);
+        const QRectF strip = stripRect();
+        QVERIFY(strip.height() > 0 && strip.bottom() <= m_window->height());
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        // The search bar opens the view again with its text.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(find(QStringLiteral("mobileSearchHint"))).center().toPoint());
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("tone"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        // Escape there closes it.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+
+        // Shrunk by its close button, the grown view gives the search view
+        // back.
+        playFromTheSearchView();
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY((close = find(QStringLiteral("appBarCloseButton"))) != nullptr);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(close).center().toPoint());
+        QTRY_COMPARE(percentage(), 0.0);
+        QTRY_VERIFY((field = find(QStringLiteral("mobileSearchField"))) != nullptr);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("tone"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("mobileSearchField")));
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        ConfigurationChanges mix;
+        mix.nowPlayingStartMixAfterEnding = true;
+        testsupport::waitFor(Configuration::instance().set(std::move(mix)));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+    // Ctrl+F and Ctrl+S reach the desktop's search field only: on the
+    // mobile layout they do nothing, and Space still plays and pauses after
+    // them.
+    void searchKeysDoNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F);
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S);
+    }
+    void searchKeysDoNothing()
+    {
+        QFETCH(int, key);
+        useLayout(2, QSize(412, 915));
+        g_warnings.clear();
+        showCollapsedBar();
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        QTRY_VERIFY(!MediaPlayer::instance().playing());
+        // The program's actions behind the window's shortcuts.
+        ApplicationShortcutActions actions(m_window);
+        KeyboardShortcuts::instance().setActions(&actions);
+        const auto unset = qScopeGuard([] { KeyboardShortcuts::instance().setActions(nullptr); });
+        QQuickItem *focus = m_window->activeFocusItem();
+        QTest::keyClick(m_window, Qt::Key(key), Qt::ControlModifier);
+        QTest::qWait(300);
+        QCOMPARE(m_window->activeFocusItem(), focus);
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(MediaPlayer::instance().playing(), kTimeout);
+        testsupport::waitFor(MediaPlayer::instance().pause());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestMobileBarPresses)

@@ -150,7 +150,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 color: Layouts.theme.colorScheme.onSurface
-                opacity: tapArea.pressed ? 0.10 : tapArea.containsMouse ? 0.04 : 0
+                opacity: tapArea.pressed && !tapArea.moved ? 0.10 : tapArea.containsMouse ? 0.04 : 0
             }
 
             // A title or artist cut to the line shows whole on hover.
@@ -210,15 +210,15 @@ Item {
         }
     }
 
-    MouseArea {
+    TileTapArea {
         id: tapArea
         objectName: "albumTapArea"
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         acceptedButtons: Qt.LeftButton
-        onClicked: tile.open()
-        onPressAndHold: if (Rendering.isMobile) tile.showMenu(null)
+        onTapped: tile.open()
+        onLongPressed: if (Rendering.isMobile) tile.showMenu(null)
     }
 
     ContextMenuListener {

@@ -212,10 +212,10 @@ Item {
                 height: 1
                 color: Layouts.theme.dividerColor
             }
-            MouseArea {
+            TileTapArea {
                 anchors.fill: parent
-                onClicked: tile.open()
-                onPressAndHold: tile.showMenu(null)
+                onTapped: tile.open()
+                onLongPressed: tile.showMenu(null)
             }
             Row {
                 y: 1
@@ -278,10 +278,10 @@ Item {
                 RoundPicture {
                     side: tile.itemWidth
                     decode: tile.decodeWidth
-                    MouseArea {
+                    TileTapArea {
                         anchors.fill: parent
-                        onClicked: tile.open()
-                        onPressAndHold: tile.showMenu(null)
+                        onTapped: tile.open()
+                        onLongPressed: tile.showMenu(null)
                     }
                 }
             }

@@ -125,10 +125,10 @@ Item {
                 height: 1
                 color: Layouts.theme.dividerColor
             }
-            MouseArea {
+            TileTapArea {
                 anchors.fill: parent
-                onClicked: tile.open()
-                onPressAndHold: tile.showMenu(null)
+                onTapped: tile.open()
+                onLongPressed: tile.showMenu(null)
             }
             Row {
                 y: 1
@@ -207,10 +207,10 @@ Item {
                        : Layouts.theme.textTheme.titleSmall).font
                 color: tile.textColor
             }
-            MouseArea {
+            TileTapArea {
                 anchors.fill: parent
-                onClicked: tile.open()
-                onPressAndHold: tile.showMenu(null)
+                onTapped: tile.open()
+                onLongPressed: tile.showMenu(null)
             }
         }
     }

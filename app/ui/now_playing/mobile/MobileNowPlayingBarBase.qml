@@ -90,6 +90,20 @@ Item {
     function cover(uri, revision) {
         return uri && revision >= 0 ? CoverResolver.coverForUri(uri) : ""
     }
+    // Counts the new queues. The cover pages and the carousel's items keep
+    // their views when a new queue comes (the same index then stands for
+    // another item): their pictures read this so that they follow it.
+    property int queueRevision: 0
+    Connections {
+        target: MediaPlayer
+        function onPlayablesChanged() { root.queueRevision += 1 }
+    }
+    // The picture of the queue item at index, for the pages and the carousel.
+    function coverAt(index, queueRevision, coverRevision) {
+        if (index < 0 || index >= MediaPlayer.playables.count || queueRevision < 0)
+            return ""
+        return cover(MediaPlayer.playables.get(index).uri, coverRevision)
+    }
 
     // After each change of the fraction: a collapsed bar closes its queue
     // panel, and the library's bottom navigation fades out by half way.
@@ -377,12 +391,13 @@ Item {
                             itemCount: MediaPlayer.playables.count
                             itemBuilder: Component {
                                 Image {
+                                    objectName: "coverPageImage"
                                     readonly property int pageIndex: parent ? parent.index : -1
                                     asynchronous: true
                                     fillMode: Image.PreserveAspectCrop
                                     sourceSize.width: Math.round(root.width)
                                     sourceSize.height: Math.round(root.width)
-                                    source: pageIndex >= 0 && root.width > 0 ? root.cover(MediaPlayer.playables.get(pageIndex).uri, CoverResolver.revision) : ""
+                                    source: root.width > 0 ? root.coverAt(pageIndex, root.queueRevision, CoverResolver.revision) : ""
                                     opacity: mini.percentage === 1 ? 1 : 0
                                     Behavior on opacity {
                                         enabled: parent && parent.index !== MediaPlayer.index && root.slowDuration > 0
@@ -421,12 +436,13 @@ Item {
                         itemCount: MediaPlayer.playables.count
                         itemBuilder: Component {
                             Image {
+                                objectName: "carouselCoverImage"
                                 readonly property int itemIndex: parent ? parent.index : -1
                                 asynchronous: true
                                 fillMode: Image.PreserveAspectCrop
                                 sourceSize.width: Math.round(root.width)
                                 sourceSize.height: Math.round(root.width)
-                                source: itemIndex >= 0 && root.width > 0 ? root.cover(MediaPlayer.playables.get(itemIndex).uri, CoverResolver.revision) : ""
+                                source: root.width > 0 ? root.coverAt(itemIndex, root.queueRevision, CoverResolver.revision) : ""
                                 opacity: mini.percentage === 1 ? 1 : 0
                                 Behavior on opacity {
                                     enabled: itemIndex !== MediaPlayer.index && root.slowDuration > 0

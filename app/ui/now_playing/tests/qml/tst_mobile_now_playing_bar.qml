@@ -473,6 +473,77 @@ Item {
             }
         }
 
+        // The pictures the grown view shows now, by queue index: the
+        // carousel's items (Material 3) or the built pages (Material 2).
+        function shownCovers(bar) {
+            const name = bar.material3 ? "carouselCoverImage" : "coverPageImage"
+            const found = {}
+            const walk = (item) => {
+                if (item.objectName === name) {
+                    const index = bar.material3 ? item.itemIndex : item.pageIndex
+                    // (A carousel item out of the slots shows nothing.)
+                    if (index >= 0 && (!bar.material3 || item.parent.parent.parent.parent.visible))
+                        found[index] = String(item.source)
+                }
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(bar.grownView.item)
+            return found
+        }
+        // The picture address of a queue item as an image reads it.
+        function coverAddress(index) {
+            probeHolder.probe = CoverResolver.coverForUri(MediaPlayer.playables.get(index).uri)
+            return String(probeHolder.probe)
+        }
+        QtObject {
+            id: probeHolder
+            property url probe
+        }
+        // Every picture of the grown view is the cover of the queue item it
+        // stands for: the lead one the playing item's (the moving cover's,
+        // which the collapsed strip shows), the small ones beside it their
+        // items', also after a new queue of the same length replaced the
+        // old one at the same index, and after Next.
+        function checkCovers(bar, when) {
+            const view = bar.material3 ? bar.grownView.item.carousel : findChild(bar.grownView.item, "coverPages")
+            verify(view, when)
+            if (bar.material3)
+                tryVerify(() => !view.moving && Math.abs(view.currentItem - MediaPlayer.index) < 0.001, 5000, when)
+            else
+                tryVerify(() => !view.animating, 5000, when)
+            const shown = shownCovers(bar)
+            const lead = MediaPlayer.index
+            verify(shown[lead] !== undefined, when + ": the playing item is shown")
+            compare(shown[lead], coverAddress(lead), when + ": the playing item's picture")
+            compare(shown[lead], String(findChild(bar, "movingCoverImage").source), when + ": the strip's picture")
+            if (bar.material3)
+                verify(shown[lead + 1] !== undefined, when + ": the next item is shown")
+            for (const index in shown)
+                compare(shown[index], coverAddress(Number(index)), when + ": the picture of item " + index)
+        }
+        function test_coversFollowTheQueue_data() {
+            return [{ tag: "Material 2", standard: 2 }, { tag: "Material 3", standard: 3 }]
+        }
+        function test_coversFollowTheQueue(data) {
+            TestHost.open("ABC", false, false, 0)
+            const bar = makeBar(data.standard)
+            grown(bar)
+            checkCovers(bar, "first queue")
+            // Another queue as long as the first, played from its first item.
+            TestHost.open("DEA", false, false, 0)
+            tryCompare(MediaPlayer.playables, "count", 3)
+            checkCovers(bar, "new queue")
+            // Shrunk and grown again.
+            bar.minimizeNowPlayingBar()
+            tryCompare(bar, "percentage", 0)
+            grown(bar)
+            checkCovers(bar, "grown again")
+            MediaPlayer.requestNext()
+            tryCompare(MediaPlayer, "index", 1, 20000)
+            checkCovers(bar, "next")
+        }
+
         function test_carouselTapJumps() {
             TestHost.open("ABC", false, false)
             const bar = makeBar(3)
