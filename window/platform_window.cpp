@@ -166,17 +166,18 @@ void PlatformWindow::setIsFullscreen(bool enabled)
         // Full screen over the maximised state, which the window keeps: the
         // desktop is not asked to restore the window first (which it reports
         // as a normal window for a moment), and leaving full screen gives
-        // back the state the window had (also when it is asked for again
-        // while the window is still on its way out).
-        const Qt::WindowStates states = window->windowStates();
+        // back the state the window had. A window still on its way back to
+        // the maximised state (a third tap soon after the second) counts as
+        // maximised.
+        const bool maximized = std::exchange(m_awaitingMaximized, false)
+            || (window->windowStates() & Qt::WindowMaximized);
         m_leavingFullscreen = false;
-        m_awaitingMaximized = false;
         m_awaitingTimer.stop();
         m_restoringNormal = 0;
-        m_maximizedBeforeFullscreen = bool(states & Qt::WindowMaximized);
+        m_maximizedBeforeFullscreen = maximized;
         expectFullscreen();
         m_askingForState = true;
-        window->setWindowStates((states & Qt::WindowMaximized) | Qt::WindowFullScreen);
+        window->setWindowStates(maximized ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowFullScreen);
         window->setVisible(true);
         m_askingForState = false;
         window->requestActivate();
