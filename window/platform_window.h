@@ -121,6 +121,8 @@ private:
     // Full screen was left for the maximised state, which the desktop has
     // not reported yet.
     bool m_awaitingMaximized = false;
+    // Ends that wait for a desktop that reports nothing (the window asked
+    // for the state it has).
     QTimer m_awaitingTimer;
     // The window's state is being asked for here (its changes are not the
     // desktop's reports).
