@@ -28,8 +28,31 @@ PlatformWindow::PlatformWindow(QQuickWindow *window, QString storagePath, QObjec
         emit minimizedChanged(bool(states & Qt::WindowMinimized));
         emit maximizedChanged(bool(states & Qt::WindowMaximized));
         emit fullscreenChanged(bool(states & Qt::WindowFullScreen));
+        if (m_askingForState)
+            return;
+        if (states & (Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
+        if (states & Qt::WindowMaximized) {
+            // The desktop reports the window maximised again after full
+            // screen, which it asked for: the desktop took it through the
+            // normal state on the way (at the size it had in full screen) and
+            // may keep that as the geometry to restore it to.
+            if (std::exchange(m_awaitingMaximized, false)) {
+                m_normalAfterFullscreen = true;
+                m_awaitingTimer.stop();
+                endFullscreen();
+            }
+        } else if (!m_awaitingMaximized) {
+            restoredFromMaximized();
+        }
     });
     connect(window, &QWindow::screenChanged, this, &PlatformWindow::applyMinimumSize);
+    m_awaitingTimer.setSingleShot(true);
+    m_awaitingTimer.setInterval(1000);
+    connect(&m_awaitingTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_awaitingMaximized, false))
+            endFullscreen();
+    });
 }
 
 PlatformWindow::~PlatformWindow() = default;
@@ -69,7 +92,10 @@ void PlatformWindow::applyMinimumSize()
     // desktop's title bar and frame around the window (known once the
     // window is shown; applied again then).
     QScreen *screen = window->screen();
-    const QMargins frame = window->frameMargins();
+    // A full-screen window has no frame; the one it had is the one to leave
+    // room for.
+    const bool settling = settlingFromFullscreen();
+    const QMargins frame = settling ? m_appliedFrame : window->frameMargins();
     const QSize available = screen ? screen->availableSize().shrunkBy(frame) : QSize();
     const bool fits = available.isValid() && !available.isEmpty();
     if (fits)
@@ -82,7 +108,8 @@ void PlatformWindow::applyMinimumSize()
     // A normal window that does not fit (its first or saved size with the
     // frame) comes back inside the area.
     const Qt::WindowStates states = window->windowStates();
-    if (fits && window->isVisible() && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    if (fits && !settling && window->isVisible()
+        && !(states & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         fitInside(screen->availableGeometry(), frame, available);
 }
 
@@ -139,22 +166,105 @@ void PlatformWindow::setIsFullscreen(bool enabled)
         // Full screen over the maximised state, which the window keeps: the
         // desktop is not asked to restore the window first (which it reports
         // as a normal window for a moment), and leaving full screen gives
-        // back the state the window had.
-        const Qt::WindowStates states = window->windowStates();
-        m_maximizedBeforeFullscreen = bool(states & Qt::WindowMaximized);
+        // back the state the window had. A window still on its way back to
+        // the maximised state (a third tap soon after the second) counts as
+        // maximised.
+        const bool maximized = std::exchange(m_awaitingMaximized, false)
+            || (window->windowStates() & Qt::WindowMaximized);
+        m_leavingFullscreen = false;
+        m_awaitingTimer.stop();
+        m_restoringNormal = 0;
+        m_maximizedBeforeFullscreen = maximized;
         expectFullscreen();
-        window->setWindowStates((states & Qt::WindowMaximized) | Qt::WindowFullScreen);
+        m_askingForState = true;
+        window->setWindowStates(maximized ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowFullScreen);
         window->setVisible(true);
+        m_askingForState = false;
         window->requestActivate();
         return;
     }
     const bool maximized = m_maximizedBeforeFullscreen.value_or(lastMaximized());
     m_maximizedBeforeFullscreen.reset();
-    endFullscreen();
+    // Back to the maximised state, the desktop may take the window through
+    // the normal state on the way (reported as such): until it reports the
+    // window maximised, the state and geometry to keep stay those from
+    // before. A desktop that reports nothing (the window asked for that
+    // state) leaves it so for a second.
+    if (maximized) {
+        m_awaitingTimer.start();
+    } else {
+        endFullscreen();
+    }
+    // Until the desktop has framed the window again, the minimum and the fit
+    // wait for the frame.
+    m_leavingFullscreen = true;
+    m_awaitingMaximized = maximized;
+    m_askingForState = true;
     if (maximized)
         window->showMaximized();
     else
         window->showNormal();
+    m_askingForState = false;
+}
+
+void PlatformWindow::restoredFromMaximized()
+{
+    if (!std::exchange(m_normalAfterFullscreen, false))
+        return;
+    // The desktop may still be on its way to the geometry it restores to:
+    // the window's own is asked for again while the desktop's moves give it
+    // the whole screen, a few times at most.
+    m_restoringNormal = 3;
+    restoreNormalGeometry();
+}
+
+void PlatformWindow::restoreNormalGeometry()
+{
+    QQuickWindow *window = this->window();
+    const std::optional<QRect> normal = normalGeometry();
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen || !normal || normal->isEmpty()
+        || (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        m_restoringNormal = 0;
+        return;
+    }
+    // What the desktop lost gives the window the whole available area (as
+    // when maximised); a geometry of the user's stays.
+    const QSize outer = window->geometry().marginsAdded(window->frameMargins()).size();
+    const QSize area = screen->availableSize();
+    if (outer.width() < area.width() || outer.height() < area.height())
+        return;
+    if (positionsKnown() ? window->geometry() == *normal : window->size() == normal->size())
+        return;
+    --m_restoringNormal;
+    // A minimum the window was given while maximised (with a smaller frame)
+    // would hold it at the larger size: the smaller one first.
+    const QSize minimum = window->minimumSize().boundedTo(normal->size());
+    if (minimum != window->minimumSize())
+        window->setMinimumSize(minimum);
+    if (positionsKnown())
+        window->setGeometry(*normal);
+    else
+        window->resize(normal->size());
+}
+
+bool PlatformWindow::settlingFromFullscreen()
+{
+    QQuickWindow *window = this->window();
+    if (!window)
+        return false;
+    const Qt::WindowStates states = window->windowStates();
+    if (states & Qt::WindowFullScreen)
+        return true;
+    if (!m_leavingFullscreen)
+        return inFullscreen();
+    // Out once the desktop has framed the window again at a size other than
+    // the screen's.
+    const QScreen *screen = window->screen();
+    const bool framed = !window->frameMargins().isNull() || (states & Qt::WindowMaximized);
+    if (framed && !(screen && window->geometry() == screen->geometry()))
+        m_leavingFullscreen = false;
+    return m_leavingFullscreen;
 }
 
 bool PlatformWindow::fullscreen() const
@@ -232,14 +342,17 @@ bool PlatformWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Expose:
             // The frame the desktop put around the window is known now.
-            if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
+            if (!settlingFromFullscreen() && !m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
                 m_appliedFrame = window->frameMargins();
                 applyMinimumSize();
             }
             break;
         case QEvent::Move:
         case QEvent::Resize: {
-            if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
+            if (settlingFromFullscreen()) {
+                // A full-screen window has no frame: the minimum and the fit
+                // wait until the desktop has framed it again.
+            } else if (!m_minimumSize.isEmpty() && window->frameMargins() != m_appliedFrame) {
                 m_appliedFrame = window->frameMargins();
                 applyMinimumSize();
             } else if (event->type() == QEvent::Resize && tooLargeForTheScreen()) {
@@ -250,6 +363,8 @@ bool PlatformWindow::eventFilter(QObject *watched, QEvent *event)
                 // desktop may), or it was asked for it. Fitted again.
                 applyMinimumSize();
             }
+            if (m_restoringNormal)
+                restoreNormalGeometry();
             const QRect geometry = window->geometry();
             emit positionChanged(QPointF(geometry.topLeft()));
             emit rectChanged(QRectF(geometry));

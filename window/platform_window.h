@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -88,6 +89,15 @@ protected:
 private:
     void onClosing(QQuickCloseEvent *event);
     void applyMinimumSize();
+    // Whether the window is full screen or on its way out of it (not yet
+    // framed again by the desktop at a size other than the screen's): its
+    // frame margins then say nothing of the frame it will have.
+    bool settlingFromFullscreen();
+    // The desktop has restored the window from the maximised state.
+    void restoredFromMaximized();
+    // Asks for the normal geometry from before full screen while the
+    // desktop's restore takes the window elsewhere.
+    void restoreNormalGeometry();
     // A normal, framed window whose size with the frame exceeds the screen's
     // available area.
     bool tooLargeForTheScreen() const;
@@ -106,4 +116,20 @@ private:
     // Whether the window was maximised when it was made full screen here;
     // empty while it is not.
     std::optional<bool> m_maximizedBeforeFullscreen;
+    // Full screen was left and the desktop has not framed the window again.
+    bool m_leavingFullscreen = false;
+    // Full screen was left for the maximised state, which the desktop has
+    // not reported yet.
+    bool m_awaitingMaximized = false;
+    // Ends that wait for a desktop that reports nothing (the window asked
+    // for the state it has).
+    QTimer m_awaitingTimer;
+    // The window's state is being asked for here (its changes are not the
+    // desktop's reports).
+    bool m_askingForState = false;
+    // The window came back from full screen maximised: once restored, it is
+    // given its normal geometry from before.
+    bool m_normalAfterFullscreen = false;
+    // How many more times the normal geometry is asked for after a restore.
+    int m_restoringNormal = 0;
 };

@@ -264,6 +264,26 @@ void WindowState::onWindowStateChanged(Qt::WindowState)
     }
 }
 
+void WindowState::expectFullscreen()
+{
+    // A move or resize of a moment ago is not committed yet: the geometry
+    // the window has now is the one to give back and to save meanwhile.
+    if (!std::exchange(m_inFullscreen, true) && m_window && isNormal(m_window->windowStates())
+        && m_window->isVisible()) {
+        m_normalGeometryCommit.stop();
+        const QRect geometry = m_window->geometry();
+        if (std::exchange(m_normalGeometry, geometry) != geometry)
+            changed();
+    }
+}
+
+void WindowState::endFullscreen()
+{
+    if (!std::exchange(m_inFullscreen, false) || !m_window)
+        return;
+    onWindowStateChanged(m_window->windowState());
+}
+
 void WindowState::commitNormalGeometry()
 {
     if (!m_window || !isNormal(m_window->windowStates()))

@@ -89,10 +89,13 @@ protected:
     bool lastMaximized() const { return m_lastMaximized; }
     // Full screen was asked for: until it is left (endFullscreen()), the
     // states the desktop passes through (a maximised window restored for a
-    // moment on the way) leave the maximised state to keep as it was.
-    void expectFullscreen() { m_inFullscreen = true; }
-    // Full screen is left: the states reported from now on are the window's.
-    void endFullscreen() { m_inFullscreen = false; }
+    // moment on the way) leave the maximised state and the normal geometry
+    // to keep as they were. A normal window's geometry is kept as it is now.
+    void expectFullscreen();
+    // Full screen is left: the states reported from now on are the window's,
+    // beginning with the one it has now.
+    void endFullscreen();
+    bool inFullscreen() const { return m_inFullscreen; }
 
 private:
     void onWindowStateChanged(Qt::WindowState state);

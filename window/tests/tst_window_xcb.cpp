@@ -214,6 +214,77 @@ private slots:
         }
     }
 
+    // A maximised window that has been full screen and is then restored by
+    // a desktop that lost the geometry to restore it to (openbox, at times,
+    // gives it the whole available area, the size it had maximised): it is
+    // given back the normal geometry from before, which is also what is
+    // kept. A size the user gives it afterwards stays.
+    void restoreAfterFullscreenGivesBackTheNormalGeometry()
+    {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (openbox.isEmpty() || xdotool.isEmpty())
+            QSKIP("needs openbox and xdotool");
+        QProcess manager;
+        manager.setProcessChannelMode(QProcess::ForwardedChannels);
+        manager.start(openbox, {QStringLiteral("--sm-disable")});
+        QVERIFY(manager.waitForStarted(5000));
+        const auto stop = qScopeGuard([&] {
+            manager.terminate();
+            if (!manager.waitForFinished(5000))
+                manager.kill();
+        });
+        const auto run = [&xdotool](const QStringList &arguments) {
+            QProcess process;
+            process.start(xdotool, arguments);
+            return process.waitForFinished(10000) && process.exitCode() == 0;
+        };
+
+        QQuickWindow window;
+        PlatformWindow object(&window, QString());
+        window.resize(500, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
+        QTRY_COMPARE(object.normalGeometry(), std::optional<QRect>(window.geometry()));
+        const QRect normal = window.geometry();
+        const QMargins frame = window.frameMargins();
+        window.showMaximized();
+        QTRY_VERIFY(window.windowStates() & Qt::WindowMaximized);
+        QTRY_VERIFY(window.width() > 500);
+        object.setIsFullscreen(true);
+        QTRY_VERIFY(object.fullscreen());
+        QTRY_COMPARE(window.size(), window.screen()->size());
+        object.setIsFullscreen(false);
+        QTRY_VERIFY(!object.fullscreen());
+        QTRY_VERIFY(window.windowStates() & Qt::WindowMaximized);
+        QTRY_VERIFY(window.size() != window.screen()->size());
+        QTest::qWait(300);
+
+        // Restored; the desktop gives it the whole available area.
+        const QRect area = window.screen()->availableGeometry();
+        const QRect whole = area.marginsRemoved(frame);
+        window.showNormal();
+        QTRY_VERIFY(!(window.windowStates() & Qt::WindowMaximized));
+        QVERIFY(run({QStringLiteral("windowsize"), QString::number(window.winId()), QString::number(whole.width()),
+                     QString::number(whole.height())}));
+        QTRY_VERIFY2_WITH_TIMEOUT(window.geometry() == normal,
+                                  qPrintable(QStringLiteral("at %1,%2 %3x%4 instead of %5x%6")
+                                                 .arg(window.x()).arg(window.y()).arg(window.width())
+                                                 .arg(window.height()).arg(normal.width()).arg(normal.height())),
+                                  10000);
+        QTest::qWait(500);
+        QCOMPARE(window.geometry(), normal);
+        QCOMPARE(object.currentState(std::nullopt), (SavedWindowState{normal.x(), normal.y(), normal.width(),
+                                                                       normal.height(), false}));
+        // The user's own size stays.
+        QVERIFY(run({QStringLiteral("windowsize"), QString::number(window.winId()), QStringLiteral("600"),
+                     QStringLiteral("350")}));
+        QTRY_COMPARE(window.size(), QSize(600, 350));
+        QTest::qWait(500);
+        QCOMPARE(window.size(), QSize(600, 350));
+    }
+
     // A first window under a window manager that draws a title bar: the
     // window with its frame lies inside the screen's available area once
     // the manager has framed it, start after start (the manager maps the

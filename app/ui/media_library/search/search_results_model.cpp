@@ -44,6 +44,10 @@ SearchResultsModel::SearchResultsModel(QObject *parent)
 void SearchResultsModel::setLibrary(medialibrary::MediaLibrary *library)
 {
     m_library = library;
+    QObject::disconnect(m_libraryConnection);
+    if (auto *application = qobject_cast<ApplicationMediaLibrary *>(library))
+        m_libraryConnection = connect(application, &ApplicationMediaLibrary::snapshotGenerationChanged, this,
+                                      &SearchResultsModel::libraryChanged);
     m_search = [this](QString query, std::optional<qsizetype> limit) -> QCoro::Task<medialibrary::SearchResults> {
         // Yields to the event loop first, so that a search started from a
         // binding never runs inside it.
@@ -80,13 +84,22 @@ QCoro::Task<> SearchResultsModel::update(QString query)
     if (!m_search)
         co_return;
     QPointer<SearchResultsModel> self(this);
+    const quint64 serial = ++m_searches;
     auto search = m_search;
     const std::optional<qsizetype> limit = kLimit;
     medialibrary::SearchResults results = co_await search(query, limit);
     // A newer search has started, or the screen is gone: drop the result.
-    if (!self || self->m_query != query)
+    if (!self || self->m_query != query || self->m_searches != serial)
         co_return;
     self->install(results);
+}
+
+void SearchResultsModel::libraryChanged()
+{
+    // Nothing is shown for an empty query.
+    if (m_query.isEmpty())
+        return;
+    platform::runDetached(update(m_query), QStringLiteral("searching the changed library"));
 }
 
 void SearchResultsModel::install(const medialibrary::SearchResults &results)
@@ -219,11 +232,49 @@ void SearchItemsSource::setExtra(QObject *extra)
         return;
     m_extra = extra;
     std::unique_ptr<QAbstractListModel> old = std::move(m_items);
+    m_kind.reset();
+    QObject::disconnect(m_libraryConnection);
     if (auto *search = qobject_cast<SearchItemsPathExtra *>(extra))
         m_items.reset(SearchResultsModel::modelOf(search->items));
-    if (m_items)
+    if (m_items) {
         QQmlEngine::setObjectOwnership(m_items.get(), QQmlEngine::CppOwnership);
+        m_kind = qobject_cast<SearchItemsPathExtra *>(extra)->items.first()->kind();
+        if (ApplicationMediaLibrary::isInitialized())
+            m_libraryConnection = connect(&ApplicationMediaLibrary::instance(),
+                                          &ApplicationMediaLibrary::snapshotGenerationChanged, this,
+                                          &SearchItemsSource::libraryChanged);
+    }
     emit changed();
+}
+
+void SearchItemsSource::libraryChanged()
+{
+    auto *search = qobject_cast<SearchItemsPathExtra *>(m_extra.data());
+    if (!search || !m_items || !m_kind || !ApplicationMediaLibrary::isInitialized())
+        return;
+    // The model stays (the page keeps its place); its rows are replaced.
+    const medialibrary::SearchResults results = ApplicationMediaLibrary::instance().search(search->query);
+    using medialibrary::MediaLibraryItemKind;
+    switch (*m_kind) {
+    case MediaLibraryItemKind::album:
+        if (auto *model = qobject_cast<LibraryItemsModel *>(m_items.get()))
+            model->setAlbums(results.albums);
+        break;
+    case MediaLibraryItemKind::artist:
+        if (auto *model = qobject_cast<LibraryItemsModel *>(m_items.get()))
+            model->setArtists(results.artists);
+        break;
+    case MediaLibraryItemKind::genre:
+        if (auto *model = qobject_cast<LibraryItemsModel *>(m_items.get()))
+            model->setGenres(results.genres);
+        break;
+    case MediaLibraryItemKind::track:
+        if (auto *model = qobject_cast<TracksModel *>(m_items.get()))
+            model->setTracks(results.tracks);
+        break;
+    case MediaLibraryItemKind::playlist:
+        break;
+    }
 }
 
 QString SearchItemsSource::query() const

@@ -19,7 +19,10 @@
 // artist or genre only tells that a "show all" is due, the 21st track is
 // listed too). Only the
 // search for the current query updates the models; a slower, older one is
-// dropped when it completes. Results are replaced whole in one step.
+// dropped when it completes. Results are replaced whole in one step. The
+// application's library is followed: every change of its lists (a scan, a
+// tag save, a removal) runs the current query again, so the results show
+// what the library holds now.
 class SearchResultsModel : public QObject
 {
     Q_OBJECT
@@ -44,7 +47,8 @@ public:
 
     explicit SearchResultsModel(QObject *parent = nullptr);
 
-    // Searches this library (on the event loop) from now on.
+    // Searches this library (on the event loop) from now on; the
+    // application's library is searched again whenever its lists change.
     void setLibrary(medialibrary::MediaLibrary *library);
     // The library searched by models given none; the application's library
     // when unset.
@@ -93,10 +97,15 @@ signals:
 
 private:
     void install(const medialibrary::SearchResults &results);
+    // The library's lists changed: the current query runs again.
+    void libraryChanged();
 
     QPointer<medialibrary::MediaLibrary> m_library;
+    QMetaObject::Connection m_libraryConnection;
     Search m_search;
     QString m_query;
+    // Counts the searches started: only the latest installs its result.
+    quint64 m_searches = 0;
     LibraryItemsModel m_albums{LibraryItemsModel::Kind::Album};
     LibraryItemsModel m_artists{LibraryItemsModel::Kind::Artist};
     LibraryItemsModel m_genres{LibraryItemsModel::Kind::Genre};
@@ -108,7 +117,9 @@ class SearchItemsPathExtra;
 
 // The items of the items page's route extra as a list model: `items` is a
 // LibraryItemsModel (albums, artists, genres) or a TracksModel, or null for
-// no extra or no items. Owns the model it shows.
+// no extra or no items. Owns the model it shows. While the page is shown,
+// every change of the application library's lists searches the query again
+// without a limit and refills the model with the matches of its kind.
 class SearchItemsSource : public QObject
 {
     Q_OBJECT
@@ -130,6 +141,11 @@ signals:
     void changed();
 
 private:
+    void libraryChanged();
+
     QPointer<QObject> m_extra;
     std::unique_ptr<QAbstractListModel> m_items;
+    // The kind of the items shown, while there are some.
+    std::optional<medialibrary::MediaLibraryItemKind> m_kind;
+    QMetaObject::Connection m_libraryConnection;
 };

@@ -7,6 +7,8 @@
 #include "app/localization/localization.h"
 #include "app/ui/tag_editor/cover_bytes.h"
 #include "app/ui/tag_editor/tag_editor_notifier.h"
+#include "app/ui/media_library/search/search_results_model.h"
+#include "app/ui/router/route_extras.h"
 #include "app/ui/tag_editor/track_search_model.h"
 #include "medialibrary/playlists/playlists.h"
 #include "medialibrary/src/utils/hash_encoder.h"
@@ -17,7 +19,9 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace mediaplayertest;
@@ -56,6 +60,36 @@ std::unique_ptr<TagEditorNotifier> openEditor(const QString &path)
     editor->setResource(path);
     testsupport::waitFor(editor->opened());
     return editor;
+}
+
+// The texts a list model shows under role, row by row.
+QStringList column(const QAbstractListModel *model, int role)
+{
+    QStringList texts;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        texts << model->data(model->index(row), role).toString();
+    return texts;
+}
+
+// A tag of the file as ffprobe reads it: the container's, else the audio
+// stream's (Ogg keeps its tags there).
+QString probedTag(const QString &path, const QString &key)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty())
+        return {};
+    for (const QString &entries : {QStringLiteral("format_tags=%1"), QStringLiteral("stream_tags=%1")}) {
+        QProcess probe;
+        probe.start(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                              QStringLiteral("a:0"), QStringLiteral("-show_entries"), entries.arg(key),
+                              QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), path});
+        if (!probe.waitForFinished(20000))
+            return {};
+        const QString value = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
 }
 
 QString textOf(const TagEditorNotifier &editor, const QString &key)
@@ -527,6 +561,73 @@ private slots:
         testsupport::waitFor(editor->fillTask(result));
         QVERIFY(!editor->propertiesChanged());
         QVERIFY(!editor->coverChanged());
+    }
+
+    // Results of a search that are on screen when a found track's tags are
+    // saved show the new names: the search screen's sections and the page
+    // of every match of one kind.
+    void searchResultsFollowASave_data()
+    {
+        QTest::addColumn<QChar>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("query");
+        // 0 albums, 3 tracks.
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("showAll");
+        QTest::newRow("title, search screen") << QChar(u'B') << "TITLE" << "Tone retitled" << "tone" << 3 << false;
+        QTest::newRow("album, search screen") << QChar(u'C') << "ALBUM" << "Fixture Renamed" << "fixture" << 0 << false;
+        QTest::newRow("title, every match") << QChar(u'E') << "TITLE" << "Tone renamed" << "tone" << 3 << true;
+    }
+    void searchResultsFollowASave()
+    {
+        QFETCH(QChar, file);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, query);
+        QFETCH(int, kind);
+        QFETCH(bool, showAll);
+        const QString path = m_env.files.value(file);
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        const std::optional<medialibrary::Track> before = library.lookupTrack({path});
+        QVERIFY(before);
+        const QString old = key == u"TITLE" ? before->title() : before->album();
+        QVERIFY(old != value);
+
+        SearchResultsModel results;
+        SearchItemsSource page;
+        SearchItemsPathExtra extra;
+        const QAbstractListModel *model = nullptr;
+        if (showAll) {
+            results.setQuery(query);
+            QTRY_VERIFY(results.tracks()->count() > 0);
+            extra.query = query;
+            extra.items = testsupport::waitFor(results.allItems(kind));
+            page.setExtra(&extra);
+            model = page.items();
+        } else {
+            results.setQuery(query);
+            model = kind == 0 ? static_cast<const QAbstractListModel *>(results.albums()) : results.tracks();
+        }
+        QVERIFY(model);
+        const int role = kind == 0 ? int(LibraryItemsModel::NameRole) : int(TracksModel::TitleRole);
+        QTRY_VERIFY2(column(model, role).contains(old), qPrintable(column(model, role).join(u',')));
+
+        auto editor = openEditor(path);
+        editor->setText(key, value);
+        testsupport::waitFor(editor->saveTask());
+        QVERIFY(!editor->propertiesChanged());
+        // The file holds it, as another reader sees it.
+        if (!QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            QCOMPARE(probedTag(path, key.toLower()), value);
+
+        // The results show the new name without the search being run again.
+        QTRY_VERIFY2(column(model, role).contains(value), qPrintable(column(model, role).join(u',')));
+        if (kind == 3)
+            QVERIFY(!column(model, role).contains(old));
+        QCOMPARE(results.query(), query);
+        if (showAll)
+            QCOMPARE(page.items(), model);
     }
 
     // An unreadable file: a message, and the editor stays on its indicator.
