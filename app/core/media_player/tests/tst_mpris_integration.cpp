@@ -752,6 +752,11 @@ private slots:
         if (queued) {
             QCOMPARE(m_player->state().index, indexBefore);
             QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
+            // The end of the wait is announced: the bus plays the item from before.
+            QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                                      QStringLiteral("Playing"), kTimeout);
+            QCOMPARE(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                     trackId(before.at(indexBefore).uri));
         }
         for (const QString &current : std::as_const(currents))
             QVERIFY2(!namesARejected(current), qPrintable(QStringLiteral("current after the failure: ") + current));
@@ -770,6 +775,36 @@ private slots:
             const QString uri = arguments.at(0).value<Playable>().uri;
             QVERIFY2(!namesARejected(uri), qPrintable(QStringLiteral("History: ") + uri));
         }
+        autosave.stop();
+    }
+
+    // A request that plays is stored as soon as the player has loaded it,
+    // without the wait that gathers a burst of changes, and the bus shows
+    // it playing. (Before, it waited for the autosave's delay like any
+    // other change.)
+    void openThatPlaysIsStoredAtOnce()
+    {
+        openLongQueue(0);
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("xesam:title")).toString(),
+                                  QStringLiteral("Long Tone One"), kTimeout);
+        QList<PlaybackState> stored;
+        PlaybackStateAutosave autosave(
+            *m_player,
+            [&stored](PlaybackState state) -> QCoro::Task<> {
+                stored << state;
+                co_return;
+            },
+            minutes(10), nullptr, minutes(10));
+        autosave.start(MediaPlayerStateMappers::toPlaybackState(m_player->state()));
+        const Output opened = gdbusCall(kPlayer + QStringLiteral(".OpenUri"),
+                                        {QUrl::fromLocalFile(m_long2).toString(QUrl::FullyEncoded)});
+        QVERIFY2(opened.exitCode == 0, qPrintable(opened.err));
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), kTimeout);
+        QCOMPARE(uris(stored.first().playables).first(), m_long2);
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long2), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), kTimeout);
         autosave.stop();
     }
 
