@@ -239,6 +239,10 @@ private slots:
         QVERIFY(startProgram(process, output, environment, {file}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
+        // The file is the queue to keep once the player has loaded it (it is
+        // stored then); until then the close keeps the queue before it.
+        QVERIFY2(QTest::qWaitFor([&] { return urisOf(storedPlaybackState(config)) == QStringList{file}; }, 60000),
+                 output.right(4000).constData());
 
         // Quit over the media-player service, as a desktop shell asks.
         QProcess quit;
