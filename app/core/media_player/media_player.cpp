@@ -575,15 +575,13 @@ void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 ge
 {
     if (!accepts(generation))
         return;
-    {
-        const Playable playable = toQueuePlayable(failure.media);
-        qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
-                                           << failure.error;
-        if (m_state.mixOffset && failure.index < *m_state.mixOffset)
-            m_userItemFailed = true;
-        emit playbackFailed(playable.uri, failure.error);
-        openedItemFailed(failure.index);
-    }
+    const Playable playable = toQueuePlayable(failure.media);
+    qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
+                                       << failure.error;
+    if (m_state.mixOffset && failure.index < *m_state.mixOffset)
+        m_userItemFailed = true;
+    emit playbackFailed(playable.uri, failure.error);
+    openedItemFailed(failure.index);
 }
 
 void MediaPlayer::takePlayerError(const QString &error, quint64 generation)
