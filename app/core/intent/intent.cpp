@@ -534,7 +534,11 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
     quint64 open = 0;
     QList<Playable> batch;
     for (const QString &file : files) {
-        if (m_cancel || (m_closing && !opened) || (opened && m_mediaPlayer.openFailedAt(open)))
+        // Once the folder's open has failed (its files all rejected, the
+        // queue before it back), or another open replaced it, none of its
+        // files is opened or added any more.
+        if (m_cancel || (m_closing && !opened)
+            || (opened && (m_mediaPlayer.openFailedAt(open) || m_mediaPlayer.latestOpen() != open)))
             break;
         try {
             if (!opened) {
@@ -581,7 +585,7 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
                 batch << playableOf(file);
                 if (batch.size() >= kFolderBatch && !m_closing) {
                     QList<Playable> adding = std::exchange(batch, {});
-                    co_await m_mediaPlayer.add(std::move(adding));
+                    co_await m_mediaPlayer.add(std::move(adding), open);
                 }
             }
         } catch (...) {
@@ -594,7 +598,7 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
     try {
         if (!batch.isEmpty() && !m_cancel && !m_mediaPlayer.openFailedAt(open)) {
             QList<Playable> adding = std::move(batch);
-            co_await m_mediaPlayer.add(std::move(adding));
+            co_await m_mediaPlayer.add(std::move(adding), open);
         }
         if (updatesOff)
             co_await m_mediaPlayer.enablePlayerPlaylistUpdates();

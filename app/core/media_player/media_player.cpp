@@ -556,23 +556,45 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     m_subscriptions << stream.itemFailed.listen(this, [this, generation](const player::ItemFailure &failure) {
         if (!accepts(generation))
             return;
-        const Playable playable = toQueuePlayable(failure.media);
-        qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
-                                           << failure.error;
-        if (m_state.mixOffset && failure.index < *m_state.mixOffset)
-            m_userItemFailed = true;
-        emit playbackFailed(playable.uri, failure.error);
-        openedItemFailed(failure.index);
+        if (m_failureDelay > milliseconds(0)) {
+            QTimer::singleShot(m_failureDelay, this, [this, generation, failure] { takeItemFailure(failure, generation); });
+            return;
+        }
+        takeItemFailure(failure, generation);
     });
-    m_subscriptions << stream.error.listen(this, [this](const QString &error) {
-        qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
-        const std::optional<QString> uri = uriAt(m_state, m_state.index);
-        if (m_state.mixOffset && m_state.index < *m_state.mixOffset)
-            m_userItemFailed = true;
-        openedItemErrored();
-        if (uri)
-            emit playbackFailed(*uri, error);
+    m_subscriptions << stream.error.listen(this, [this, generation](const QString &error) {
+        if (m_failureDelay > milliseconds(0)) {
+            QTimer::singleShot(m_failureDelay, this, [this, generation, error] { takePlayerError(error, generation); });
+            return;
+        }
+        takePlayerError(error, generation);
     });
+}
+
+void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 generation)
+{
+    if (!accepts(generation))
+        return;
+    const Playable playable = toQueuePlayable(failure.media);
+    qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
+                                       << failure.error;
+    if (m_state.mixOffset && failure.index < *m_state.mixOffset)
+        m_userItemFailed = true;
+    emit playbackFailed(playable.uri, failure.error);
+    openedItemFailed(failure.index);
+}
+
+void MediaPlayer::takePlayerError(const QString &error, quint64 generation)
+{
+    if (generation != m_generation || m_disposed)
+        return;
+    qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
+    const std::optional<QString> uri = uriAt(m_state, m_state.index);
+    if (m_state.mixOffset && m_state.index < *m_state.mixOffset)
+        m_userItemFailed = true;
+    openedItemErrored();
+    if (uri)
+        emit playbackFailed(*uri, error);
 }
 
 QCoro::Task<> MediaPlayer::onPlayerPlaylist(player::Playlist playlist, quint64 generation)
@@ -608,6 +630,12 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         if (!accepts(generation) || m_playerPlaylistUpdatesDisabled)
             co_return;
     }
+    // While the queue before a failed open comes back, only the playlist
+    // that brings it back reaches the state, and what follows it.
+    if (m_queueComingBack && !m_comingBackInState && !opened)
+        co_return;
+    if (opened && m_queueComingBack)
+        m_comingBackInState = true;
     // A queue operation still running may have made this playlist: once it
     // has noted its mix offset, both go into the state together.
     while (m_queueChanges > 0) {
@@ -761,6 +789,7 @@ void MediaPlayer::setState(MediaPlayerState state)
         detach(pause(), "pause before the mix");
     }
     checkOpenTrial(now);
+    openProven();
 
     // Tags are read only when the current address is new.
     const std::optional<QString> uri = uriAt(now, now.index);

@@ -168,20 +168,30 @@ public:
     // crossfade change rebuilds it.
     player::Player *player() const;
     bool isPlayerReady() const;
-    // An open that asked to play has not shown yet that it plays: none of
-    // its items has started playing (they may all fail), or the queue before
-    // it is being brought back after they did. What is current meanwhile may
-    // be an item the player rejects; the media-player service and the
-    // History wait (stateChanged() follows when this ends).
-    // (An open holds back for kOpenHoldLimit at most: its item is shown then
-    // whatever the player reports.)
+    // An open that asked to play has not shown yet that it plays: the
+    // player has not loaded or decoded any of its items (they may all fail,
+    // however long that takes to tell: an address that never answers, a
+    // slow mount), or the queue before it is being brought back after they
+    // did. What is current meanwhile may be an item the player rejects; the
+    // media-player service, the History and the stored state keep to what
+    // was there before (stateChanged() follows when this ends).
     bool isOpenUnproven() const
     {
-        return (m_openOnTrial && m_openTrialPlays && !m_openTrialStarted
-                && std::chrono::steady_clock::now() - m_openTrialBegan < kOpenHoldLimit)
-            || m_queueComingBack.has_value();
+        return (m_openOnTrial && m_openTrialPlays && !m_openTrialStarted) || m_queueComingBack.has_value();
     }
-    static constexpr std::chrono::milliseconds kOpenHoldLimit{3000};
+    // The queue an open replaced, while that open is unproven, or the one
+    // being brought back after it failed.
+    struct QueueBefore
+    {
+        QList<Playable> playables;
+        qint64 index = 0;
+        std::chrono::microseconds position{0};
+        bool playing = false;
+        std::optional<qint64> mixOffset;
+    };
+    // The queue that stands for the state's own while isOpenUnproven(): the
+    // one before the open (or coming back after it); none otherwise.
+    std::optional<QueueBefore> queueHeldBack() const;
     // The number of the latest open (each open counts one), and whether that
     // open failed: every item it opened failed, and the queue before it is
     // back or coming back (openFailed() told so).
@@ -207,6 +217,9 @@ public:
     // --- Queue -------------------------------------------------------------
     QCoro::Task<> open(QList<Playable> playables, OpenOptions options = {});
     QCoro::Task<> add(QList<Playable> playables);
+    // The same for the items of the open numbered `open` (latestOpen()): once
+    // a newer open began or that one failed, nothing more is added.
+    QCoro::Task<> add(QList<Playable> playables, quint64 open);
     QCoro::Task<> insert(qint64 index, Playable playable);
     QCoro::Task<> remove(qint64 index);
     QCoro::Task<> move(qint64 from, qint64 to);
@@ -261,6 +274,9 @@ public:
     // default straight to the player. Tests put a failing one in its place.
     using PropertyWriter = std::function<QCoro::Task<>(std::shared_ptr<player::Player> player, QString name, QString value)>;
     void setPropertyWriter(PropertyWriter writer) { m_writeProperty = std::move(writer); }
+    // Tests only: the engine's reports that an item failed are taken up this
+    // much later, as on a slow mount or a busy machine.
+    void setFailureDelay(std::chrono::milliseconds delay) { m_failureDelay = delay; }
 
     // --- QML -----------------------------------------------------------------
     qint64 index() const { return m_state.index; }
@@ -391,6 +407,9 @@ private:
     {
         return generation == m_generation && !m_disposed && !m_suppressPlayerEvents;
     }
+    // What the engine's failure reports do, once taken up.
+    void takeItemFailure(const player::ItemFailure &failure, quint64 generation);
+    void takePlayerError(const QString &error, quint64 generation);
     QCoro::Task<> onPlayerPlaylist(player::Playlist playlist, quint64 generation);
     QCoro::Task<> applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation);
 
@@ -407,14 +426,6 @@ private:
     // An open is on trial until one of its items has played: when every
     // opened item fails first, the queue it replaced comes back, and its mix
     // (the library after the opened items) is appended only once one played.
-    struct QueueBefore
-    {
-        QList<Playable> playables;
-        qint64 index = 0;
-        std::chrono::microseconds position{0};
-        bool playing = false;
-        std::optional<qint64> mixOffset;
-    };
     // Called by a new open (not a restore) before its state is set.
     void beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix, bool plays);
     // The opened queue is in the state: what plays from now on counts.
@@ -428,10 +439,9 @@ private:
     // errors never ends): unless it plays on soon, the trial fails too.
     void openedItemErrored();
     QCoro::Task<> restoreQueueBefore(quint64 trial);
-    // isOpenUnproven() turned false: the listeners look again.
+    // Called whenever isOpenUnproven() may have changed: once it turns
+    // false, the listeners look again (after the change being notified).
     void openProven();
-    // The user pauses: an open on trial no longer holds its item back.
-    void userPauses();
     QCoro::Task<> appendDeferredMix(quint64 trial);
 
     MediaPlayerState m_state;
@@ -486,7 +496,8 @@ private:
     bool m_openTrialStarted = false;
     // Since the open: the player has started the opened item (no length).
     bool m_openTrialCleared = false;
-    std::chrono::steady_clock::time_point m_openTrialBegan;
+    // isOpenUnproven() was true when last looked at (openProven()).
+    bool m_heldBack = false;
     // The last open whose items all failed.
     quint64 m_failedOpenTrial = 0;
     // Since arming: a position near the start was seen (reports of the item
@@ -501,6 +512,12 @@ private:
     // is at its place and set playing (or left paused); the trial it follows.
     std::optional<QueueBefore> m_queueComingBack;
     quint64 m_queueComingBackTrial = 0;
+    // The queue coming back is in the state: from then on the engine's
+    // playlists are applied again. (Before, a playlist of the failed open,
+    // a file of a folder added on the way, must not become the queue.)
+    bool m_comingBackInState = false;
+    // Tests only: how late the engine's failures are taken up.
+    std::chrono::milliseconds m_failureDelay{0};
     std::optional<QList<medialibrary::Track>> m_deferredMix;
 
     platform::AsyncMutex m_playlistLock;

@@ -135,7 +135,8 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     if (!keepMixOffset) {
         m_userItemPlayed = false;
         m_userItemFailed = false;
-        beginOpenTrial(std::move(deferredMix), options.play);
+        // (An empty queue has nothing to prove.)
+        beginOpenTrial(std::move(deferredMix), options.play && count > 0);
     }
     setState(std::move(next));
 
@@ -155,11 +156,27 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
 
 QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
 {
+    co_await add(std::move(playables), quint64(0));
+}
+
+QCoro::Task<> MediaPlayer::add(QList<Playable> playables, quint64 open)
+{
     std::shared_ptr<player::Player> engine = co_await this->engine();
+    // Checked right before each engine call (nothing waits in between): an
+    // open that failed is being replaced by the queue before it, which no
+    // item of it may join.
+    const auto stillOpen = [this, open] {
+        if (open == 0 || (open == m_openTrial && !openFailedAt(open)))
+            return true;
+        qCInfo(lcMediaPlayer) << "MediaPlayer: the items of an open that failed or was replaced are not added";
+        return false;
+    };
     const std::optional<qint64> offset = expectedMixOffset();
     // Made together: the items read their fields in one shared list.
     const QList<player::Media> medias = toMedias(playables);
     if (!offset) {
+        if (!stillOpen())
+            co_return;
         // Many items in one step (a folder of thousands of files).
         if (medias.size() == 1)
             co_await engine->add(medias.first());
@@ -175,6 +192,8 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
         // Many items in one step, moved only when the mix is behind the
         // user's part already (it joins once an opened item has played; a
         // folder being queued is usually complete by then).
+        if (!stillOpen())
+            co_return;
         QueueChangeScope changing(*this);
         const qint64 k = *offset;
         const int n = int(medias.size());
@@ -194,6 +213,8 @@ QCoro::Task<> MediaPlayer::add(QList<Playable> playables)
         QueueChangeScope changing(*this);
         qint64 k = *offset;
         for (const player::Media &media : medias) {
+            if (!stillOpen())
+                break;
             co_await engine->add(media);
             expectMixOffset(*engine, k, true);
             const int last = int(engine->state().playlist.medias.size()) - 1;
@@ -320,7 +341,6 @@ QCoro::Task<> MediaPlayer::play()
 QCoro::Task<> MediaPlayer::pause()
 {
     std::shared_ptr<player::Player> engine = co_await this->engine();
-    userPauses();
     co_await engine->pause();
 }
 
@@ -329,19 +349,7 @@ QCoro::Task<> MediaPlayer::playOrPause()
     if (m_state.playables.isEmpty() && !m_state.playing)
         co_return; // nothing to play
     std::shared_ptr<player::Player> engine = co_await this->engine();
-    if (m_state.playing)
-        userPauses();
     co_await engine->playOrPause();
-}
-
-void MediaPlayer::userPauses()
-{
-    // An opened item paused before its first second has played is what the
-    // user has chosen: it is shown as the current one, paused.
-    if (!m_openOnTrial || !m_openTrialPlays)
-        return;
-    m_openTrialPlays = false;
-    openProven();
 }
 
 QCoro::Task<> MediaPlayer::seek(microseconds position)
@@ -422,16 +430,19 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_openTrialStarted = false;
     // (Nothing played before it that could report a position: cleared.)
     m_openTrialCleared = m_state.duration <= microseconds(0) && !m_state.playing;
-    m_openTrialBegan = steady_clock::now();
-    if (plays) {
-        QTimer::singleShot(kOpenHoldLimit + milliseconds(10), this, [this, trial = m_openTrial] {
-            if (trial == m_openTrial && !m_disposed)
-                openProven();
-        });
-    }
     m_openTrialArmed = false;
     m_openTrialErrored = false;
     m_deferredMix = std::move(deferredMix);
+    openProven();
+}
+
+std::optional<MediaPlayer::QueueBefore> MediaPlayer::queueHeldBack() const
+{
+    if (m_queueComingBack)
+        return m_queueComingBack;
+    if (isOpenUnproven())
+        return m_queueBefore;
+    return std::nullopt;
 }
 
 void MediaPlayer::armOpenTrial()
@@ -456,6 +467,13 @@ void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
         } else if (now.duration <= microseconds(0)) {
             m_openTrialCleared = true;
         }
+    }
+    if (m_openOnTrial && m_openTrialArmed && now.playables.isEmpty()) {
+        // The user emptied the queue: nothing of the open is left to prove.
+        m_openOnTrial = false;
+        m_queueBefore.reset();
+        m_deferredMix.reset();
+        return;
     }
     if (!m_openOnTrial || !m_openTrialArmed || now.index < 0 || now.index >= now.playables.size())
         return;
@@ -486,9 +504,15 @@ void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
 
 void MediaPlayer::openProven()
 {
-    if (isOpenUnproven())
+    if (isOpenUnproven()) {
+        m_heldBack = true;
         return;
-    // After the change being notified now.
+    }
+    if (!std::exchange(m_heldBack, false))
+        return;
+    // Whatever ended the hold (the opened item loaded, or the queue before
+    // it is back): the listeners publish what is current now, after the
+    // change being notified now.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -539,6 +563,12 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     m_queueComingBack = before;
     m_queueComingBackTrial = trial;
     m_failedOpenTrial = trial;
+    // No playlist of the failed open reaches the state any more, only the
+    // one that brings the queue back (and what follows it).
+    m_comingBackInState = false;
+    m_openedMedias = {};
+    m_openedPlayables = {};
+    openProven();
     const auto cameBack = qScopeGuard([this, trial] {
         if (m_queueComingBackTrial == trial) {
             m_queueComingBack.reset();

@@ -407,10 +407,11 @@ QCoro::Task<> MprisIntegration::publish()
     if (!m_service || !m_player)
         co_return;
     QPointer<MprisIntegration> self = this;
-    // An item just opened is shown once it has started playing: until then the bus
-    // keeps what it showed, so that an item the player rejects (and the
-    // queue it replaced, while that comes back) is never announced as
-    // current or playing. The coordinator notifies again once it is known.
+    // An item just opened is shown once the player has loaded or decoded
+    // it, however long that takes: until then the bus keeps what it showed,
+    // so that an item the player rejects (and the queue it replaced, while
+    // that comes back) is never announced as current or playing. The
+    // coordinator notifies again as soon as the hold ends, whatever ended it.
     if (m_player->isOpenUnproven())
         co_return;
     const MediaPlayerState state = m_player->state();

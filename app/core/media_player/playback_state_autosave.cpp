@@ -44,6 +44,14 @@ void PlaybackStateAutosave::start(const PlaybackState &stored)
 
 PlaybackState PlaybackStateAutosave::keepingStoredQueue(PlaybackState state) const
 {
+    // An open that has not played yet (its item may be one the player
+    // rejects, however long that takes to tell) stands for nothing yet: the
+    // queue it replaced is stored in its place.
+    if (std::optional<MediaPlayer::QueueBefore> before = m_player.queueHeldBack()) {
+        state.playables = std::move(before->playables);
+        state.index = before->index;
+        state.position = before->position;
+    }
     if (!state.playables.isEmpty() || !m_stored || m_stored->playables.isEmpty()
         || m_player.queueEmptied() != m_queueEmptiedAtStore)
         return state;
@@ -62,7 +70,21 @@ void PlaybackStateAutosave::stop()
 
 void PlaybackStateAutosave::onStateChanged()
 {
-    if (!m_running || m_timer.isActive())
+    if (!m_running)
+        return;
+    // An open that has just shown it plays is stored at once (and so is the
+    // queue brought back after one that failed): there is no burst of
+    // changes to wait for.
+    if (m_player.isOpenUnproven()) {
+        m_heldBack = true;
+    } else if (std::exchange(m_heldBack, false)) {
+        const PlaybackState state = keepingStoredQueue(MediaPlayerStateMappers::toPlaybackState(m_player.state()));
+        if (withoutPosition(state) != m_stored) {
+            storeNow();
+            return;
+        }
+    }
+    if (m_timer.isActive())
         return;
     const PlaybackState state = keepingStoredQueue(MediaPlayerStateMappers::toPlaybackState(m_player.state()));
     if (withoutPosition(state) != m_stored) {

@@ -23,7 +23,9 @@ class MediaPlayer;
 // saved queue. Nor does the empty queue of a restore that failed or of a
 // player that lost its queue on the way: the stored queue stays until the
 // user empties the queue (MediaPlayer::queueEmptied), while the settings
-// are stored as they change.
+// are stored as they change. Nor does an open that has not shown yet that
+// it plays (MediaPlayer::isOpenUnproven()): the queue it replaced is stored
+// in its place until it has, and it is stored as soon as it has.
 class PlaybackStateAutosave : public QObject
 {
     Q_OBJECT
@@ -46,7 +48,8 @@ public:
     void stop();
     bool running() const { return m_running; }
 
-    // What to store of state: state itself, or, while it shows an empty
+    // What to store of state: state itself; while an open is unproven,
+    // state with the queue that open replaced; or, while it shows an empty
     // queue the user did not empty since the stored one was stored, state
     // with the stored queue, its current item and position in their place.
     // The close stores through it too.
@@ -68,4 +71,6 @@ private:
     std::chrono::microseconds m_storedPosition{0};
     // MediaPlayer::queueEmptied() when m_stored was stored (or start()).
     quint64 m_queueEmptiedAtStore = 0;
+    // The player held an unproven open back at the last change.
+    bool m_heldBack = false;
 };

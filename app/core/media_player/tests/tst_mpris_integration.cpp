@@ -4,7 +4,12 @@
 // private session bus. The window is faked.
 
 #include "app/core/intent/intent.h"
+#include "app/core/intent/intent_actions.h"
+#include "app/core/media_player/history_integration.h"
 #include "app/core/media_player/mpris_integration.h"
+#include "app/core/media_player/playback_state_autosave.h"
+#include "app/mappers/media_player_state_mappers.h"
+#include "platform/async.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "mpris/tests/bus_client.h"
 
@@ -13,6 +18,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <limits>
@@ -53,6 +59,14 @@ QString trackId(const QString &path)
     return MPRISMetadata::trackId(QUrl::fromLocalFile(path)).path();
 }
 
+QStringList uris(const QList<Playable> &playables)
+{
+    QStringList list;
+    for (const Playable &playable : playables)
+        list << playable.uri;
+    return list;
+}
+
 qint64 wholeSeconds(microseconds value)
 {
     return duration_cast<std::chrono::seconds>(value).count();
@@ -73,6 +87,7 @@ class TestMprisIntegration : public QObject
     int m_quit = 0;
     bool m_fullscreen = false;
     QList<mpris::Dictionary> m_metadataChanges;
+    QStringList m_statusChanges;
 
     QString makeLongFile(const QString &name, const QString &title)
     {
@@ -616,6 +631,183 @@ private slots:
         m_mpris->setCoverResolver(PlayableMappers::defaultCoverResolver());
     }
 
+    // Files the player rejects, whose rejection comes late (as on a slow
+    // mount or a busy machine: the player's report is taken up 5 s late),
+    // opened over the bus or handed over, with a queue playing or with
+    // nothing queued: until the rejection, the bus shows the item from
+    // before (or none) and never Playing for them, the stored state keeps
+    // the queue from before, and the History takes none of them; once the
+    // request is reported failed, none of its files is opened any more,
+    // and the queue from before stays. (Before, the bus named a rejected
+    // file after 3 s, the store took the folder after 2 s, and a folder's
+    // next file could still be added after the failure.)
+    void lateRejectionReachesNothing_data()
+    {
+        QTest::addColumn<QString>("request"); // a name in the folder "late", or "late" itself
+        QTest::addColumn<bool>("overTheBus");  // else handed over to the launch requests
+        QTest::addColumn<bool>("queued");      // a queue plays before it
+        QTest::newRow("folder over the bus, a queue playing") << QStringLiteral("late") << true << true;
+        QTest::newRow("folder over the bus, nothing queued") << QStringLiteral("late") << true << false;
+        QTest::newRow("folder handed over, a queue playing") << QStringLiteral("late") << false << true;
+        QTest::newRow("file over the bus, nothing queued") << QStringLiteral("late/text.ogg") << true << false;
+    }
+
+    void lateRejectionReachesNothing()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, overTheBus);
+        QFETCH(bool, queued);
+        const QString folder = m_env.dir.filePath(QStringLiteral("late"));
+        const QStringList rejected{folder + QStringLiteral("/empty.mp3"), folder + QStringLiteral("/noise.flac"),
+                                   folder + QStringLiteral("/text.ogg")};
+        if (!QFileInfo::exists(folder)) {
+            QVERIFY(QDir().mkpath(folder));
+            quint32 seed = 2463534242u;
+            QByteArray noise;
+            for (int i = 0; i < 65536; ++i) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                noise.append(char(seed & 0xff));
+            }
+            const QList<QByteArray> contents{QByteArray(), noise,
+                                             QByteArray("This is a text file, not Ogg Vorbis.\n").repeated(100)};
+            for (int i = 0; i < rejected.size(); ++i) {
+                QFile file(rejected.at(i));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QCOMPARE(file.write(contents.at(i)), contents.at(i).size());
+            }
+        }
+        const QString target = m_env.dir.filePath(request);
+        auto namesARejected = [&rejected](const QString &text) {
+            for (const QString &uri : rejected) {
+                if (text.contains(uri) || text.contains(QUrl::fromLocalFile(uri).toString(QUrl::FullyEncoded)))
+                    return true;
+            }
+            return false;
+        };
+
+        if (queued) {
+            openLongQueue(0);
+            QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("xesam:title")).toString(),
+                                      QStringLiteral("Long Tone One"), kTimeout);
+        } else {
+            MediaPlayer::OpenOptions options;
+            options.mix = false;
+            options.play = false;
+            options.onOpen = MediaPlayer::OnOpen{};
+            testsupport::waitFor(m_player->open({}, options));
+            QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playables.isEmpty(), kTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                                      QStringLiteral("Stopped"), kTimeout);
+        }
+        QTest::qWait(300);
+        const QList<Playable> before = m_player->state().playables;
+        const qint64 indexBefore = m_player->state().index;
+
+        // What is stored from now on, and what enters the History.
+        QList<PlaybackState> stored;
+        PlaybackStateAutosave autosave(
+            *m_player,
+            [&stored](PlaybackState state) -> QCoro::Task<> {
+                stored << state;
+                co_return;
+            },
+            milliseconds(300));
+        autosave.start(MediaPlayerStateMappers::toPlaybackState(m_player->state()));
+        auto *history = m_player->findChild<HistoryPlaylistIntegration *>();
+        QVERIFY(history);
+        QSignalSpy added(history, &HistoryPlaylistIntegration::added);
+        QStringList failed;
+        actions::intentPlayOnFailure = [&failed](const actions::IntentFailure &failure) { failed << failure.request; };
+        m_player->setFailureDelay(seconds(5));
+        auto reset = qScopeGuard([this] {
+            m_player->setFailureDelay(milliseconds(0));
+            actions::intentPlayOnFailure = [](const actions::IntentFailure &) {};
+        });
+        m_metadataChanges.clear();
+        m_statusChanges.clear();
+
+        QStringList currents;
+        auto sampleCurrent = [&] {
+            if (const std::optional<Playable> current = m_player->current())
+                currents << current->uri;
+        };
+        if (overTheBus) {
+            const Output opened = gdbusCall(kPlayer + QStringLiteral(".OpenUri"),
+                                            {QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)});
+            QVERIFY2(opened.exitCode == 0, qPrintable(opened.err));
+        } else {
+            platform::runDetached(Intent::instance().play(target), QStringLiteral("test"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60000);
+        QCOMPARE(failed, QStringList{target});
+        // Whatever comes after the failure: the queue from before, at its item.
+        const QDeadlineTimer after(3000);
+        while (!after.hasExpired()) {
+            QTest::qWait(50);
+            sampleCurrent();
+        }
+        QCOMPARE(uris(m_player->state().playables), uris(before));
+        if (queued) {
+            QCOMPARE(m_player->state().index, indexBefore);
+            QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
+            // The end of the wait is announced: the bus plays the item from before.
+            QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                                      QStringLiteral("Playing"), kTimeout);
+            QCOMPARE(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                     trackId(before.at(indexBefore).uri));
+        }
+        for (const QString &current : std::as_const(currents))
+            QVERIFY2(!namesARejected(current), qPrintable(QStringLiteral("current after the failure: ") + current));
+
+        for (const mpris::Dictionary &metadata : std::as_const(m_metadataChanges)) {
+            const QString url = metadata.value(QStringLiteral("xesam:url")).toString();
+            QVERIFY2(!namesARejected(url), qPrintable(QStringLiteral("published: ") + url));
+        }
+        if (!queued)
+            QVERIFY2(!m_statusChanges.contains(QStringLiteral("Playing")), qPrintable(m_statusChanges.join(u' ')));
+        for (const PlaybackState &state : std::as_const(stored)) {
+            QVERIFY2(uris(state.playables) == uris(before),
+                     qPrintable(QStringLiteral("stored: ") + uris(state.playables).join(u' ')));
+        }
+        for (const QList<QVariant> &arguments : std::as_const(added)) {
+            const QString uri = arguments.at(0).value<Playable>().uri;
+            QVERIFY2(!namesARejected(uri), qPrintable(QStringLiteral("History: ") + uri));
+        }
+        autosave.stop();
+    }
+
+    // A request that plays is stored as soon as the player has loaded it,
+    // without the wait that gathers a burst of changes, and the bus shows
+    // it playing. (Before, it waited for the autosave's delay like any
+    // other change.)
+    void openThatPlaysIsStoredAtOnce()
+    {
+        openLongQueue(0);
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("xesam:title")).toString(),
+                                  QStringLiteral("Long Tone One"), kTimeout);
+        QList<PlaybackState> stored;
+        PlaybackStateAutosave autosave(
+            *m_player,
+            [&stored](PlaybackState state) -> QCoro::Task<> {
+                stored << state;
+                co_return;
+            },
+            minutes(10), nullptr, minutes(10));
+        autosave.start(MediaPlayerStateMappers::toPlaybackState(m_player->state()));
+        const Output opened = gdbusCall(kPlayer + QStringLiteral(".OpenUri"),
+                                        {QUrl::fromLocalFile(m_long2).toString(QUrl::FullyEncoded)});
+        QVERIFY2(opened.exitCode == 0, qPrintable(opened.err));
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), kTimeout);
+        QCOMPARE(uris(stored.first().playables).first(), m_long2);
+        QTRY_COMPARE_WITH_TIMEOUT(busMetadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                                  trackId(m_long2), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(busProperty(kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+                                  QStringLiteral("Playing"), kTimeout);
+        autosave.stop();
+    }
+
     // Disposing the coordinator releases the name.
     void disposeReleasesTheName()
     {
@@ -635,6 +827,8 @@ public slots:
             changed.value(QStringLiteral("Metadata")).value<QDBusArgument>() >> metadata;
             m_metadataChanges << metadata;
         }
+        if (changed.contains(QStringLiteral("PlaybackStatus")))
+            m_statusChanges << changed.value(QStringLiteral("PlaybackStatus")).toString();
     }
 };
 

@@ -11,11 +11,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -189,6 +193,11 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
                  output.right(4000).constData());
         QVERIFY(output.contains("Intent: play: Play: " + file.toUtf8()));
+        // Until the player has loaded it, an opened file is not yet the queue
+        // to keep (one it rejects never is): it is stored as soon as it
+        // plays, and the close stores it again.
+        QVERIFY2(QTest::qWaitFor([&] { return urisOf(storedPlaybackState(config)) == QStringList{file}; }, 30000),
+                 output.right(4000).constData());
 
         ::kill(pid_t(process.processId()), signal);
         QVERIFY2(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000),
@@ -229,6 +238,10 @@ private slots:
         QByteArray output;
         QVERIFY(startProgram(process, output, environment, {file}));
         QVERIFY2(QTest::qWaitFor([&] { return output.contains("intentPlayOnMediaPlayerOpen"); }, 60000),
+                 output.right(4000).constData());
+        // The file is the queue to keep once the player has loaded it (it is
+        // stored then); until then the close keeps the queue before it.
+        QVERIFY2(QTest::qWaitFor([&] { return urisOf(storedPlaybackState(config)) == QStringList{file}; }, 60000),
                  output.right(4000).constData());
 
         // Quit over the media-player service, as a desktop shell asks.
@@ -619,6 +632,191 @@ private slots:
         const PlaybackState stored = storedPlaybackState(config);
         QCOMPARE(urisOf(stored), QStringList{longFile});
         QCOMPARE(stored.index, 0);
+    }
+
+    // An address where a server takes the connection and never answers,
+    // handed to the running window while its queue plays: as long as it
+    // has not played, the stored queue stays the one that plays (a kill -9
+    // meanwhile keeps it), and the media-player service never names the
+    // address. (Before, the address was stored as the whole queue after
+    // 2 s and shown Playing on the bus after 3 s.)
+    void silentAddressLeavesTheStoredQueue()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        // The stored queue: 220 names of one long silent file, at its 101st.
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("queue"))));
+        PlaybackState saved;
+        for (int i = 0; i < 220; ++i) {
+            const QString name = dir.filePath(QStringLiteral("queue/%1.wav").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::link(longFile, name));
+            saved.playables << Playable{name, QFileInfo(name).fileName(), {}, {}};
+        }
+        saved.index = 100;
+        {
+            Configuration store(config);
+            testsupport::waitFor(store.refresh());
+            ConfigurationChanges changes;
+            changes.mediaPlayerPlaybackState = saved;
+            testsupport::waitFor(store.set(std::move(changes)));
+        }
+        const QStringList savedUris = urisOf(saved);
+        const QString currentUrl = QUrl::fromLocalFile(savedUris.at(100)).toString(QUrl::FullyEncoded);
+
+        // Takes every connection and says nothing.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> connections;
+        connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                connections << socket;
+        });
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {}));
+        QVERIFY2(QTest::qWaitFor([&] { return mprisProperty(address, QStringLiteral("Metadata")).contains(currentUrl); },
+                                 60000),
+                 output.right(3000).constData());
+        QVERIFY(callMpris(address, QStringLiteral("org.mpris.MediaPlayer2.Player.Play")));
+        QVERIFY2(QTest::qWaitFor([&] {
+            return mprisProperty(address, QStringLiteral("PlaybackStatus")).contains(QLatin1String("Playing"));
+        }, 30000),
+                 output.right(3000).constData());
+
+        auto handOver = [&](const QString &request) {
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {request});
+            return launch.waitForFinished(60000) && launch.exitCode() == 0;
+        };
+        // Empty when the stored queue is the one that played.
+        auto storedFault = [&](const QString &when) {
+            const PlaybackState stored = storedPlaybackState(config);
+            if (urisOf(stored) == savedUris && stored.index == 100)
+                return QString();
+            return when + QStringLiteral(": stored %1 item(s) at %2: ").arg(stored.playables.size()).arg(stored.index)
+                + urisOf(stored).mid(0, 3).join(u' ');
+        };
+        const QString stream = QStringLiteral("http://127.0.0.1:%1/stream.mp3").arg(silent.serverPort());
+
+        // Sampled over 12 s from the hand-over.
+        QVERIFY(handOver(stream));
+        QElapsedTimer clock;
+        clock.start();
+        int samples = 0;
+        while (clock.elapsed() < 12000) {
+            const QString metadata = mprisProperty(address, QStringLiteral("Metadata"));
+            const QString status = mprisProperty(address, QStringLiteral("PlaybackStatus"));
+            const QString when = QStringLiteral("%1 ms").arg(clock.elapsed());
+            QVERIFY2(!metadata.contains(QLatin1String("stream.mp3")) && !metadata.contains(QLatin1String("127.0.0.1")),
+                     qPrintable(when + QStringLiteral(": ") + status + QLatin1Char(' ') + metadata.left(400)));
+            const QString fault = storedFault(when);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            ++samples;
+            QTest::qWait(100);
+        }
+        QVERIFY2(!connections.isEmpty(), output.right(3000).constData()); // the player did ask
+        QVERIFY(samples >= 10);
+
+        // Handed over again, and killed while it still has not answered.
+        const qsizetype asked = connections.size();
+        QVERIFY(handOver(stream));
+        QVERIFY2(QTest::qWaitFor([&] { return connections.size() > asked; }, 30000), output.right(3000).constData());
+        QTest::qWait(3500);
+        process.kill();
+        QVERIFY(process.waitForFinished(10000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        const QString fault = storedFault(QStringLiteral("after the kill"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // With nothing queued, an address whose server answers only after 5 s,
+    // and then with a few bytes of garbage, opened over the bus: until it
+    // is rejected, and after, the media-player service never names it nor
+    // says Playing, and nothing is stored as the queue. (Before, it was
+    // shown Playing after 3 s and stored as the queue after 2 s.)
+    void lateRejectionOverTheBusWithNothingQueued()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus);
+        QVERIFY(!address.isEmpty());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+
+        QTcpServer late;
+        QVERIFY(late.listen(QHostAddress::LocalHost));
+        int asked = 0;
+        connect(&late, &QTcpServer::newConnection, &late, [&] {
+            while (QTcpSocket *socket = late.nextPendingConnection()) {
+                ++asked;
+                QTimer::singleShot(5000, socket, [socket] {
+                    socket->write(QByteArray("\x13\x37garbage\xff\xfe", 11));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        const QString stream = QStringLiteral("http://127.0.0.1:%1/late.mp3").arg(late.serverPort());
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {}));
+        QVERIFY2(QTest::qWaitFor([&] {
+            return mprisProperty(address, QStringLiteral("PlaybackStatus")).contains(QLatin1String("Stopped"));
+        }, 60000),
+                 output.right(3000).constData());
+        QVERIFY(storedPlaybackState(config).playables.isEmpty());
+
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                    QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                    QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"), stream});
+        QVERIFY(call.waitForFinished(30000) && call.exitCode() == 0);
+        auto sampleFault = [&](const QString &when) {
+            const QString metadata = mprisProperty(address, QStringLiteral("Metadata"));
+            const QString status = mprisProperty(address, QStringLiteral("PlaybackStatus"));
+            if (metadata.contains(QLatin1String("late.mp3")) || status.contains(QLatin1String("Playing")))
+                return when + QStringLiteral(": shown ") + status + QLatin1Char(' ') + metadata.left(400);
+            const PlaybackState stored = storedPlaybackState(config);
+            if (!stored.playables.isEmpty())
+                return when + QStringLiteral(": stored ") + urisOf(stored).join(u' ');
+            return QString();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains("intentPlayOnFailure: " + stream.toUtf8()) && clock.elapsed() < 60000) {
+            const QString fault = sampleFault(QStringLiteral("%1 ms").arg(clock.elapsed()));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QTest::qWait(100);
+        }
+        QVERIFY2(output.contains("intentPlayOnFailure: " + stream.toUtf8()), output.right(3000).constData());
+        QVERIFY2(clock.elapsed() >= 4000, qPrintable(QStringLiteral("rejected after %1 ms").arg(clock.elapsed())));
+        QVERIFY(asked >= 1);
+        for (int i = 0; i < 10; ++i) {
+            const QString fault = sampleFault(QStringLiteral("after the failure"));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QTest::qWait(200);
+        }
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QVERIFY2(storedPlaybackState(config).playables.isEmpty(), "stored after the close");
     }
 
     // A launch that opens nothing leaves the stored queue (300 items, at
