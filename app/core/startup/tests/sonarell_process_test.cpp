@@ -90,14 +90,27 @@ QStringList urisOf(const PlaybackState &state)
     return uris;
 }
 
-// A session bus of the test's own, so that no other running copy answers.
-QString startPrivateBus(QProcess &bus)
+// A session bus of the test's own, so that no other running copy answers;
+// its address, also put into the program's environment.
+QString startPrivateBus(QProcess &bus, QProcessEnvironment &environment)
 {
     bus.start(QStringLiteral("dbus-daemon"),
               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!bus.waitForStarted(10000) || !QTest::qWaitFor([&] { return bus.canReadLine(); }, 10000))
         return QString();
-    return QString::fromUtf8(bus.readLine()).trimmed();
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return address;
+}
+
+// Stores state as the saved playback state, as a run before left it.
+void storePlaybackState(const QString &config, const PlaybackState &state)
+{
+    Configuration store(config);
+    testsupport::waitFor(store.refresh());
+    ConfigurationChanges changes;
+    changes.mediaPlayerPlaybackState = state;
+    testsupport::waitFor(store.set(std::move(changes)));
 }
 
 // Starts the program with those arguments; what it prints (standard output
@@ -230,9 +243,8 @@ private slots:
         }
         // A bus of its own, so that no other running copy answers for it.
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
         QByteArray output;
@@ -292,9 +304,8 @@ private slots:
             QVERIFY(::link(source.constData(), link.constData()) == 0);
         }
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
         QByteArray output;
@@ -394,9 +405,8 @@ private slots:
             QVERIFY(writeSilentWav(files.last(), 600));
         }
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QProcess process;
         QByteArray output;
@@ -442,9 +452,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         const QString first = testsupport::fixture(QStringLiteral("tone.flac"));
         const QString second = testsupport::fixture(QStringLiteral("tone.wav"));
 
@@ -528,9 +537,8 @@ private slots:
         const QString longUrl = QUrl::fromLocalFile(longFile).toString(QUrl::FullyEncoded);
 
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         auto property = [&address](const QString &name) {
             QProcess get;
             get.start(QStringLiteral("gdbus"),
@@ -647,9 +655,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         // The stored queue: 220 names of one long silent file, at its 101st.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
@@ -662,13 +669,7 @@ private slots:
             saved.playables << Playable{name, QFileInfo(name).fileName(), {}, {}};
         }
         saved.index = 100;
-        {
-            Configuration store(config);
-            testsupport::waitFor(store.refresh());
-            ConfigurationChanges changes;
-            changes.mediaPlayerPlaybackState = saved;
-            testsupport::waitFor(store.set(std::move(changes)));
-        }
+        storePlaybackState(config, saved);
         const QStringList savedUris = urisOf(saved);
         const QString currentUrl = QUrl::fromLocalFile(savedUris.at(100)).toString(QUrl::FullyEncoded);
 
@@ -753,9 +754,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         QTcpServer late;
         QVERIFY(late.listen(QHostAddress::LocalHost));
@@ -834,9 +834,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         // The stored queue: 300 names of one long silent file.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
@@ -852,13 +851,7 @@ private slots:
             saved.playables << playable;
         }
         saved.index = 150;
-        {
-            Configuration store(config);
-            testsupport::waitFor(store.refresh());
-            ConfigurationChanges changes;
-            changes.mediaPlayerPlaybackState = saved;
-            testsupport::waitFor(store.set(std::move(changes)));
-        }
+        storePlaybackState(config, saved);
         const QStringList savedUris = urisOf(saved);
         const QString currentUrl = QUrl::fromLocalFile(savedUris.at(150)).toString(QUrl::FullyEncoded);
 
@@ -994,9 +987,8 @@ private slots:
         QVERIFY(dir.isValid());
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         QVERIFY(writeUnplayableFiles(dir.filePath(QStringLiteral("bad")), {QStringLiteral("noise.flac")}));
         const QString rejected = dir.filePath(QStringLiteral("bad/noise.flac"));
 
@@ -1042,9 +1034,8 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         request = dir.filePath(request);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("empty"))));
 
@@ -1060,13 +1051,7 @@ private slots:
         }
         saved.index = 1;
         saved.position = std::chrono::seconds(103);
-        {
-            Configuration store(config);
-            testsupport::waitFor(store.refresh());
-            ConfigurationChanges changes;
-            changes.mediaPlayerPlaybackState = saved;
-            testsupport::waitFor(store.set(std::move(changes)));
-        }
+        storePlaybackState(config, saved);
         const QString currentUrl = QUrl::fromLocalFile(saved.playables.at(1).uri).toString(QUrl::FullyEncoded);
         // The media-player service's Position in ms, -1 while it names
         // another item or does not answer.
@@ -1149,22 +1134,15 @@ private slots:
         const QString config = dir.filePath(QStringLiteral("config"));
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
 
         // The queue before: one long file.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(writeSilentWav(longFile, 600));
         PlaybackState before;
         before.playables << Playable{longFile, QStringLiteral("long.wav"), {}, {}};
-        {
-            Configuration store(config);
-            testsupport::waitFor(store.refresh());
-            ConfigurationChanges changes;
-            changes.mediaPlayerPlaybackState = before;
-            testsupport::waitFor(store.set(std::move(changes)));
-        }
+        storePlaybackState(config, before);
         // The folder: 5,000 names of one short file, in the order of their
         // names.
         const QString folder = dir.filePath(QStringLiteral("folder"));
@@ -1230,9 +1208,8 @@ private slots:
         QVERIFY(dir.isValid());
         QProcessEnvironment environment = programEnvironment(dir);
         QProcess bus;
-        const QString address = startPrivateBus(bus);
+        const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         const QString path = dir.filePath(name);
 
         QProcess process;
