@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -203,6 +204,19 @@ private:
     QList<Ping> m_pings;
     qint64 m_firstAnswerMs = -1;
 };
+
+// The program's environment inside dir: its home, music folder, runtime
+// folder and configuration folder there, and libmpv's null audio output.
+inline QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+    return environment;
+}
 
 // Starts the program with the environment given (SONARELL_REPORT_FIRST_FRAME
 // and SONARELL_REPORT_RESPONSIVENESS are added), pings it, reads what it

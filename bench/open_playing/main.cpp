@@ -53,17 +53,6 @@ constexpr int kOpenLimitMs = 30000;
 // Left alone after each open.
 constexpr int kAfterOpenMs = 1500;
 
-QProcessEnvironment environmentFor(const QTemporaryDir &dir)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-    return environment;
-}
-
 bool prepare(const QTemporaryDir &dir, int tracks, QStringList &files)
 {
     for (const char *folder : {"home", "music", "config", "runtime", "open"}) {
@@ -188,7 +177,7 @@ int main(int argc, char **argv)
     std::thread measuring;
     bool started = false;
     benchsupport::runProgram(
-        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir),
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), benchsupport::programEnvironment(dir),
         [&](const benchsupport::ProgramRun &now, qint64 sinceFrame) {
             if (!started) {
                 // The library is loaded and the start's scan has ended (or

@@ -74,17 +74,6 @@ struct Figure
     double terminateMs = -1;
 };
 
-QProcessEnvironment environmentFor(const QTemporaryDir &dir)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-    return environment;
-}
-
 bool prepare(const QTemporaryDir &dir, int tracks)
 {
     for (const char *folder : {"home", "music", "config", "runtime"}) {
@@ -175,7 +164,7 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
     std::thread opening;
     clock.start();
     const benchsupport::ProgramRun run = benchsupport::runProgram(
-        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir),
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), benchsupport::programEnvironment(dir),
         [&](const benchsupport::ProgramRun &now, qint64 sinceFrame) {
             switch (step) {
             case Step::Library:

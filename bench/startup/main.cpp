@@ -92,17 +92,6 @@ qint64 median(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
-QProcessEnvironment environmentFor(const QTemporaryDir &dir)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
-    return environment;
-}
-
 bool prepare(const QTemporaryDir &dir)
 {
     for (const char *folder : {"home", "music", "config", "runtime"}) {
@@ -119,7 +108,7 @@ Figure runOnce(const QTemporaryDir &dir)
     // finishes (restore, a scan of an empty library), then the memory it
     // holds is read.
     const benchsupport::ProgramRun run = benchsupport::runProgram(
-        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir), [](const benchsupport::ProgramRun &, qint64) { return true; },
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), benchsupport::programEnvironment(dir), [](const benchsupport::ProgramRun &, qint64) { return true; },
         idleMs, 120000);
     Figure figure;
     figure.ms = run.firstFrameMs;
@@ -350,7 +339,7 @@ bool storeQueue(const QTemporaryDir &dir, int tracks)
     bool stored = false;
     QElapsedTimer waited;
     benchsupport::runProgram(
-        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), environmentFor(dir),
+        benchsupport::programPath(QStringLiteral(SONARELL_PROGRAM)), benchsupport::programEnvironment(dir),
         [&](const benchsupport::ProgramRun &now, qint64 sinceFrame) {
             switch (step) {
             case Step::Library:
