@@ -87,6 +87,10 @@ Item {
         function test_sheetItems() {
             ChromeHost.startLibrary(3)
             root.location = "/media-library/albums"
+            // The button shows once the header has the tab's sort labels,
+            // and a sheet an earlier test closed is gone once its closing
+            // transition has run.
+            tryVerify(() => header.sortButton.visible && header.sortButton.sheet === null)
             mouseClick(header.sortButton)
             tryVerify(() => header.sortButton.sheet !== null && header.sortButton.sheet.opened)
             const sheet = header.sortButton.sheet
