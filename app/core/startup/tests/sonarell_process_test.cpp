@@ -103,6 +103,22 @@ QString startPrivateBus(QProcess &bus, QProcessEnvironment &environment)
     return address;
 }
 
+// count names in folder (000.wav, 001.wav, ...) of one file, as queue
+// items titled by their names; fewer when a name cannot be made.
+QList<Playable> linkedQueue(const QString &file, const QString &folder, int count)
+{
+    QList<Playable> playables;
+    if (!QDir().mkpath(folder))
+        return playables;
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + QStringLiteral("/%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFile::link(file, name))
+            break;
+        playables << Playable{name, QFileInfo(name).fileName(), {}, {}};
+    }
+    return playables;
+}
+
 // Stores state as the saved playback state, as a run before left it.
 void storePlaybackState(const QString &config, const PlaybackState &state)
 {
@@ -661,13 +677,9 @@ private slots:
         // The stored queue: 220 names of one long silent file, at its 101st.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(writeSilentWav(longFile, 600));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("queue"))));
         PlaybackState saved;
-        for (int i = 0; i < 220; ++i) {
-            const QString name = dir.filePath(QStringLiteral("queue/%1.wav").arg(i, 3, 10, QLatin1Char('0')));
-            QVERIFY(QFile::link(longFile, name));
-            saved.playables << Playable{name, QFileInfo(name).fileName(), {}, {}};
-        }
+        saved.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 220);
+        QCOMPARE(saved.playables.size(), 220);
         saved.index = 100;
         storePlaybackState(config, saved);
         const QStringList savedUris = urisOf(saved);
@@ -840,16 +852,9 @@ private slots:
         // The stored queue: 300 names of one long silent file.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(writeSilentWav(longFile, 600));
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("queue"))));
         PlaybackState saved;
-        for (int i = 0; i < 300; ++i) {
-            const QString name = dir.filePath(QStringLiteral("queue/%1.wav").arg(i, 3, 10, QLatin1Char('0')));
-            QVERIFY(QFile::link(longFile, name));
-            Playable playable;
-            playable.uri = name;
-            playable.title = QFileInfo(name).fileName();
-            saved.playables << playable;
-        }
+        saved.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 300);
+        QCOMPARE(saved.playables.size(), 300);
         saved.index = 150;
         storePlaybackState(config, saved);
         const QStringList savedUris = urisOf(saved);
