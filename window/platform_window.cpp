@@ -42,7 +42,9 @@ PlatformWindow::PlatformWindow(QQuickWindow *window, QString storagePath, QObjec
                 m_awaitingTimer.stop();
                 endFullscreen();
             }
-        } else if (!m_awaitingMaximized) {
+        } else if (!m_awaitingMaximized && !m_maximizedBeforeFullscreen) {
+            // (On its way into full screen, the desktop may report the
+            // window in neither state for a moment: no restore.)
             restoredFromMaximized();
         }
     });
@@ -223,7 +225,7 @@ void PlatformWindow::restoreNormalGeometry()
     QQuickWindow *window = this->window();
     const std::optional<QRect> normal = normalGeometry();
     const QScreen *screen = window ? window->screen() : nullptr;
-    if (!screen || !normal || normal->isEmpty()
+    if (!screen || !normal || normal->isEmpty() || m_maximizedBeforeFullscreen
         || (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
         m_restoringNormal = 0;
         return;

@@ -2,6 +2,7 @@
 // window appears, and the minimum size shrinks to the small screen.
 
 #include "testing/wait_for.h"
+#include "testing/window_manager.h"
 #include "window/platform_window.h"
 
 #include <QDir>
@@ -127,18 +128,10 @@ private slots:
     // available area.
     void minimumSizeLeavesRoomForTheTitleBar()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
+        if (!testsupport::WindowManager::available())
             QSKIP("needs openbox");
-        QProcess manager;
-        manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted(5000));
-        const auto stop = qScopeGuard([&] {
-            manager.terminate();
-            if (!manager.waitForFinished(5000))
-                manager.kill();
-        });
+        testsupport::WindowManager manager;
+        QVERIFY(manager.start());
 
         QQuickWindow window;
         PlatformWindow object(&window, QString());
@@ -173,24 +166,21 @@ private slots:
     void leavingFullscreenGivesBackTheState()
     {
         QFETCH(bool, maximized);
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
+        if (!testsupport::WindowManager::available())
             QSKIP("needs openbox");
-        QProcess manager;
-        manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted(5000));
-        const auto stop = qScopeGuard([&] {
-            manager.terminate();
-            if (!manager.waitForFinished(5000))
-                manager.kill();
-        });
+        testsupport::WindowManager manager;
+        QVERIFY(manager.start());
 
         QQuickWindow window;
         PlatformWindow object(&window, QString());
         window.resize(500, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            QProcess p; p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.start("sh", {"-c", QString("echo DEBUG; xwininfo -root -tree | head -30; xprop -id %1; xprop -root | grep -i net_supp; ps aux | grep -c [o]penbox").arg(window.winId())});
+            p.waitForFinished();
+            QFAIL("not exposed");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(window.frameMargins().top() > 0, 10000);
         const QRect screen = window.screen()->geometry();
         if (maximized) {
@@ -221,19 +211,11 @@ private slots:
     // kept. A size the user gives it afterwards stays.
     void restoreAfterFullscreenGivesBackTheNormalGeometry()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (openbox.isEmpty() || xdotool.isEmpty())
+        if (!testsupport::WindowManager::available() || xdotool.isEmpty())
             QSKIP("needs openbox and xdotool");
-        QProcess manager;
-        manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted(5000));
-        const auto stop = qScopeGuard([&] {
-            manager.terminate();
-            if (!manager.waitForFinished(5000))
-                manager.kill();
-        });
+        testsupport::WindowManager manager;
+        QVERIFY(manager.start());
         const auto run = [&xdotool](const QStringList &arguments) {
             QProcess process;
             process.start(xdotool, arguments);
@@ -293,19 +275,11 @@ private slots:
     // server has the window, not where Qt expects it.
     void firstWindowFitsWithItsFrame()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (openbox.isEmpty() || xdotool.isEmpty())
+        if (!testsupport::WindowManager::available() || xdotool.isEmpty())
             QSKIP("needs openbox and xdotool");
-        QProcess manager;
-        manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted(5000));
-        const auto stop = qScopeGuard([&] {
-            manager.terminate();
-            if (!manager.waitForFinished(5000))
-                manager.kill();
-        });
+        testsupport::WindowManager manager;
+        QVERIFY(manager.start());
         // The size of the window where the X server has it (xdotool's
         // position of a framed window counts the frame twice).
         const auto serverSize = [&xdotool](WId id) {
@@ -355,19 +329,11 @@ private slots:
     // its frame it comes back inside the screen's available area.
     void windowSizedPastTheScreenComesBack()
     {
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (openbox.isEmpty() || xdotool.isEmpty())
+        if (!testsupport::WindowManager::available() || xdotool.isEmpty())
             QSKIP("needs openbox and xdotool");
-        QProcess manager;
-        manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(manager.waitForStarted(5000));
-        const auto stop = qScopeGuard([&] {
-            manager.terminate();
-            if (!manager.waitForFinished(5000))
-                manager.kill();
-        });
+        testsupport::WindowManager manager;
+        QVERIFY(manager.start());
         QQuickWindow window;
         window.resize(1024, 600);
         PlatformWindow object(&window, QString());

@@ -14,6 +14,7 @@
 #include "app/ui/router/router.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
+#include "testing/window_manager.h"
 #include "window/framewright.h"
 #include "window/saved_window_state.h"
 #include "app/core/startup/tests/program_run.h"
@@ -50,7 +51,7 @@ class WindowRunTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_manager;
+    testsupport::WindowManager m_manager;
     QString m_xdotool;
     std::unique_ptr<Application> m_application;
     int m_round = 0;
@@ -162,19 +163,17 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (openbox.isEmpty() || m_xdotool.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()
+        if (!testsupport::WindowManager::available() || m_xdotool.isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             QSKIP("needs openbox, xdotool, xwininfo and xprop");
         QVERIFY(m_dir.isValid());
         QVERIFY(programrun::useThrowAwayHome(m_dir));
         QCOMPARE(testsupport::copyFixtures(m_dir.filePath(QStringLiteral("music"))).size(),
                  testsupport::audioFixtureNames().size());
-        m_manager.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_manager.start(openbox, {QStringLiteral("--sm-disable")});
-        QVERIFY(m_manager.waitForStarted(5000));
-        QTest::qWait(500); // the manager takes the screen before the window maps
+        // The manager takes the screen before the window maps.
+        QVERIFY(m_manager.start());
 
         // With SONARELL_TEST_SAVED_WINDOW set, what a previous run saved: a
         // normal window that fits the screen with the manager's frame (a 20
@@ -314,9 +313,7 @@ private slots:
     {
         if (m_application)
             QVERIFY(programrun::closeProgram());
-        m_manager.terminate();
-        if (!m_manager.waitForFinished(5000))
-            m_manager.kill();
+        m_manager.stop();
     }
 };
 
