@@ -261,7 +261,41 @@ QCoro::Task<> CrossfadePlayer::addCurrentPlayerSubscriptions()
     subscribe(p, stream.bufferingPercentage, &CrossfadePlayer::applyBufferingPercentage);
     subscribe(p, stream.audioParams, &CrossfadePlayer::applyAudioParams);
     subscribe(p, stream.audioBitrate, &CrossfadePlayer::applyAudioBitrate);
+    subscribe(p, stream.itemLoaded, &CrossfadePlayer::applyItemLoaded);
+    subscribe(p, stream.itemFailed, &CrossfadePlayer::applyItemFailed);
+    subscribe(p, stream.itemError, &CrossfadePlayer::applyItemError);
     co_return;
+}
+
+namespace {
+
+// The queue's current item, if it is the one a player reported about.
+std::optional<int> currentIndexOf(const Playlist &playlist, const Media &media)
+{
+    const int index = playlist.index;
+    if (index < 0 || index >= playlist.medias.size() || playlist.medias.at(index).uri() != media.uri())
+        return std::nullopt;
+    return index;
+}
+
+} // namespace
+
+void CrossfadePlayer::applyItemLoaded(Player *, const ItemLoaded &value)
+{
+    if (const std::optional<int> index = currentIndexOf(state().playlist, value.media))
+        publish(channels().itemLoaded, ItemLoaded{-1, *index, state().playlist.medias.at(*index)});
+}
+
+void CrossfadePlayer::applyItemFailed(Player *, const ItemFailure &value)
+{
+    if (const std::optional<int> index = currentIndexOf(state().playlist, value.media))
+        publish(channels().itemFailed, ItemFailure{-1, *index, state().playlist.medias.at(*index), value.error});
+}
+
+void CrossfadePlayer::applyItemError(Player *, const ItemFailure &value)
+{
+    if (const std::optional<int> index = currentIndexOf(state().playlist, value.media))
+        publish(channels().itemError, ItemFailure{-1, *index, state().playlist.medias.at(*index), value.error});
 }
 
 QCoro::Task<> CrossfadePlayer::handleError(QString error)

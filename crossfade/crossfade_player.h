@@ -133,6 +133,11 @@ private:
     void applyBufferingPercentage(Player *player, const double &value);
     void applyAudioParams(Player *player, const AudioParams &value);
     void applyAudioBitrate(Player *player, const std::optional<double> &value);
+    // An item of the current player, reported as the queue's current item
+    // when it is that item.
+    void applyItemLoaded(Player *player, const ItemLoaded &value);
+    void applyItemFailed(Player *player, const ItemFailure &value);
+    void applyItemError(Player *player, const ItemFailure &value);
 
     // The crossfade (crossfade_player_fade.cpp).
     bool isCrossfadeEnabled() const;

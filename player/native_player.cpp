@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace player {
@@ -196,7 +197,10 @@ QCoro::Task<> NativePlayer::create(std::shared_ptr<bool> alive)
 
         for (const auto &[name, format] : kObserved)
             m_mpv->observe_property(m_handle, observationId(QString::fromLatin1(name)), name, format);
-        m_mpv->request_log_messages(m_handle, mpvName(c.logLevel).toUtf8().constData());
+        // At least the lines that name each item libmpv starts (information
+        // level); those below the level asked for are not passed on.
+        const MPVLogLevel requested = std::max(c.logLevel, MPVLogLevel::info);
+        m_mpv->request_log_messages(m_handle, mpvName(requested).toUtf8().constData());
         m_mpv->hook_add(m_handle, 0, "on_load", 0);
         m_mpv->hook_add(m_handle, 0, "on_unload", 0);
         m_creation.complete(true);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include <functional>
@@ -178,6 +179,15 @@ private:
     int playlistIndexOfEntry(qint64 entry) const;
     void handlePlayingPosition(qint64 index);
     void handleFileLoaded();
+    // A log message: passed on at the level asked for. The line written as
+    // libmpv loads an item says whom the error lines after it are about.
+    void handleLogMessage(const QString &prefix, const QString &level, const QString &text);
+    // Notes the first entry of the queue held now, once libmpv holds one.
+    void noteFirstEntry();
+    // Whether libmpv's entry belongs to the queue held now.
+    bool holdsEntry(qint64 entry) const { return entry >= m_firstEntry; }
+    // Called when libmpv's queue is emptied or about to be replaced.
+    void forgetEntries();
     QCoro::Task<> handleDuration(Duration duration);
     void handleAudioBitrate(double value);
     void handleTrackList(const mpv_node &node);
@@ -223,6 +233,15 @@ private:
     // libmpv holds m_medias[0, m_loaded) once its commands so far are done.
     qsizetype m_loaded = 0;
     bool m_extending = false; // an extendWindow is under way
+    // The first libmpv entry of the queue held now. libmpv numbers its
+    // entries in the order they are added, so an entry below it belongs to
+    // a queue replaced since; none while the queue is being replaced.
+    static constexpr qint64 kNoEntry = std::numeric_limits<qint64>::max();
+    qint64 m_firstEntry = kNoEntry;
+    // The entry of libmpv's last start of an item.
+    qint64 m_startedEntry = -1;
+    // The entry the log's lines are about now (-1: none known).
+    qint64 m_logEntry = -1;
 };
 
 } // namespace player

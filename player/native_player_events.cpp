@@ -119,6 +119,8 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
 
     switch (id) {
     case MPV_EVENT_START_FILE:
+        if (const auto *start = static_cast<const mpv_event_start_file *>(event->data))
+            m_startedEntry = start->playlist_entry_id;
         if (m_isPlayingStateChangeAllowed) {
             update({.playing = true, .completed = false});
             publish(channels().playing, true);
@@ -133,13 +135,26 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         break;
     case MPV_EVENT_FILE_LOADED:
         handleFileLoaded();
+        // Passed on for an item of the queue held now only: the event may
+        // be of a queue that was replaced after libmpv loaded its item.
+        if (holdsEntry(m_startedEntry)) {
+            ItemLoaded loaded;
+            loaded.entry = m_startedEntry;
+            loaded.index = playlistIndexOfEntry(m_startedEntry);
+            if (loaded.index >= 0 && loaded.index < m_medias.size()) {
+                loaded.media = std::as_const(m_medias)[loaded.index];
+                publish(channels().itemLoaded, loaded);
+            }
+        }
         break;
     case MPV_EVENT_END_FILE: {
         // An item that could not be loaded (missing, empty or not audio, an
         // address that does not answer): nothing plays now. If libmpv goes on
         // with another item, its start sets playing and buffering again.
         const auto *end = static_cast<const mpv_event_end_file *>(event->data);
-        if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
+        // (An item of a queue replaced since is not reported: the queue's
+        // item at its place now is another.)
+        if (end && end->reason == MPV_END_FILE_REASON_ERROR && holdsEntry(end->playlist_entry_id)) {
             m_isBufferingStateChangeAllowed = false;
             update({.playing = false, .buffering = false});
             publish(channels().playing, false);
@@ -185,18 +200,8 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         auto *message = static_cast<mpv_event_log_message *>(event->data);
-        const QString prefix = toText(message->prefix).trimmed();
-        const QString level = toText(message->level).trimmed();
-        const QString text = toText(message->text).trimmed();
-        if (!channels().log.isClosed()) {
-            channels().log.add(PlayerLog{prefix, level, text});
-            static const QStringList errorPrefixes{QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
-                                                   QStringLiteral("cplayer"), QStringLiteral("stream")};
-            if (level == QLatin1String("error")
-                && (errorPrefixes.contains(prefix)
-                    || (prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:")))))
-                publish(channels().error, text);
-        }
+        handleLogMessage(toText(message->prefix).trimmed(), toText(message->level).trimmed(),
+                         toText(message->text).trimmed());
         break;
     }
     case MPV_EVENT_HOOK: {
@@ -346,6 +351,77 @@ void NativePlayer::handlePropertyChange(mpv_event_property *property)
     } else if (name == "video-params" && format == MPV_FORMAT_NODE) {
         handleVideoParams(node());
     }
+}
+
+// The line the player writes into libmpv's log as libmpv loads an item,
+// followed by the item's entry.
+static const QLatin1String kItemLine("sonarell: loading entry ");
+
+namespace {
+
+// libmpv's log levels, from the most severe.
+int logRank(QStringView level)
+{
+    static const QStringList levels{QStringLiteral("fatal"), QStringLiteral("error"), QStringLiteral("warn"),
+                                    QStringLiteral("info"),  QStringLiteral("status"), QStringLiteral("v"),
+                                    QStringLiteral("debug"), QStringLiteral("trace")};
+    const qsizetype rank = levels.indexOf(level);
+    return rank < 0 ? int(levels.size()) : int(rank);
+}
+
+} // namespace
+
+void NativePlayer::handleLogMessage(const QString &prefix, const QString &level, const QString &text)
+{
+    if (channels().log.isClosed())
+        return;
+    // The line written as libmpv began to load an item: the lines after it
+    // are about that item, until the next such line. (libmpv's log is in
+    // order, but comes later than its events.)
+    if (prefix == QLatin1String("cplayer") && text.startsWith(kItemLine)) {
+        bool ok = false;
+        const qint64 entry = text.mid(kItemLine.size()).toLongLong(&ok);
+        m_logEntry = ok ? entry : -1;
+        return;
+    }
+    // Lines below the level asked for are read for the above only.
+    if (logRank(level) <= logRank(mpvName(configuration().logLevel)))
+        channels().log.add(PlayerLog{prefix, level, text});
+    static const QStringList errorPrefixes{QStringLiteral("file"), QStringLiteral("vd"), QStringLiteral("ad"),
+                                           QStringLiteral("cplayer"), QStringLiteral("stream")};
+    if (level != QLatin1String("error")
+        || !(errorPrefixes.contains(prefix)
+             || (prefix == QLatin1String("ffmpeg") && text.startsWith(QLatin1String("tcp:")))))
+        return;
+    publish(channels().error, text);
+    // About an item of the queue held now: its error.
+    if (m_logEntry >= 0 && holdsEntry(m_logEntry)) {
+        ItemFailure failure;
+        failure.entry = m_logEntry;
+        failure.index = playlistIndexOfEntry(m_logEntry);
+        if (failure.index >= 0 && failure.index < m_medias.size()) {
+            failure.media = std::as_const(m_medias)[failure.index];
+            failure.error = text;
+            publish(channels().itemError, failure);
+        }
+    }
+}
+
+void NativePlayer::noteFirstEntry()
+{
+    if (m_firstEntry != kNoEntry)
+        return;
+    int64_t count = 0;
+    if (m_mpv->get_property(m_handle, "playlist-count", MPV_FORMAT_INT64, &count) < 0 || count <= 0)
+        return;
+    int64_t entry = -1;
+    if (m_mpv->get_property(m_handle, "playlist/0/id", MPV_FORMAT_INT64, &entry) >= 0 && entry >= 0)
+        m_firstEntry = entry;
+}
+
+void NativePlayer::forgetEntries()
+{
+    m_firstEntry = kNoEntry;
 }
 
 int NativePlayer::playlistIndexOfEntry(qint64 entry) const
@@ -647,6 +723,13 @@ QCoro::Task<> NativePlayer::onLoad(quint64 hookId)
         if (item.end())
             setHookProperty("on_load", "end", secondsText(*item.end(), 3).toUtf8());
     }
+    // A line in libmpv's log before anything it writes about loading the
+    // item: its errors are known to be this item's. (The item's start came
+    // before this hook. The command is queued before the hook goes on, and
+    // libmpv runs what is queued before it goes on loading; its reply is
+    // an event, read only after this handler.)
+    QStringList line{QStringLiteral("print-text"), kItemLine + QString::number(m_startedEntry)};
+    platform::runDetached(commandAsync(std::move(line)), QStringLiteral("on_load: item line"));
     m_mpv->hook_continue(m_handle, hookId);
 }
 

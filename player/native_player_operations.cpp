@@ -202,6 +202,9 @@ QCoro::Task<> NativePlayer::open(Playable playable, bool play)
             refuseOutOfRange("index", index, int(list.size()));
     }
     m_medias = list;
+    // What libmpv reports from now on about the queue it holds is of a
+    // queue replaced, until the new one is in.
+    forgetEntries();
     update({.playlist = Playlist{list, index}});
     publish(channels().playlist, state().playlist);
 
@@ -230,8 +233,10 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
     const QString append = QString::fromLatin1("append");
     if (prepared.listFiles.isEmpty()) {
         const QString loadfile = QString::fromLatin1("loadfile");
-        for (const QString &address : prepared.addresses)
+        for (const QString &address : prepared.addresses) {
             co_await commandAsync(words(loadfile, address, append));
+            noteFirstEntry();
+        }
         co_return;
     }
     // The queue through the private list files, a slice per command, each
@@ -241,6 +246,7 @@ QCoro::Task<> NativePlayer::loadItems(QStringList uris)
     while (!remover.paths.isEmpty()) {
         const QString path = remover.paths.first();
         co_await commandAsync(words("loadlist", path, append));
+        noteFirstEntry();
         remover.paths.removeFirst();
         removeListFile(path);
     }
@@ -324,6 +330,7 @@ QCoro::Task<> NativePlayer::stopUnlocked(bool notify, bool open)
     co_await commandAsync(words(QString::fromLatin1("playlist-clear")));
     co_await commandAsync(words(QString::fromLatin1("playlist-play-index"), QString::fromLatin1("none")));
     m_loaded = 0;
+    forgetEntries();
 
     // libmpv holds no queue now, and neither does the player (open sets its
     // new queue itself).
@@ -430,6 +437,7 @@ QCoro::Task<> NativePlayer::add(Media media)
     if (m_loaded + 1 == medias.size() && windowEnd(state().playlist.index) == medias.size()) {
         m_loaded = medias.size();
         co_await commandAsync(words(QString::fromLatin1("loadfile"), sanitizeUri(media.uri()), QStringLiteral("append")));
+        noteFirstEntry();
     }
 }
 

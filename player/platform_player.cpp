@@ -33,6 +33,8 @@ void PlayerChannels::closeAll()
     log.close();
     error.close();
     itemFailed.close();
+    itemLoaded.close();
+    itemError.close();
 }
 
 PlatformPlayer::PlatformPlayer(PlayerConfiguration configuration) : m_configuration(std::move(configuration)) {}
@@ -60,6 +62,8 @@ const PlayerStream &PlatformPlayer::stream()
             c.audioBitrate.stream(true),
             c.error.stream(false),
             c.itemFailed.stream(false),
+            c.itemLoaded.stream(false),
+            c.itemError.stream(false),
         };
     }
     return *m_stream;

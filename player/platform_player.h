@@ -35,6 +35,8 @@ struct PlayerChannels
     Channel<PlayerLog> log;
     Channel<QString> error;
     Channel<ItemFailure> itemFailed;
+    Channel<ItemLoaded> itemLoaded;
+    Channel<ItemFailure> itemError;
     Channel<AudioParams> audioParams;
     Channel<VideoParams> videoParams;
     Channel<std::optional<double>> audioBitrate;

@@ -117,6 +117,24 @@ size_t qHash(const Playlist &playlist, size_t seed = 0);
 // address that does not answer), named by the engine's own identity of that
 // item: its entry, its position when it failed and its Media. The current
 // item may already be another one when this arrives.
+// An item of the player's queue that libmpv has loaded (opened and read,
+// ready to decode), named by its libmpv entry and its place in the queue.
+// Only items of the queue the player holds now are reported: a report of an
+// item of a queue replaced since is not passed on.
+struct ItemLoaded
+{
+    qint64 entry = -1;
+    int index = -1;
+    Media media;
+
+    friend bool operator==(const ItemLoaded &a, const ItemLoaded &b)
+    {
+        return a.entry == b.entry && a.index == b.index && a.media == b.media;
+    }
+};
+
+// An item that failed (itemFailed: it could not be loaded) or reported an
+// error while it was being played (itemError, with the error's text).
 struct ItemFailure
 {
     qint64 entry = -1;

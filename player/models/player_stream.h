@@ -195,8 +195,13 @@ struct PlayerStream
     Stream<AudioParams> audioParams;
     Stream<std::optional<double>> audioBitrate;
     Stream<QString> error;
-    // Passes every value.
+    // Pass every value.
     Stream<ItemFailure> itemFailed;
+    // An item of the queue held now was loaded.
+    Stream<ItemLoaded> itemLoaded;
+    // An error of an item of the queue held now (the error stream has
+    // every error, whoever it belongs to).
+    Stream<ItemFailure> itemError;
 };
 
 } // namespace player

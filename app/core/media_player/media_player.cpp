@@ -569,6 +569,20 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
         }
         takePlayerError(error, generation);
     });
+    // The error of an item of the queue the engine holds, named by it.
+    m_subscriptions << stream.itemError.listen(this, [this, generation](const player::ItemFailure &failure) {
+        if (!accepts(generation))
+            return;
+        if (m_failureDelay > milliseconds(0)) {
+            QTimer::singleShot(m_failureDelay, this, [this, generation, failure] { takeItemError(failure, generation); });
+            return;
+        }
+        takeItemError(failure, generation);
+    });
+    m_subscriptions << stream.itemLoaded.listen(this, [this, generation](const player::ItemLoaded &loaded) {
+        if (accepts(generation))
+            takeItemLoaded(loaded);
+    });
 }
 
 void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 generation)
@@ -588,13 +602,25 @@ void MediaPlayer::takePlayerError(const QString &error, quint64 generation)
 {
     if (generation != m_generation || m_disposed)
         return;
+    // Logged; what it does to the queue is up to the error of the item it
+    // is about (libmpv's log comes later than its events: the item current
+    // when it arrives may be another).
     qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
-    const std::optional<QString> uri = uriAt(m_state, m_state.index);
-    if (m_state.mixOffset && m_state.index < *m_state.mixOffset)
+}
+
+void MediaPlayer::takeItemError(const player::ItemFailure &failure, quint64 generation)
+{
+    if (!accepts(generation))
+        return;
+    if (m_state.mixOffset && failure.index < *m_state.mixOffset)
         m_userItemFailed = true;
     openedItemErrored();
-    if (uri)
-        emit playbackFailed(*uri, error);
+    emit playbackFailed(toQueuePlayable(failure.media).uri, failure.error);
+}
+
+void MediaPlayer::takeItemLoaded(const player::ItemLoaded &loaded)
+{
+    openedItemLoaded(loaded);
 }
 
 QCoro::Task<> MediaPlayer::onPlayerPlaylist(player::Playlist playlist, quint64 generation)

@@ -410,6 +410,8 @@ private:
     // What the engine's failure reports do, once taken up.
     void takeItemFailure(const player::ItemFailure &failure, quint64 generation);
     void takePlayerError(const QString &error, quint64 generation);
+    void takeItemError(const player::ItemFailure &failure, quint64 generation);
+    void takeItemLoaded(const player::ItemLoaded &loaded);
     QCoro::Task<> onPlayerPlaylist(player::Playlist playlist, quint64 generation);
     QCoro::Task<> applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation);
 
@@ -430,6 +432,9 @@ private:
     void beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix, bool plays);
     // The opened queue is in the state: what plays from now on counts.
     void armOpenTrial();
+    // The engine loaded an item of the queue it holds now: one of the
+    // opened items proves the open (it is shown and stored from now on).
+    void openedItemLoaded(const player::ItemLoaded &loaded);
     // Whether the state shows an opened item playing long enough, or to its end.
     void checkOpenTrial(const MediaPlayerState &now);
     // An item the engine could not play: the last of the opened ones ends
@@ -490,12 +495,14 @@ private:
     quint64 m_openTrial = 0;
     bool m_openOnTrial = false;
     bool m_openTrialArmed = false;
-    // The open on trial asked to play (a restore opens paused), and one of
-    // its items has started playing.
+    // The open on trial asked to play (a restore opens paused), and the
+    // engine has loaded one of its items.
     bool m_openTrialPlays = false;
     bool m_openTrialStarted = false;
-    // Since the open: the player has started the opened item (no length).
-    bool m_openTrialCleared = false;
+    // Reports of the engine about the queue it holds, taken before the
+    // opened queue was in the state: looked at once it is.
+    std::optional<player::ItemLoaded> m_loadedBeforeArmed;
+    bool m_erroredBeforeArmed = false;
     // isOpenUnproven() was true when last looked at (openProven()).
     bool m_heldBack = false;
     // The last open whose items all failed.

@@ -143,6 +143,14 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     // (Named first: GCC 12 destroys a braced temporary inside co_await twice.)
     player::Playable playlist = player::Playlist{std::move(medias), int(options.index)};
     co_await engine->open(std::move(playlist), options.play);
+    // The engine reports a queue only when it differs from the one it
+    // reported last: the same queue opened again at the same place is not
+    // reported again, and is taken up from its state.
+    if (!keepMixOffset && m_openOnTrial && !m_openTrialArmed
+        && engine->state().playlist.medias.isSharedWith(m_openedMedias)) {
+        player::Playlist opened = engine->state().playlist;
+        co_await onPlayerPlaylist(std::move(opened), m_generation);
+    }
 
     const OnOpen onOpen = options.onOpen ? *options.onOpen : actions::mediaPlayerOpenOnOpen;
     if (onOpen) {
@@ -428,10 +436,10 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_openOnTrial = true;
     m_openTrialPlays = plays;
     m_openTrialStarted = false;
-    // (Nothing played before it that could report a position: cleared.)
-    m_openTrialCleared = m_state.duration <= microseconds(0) && !m_state.playing;
     m_openTrialArmed = false;
     m_openTrialErrored = false;
+    m_loadedBeforeArmed.reset();
+    m_erroredBeforeArmed = false;
     m_deferredMix = std::move(deferredMix);
     openProven();
 }
@@ -452,22 +460,32 @@ void MediaPlayer::armOpenTrial()
     m_openTrialArmed = true;
     m_openTrialStartSeen = false;
     m_openTrialArmedAt = steady_clock::now();
+    if (const std::optional<player::ItemLoaded> loaded = std::exchange(m_loadedBeforeArmed, std::nullopt))
+        openedItemLoaded(*loaded);
+    if (std::exchange(m_erroredBeforeArmed, false))
+        openedItemErrored();
+}
+
+void MediaPlayer::openedItemLoaded(const player::ItemLoaded &loaded)
+{
+    if (!m_openOnTrial || m_openTrialStarted)
+        return;
+    if (!m_openTrialArmed) {
+        m_loadedBeforeArmed = loaded;
+        return;
+    }
+    // One of the opened items (not of the mix behind them), the one the
+    // queue holds at that place.
+    const qsizetype opened = m_state.mixOffset ? *m_state.mixOffset : m_state.playables.size();
+    if (loaded.index < 0 || loaded.index >= opened
+        || m_state.playables.at(loaded.index).uri != toQueuePlayable(loaded.media).uri)
+        return;
+    m_openTrialStarted = true;
+    openProven();
 }
 
 void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
 {
-    // Loaded, or decoding, after the player started it: shown from now on.
-    // An item the player rejects never gets that far. (Until the player
-    // starts the opened item, which clears the length, what it reports
-    // may still be the item played before the open.)
-    if (m_openOnTrial && !m_openTrialStarted) {
-        if (m_openTrialCleared && (now.duration > microseconds(0) || now.position > microseconds(0))) {
-            m_openTrialStarted = true;
-            openProven();
-        } else if (now.duration <= microseconds(0)) {
-            m_openTrialCleared = true;
-        }
-    }
     if (m_openOnTrial && m_openTrialArmed && now.playables.isEmpty()) {
         // The user emptied the queue: nothing of the open is left to prove.
         m_openOnTrial = false;
@@ -475,7 +493,12 @@ void MediaPlayer::checkOpenTrial(const MediaPlayerState &now)
         m_deferredMix.reset();
         return;
     }
-    if (!m_openOnTrial || !m_openTrialArmed || now.index < 0 || now.index >= now.playables.size())
+    // What the state shows counts once the engine has loaded an opened item
+    // (the reports of length and position name no item: until then they
+    // may still be of the queue played before, or brought back between
+    // two opens).
+    if (!m_openOnTrial || !m_openTrialArmed || !m_openTrialStarted || now.index < 0
+        || now.index >= now.playables.size())
         return;
     // A second of it (half of a shorter item), or its end: a file that is
     // not audio may decode a moment of noise before its error.
@@ -539,6 +562,10 @@ void MediaPlayer::openedItemErrored()
 {
     if (!m_openOnTrial || m_openTrialErrored)
         return;
+    if (!m_openTrialArmed) {
+        m_erroredBeforeArmed = true;
+        return;
+    }
     m_openTrialErrored = true;
     const quint64 trial = m_openTrial;
     QTimer::singleShot(kOpenTrialErrorGrace, this, [this, trial] {

@@ -889,16 +889,9 @@ private slots:
             }
             return text.contains(QLatin1String("127.0.0.1"));
         };
-        // Known fault, not mended yet: on a busy machine the service can
-        // still name one of the folder's rejected files for a moment (a late
-        // length or position of the queue brought back between two tries
-        // passes for the next file's proof). Until it is mended, what was
-        // shown is printed here, not failed on; every other check stands.
         auto checkShown = [&](const QString &request) {
-            for (const QString &seen : std::as_const(shown)) {
-                if (namesAFailedItem(seen))
-                    qWarning().noquote() << "Known fault: a rejected item was shown:" << request << seen.left(600);
-            }
+            for (const QString &seen : std::as_const(shown))
+                QVERIFY2(!namesAFailedItem(seen), qPrintable(request + QStringLiteral(": shown ") + seen.left(600)));
             shown.clear();
         };
         auto failedCount = [](const QByteArray &output, const QString &request) {
