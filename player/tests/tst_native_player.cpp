@@ -609,6 +609,79 @@ private slots:
         QTRY_COMPARE(errors, (QStringList{"tcp: Connection refused", "Failed"}));
     }
 
+    // What the player reports about an item names it by its libmpv entry,
+    // and only for the queue it holds now: libmpv's reports of an item of a
+    // queue replaced since (its load, its failure, the error lines after the
+    // line written as it loaded) come late, and would otherwise be taken for
+    // the item now at that place. Every error line still reaches the error
+    // stream; the line written as an item loads reaches no log listener.
+    void reportsNameOnlyItemsOfTheQueueHeldNow()
+    {
+        TestPlayer p;
+        QList<ItemLoaded> loaded;
+        QList<ItemFailure> failed;
+        QList<ItemFailure> itemErrors;
+        QStringList errors;
+        QStringList logged;
+        p->stream().itemLoaded.listen([&](const ItemLoaded &item) { loaded << item; });
+        p->stream().itemFailed.listen([&](const ItemFailure &item) { failed << item; });
+        p->stream().itemError.listen([&](const ItemFailure &item) { itemErrors << item; });
+        p->stream().error.listen([&](const QString &error) { errors << error; });
+        p->channels().log.stream(false).listen([&](const PlayerLog &line) { logged << line.text; });
+
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("A")), 0}, false));
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().index, 0);
+        QCOMPARE(loaded.first().media.uri(), fixtureOf('A'));
+        const qint64 replaced = loaded.first().entry;
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("B")), 0}, false));
+        QTRY_COMPARE(loaded.size(), 2);
+        QCOMPARE(loaded.last().media.uri(), fixtureOf('B'));
+        const qint64 held = loaded.last().entry;
+        QVERIFY(held > replaced);
+        QTest::qWait(200); // nothing else is on its way
+        const QStringList loggedBefore = logged;
+
+        // Late reports of the replaced queue's item.
+        mpv_event_start_file start{replaced};
+        mpv_event event{};
+        event.event_id = MPV_EVENT_START_FILE;
+        event.data = &start;
+        NativePlayerEventProbe::deliver(*p, event);
+        event = mpv_event{};
+        event.event_id = MPV_EVENT_FILE_LOADED;
+        NativePlayerEventProbe::deliver(*p, event);
+        mpv_event_end_file end{};
+        end.reason = MPV_END_FILE_REASON_ERROR;
+        end.error = MPV_ERROR_LOADING_FAILED;
+        end.playlist_entry_id = replaced;
+        event = mpv_event{};
+        event.event_id = MPV_EVENT_END_FILE;
+        event.data = &end;
+        NativePlayerEventProbe::deliver(*p, event);
+        const QByteArray replacedLine = "sonarell: loading entry " + QByteArray::number(replaced) + "\n";
+        sendLog(*p, "cplayer", "info", replacedLine.constData());
+        sendLog(*p, "cplayer", "error", "Failed to recognize file format.\n");
+        // An error line about the item held now.
+        const QByteArray heldLine = "sonarell: loading entry " + QByteArray::number(held) + "\n";
+        sendLog(*p, "cplayer", "info", heldLine.constData());
+        sendLog(*p, "ad", "error", "Error decoding audio.\n");
+
+        QTRY_COMPARE(errors, (QStringList{QStringLiteral("Failed to recognize file format."),
+                                          QStringLiteral("Error decoding audio.")}));
+        QTRY_COMPARE(itemErrors.size(), 1);
+        QCOMPARE(itemErrors.first().entry, held);
+        QCOMPARE(itemErrors.first().index, 0);
+        QCOMPARE(itemErrors.first().media.uri(), fixtureOf('B'));
+        QCOMPARE(itemErrors.first().error, QStringLiteral("Error decoding audio."));
+        QCOMPARE(loaded.size(), 2);
+        QVERIFY(failed.isEmpty());
+        const QStringList loggedAfter = logged.mid(loggedBefore.size());
+        QCOMPARE(loggedAfter, (QStringList{QStringLiteral("Failed to recognize file format."),
+                                           QStringLiteral("Error decoding audio.")}));
+        QVERIFY(loggedBefore.filter(QStringLiteral("sonarell: loading entry")).isEmpty());
+    }
+
     void unregisteredReplyIsOnlyReported()
     {
         TestPlayer p;
