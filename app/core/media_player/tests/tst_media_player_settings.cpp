@@ -7,6 +7,7 @@
 #include "player/native_player.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -336,6 +337,30 @@ private slots:
         QVERIFY(dynamic_cast<player::NativePlayer *>(player->player()->platformPlayer()));
         QCOMPARE(player->state().playables, queue);
         QCOMPARE(player->state().index, 3);
+        player->dispose();
+    }
+
+    // With the crossfade on, an open is proven by the item the crossfade's
+    // current player loads: one that plays is shown, and a file that cannot
+    // be loaded leaves the queue before it.
+    void openWithTheCrossfadeProvesItself()
+    {
+        MediaPlayer *player = makePlayer();
+        testsupport::waitFor(player->setCrossfadeDuration(seconds(2)));
+        QVERIFY(dynamic_cast<player::CrossfadePlayer *>(player->player()->platformPlayer()));
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        testsupport::waitFor(player->open(m_env.playables(QStringLiteral("AB")), options));
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isOpenUnproven(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().playing, kTimeout);
+        const QList<Playable> queue = player->state().playables;
+        QCOMPARE(queue.size(), 2);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot play .*gone/away.flac")));
+        const QString missing = m_env.dir.filePath(QStringLiteral("gone/away.flac"));
+        testsupport::waitFor(player->open({Playable{missing, QStringLiteral("away"), {}, {}}}, options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables, queue, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isOpenUnproven(), kTimeout);
         player->dispose();
     }
 
