@@ -554,35 +554,33 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     // The item that failed, as the engine names it: the current item may
     // already be the next one (the first of a mix) when this arrives.
     m_subscriptions << stream.itemFailed.listen(this, [this, generation](const player::ItemFailure &failure) {
-        if (!accepts(generation))
-            return;
-        if (m_failureDelay > milliseconds(0)) {
-            QTimer::singleShot(m_failureDelay, this, [this, generation, failure] { takeItemFailure(failure, generation); });
-            return;
-        }
-        takeItemFailure(failure, generation);
+        if (accepts(generation))
+            takeReport(&MediaPlayer::takeItemFailure, failure, generation);
     });
+    // Every error line of the engine (logged), and the error of an item of
+    // the queue the engine holds, named by it.
     m_subscriptions << stream.error.listen(this, [this, generation](const QString &error) {
-        if (m_failureDelay > milliseconds(0)) {
-            QTimer::singleShot(m_failureDelay, this, [this, generation, error] { takePlayerError(error, generation); });
-            return;
-        }
-        takePlayerError(error, generation);
+        takeReport(&MediaPlayer::takePlayerError, error, generation);
     });
-    // The error of an item of the queue the engine holds, named by it.
     m_subscriptions << stream.itemError.listen(this, [this, generation](const player::ItemFailure &failure) {
-        if (!accepts(generation))
-            return;
-        if (m_failureDelay > milliseconds(0)) {
-            QTimer::singleShot(m_failureDelay, this, [this, generation, failure] { takeItemError(failure, generation); });
-            return;
-        }
-        takeItemError(failure, generation);
+        if (accepts(generation))
+            takeReport(&MediaPlayer::takeItemError, failure, generation);
     });
     m_subscriptions << stream.itemLoaded.listen(this, [this, generation](const player::ItemLoaded &loaded) {
         if (accepts(generation))
             takeItemLoaded(loaded);
     });
+}
+
+template<typename Report>
+void MediaPlayer::takeReport(void (MediaPlayer::*take)(const Report &, quint64), const Report &report,
+                             quint64 generation)
+{
+    if (m_failureDelay > milliseconds(0)) {
+        QTimer::singleShot(m_failureDelay, this, [this, take, report, generation] { (this->*take)(report, generation); });
+        return;
+    }
+    (this->*take)(report, generation);
 }
 
 void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 generation)

@@ -407,6 +407,10 @@ private:
     {
         return generation == m_generation && !m_disposed && !m_suppressPlayerEvents;
     }
+    // Takes up a failure report of the engine: at once, or after the delay
+    // tests set.
+    template<typename Report>
+    void takeReport(void (MediaPlayer::*take)(const Report &, quint64), const Report &report, quint64 generation);
     // What the engine's failure reports do, once taken up.
     void takeItemFailure(const player::ItemFailure &failure, quint64 generation);
     void takePlayerError(const QString &error, quint64 generation);
