@@ -478,7 +478,9 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
     if (!std::exchange(m_playbackStateUnread, false))
         co_return;
     const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
-    const quint64 writes = m_playbackStateWrites;
+    // A set() still writing now may commit after the row is read: only the
+    // stores made from here on are surely newer than what is read.
+    const quint64 stores = m_playbackStateStores;
     std::optional<QString> text;
     try {
         text = co_await m_database->getUncheckedJsonText(key);
@@ -486,6 +488,7 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
     }
     if (text) {
         m_unparsedPlaybackState = std::move(text);
+        m_unparsedPlaybackStateStores = stores;
         co_return;
     }
     // The row changed since refresh() looked at it: read (and handled) as
@@ -494,7 +497,7 @@ QCoro::Task<> Configuration::readUnparsedPlaybackState()
         const ConfigurationDefaults defaults = co_await getDefaults();
         PlaybackState state = co_await read<PlaybackState>(key, defaults, false);
         // A playback state stored meanwhile is the one the store holds.
-        if (writes == m_playbackStateWrites)
+        if (stores == m_playbackStateStores)
             m_mediaPlayerPlaybackState = std::move(state);
     } catch (...) {
         platform::printError(QStringLiteral("Configuration: %1 cannot be read").arg(key), std::current_exception());
@@ -520,7 +523,7 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<cons
         co_return stored;
     }
     const QString text = *std::exchange(m_unparsedPlaybackState, std::nullopt);
-    const quint64 writes = m_playbackStateWrites;
+    const quint64 stores = m_unparsedPlaybackStateStores;
     const QString key = QStringLiteral("MEDIA_PLAYER_PLAYBACK_STATE");
     // Parsed off the caller's thread; a failure comes back as its error.
     const auto parse = [](QString text, std::shared_ptr<const PlayableTexts> texts)
@@ -552,8 +555,8 @@ QCoro::Task<PlaybackState> Configuration::loadPlaybackState(std::shared_ptr<cons
             state = PlaybackState{};
         }
     }
-    // A playback state stored meanwhile is newer than the one read.
-    if (writes == m_playbackStateWrites)
+    // A playback state stored since the text was read is newer than it.
+    if (stores == m_playbackStateStores)
         m_mediaPlayerPlaybackState = state;
     co_return state;
 }
@@ -684,6 +687,7 @@ QCoro::Task<> Configuration::set(ConfigurationChanges changes)
         PlaybackState replaced =
             std::exchange(m_mediaPlayerPlaybackState, std::move(*changes.mediaPlayerPlaybackState));
         changes.mediaPlayerPlaybackState.reset();
+        ++m_playbackStateStores;
         if (!replaced.playables.isSharedWith(m_mediaPlayerPlaybackState.playables))
             platform::releaseOnWorker(std::move(replaced));
         // Writing a long queue's text took a passing hundred megabytes or

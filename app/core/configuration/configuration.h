@@ -114,7 +114,8 @@ public:
     void deferPlaybackState() { m_deferPlaybackState = true; }
     // The saved playback state: parsed on a worker thread when refresh()
     // left it unparsed (once; the field then holds it unless a set() of the
-    // playback state came meanwhile, which stays), else the field as it is.
+    // playback state stored one after the text was read from the file: that
+    // one stays), else the field as it is.
     // A state that does not parse is handled as refresh() handles it (a copy
     // kept aside, the items that still read salvaged, else empty).
     // With texts, the items take the equal texts held there (the library's)
@@ -207,9 +208,14 @@ private:
     // Counts the writes of the playback state asked for (encoded on a worker
     // thread, so a later one may be ready first).
     quint64 m_playbackStateWrites = 0;
+    // Counts the playback states set() has stored and put in the field: a
+    // state read from the file before one of them must not replace it.
+    quint64 m_playbackStateStores = 0;
     bool m_deferPlaybackState = false;
-    // The stored text of the playback state that refresh() left unparsed.
+    // The stored text of the playback state that refresh() left unparsed,
+    // and m_playbackStateStores as it was when the text was read.
     std::optional<QString> m_unparsedPlaybackState;
+    quint64 m_unparsedPlaybackStateStores = 0;
     // refresh() left that text in the file: it is read with the queue, after
     // the window's first frame, not with the other settings.
     bool m_playbackStateUnread = false;

@@ -18,6 +18,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 using namespace configuration;
@@ -480,23 +482,44 @@ private slots:
         QCOMPARE(testsupport::waitFor(again->loadPlaybackState()), again->mediaPlayerPlaybackState());
     }
 
-    // A playback state stored while the saved one is still being parsed is
-    // the newer one: the late parse does not replace it.
+    void playbackStateStoredWhileParsingStays_data()
+    {
+        QTest::addColumn<bool>("textReadBefore");
+        // The store and the parse race: either may end first.
+        QTest::newRow("stored while the text is read and parsed") << false;
+        // Start-up reads the text (for its length) a while before it parses
+        // it; the store ends in between.
+        QTest::newRow("stored after the text was read") << true;
+    }
+
+    // A playback state stored while the saved one is still being read or
+    // parsed is the newer one: the late parse does not replace it, in memory
+    // or in the file.
     void playbackStateStoredWhileParsingStays()
     {
+        QFETCH(bool, textReadBefore);
         const PlaybackState state = savedQueue();
         storeSavedQueue(state);
         const PlaybackState newer{.index = 0, .playables = {Playable{"/m/new.flac", "New", {}, {}}}};
 
-        testsupport::HeldPool pool;
+        std::optional<testsupport::HeldPool> pool;
+        if (!textReadBefore)
+            pool.emplace();
         auto store = startDeferred();
         PlaybackState loaded;
         bool loadedDone = false;
         bool setDone = false;
-        QCoro::Task<> loading = loadInto(store.get(), &loaded, &loadedDone);
-        QCoro::Task<> setting = setPlaybackState(store.get(), newer, &setDone);
-        pool.release();
-        QTRY_VERIFY(loadedDone && setDone);
+        if (textReadBefore) {
+            QCOMPARE(testsupport::waitFor(store->unparsedPlaybackStateLength()), state.toJsonText().size());
+            testsupport::waitFor(setPlaybackState(store.get(), newer, &setDone));
+            QCOMPARE(store->mediaPlayerPlaybackState(), newer);
+            loaded = testsupport::waitFor(store->loadPlaybackState());
+        } else {
+            QCoro::Task<> loading = loadInto(store.get(), &loaded, &loadedDone);
+            QCoro::Task<> setting = setPlaybackState(store.get(), newer, &setDone);
+            pool->release();
+            QTRY_VERIFY(loadedDone && setDone);
+        }
         QCOMPARE(loaded, state);
         QCOMPARE(store->mediaPlayerPlaybackState(), newer);
         testsupport::waitFor(store->database().close());
