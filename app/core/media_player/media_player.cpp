@@ -568,7 +568,7 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     });
     m_subscriptions << stream.itemLoaded.listen(this, [this, generation](const player::ItemLoaded &loaded) {
         if (accepts(generation))
-            takeItemLoaded(loaded);
+            openedItemLoaded(loaded);
     });
 }
 
@@ -616,10 +616,6 @@ void MediaPlayer::takeItemError(const player::ItemFailure &failure, quint64 gene
     emit playbackFailed(toQueuePlayable(failure.media).uri, failure.error);
 }
 
-void MediaPlayer::takeItemLoaded(const player::ItemLoaded &loaded)
-{
-    openedItemLoaded(loaded);
-}
 
 QCoro::Task<> MediaPlayer::onPlayerPlaylist(player::Playlist playlist, quint64 generation)
 {

@@ -415,7 +415,6 @@ private:
     void takeItemFailure(const player::ItemFailure &failure, quint64 generation);
     void takePlayerError(const QString &error, quint64 generation);
     void takeItemError(const player::ItemFailure &failure, quint64 generation);
-    void takeItemLoaded(const player::ItemLoaded &loaded);
     QCoro::Task<> onPlayerPlaylist(player::Playlist playlist, quint64 generation);
     QCoro::Task<> applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation);
 
