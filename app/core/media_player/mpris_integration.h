@@ -68,6 +68,8 @@ public:
 
     void setWindow(Window window);
     void setOpen(Open open);
+    // An open from the bus is still running (the caller has had its answer).
+    bool opening() const { return m_opening; }
     void setCoverResolver(PlayableMappers::CoverResolver resolve);
 
     // Start-up: creates the service, sets the rate bounds, registers the

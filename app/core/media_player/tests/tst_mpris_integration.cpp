@@ -554,6 +554,9 @@ private slots:
     // the newest of them opens after it.
     void openUriAnswersBeforeTheOpenEnds()
     {
+        // (The open of an earlier test may still be running: a request now
+        // would wait behind it.)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mpris->opening(), kTimeout);
         QStringList started;
         QStringList finished;
         player::Completer<bool> release;
