@@ -31,6 +31,7 @@
 #include "app/core/configuration/database.h"
 #include "app/core/configuration/entry.h"
 #include "bench/common/bench_support.h"
+#include "bench/common/program_run.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -203,12 +204,7 @@ Figure runOnce(const QString &program, const Case &c, const QString &screenshot)
     if (!benchsupport::writeSilentWav(track, 600) || !writeSettings(dir.filePath(QStringLiteral("config")), c))
         return figure;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_MUSIC_DIR"), dir.filePath(QStringLiteral("music")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("SONARELL_CACHE_DIRECTORY"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("SONARELL_MPV_AO"), QStringLiteral("null"));
+    QProcessEnvironment environment = benchsupport::programEnvironment(dir);
     environment.insert(QStringLiteral("SONARELL_REPORT_FIRST_FRAME"), QStringLiteral("keep-running"));
     environment.insert(QStringLiteral("SONARELL_REPORT_RESPONSIVENESS"), QStringLiteral("1"));
     if (c.mobile)
