@@ -530,6 +530,7 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     m_subscriptions << stream.playlist.listen(this, [this, generation](const player::Playlist &playlist) {
         if (!accepts(generation))
             return;
+        noteEnginePlaylist(playlist);
         platform::runDetached(onPlayerPlaylist(playlist, generation), QStringLiteral("MediaPlayer: playlist"));
     });
     m_subscriptions << stream.rate.listen(this, field([](MediaPlayerState &s, double v) { s.rate = v; }));
@@ -554,49 +555,80 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     // The item that failed, as the engine names it: the current item may
     // already be the next one (the first of a mix) when this arrives.
     m_subscriptions << stream.itemFailed.listen(this, [this, generation](const player::ItemFailure &failure) {
-        if (accepts(generation))
-            takeReport(&MediaPlayer::takeItemFailure, failure, generation);
+        receiveReport(&MediaPlayer::takeItemFailure, failure, generation);
     });
     // Every error line of the engine (logged), and the error of an item of
     // the queue the engine holds, named by it.
     m_subscriptions << stream.error.listen(this, [this, generation](const QString &error) {
-        takeReport(&MediaPlayer::takePlayerError, error, generation);
+        takeReport(&MediaPlayer::takePlayerError, error, generation, m_openTrial);
     });
     m_subscriptions << stream.itemError.listen(this, [this, generation](const player::ItemFailure &failure) {
-        if (accepts(generation))
-            takeReport(&MediaPlayer::takeItemError, failure, generation);
+        receiveReport(&MediaPlayer::takeItemError, failure, generation);
     });
     m_subscriptions << stream.itemLoaded.listen(this, [this, generation](const player::ItemLoaded &loaded) {
-        if (accepts(generation))
-            openedItemLoaded(loaded);
+        receiveReport(&MediaPlayer::takeItemLoaded, loaded, generation);
     });
 }
 
 template<typename Report>
-void MediaPlayer::takeReport(void (MediaPlayer::*take)(const Report &, quint64), const Report &report,
-                             quint64 generation)
+void MediaPlayer::receiveReport(void (MediaPlayer::*take)(const Report &, quint64, quint64), const Report &report,
+                                quint64 generation)
 {
-    if (m_failureDelay > milliseconds(0)) {
-        QTimer::singleShot(m_failureDelay, this, [this, take, report, generation] { (this->*take)(report, generation); });
+    if (!accepts(generation))
+        return;
+    if (m_openOnTrial && !m_openedQueueReported) {
+        m_heldReports.append([this, take, report, generation](bool ofTheOpenedQueue) {
+            takeReport(take, report, generation, ofTheOpenedQueue ? m_openTrial : 0);
+        });
         return;
     }
-    (this->*take)(report, generation);
+    takeReport(take, report, generation, m_openTrial);
 }
 
-void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 generation)
+void MediaPlayer::noteEnginePlaylist(const player::Playlist &playlist)
+{
+    if (m_openOnTrial && !m_openedQueueReported && playlist.medias.isSharedWith(m_openedMedias))
+        settleHeldReports(false);
+}
+
+void MediaPlayer::settleHeldReports(bool ofTheOpenedQueue)
+{
+    m_openedQueueReported = true;
+    const QList<std::function<void(bool)>> held = std::exchange(m_heldReports, {});
+    for (const std::function<void(bool)> &take : held)
+        take(ofTheOpenedQueue);
+}
+
+template<typename Report>
+void MediaPlayer::takeReport(void (MediaPlayer::*take)(const Report &, quint64, quint64), const Report &report,
+                             quint64 generation, quint64 open)
+{
+    // (Only failures are taken up late.)
+    if (!std::is_same_v<Report, player::ItemLoaded> && m_failureDelay > milliseconds(0)) {
+        QTimer::singleShot(m_failureDelay, this,
+                           [this, take, report, generation, open] { (this->*take)(report, generation, open); });
+        return;
+    }
+    (this->*take)(report, generation, open);
+}
+
+void MediaPlayer::takeItemFailure(const player::ItemFailure &failure, quint64 generation, quint64 open)
 {
     if (!accepts(generation))
         return;
     const Playable playable = toQueuePlayable(failure.media);
     qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: cannot play" << playable.uri + QStringLiteral(":")
                                        << failure.error;
+    emit playbackFailed(playable.uri, failure.error);
+    // What it means for the queue holds only for the queue it is about.
+    if (open != m_openTrial)
+        return;
     if (m_state.mixOffset && failure.index < *m_state.mixOffset)
         m_userItemFailed = true;
-    emit playbackFailed(playable.uri, failure.error);
     openedItemFailed(failure.index);
 }
 
-void MediaPlayer::takePlayerError(const QString &error, quint64 generation)
+void MediaPlayer::takePlayerError(const QString &error, quint64 generation, quint64)
 {
     if (generation != m_generation || m_disposed)
         return;
@@ -606,14 +638,22 @@ void MediaPlayer::takePlayerError(const QString &error, quint64 generation)
     qCWarning(lcMediaPlayer).noquote() << "MediaPlayer: player error:" << error;
 }
 
-void MediaPlayer::takeItemError(const player::ItemFailure &failure, quint64 generation)
+void MediaPlayer::takeItemError(const player::ItemFailure &failure, quint64 generation, quint64 open)
 {
     if (!accepts(generation))
         return;
-    if (m_state.mixOffset && failure.index < *m_state.mixOffset)
-        m_userItemFailed = true;
-    openedItemErrored();
+    if (open == m_openTrial) {
+        if (m_state.mixOffset && failure.index < *m_state.mixOffset)
+            m_userItemFailed = true;
+        openedItemErrored();
+    }
     emit playbackFailed(toQueuePlayable(failure.media).uri, failure.error);
+}
+
+void MediaPlayer::takeItemLoaded(const player::ItemLoaded &loaded, quint64 generation, quint64 open)
+{
+    if (accepts(generation) && open == m_openTrial)
+        openedItemLoaded(loaded);
 }
 
 
@@ -872,6 +912,7 @@ void MediaPlayer::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_heldReports.clear();
     ++m_generation;
     for (player::Subscription &subscription : m_subscriptions)
         subscription.cancel();

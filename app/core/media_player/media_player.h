@@ -409,17 +409,33 @@ private:
     }
     // Takes up a failure report of the engine: at once, or after the delay
     // tests set.
+    // (open: the open whose queue the engine held when it made the report,
+    // 0 for a queue it replaced; see receiveReport().)
     template<typename Report>
-    void takeReport(void (MediaPlayer::*take)(const Report &, quint64), const Report &report, quint64 generation);
-    // What the engine's failure reports do, once taken up.
-    void takeItemFailure(const player::ItemFailure &failure, quint64 generation);
-    void takePlayerError(const QString &error, quint64 generation);
-    void takeItemError(const player::ItemFailure &failure, quint64 generation);
+    void takeReport(void (MediaPlayer::*take)(const Report &, quint64, quint64), const Report &report,
+                    quint64 generation, quint64 open);
+    // Takes up a report of the engine about an item of its queue, or holds
+    // it while the queue it is about is not known yet.
+    template<typename Report>
+    void receiveReport(void (MediaPlayer::*take)(const Report &, quint64, quint64), const Report &report,
+                       quint64 generation);
+    // The engine's playlist event, as it arrives: once the opened queue
+    // comes through, the reports held before it are known to be of the
+    // queue it replaced.
+    void noteEnginePlaylist(const player::Playlist &playlist);
+    void settleHeldReports(bool ofTheOpenedQueue);
+    // What the engine's reports do, once taken up.
+    void takeItemFailure(const player::ItemFailure &failure, quint64 generation, quint64 open);
+    void takePlayerError(const QString &error, quint64 generation, quint64 open);
+    void takeItemError(const player::ItemFailure &failure, quint64 generation, quint64 open);
+    void takeItemLoaded(const player::ItemLoaded &loaded, quint64 generation, quint64 open);
     QCoro::Task<> onPlayerPlaylist(player::Playlist playlist, quint64 generation);
     QCoro::Task<> applyPlayerPlaylistToState(player::Playlist playlist, quint64 generation);
 
+    // (restoring: the failed open whose queue before this brings back; a
+    // later open begun meanwhile takes its place.)
     QCoro::Task<> openOn(std::shared_ptr<player::Player> player, QList<Playable> playables, OpenOptions options,
-                         std::optional<std::optional<qint64>> mixOffset = std::nullopt);
+                         std::optional<std::optional<qint64>> mixOffset = std::nullopt, quint64 restoring = 0);
     QCoro::Task<> setLibmpvProperty(player::Player &player, QString name, QString value);
     QCoro::Task<> switchCrossfade(std::chrono::microseconds duration);
     bool startMixAfterEnding() const;
@@ -506,6 +522,12 @@ private:
     // opened queue was in the state: looked at once it is.
     std::optional<player::ItemLoaded> m_loadedBeforeArmed;
     bool m_erroredBeforeArmed = false;
+    // The engine's reports come in the order it made them, its playlist
+    // events among them. Those about an item that arrive after an open
+    // began, before its queue came through, may be of the queue it
+    // replaces: held (in order) until that is known.
+    bool m_openedQueueReported = false;
+    QList<std::function<void(bool)>> m_heldReports;
     // isOpenUnproven() was true when last looked at (openProven()).
     bool m_heldBack = false;
     // The last open whose items all failed.

@@ -87,7 +87,8 @@ QCoro::Task<> MediaPlayer::open(QList<Playable> playables, OpenOptions options)
 }
 
 QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<Playable> playables,
-                                  OpenOptions options, std::optional<std::optional<qint64>> keepMixOffset)
+                                  OpenOptions options, std::optional<std::optional<qint64>> keepMixOffset,
+                                  quint64 restoring)
 {
     const qint64 count = playables.size();
     if (count == 0 ? options.index != 0 : (options.index < 0 || options.index >= count))
@@ -119,6 +120,10 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     QFuture<PreparedOpen> preparing =
         QtConcurrent::run(prepareOpen, std::move(playables), options.shuffle, std::move(mixTracks));
     PreparedOpen prepared = co_await preparing;
+    // The queue before a failed open gives way to an open begun meanwhile
+    // (the engine takes the opens in the order they reach it).
+    if (restoring != 0 && restoring != m_openTrial)
+        co_return;
     QList<player::Media> medias = prepared.medias;
     // The engine's playlist event for this list needs no mapping back.
     m_openedMedias = std::move(prepared.medias);
@@ -148,6 +153,10 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
     // reported again, and is taken up from its state.
     if (!keepMixOffset && m_openOnTrial && !m_openTrialArmed
         && engine->state().playlist.medias.isSharedWith(m_openedMedias)) {
+        // (Its reports cannot be told from those of the same queue before:
+        // the ones held are taken as of this one.)
+        if (!m_openedQueueReported)
+            settleHeldReports(true);
         player::Playlist opened = engine->state().playlist;
         co_await onPlayerPlaylist(std::move(opened), m_generation);
     }
@@ -440,6 +449,9 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_openTrialErrored = false;
     m_loadedBeforeArmed.reset();
     m_erroredBeforeArmed = false;
+    // Reports still held were made before this open was asked of the engine.
+    settleHeldReports(false);
+    m_openedQueueReported = false;
     m_deferredMix = std::move(deferredMix);
     openProven();
 }
@@ -608,7 +620,7 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     options.index = before.index;
     options.play = false;
     options.onOpen = OnOpen{};
-    co_await openOn(engine, before.playables, std::move(options), before.mixOffset);
+    co_await openOn(engine, before.playables, std::move(options), before.mixOffset, trial);
     if (before.playables.isEmpty() || trial != m_openTrial)
         co_return;
     if (before.position > microseconds(0)) {

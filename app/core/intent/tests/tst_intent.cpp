@@ -31,14 +31,6 @@ Q_DECLARE_METATYPE(actions::IntentFailure::Kind)
 
 namespace {
 
-QStringList uris(const QList<Playable> &playables)
-{
-    QStringList list;
-    for (const Playable &playable : playables)
-        list.append(playable.uri);
-    return list;
-}
-
 QStringList titleList(const QList<Playable> &playables)
 {
     QStringList list;

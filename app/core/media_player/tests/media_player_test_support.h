@@ -84,6 +84,14 @@ inline MediaPlayer *makePlayer(std::chrono::microseconds crossfade = std::chrono
     return player;
 }
 
+inline QStringList uris(const QList<Playable> &playables)
+{
+    QStringList list;
+    for (const Playable &playable : playables)
+        list << playable.uri;
+    return list;
+}
+
 inline QString titles(const QList<Playable> &playables)
 {
     QString text;

@@ -1,6 +1,7 @@
 #include "app/core/media_player/media_player_p.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "app/mappers/media_player_state_mappers.h"
+#include "platform/async.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -805,6 +806,69 @@ private slots:
         QVERIFY2(aboutTheRead().size() == 1, qPrintable(log.lines().join(u'\n')));
         QVERIFY2(log.all().filter(QStringLiteral("Stack trace")).isEmpty(), qPrintable(log.all().join(u'\n')));
         player->dispose();
+    }
+
+    // An open that follows one whose file is missing is the queue that
+    // stays: the failure of the file before it is not its failure, even
+    // when it is taken up only after the open began, and the queue that
+    // comes back after that failure gives way to it.
+    void openRightAfterAFailedOneStays_data()
+    {
+        QTest::addColumn<bool>("lateFailure");
+        QTest::newRow("failure taken up after the next open began") << true;
+        QTest::newRow("next open begins as the queue before comes back") << false;
+    }
+
+    void openRightAfterAFailedOneStays()
+    {
+        QFETCH(bool, lateFailure);
+        MediaPlayer *player = makePlayer();
+        auto disposing = qScopeGuard([player] { player->dispose(); });
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        // A long queue before (bringing it back takes a moment).
+        QList<Playable> before;
+        const QList<Playable> four = m_env.playables(QStringLiteral("ACDE"));
+        for (int i = 0; i < 5000; ++i)
+            before += four;
+        testsupport::waitFor(player->open(before, options));
+        QTRY_COMPARE_WITH_TIMEOUT(player->state().playables.size(), before.size(), kTimeout);
+
+        const QList<Playable> next = m_env.playables(QStringLiteral("B"));
+        QSignalSpy failedOpens(player, &MediaPlayer::openFailed);
+        bool nextSent = false;
+        QObject context;
+        MediaPlayer::OpenOptions playing;
+        playing.mix = false;
+        auto openNext = [&] {
+            nextSent = true;
+            platform::runDetached(player->open(next, playing), QStringLiteral("test"));
+        };
+        if (!lateFailure)
+            connect(player, &MediaPlayer::openFailed, &context, openNext);
+        else
+            player->setFailureDelay(milliseconds(800));
+        const QString missing = m_env.dir.filePath(QStringLiteral("gone/away.flac"));
+        testsupport::waitFor(player->open({Playable{missing, QStringLiteral("away"), {}, {}}}, playing));
+        if (lateFailure) {
+            // (The missing file's failure is reported at once, and taken
+            // up late.)
+            QTest::qWait(100);
+            openNext();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(nextSent, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().playing && player->state().position >= milliseconds(1100), kTimeout);
+        player->setFailureDelay(milliseconds(0));
+        // It stays (to its end: it is 2 s long).
+        const QDeadlineTimer after(1500);
+        while (!after.hasExpired()) {
+            QCOMPARE(uris(player->state().playables), uris(next));
+            QTest::qWait(50);
+        }
+        QVERIFY(player->current().has_value());
+        QCOMPARE(player->current()->uri, next.first().uri);
+        QCOMPARE(failedOpens.size(), lateFailure ? 0 : 1);
     }
 
     // An opened file is queued under its file name; once its tags are read

@@ -59,14 +59,6 @@ QString trackId(const QString &path)
     return MPRISMetadata::trackId(QUrl::fromLocalFile(path)).path();
 }
 
-QStringList uris(const QList<Playable> &playables)
-{
-    QStringList list;
-    for (const Playable &playable : playables)
-        list << playable.uri;
-    return list;
-}
-
 qint64 wholeSeconds(microseconds value)
 {
     return duration_cast<std::chrono::seconds>(value).count();

@@ -21,14 +21,6 @@ QList<Playable> items(int count)
     return list;
 }
 
-QStringList uris(const QList<Playable> &playables)
-{
-    QStringList list;
-    for (const Playable &playable : playables)
-        list << playable.uri;
-    return list;
-}
-
 } // namespace
 
 class NowPlayingQueueTest : public QObject
