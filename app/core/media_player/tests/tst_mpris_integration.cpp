@@ -98,11 +98,12 @@ class TestMprisIntegration : public QObject
         return made.exitCode == 0 ? path : QString();
     }
 
-    void openQueue(const QList<Playable> &playables, qint64 index = 0)
+    void openQueue(const QList<Playable> &playables, qint64 index = 0, bool play = true)
     {
         MediaPlayer::OpenOptions options;
         options.index = index;
         options.mix = false;
+        options.play = play;
         options.onOpen = MediaPlayer::OnOpen{};
         testsupport::waitFor(m_player->open(playables, options));
         QTRY_COMPARE_WITH_TIMEOUT(m_player->state().playables.size(), playables.size(), kTimeout);
@@ -110,12 +111,13 @@ class TestMprisIntegration : public QObject
     }
 
     // The queue L1, B (mp3 with a cover), L2, playing from index.
-    void openLongQueue(qint64 index = 0)
+    void openLongQueue(qint64 index = 0, bool play = true)
     {
         openQueue({Playable{m_long1, QStringLiteral("L1"), {}, {}}, m_env.playable(QLatin1Char('B')),
                    Playable{m_long2, QStringLiteral("L2"), {}, {}}},
-                  index);
-        QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
+                  index, play);
+        if (play)
+            QTRY_VERIFY_WITH_TIMEOUT(m_player->state().playing, kTimeout);
     }
 
     void waitPosition(qint64 fromSeconds, qint64 toSeconds)
@@ -228,7 +230,9 @@ private slots:
     // is its cover file.
     void metadataOfTheCurrentItem()
     {
-        openLongQueue();
+        // Paused: on libmpv's null output (these tests' audio), a loaded
+        // machine may have an item that plays on after a pause end at once.
+        openLongQueue(0, false);
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}).out,
                                   QStringLiteral("Long Tone One"), kTimeout);
         const Output table = playerctl({QStringLiteral("metadata")});
