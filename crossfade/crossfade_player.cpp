@@ -288,14 +288,18 @@ void CrossfadePlayer::applyItemLoaded(Player *, const ItemLoaded &value)
 
 void CrossfadePlayer::applyItemFailed(Player *, const ItemFailure &value)
 {
-    if (const std::optional<int> index = currentIndexOf(state().playlist, value.media))
-        publish(channels().itemFailed, ItemFailure{-1, *index, state().playlist.medias.at(*index), value.error});
+    forwardFailure(channels().itemFailed, value);
 }
 
 void CrossfadePlayer::applyItemError(Player *, const ItemFailure &value)
 {
+    forwardFailure(channels().itemError, value);
+}
+
+void CrossfadePlayer::forwardFailure(Channel<ItemFailure> &channel, const ItemFailure &value)
+{
     if (const std::optional<int> index = currentIndexOf(state().playlist, value.media))
-        publish(channels().itemError, ItemFailure{-1, *index, state().playlist.medias.at(*index), value.error});
+        publish(channel, ItemFailure{-1, *index, state().playlist.medias.at(*index), value.error});
 }
 
 QCoro::Task<> CrossfadePlayer::handleError(QString error)

@@ -138,6 +138,7 @@ private:
     void applyItemLoaded(Player *player, const ItemLoaded &value);
     void applyItemFailed(Player *player, const ItemFailure &value);
     void applyItemError(Player *player, const ItemFailure &value);
+    void forwardFailure(Channel<ItemFailure> &channel, const ItemFailure &value);
 
     // The crossfade (crossfade_player_fade.cpp).
     bool isCrossfadeEnabled() const;

@@ -113,10 +113,6 @@ struct Playlist
 
 size_t qHash(const Playlist &playlist, size_t seed = 0);
 
-// An item of the playlist that could not be played (missing, not audio, an
-// address that does not answer), named by the engine's own identity of that
-// item: its entry, its position when it failed and its Media. The current
-// item may already be another one when this arrives.
 // An item of the player's queue that libmpv has loaded (opened and read,
 // ready to decode), named by its libmpv entry and its place in the queue.
 // Only items of the queue the player holds now are reported: a report of an
@@ -133,8 +129,11 @@ struct ItemLoaded
     }
 };
 
-// An item that failed (itemFailed: it could not be loaded) or reported an
-// error while it was being played (itemError, with the error's text).
+// An item of the playlist that could not be played (itemFailed: missing, not
+// audio, an address that does not answer), or that reported an error while
+// it was being played (itemError, with the error's text). Named by the
+// engine's own identity of that item: its entry, its position then and its
+// Media. The current item may already be another one when this arrives.
 struct ItemFailure
 {
     qint64 entry = -1;
