@@ -326,13 +326,6 @@ OpenFile::Saved OpenFile::refusal(int fd)
     }
     if (const auto reason = reorderedAttributes(m_ref->file()); !reason.empty())
         return {Status::UnreadTags, reason};
-    // Before any change: an ID3v1 value that the tags shown hold otherwise
-    // is overwritten by every save of a property but of its own (once
-    // properties changed, the saved copy is looked at instead).
-    if (m_changedKeys.empty()) {
-        if (const auto lost = overwrittenId3v1Fields(m_ref->file(), fd, {}); !lost.empty())
-            return {Status::UnreadTags, id3v1Overwritten(lost)};
-    }
     return {};
 }
 
@@ -437,18 +430,31 @@ OpenFile::Saved OpenFile::save()
     (void)out.release();
     touched = true;
     std::unique_ptr<CheckedStream> original = m_stream->swap(std::move(copyStream));
-    // An MP3 is saved without TagLib's copying of the ID3v1 tag's values
-    // into the ID3v2 fields it finds empty: a comment the ID3v2 tag holds in
-    // a TXXX frame would come back beside it as a second one (the ID3v1
-    // values the ID3v2 tag lacks are in it since the file was read). The
-    // other way stays: the ID3v1 fields left empty (a track number the
-    // ID3v2 tag holds as "2/6") take the ID3v2 tag's values.
+    // An MP3's ID3v1 tag is not TagLib's to write: TagLib would fill it
+    // with the values shown, overwriting what the tagger that wrote it put
+    // there (values cut, transliterated or mapped to its genre list), put
+    // the first comment with a description (iTunes' iTunNORM) into its
+    // comment, leave a field empty for a letter Latin-1 cannot hold, and
+    // give a file without one an ID3v1 tag. TagLib writes the ID3v2 (and
+    // APE) tag and leaves the ID3v1 tag where it is; then the fields of the
+    // properties the user changed are written into it, the others stay
+    // byte for byte. Nor are ID3v1 values copied into ID3v2 fields (those
+    // the ID3v2 tag lacks are in it since the file was read).
     auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_ref->file());
-    if (mpeg && mpeg->ID3v2Tag() && mpeg->ID3v1Tag())
-        TagLib::Tag::duplicate(mpeg->ID3v2Tag(), mpeg->ID3v1Tag(), false);
-    const bool saved = mpeg ? mpeg->save(TagLib::MPEG::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4,
-                                         TagLib::File::DoNotDuplicate)
-                            : m_ref->file()->save();
+    const std::string heldId3v1 = mpeg ? id3v1Tag(in.get()) : std::string();
+    bool saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
+                                   TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
+                      : m_ref->file()->save();
+    if (saved && !heldId3v1.empty()) {
+        const std::string id3v1 = updatedId3v1Tag(heldId3v1, m_ref->file()->properties(), m_changedKeys);
+        m_stream->seek(-128, TagLib::IOStream::End);
+        if (m_stream->readBlock(3) == TagLib::ByteVector("TAG")) {
+            m_stream->seek(-128, TagLib::IOStream::End);
+            m_stream->writeBlock(TagLib::ByteVector(id3v1.data(), static_cast<unsigned int>(id3v1.size())));
+        } else {
+            saved = false;
+        }
+    }
     const TagLib::PropertyMap expected = m_ref->file()->properties();
     // A WAV file's INFO list is a tag of its own beside the ID3v2 chunk that
     // the properties show: its fields are compared apart.

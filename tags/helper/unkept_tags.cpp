@@ -6,6 +6,7 @@
 #include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
@@ -542,27 +543,76 @@ std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagL
     return lost;
 }
 
-std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed)
+std::string id3v1Tag(int fd)
 {
-    if (!dynamic_cast<TagLib::MPEG::File *>(file))
+    const std::uint64_t size = sizeOf(fd);
+    if (size < 128)
         return {};
-    const auto held = id3v1Fields(fd);
-    if (!held)
-        return {};
-    // What a save writes into it: the properties shown, then what the ID3v2
-    // tag holds of the fields left empty, as TagLib's MP3 files write them.
-    TagLib::ID3v1::Tag written;
-    written.setProperties(file->properties());
-    if (const TagLib::ID3v2::Tag *id3 = shownId3v2Tag(file))
-        TagLib::Tag::duplicate(id3, &written, false);
-    const TagLib::ByteVector rendered = written.render();
-    const auto after = id3v1Fields(Bytes(rendered.data(), rendered.size())).value_or(std::array<std::string, 7>{});
-    std::vector<std::string> lost;
-    for (std::size_t i = 0; i < kId3v1Keys.size(); ++i) {
-        if (!(*held)[i].empty() && (*held)[i] != after[i] && changed.count(kId3v1Keys[i]) == 0)
-            lost.emplace_back(kId3v1Keys[i]);
+    Bytes tag = readAt(fd, size - 128, 128);
+    return tag.size() == 128 && tag.compare(0, 3, "TAG") == 0 ? tag : Bytes();
+}
+
+std::string updatedId3v1Tag(const std::string &held, const TagLib::PropertyMap &properties,
+                            const std::set<std::string> &changed)
+{
+    if (held.size() != 128 || held.compare(0, 3, "TAG") != 0)
+        return held;
+    std::string tag = held;
+    // The first value of the property, empty when it has none.
+    const auto valueOf = [&properties](const char *key) {
+        const auto found = properties.find(key);
+        return found == properties.end() || found->second.isEmpty() ? TagLib::String() : found->second.front();
+    };
+    // Latin-1, "?" for each letter it cannot hold (a pair of UTF-16
+    // surrogates is one letter), cut to length and filled with zeros.
+    const auto latin1 = [](const TagLib::String &text, std::size_t length) {
+        std::string out;
+        bool afterHighSurrogate = false;
+        for (const wchar_t c : text) {
+            const auto code = static_cast<std::uint32_t>(c);
+            const bool low = code >= 0xDC00 && code <= 0xDFFF;
+            if (low && afterHighSurrogate) {
+                afterHighSurrogate = false;
+                continue;
+            }
+            afterHighSurrogate = code >= 0xD800 && code <= 0xDBFF;
+            if (out.size() == length)
+                break;
+            out += code < 256 ? char(code) : '?';
+        }
+        out.resize(length, '\0');
+        return out;
+    };
+    const auto changes = [&changed](const char *key) { return changed.count(key) > 0; };
+    const auto put = [&tag](std::size_t at, const std::string &field) { tag.replace(at, field.size(), field); };
+    if (changes("TITLE"))
+        put(3, latin1(valueOf("TITLE"), 30));
+    if (changes("ARTIST"))
+        put(33, latin1(valueOf("ARTIST"), 30));
+    if (changes("ALBUM"))
+        put(63, latin1(valueOf("ALBUM"), 30));
+    if (changes("DATE"))
+        put(93, latin1(valueOf("DATE").substr(0, 4), 4));
+    // ID3v1.1: a zero before the comment's last byte makes that byte the
+    // track number. A comment that fills those bytes keeps them: no track.
+    if (changes("TRACKNUMBER") && tag[125] == 0) {
+        const std::string text = utf8(valueOf("TRACKNUMBER"));
+        unsigned number = 0;
+        for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 256; ++i)
+            number = number * 10 + unsigned(text[i] - '0');
+        tag[126] = char(number > 0 && number < 256 ? number : 0);
     }
-    return lost;
+    if (changes("COMMENT")) {
+        const bool withTrack = tag[125] == 0 && tag[126] != 0;
+        put(97, latin1(valueOf("COMMENT"), withTrack ? 28 : 30));
+    }
+    if (changes("GENRE")) {
+        const TagLib::String genre = valueOf("GENRE");
+        const int index = genre.isEmpty() ? 255 : TagLib::ID3v1::genreIndex(genre);
+        // A genre the list lacks is "Other" (12), as taggers write it.
+        tag[127] = char(genre.isEmpty() ? 255 : index >= 0 && index < 255 ? index : 12);
+    }
+    return tag;
 }
 
 std::string reorderedAttributes(TagLib::File *file)

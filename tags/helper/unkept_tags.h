@@ -114,10 +114,20 @@ std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *sav
 std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagLib::PropertyMap &saved,
                                    const std::set<std::string> &changed);
 
-// The property keys of the fields of the MP3's ID3v1 tag (fd) that a save of
-// the properties it shows would overwrite with another value or none, but
-// for those in changed.
-std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed);
+// The ID3v1 tag at the end of the file (its 128 bytes), empty when it has
+// none.
+std::string id3v1Tag(int fd);
+
+// The ID3v1 tag a save writes in place of held (an ID3v1 tag of 128 bytes):
+// the fields of the properties in changed take their values in properties
+// as other taggers write them (the first of several values, "?" for each
+// letter Latin-1 cannot hold, cut to the field; the year of a date; the
+// number of a track; the genre's number in the ID3v1 list, else Other, or
+// none; a field of a property removed emptied); every other field stays
+// byte for byte as it was, whatever it holds (values cut, transliterated or
+// mapped by the tagger that wrote it).
+std::string updatedId3v1Tag(const std::string &held, const TagLib::PropertyMap &properties,
+                            const std::set<std::string> &changed);
 
 // Why a save of the file would change values it holds whatever the changes:
 // attributes of a WMA file that hold several texts, which TagLib reads in
