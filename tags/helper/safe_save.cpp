@@ -442,9 +442,16 @@ OpenFile::Saved OpenFile::save()
     // the ID3v2 tag lacks are in it since the file was read).
     auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_ref->file());
     const std::string heldId3v1 = mpeg ? id3v1Tag(in.get()) : std::string();
-    bool saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
-                                   TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
-                      : m_ref->file()->save();
+    bool saved = false;
+    {
+        // Frames TagLib reads otherwise than they are go back as they were.
+        const HeldFrames held(mpeg ? shownId3v2Tag(mpeg) : nullptr, mpeg ? leadingId3v2Tag(in.get()) : std::string(),
+                              m_changedKeys);
+        const HeldCoverArt coverArt(m_ref->file(), m_changedKeys);
+        saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
+                                  TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
+                     : m_ref->file()->save();
+    }
     if (saved && !heldId3v1.empty()) {
         const std::string id3v1 = updatedId3v1Tag(heldId3v1, m_ref->file()->properties(), m_changedKeys);
         m_stream->seek(-128, TagLib::IOStream::End);

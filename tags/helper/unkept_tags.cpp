@@ -11,6 +11,8 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
+#include <taglib/xiphcomment.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
@@ -23,8 +25,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace tags::helper {
@@ -541,6 +545,178 @@ std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagL
         lost.push_back(readable(text));
     }
     return lost;
+}
+
+namespace {
+
+// A frame written as the file held it: its identifier and its bytes.
+class FrameOfBytes : public TagLib::ID3v2::Frame
+{
+public:
+    FrameOfBytes(const TagLib::ByteVector &id, const TagLib::ByteVector &fields) : Frame(id), m_fields(fields) {}
+    TagLib::String toString() const override { return {}; }
+
+protected:
+    void parseFields(const TagLib::ByteVector &) override {}
+    TagLib::ByteVector renderFields() const override { return m_fields; }
+
+private:
+    TagLib::ByteVector m_fields;
+};
+
+// The frames of an ID3v2.4 tag (header included) that carry no format flags
+// (grouping, compression, encryption, unsynchronisation, data length): by
+// identifier, their contents in order. Empty for another version or a tag
+// unsynchronised as a whole.
+std::map<std::string, std::vector<std::string>> plainId3v24Frames(const std::string &tag)
+{
+    std::map<std::string, std::vector<std::string>> frames;
+    if (tag.size() < 10 || tag.compare(0, 3, "ID3") != 0 || byteAt(tag, 3) != 4 || (byteAt(tag, 5) & 0x80))
+        return frames;
+    const Bytes data = tag.substr(10, syncsafe32(tag, 6));
+    std::size_t at = 0;
+    if ((byteAt(tag, 5) & 0x40) && data.size() >= 4) {
+        const std::uint32_t extended = id3v24Size(data, 0);
+        if (extended > data.size())
+            return {};
+        at = extended;
+    }
+    while (at + 10 <= data.size() && validFrameId(data, at, 4)) {
+        std::uint32_t size = id3v24Size(data, at + 4);
+        if (size > 127 && !validFrameId(data, at + 10 + size, 4)) {
+            const std::uint32_t plain = be32(data, at + 4);
+            if (validFrameId(data, at + 10 + plain, 4))
+                size = plain;
+        }
+        if (size > data.size() - at - 10)
+            break;
+        const std::string id = data.substr(at, 4);
+        // A frame of format flags is not taken: another one of its
+        // identifier would then be matched with the wrong one.
+        frames[id].push_back(byteAt(data, at + 9) == 0 ? data.substr(at + 10, size) : std::string(1, '\xff') + "flags");
+        at += 10 + size;
+    }
+    return frames;
+}
+
+} // namespace
+
+HeldFrames::HeldFrames(TagLib::ID3v2::Tag *tag, const std::string &held, const std::set<std::string> &changed)
+    : m_tag(tag)
+{
+    if (!tag)
+        return;
+    auto frames = plainId3v24Frames(held);
+    if (frames.empty())
+        return;
+    // TagLib's frames of each identifier, in order, matched with those of
+    // the file when there are as many of them (the frames TagLib wrote anew
+    // for the properties changed, or merged in, stand apart).
+    std::map<std::string, std::vector<TagLib::ID3v2::Frame *>> read;
+    for (TagLib::ID3v2::Frame *frame : tag->frameList())
+        read[std::string(frame->frameID().data(), frame->frameID().size())].push_back(frame);
+    for (const auto &[id, list] : read) {
+        const auto found = frames.find(id);
+        if (found == frames.end() || found->second.size() != list.size())
+            continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            TagLib::ID3v2::Frame *frame = list[i];
+            const std::string &bytes = found->second[i];
+            if (holdsAny(frame, changed) || (pictureItem(id) && changed.count("PICTURE")) || bytes.rfind('\xff', 0) == 0
+                || frameContent(frame) == bytes)
+                continue;
+            m_replaced.emplace_back(frame, new FrameOfBytes(frame->frameID(), TagLib::ByteVector(
+                                                                                  bytes.data(), static_cast<unsigned int>(bytes.size()))));
+        }
+    }
+    for (const auto &[frame, replacement] : m_replaced) {
+        tag->removeFrame(frame, false);
+        tag->addFrame(replacement);
+    }
+}
+
+HeldFrames::~HeldFrames()
+{
+    for (const auto &[frame, replacement] : m_replaced) {
+        m_tag->removeFrame(replacement, true);
+        m_tag->addFrame(frame);
+    }
+}
+
+bool legacyCoverArt(const TagLib::FLAC::Picture *picture)
+{
+    return picture->mimeType() == "image/" && picture->type() == TagLib::FLAC::Picture::Other
+        && picture->description().isEmpty();
+}
+
+HeldCoverArt::HeldCoverArt(TagLib::File *file, const std::set<std::string> &changed)
+{
+    auto *ogg = dynamic_cast<TagLib::Ogg::File *>(file);
+    auto *comment = dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag());
+    if (!ogg || !comment || changed.count("PICTURE"))
+        return;
+    // The comments as the file holds them.
+    const TagLib::ByteVector packet = ogg->packet(1);
+    Bytes block(packet.data(), packet.size());
+    if (block.compare(0, 7, "\x03vorbis") == 0)
+        block.erase(0, 7);
+    else if (block.compare(0, 8, "OpusTags") == 0)
+        block.erase(0, 8);
+    else
+        return;
+    std::vector<std::string> coverArt;
+    if (block.size() < 8)
+        return;
+    std::size_t at = 4 + std::size_t(le32(block, 0));
+    if (at > block.size() - 4)
+        return;
+    const std::uint32_t count = le32(block, at);
+    at += 4;
+    for (std::uint32_t i = 0; i < count && block.size() - at >= 4; ++i) {
+        const std::uint32_t length = le32(block, at);
+        at += 4;
+        if (length > block.size() - at)
+            break;
+        const Bytes entry = block.substr(at, length);
+        at += length;
+        static const std::string key = "COVERART=";
+        if (entry.size() > key.size()
+            && std::equal(key.begin(), key.end(), entry.begin(),
+                          [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+            coverArt.push_back(entry.substr(key.size()));
+    }
+    for (const std::string &value : coverArt) {
+        const TagLib::ByteVector data =
+            TagLib::ByteVector::fromBase64(TagLib::ByteVector(value.data(), static_cast<unsigned int>(value.size())));
+        for (TagLib::FLAC::Picture *picture : comment->pictureList()) {
+            if (legacyCoverArt(picture) && picture->data() == data
+                && std::find(m_pictures.begin(), m_pictures.end(), picture) == m_pictures.end()) {
+                m_pictures.push_back(picture);
+                comment->removePicture(picture, false);
+                comment->addField("COVERART", TagLib::String(value, TagLib::String::Latin1), false);
+                break;
+            }
+        }
+    }
+    if (!m_pictures.empty())
+        m_comment = comment;
+}
+
+HeldCoverArt::~HeldCoverArt()
+{
+    if (!m_comment)
+        return;
+    m_comment->removeFields("COVERART");
+    for (TagLib::FLAC::Picture *picture : m_pictures)
+        m_comment->addPicture(picture);
+}
+
+std::string leadingId3v2Tag(int fd)
+{
+    const Bytes header = readAt(fd, 0, 10);
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
+        return {};
+    return readAt(fd, 0, 10 + syncsafe32(header, 6));
 }
 
 std::string id3v1Tag(int fd)

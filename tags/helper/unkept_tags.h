@@ -20,7 +20,12 @@
 namespace TagLib {
 class File;
 class PropertyMap;
-namespace ID3v2 { class Tag; }
+namespace ID3v2 {
+class Frame;
+class Tag;
+} // namespace ID3v2
+namespace FLAC { class Picture; }
+namespace Ogg { class XiphComment; }
 } // namespace TagLib
 
 namespace tags::helper {
@@ -113,6 +118,54 @@ std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *sav
 // no place for.
 std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagLib::PropertyMap &saved,
                                    const std::set<std::string> &changed);
+
+// Frames of an ID3v2.4 tag that TagLib reads otherwise than they are (a
+// TXXX frame of an empty description, whose value it takes for the
+// description) would be written as TagLib read them. While a save writes
+// the tag, those of them that hold none of the properties in changed are
+// written as they were read from the file, byte for byte.
+class HeldFrames
+{
+public:
+    // held: the bytes of the tag as the file holds it (header included).
+    HeldFrames(TagLib::ID3v2::Tag *tag, const std::string &held, const std::set<std::string> &changed);
+    // Puts TagLib's frames back.
+    ~HeldFrames();
+    HeldFrames(const HeldFrames &) = delete;
+    HeldFrames &operator=(const HeldFrames &) = delete;
+
+private:
+    TagLib::ID3v2::Tag *m_tag;
+    // TagLib's frame and the frame of its bytes in its place.
+    std::vector<std::pair<TagLib::ID3v2::Frame *, TagLib::ID3v2::Frame *>> m_replaced;
+};
+
+// An Ogg file's legacy COVERART comments (base64 pictures, beside a
+// COVERARTMIME comment) are read by TagLib as pictures of MIME type "image/"
+// and type Other, and would be written as METADATA_BLOCK_PICTURE comments.
+// While a save writes the comment, unless the pictures changed, they are
+// written as the COVERART comments they were.
+class HeldCoverArt
+{
+public:
+    HeldCoverArt(TagLib::File *file, const std::set<std::string> &changed);
+    // Puts TagLib's pictures back.
+    ~HeldCoverArt();
+    HeldCoverArt(const HeldCoverArt &) = delete;
+    HeldCoverArt &operator=(const HeldCoverArt &) = delete;
+
+private:
+    TagLib::Ogg::XiphComment *m_comment = nullptr;
+    std::vector<TagLib::FLAC::Picture *> m_pictures;
+};
+
+// Whether a picture of a Xiph comment is one TagLib made of a legacy
+// COVERART comment.
+bool legacyCoverArt(const TagLib::FLAC::Picture *picture);
+
+// The ID3v2 tag at the start of the file, header included; empty when there
+// is none.
+std::string leadingId3v2Tag(int fd);
 
 // The ID3v1 tag at the end of the file (its 128 bytes), empty when it has
 // none.
