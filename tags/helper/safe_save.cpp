@@ -324,7 +324,7 @@ OpenFile::Saved OpenFile::refusal(int fd)
         if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
             return {Status::UnreadTags, reason};
     }
-    if (const auto reason = reorderedAttributes(m_ref->file()); !reason.empty())
+    if (const auto reason = reorderedAttributes(m_ref->file(), fd); !reason.empty())
         return {Status::UnreadTags, reason};
     return {};
 }
@@ -448,6 +448,7 @@ OpenFile::Saved OpenFile::save()
         const HeldFrames held(mpeg ? shownId3v2Tag(mpeg) : nullptr, mpeg ? leadingId3v2Tag(in.get()) : std::string(),
                               m_changedKeys);
         const HeldCoverArt coverArt(m_ref->file(), m_changedKeys);
+        const HeldAttributeOrder attributes(m_ref->file(), in.get());
         saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
                                   TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
                      : m_ref->file()->save();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <taglib/asftag.h>
 #include <taglib/infotag.h>
 
 #include <optional>
@@ -159,6 +160,28 @@ private:
     std::vector<TagLib::FLAC::Picture *> m_pictures;
 };
 
+// TagLib writes the first value of a WMA attribute of several values into
+// the extended content description object and the others into the metadata
+// library object, and reads the objects in the order of the file: where the
+// header extension (which holds the library) comes first, every save would
+// move the first value to the end (a genre, a composer, the cover among
+// several pictures). While a save writes the file (fd, as it was read), the
+// values of such an attribute are put in the order that reads back as they
+// are shown.
+class HeldAttributeOrder
+{
+public:
+    HeldAttributeOrder(TagLib::File *file, int fd);
+    // Puts the values back in their order.
+    ~HeldAttributeOrder();
+    HeldAttributeOrder(const HeldAttributeOrder &) = delete;
+    HeldAttributeOrder &operator=(const HeldAttributeOrder &) = delete;
+
+private:
+    TagLib::ASF::Tag *m_tag = nullptr;
+    std::vector<std::pair<TagLib::String, TagLib::ASF::AttributeList>> m_held;
+};
+
 // Whether a picture of a Xiph comment is one TagLib made of a legacy
 // COVERART comment.
 bool legacyCoverArt(const TagLib::FLAC::Picture *picture);
@@ -182,12 +205,12 @@ std::string id3v1Tag(int fd);
 std::string updatedId3v1Tag(const std::string &held, const TagLib::PropertyMap &properties,
                             const std::set<std::string> &changed);
 
-// Why a save of the file would change values it holds whatever the changes:
-// attributes of a WMA file that hold several texts, which TagLib reads in
-// another order than they are stored in (it writes the first into one
-// object of the file and the others into another, and reads that one
-// first), so that every save reorders them; empty when there are none.
-std::string reorderedAttributes(TagLib::File *file);
+// Why a save of the WMA file (open as fd) would change values it holds
+// whatever the changes: attributes of several values that no order of
+// writing brings back in the order they are read (see HeldAttributeOrder:
+// values of several kinds that TagLib puts into objects read in another
+// order); empty when there are none.
+std::string reorderedAttributes(TagLib::File *file, int fd);
 
 // A WAV file's INFO fields as they are held; none for other files.
 std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file);

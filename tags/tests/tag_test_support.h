@@ -487,7 +487,8 @@ tags.save(path, v2_version=3)
 // - "txxx": ID3v2.4 TXXX with an empty description;
 // - "coverart": Ogg Vorbis with a legacy COVERART and COVERARTMIME beside a
 //   METADATA_BLOCK_PICTURE;
-// - "pictures": WMA with three WM/Picture attributes.
+// - "pictures": WMA with three WM/Picture attributes;
+// - "values": WMA with two WM/Genre and two WM/Composer values.
 // Its error output, empty when it ran through.
 inline QString mutagenTaggerLayout(const QString &path, const QString &layout, const QByteArray &id3v1)
 {
@@ -505,6 +506,12 @@ if layout == "coverart":
     f["METADATA_BLOCK_PICTURE"] = [base64.b64encode(p.write()).decode("ascii")]
     f["COVERART"] = [base64.b64encode(jpeg(2)).decode("ascii")]
     f["COVERARTMIME"] = ["image/jpeg"]
+    f.save()
+elif layout == "values":
+    import mutagen.asf as asf
+    f = asf.ASF(path)
+    f.tags["WM/Genre"] = [asf.ASFUnicodeAttribute("Jazz"), asf.ASFUnicodeAttribute("Blues")]
+    f.tags["WM/Composer"] = [asf.ASFUnicodeAttribute("First Composer"), asf.ASFUnicodeAttribute("Second Composer")]
     f.save()
 elif layout == "pictures":
     import mutagen.asf as asf
@@ -568,17 +575,19 @@ f.save()
     return runMutagen(script, {path});
 }
 
-// The WM/Picture attributes of the WMA file at path as python3-mutagen
-// reads them: a JSON array of the SHA-1 of each attribute's bytes, in order;
-// or {"error": why}.
-inline QByteArray mutagenWmaPictures(const QString &path)
+// The attributes of the WMA file at path as python3-mutagen reads them: a
+// JSON object of each attribute's name to its values in order (texts as
+// they are, other values as the SHA-1 of their bytes); or {"error": why}.
+inline QByteArray mutagenWmaAttributes(const QString &path)
 {
     static const char script[] = R"(
 import hashlib, json, sys
 try:
     import mutagen.asf
     f = mutagen.asf.ASF(sys.argv[1])
-    print(json.dumps([hashlib.sha1(v.value).hexdigest() for v in f.tags.get("WM/Picture", [])]))
+    def value(v):
+        return v.value if isinstance(v.value, str) else hashlib.sha1(bytes(v.value) if isinstance(v.value, (bytes, bytearray)) else str(v.value).encode()).hexdigest()
+    print(json.dumps({k: [value(v) for v in vs] for k, vs in f.tags.as_dict().items()}, sort_keys=True))
 except Exception as e:
     print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
 )";

@@ -174,15 +174,6 @@ QString makeOddFile(const QString &dir, const QString &kind)
     }
     // Files python3-mutagen writes: frames the program does not show, as
     // taggers leave them.
-    if (kind == u"mutagen WMA values") {
-        const QString path = dir + QStringLiteral("/odd.wma");
-        const QString error = writeAll(path, readAll(testsupport::fixture(QStringLiteral("tone.wma"))))
-            ? mutagenAddWmaValues(path)
-            : QStringLiteral("cannot write");
-        if (!error.isEmpty())
-            qWarning("%s", qPrintable(error));
-        return error.isEmpty() ? path : QString();
-    }
     if (kind.startsWith(u"mutagen")) {
         const QString path = dir + QStringLiteral("/odd.mp3");
         if (!writeAll(path, mp3))
@@ -240,10 +231,6 @@ private slots:
         QTest::newRow("MP3, empty TENC frame first") << "empty TENC first" << false << "after an empty TENC frame";
         QTest::newRow("MP3, empty TCOP frame after the title")
             << "empty TCOP after the title" << false << "after an empty TCOP frame";
-        // Every save would reorder them.
-        QTest::newRow("WMA, two WM/Genre and two WM/Composer values")
-            << "mutagen WMA values" << false
-            << "its attributes WM/Composer (2 values), WM/Genre (2 values) hold several values";
         // What the unread bytes are, told.
         QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
             << "ID3v2.4 footer over a TCON frame" << false
@@ -299,10 +286,6 @@ private slots:
             // readers see.
             QCOMPARE(seen.value(QStringLiteral("TALB")).toString(), QStringLiteral("Fixture Album"));
             QCOMPARE(seen.value(QStringLiteral("TRCK")).toString(), QStringLiteral("2/6"));
-        } else if (kind == u"mutagen WMA values") {
-            const QJsonObject probed = ffprobeTags(path);
-            QCOMPARE(probed.value(QStringLiteral("genre")).toString(), QStringLiteral("Jazz"));
-            QCOMPARE(probed.value(QStringLiteral("composer")).toString(), QStringLiteral("First Composer"));
         } else if (kind == u"ID3v2.4 footer over a TCON frame") {
             QCOMPARE(seen.value(QStringLiteral("TCON")).toString(), QStringLiteral("Jazz"));
         } else if (kind.startsWith(u"Opus")) {
@@ -575,6 +558,8 @@ private slots:
             << "coverart" << QByteArray() << album << typed << "album" << QByteArray();
         QTest::newRow("WMA, three WM/Picture attributes")
             << "pictures" << QByteArray() << album << typed << "album" << QByteArray();
+        QTest::newRow("WMA, two WM/Genre and two WM/Composer values")
+            << "values" << QByteArray() << album << typed << "album" << QByteArray();
     }
     void savesFilesAsTaggersLeaveThem()
     {
@@ -586,27 +571,33 @@ private slots:
         QFETCH(QByteArray, field);
         QTemporaryDir dir;
         const QString extension = layout == u"coverart" ? QStringLiteral("ogg")
-            : layout == u"pictures"                     ? QStringLiteral("wma")
+            : layout == u"pictures" || layout == u"values" ? QStringLiteral("wma")
                                                         : QStringLiteral("mp3");
         const QString path = dir.path() + QStringLiteral("/tagged.") + extension;
         QVERIFY(writeAll(path, readAll(testsupport::fixture(QStringLiteral("tone.") + extension))));
         const QString error = mutagenTaggerLayout(path, layout, id3v1);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const bool wma = extension == u"wma";
-        // What the independent reader sees: ffprobe's tags and mutagen's
-        // pictures of a WMA file, mutagen's view of the others.
+        // What the independent readers see: ffprobe's tags and mutagen's
+        // attributes of a WMA file, each value in order; mutagen's view of
+        // the others.
         const auto view = [&] {
             if (!wma)
                 return mutagen(path);
             QJsonObject seen = ffprobeTags(path);
-            seen[QStringLiteral("WM/Picture")] = QJsonDocument::fromJson(mutagenWmaPictures(path)).array();
+            const QJsonObject attributes = QJsonDocument::fromJson(mutagenWmaAttributes(path)).object();
+            // (A content description field of no text is none.)
+            for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+                if (it.value().toArray() != QJsonArray{QString()})
+                    seen[QStringLiteral("mutagen ") + it.key()] = it.value();
+            }
             return seen;
         };
         QJsonObject expected = view();
         QVERIFY2(!expected.contains(QStringLiteral("error")) && expected.contains(entry),
                  QJsonDocument(expected).toJson().constData());
-        if (wma)
-            QCOMPARE(expected.value(QStringLiteral("WM/Picture")).toArray().size(), 3);
+        if (layout == u"pictures")
+            QCOMPARE(expected.value(QStringLiteral("mutagen WM/Picture")).toArray().size(), 3);
         const QByteArray tail = readAll(path).right(128);
         const bool hasId3v1 = extension == u"mp3" && tail.startsWith("TAG");
         QCOMPARE(hasId3v1, !field.isEmpty());
@@ -630,6 +621,8 @@ private slots:
         if (expected.contains(QStringLiteral("TYER")))
             expected[QStringLiteral("TDRC")] = expected.take(QStringLiteral("TYER"));
         expected[entry] = expected.value(entry).isArray() ? QJsonValue(QJsonArray{value}) : QJsonValue(value);
+        if (wma)
+            expected[QStringLiteral("mutagen WM/AlbumTitle")] = QJsonArray{value};
         QCOMPARE(after, expected);
         // The ID3v1 tag: every other field byte for byte, the edited one as
         // other taggers write it; none where there was none.
