@@ -43,6 +43,17 @@ using PropertyMap = QMap<QString, QStringList>;
 //
 // Operations are coroutines that keep what they need alive, so a writer
 // may be destroyed while they run; destroying it unsaved drops its changes.
+// The saves a file takes, as TagWriter::checkSave finds them.
+struct SaveCheck {
+    enum class Refused {
+        None,
+        Tags,  // a change of its tags is refused; its cover can be changed
+        Cover, // a change of its cover is refused; its tags can be changed
+    };
+    Refused refused = Refused::None;
+    QString reason;
+};
+
 class TagWriter
 {
 public:
@@ -103,11 +114,13 @@ public:
     // TagLib had begun writing drops the writer's unsaved changes (it holds
     // the file as it is on disk).
     QCoro::Task<> save();
-    // Completes when a save would not be refused whatever the changes;
-    // fails as save() would when it would be, before anything is written:
-    // UnreadTagsException or UnknownAudioLengthException with the reason
-    // (see save()).
-    QCoro::Task<> checkSave();
+    // What saves of the file as it was opened would answer, found as save()
+    // finds it on copies in memory of a change of its tags and of its cover
+    // (nothing is written): fails as save() would, with the reason, when
+    // every save would be refused (UnreadTagsException or
+    // UnknownAudioLengthException); else completes with the saves that
+    // would be refused, if any, and why.
+    QCoro::Task<SaveCheck> checkSave();
     // Closes the file. A second dispose fails with DisposedException.
     QCoro::Task<> dispose();
 

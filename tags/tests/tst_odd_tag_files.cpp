@@ -154,6 +154,10 @@ QString makeOddFile(const QString &dir, const QString &kind)
     } else if (kind == u"ID3v2.4 footer over a TCON frame") {
         // TagLib takes the last 10 bytes of the frames for the footer.
         bytes = odd::withId3v24Footer(mp3, {t("TIT2", "Footer title"), t("TCON", "Jazz")});
+    } else if (kind == u"grouped ID3v2.3 frame") {
+        // Its flags give it a group: a group byte comes before its text.
+        bytes = odd::withFrames(mp3, 0, {QByteArray("TPUB") + odd::be32(7) + QByteArray("\x00\x20", 2)
+                                         + QByteArray("\x07\x00" "Label", 7)});
     } else if (kind == u"TXXX dropped on alteration") {
         // Its flags ask for it to be dropped once the tag is altered.
         bytes = odd::withFrames(mp3, 0, {QByteArray("TXXX") + odd::be32(13) + QByteArray("\x80\x00", 2)
@@ -231,6 +235,9 @@ private slots:
         QTest::newRow("MP3, empty TENC frame first") << "empty TENC first" << false << "after an empty TENC frame";
         QTest::newRow("MP3, empty TCOP frame after the title")
             << "empty TCOP after the title" << false << "after an empty TCOP frame";
+        // Every save fails its read-back: told at open as the save tells it.
+        QTest::newRow("MP3, a grouped ID3v2.3 frame")
+            << "grouped ID3v2.3 frame" << false << "a save would not write its tags back as they are: LABEL \"";
         // What the unread bytes are, told.
         QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
             << "ID3v2.4 footer over a TCON frame" << false
