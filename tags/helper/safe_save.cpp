@@ -433,13 +433,13 @@ OpenFile::Saved OpenFile::check()
     if (::stat(m_path.c_str(), &info) != 0 || info.st_size > largest)
         return {};
     const std::string prefix = "cannot save " + m_path + ": ";
-    // A save of one change, tried on the file as it was read; Ok when the
+    // A save of one change, tried on the file as it was read; none when the
     // file does not take the change at all (a file type without pictures:
     // the change is refused when it is made).
-    const auto tried = [this, &prefix](bool cover) -> Saved {
+    const auto tried = [this, &prefix](bool cover) -> std::optional<Saved> {
         auto scratch = OpenFile::open(m_path);
         if (!scratch)
-            return {};
+            return std::nullopt;
         if (cover) {
             // The file's own picture set again, or a small one.
             static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0"
@@ -447,30 +447,34 @@ OpenFile::Saved OpenFile::check()
             const Picture picture = firstPicture(scratch->file())
                                         .value_or(Picture{std::string(png, sizeof png - 1), "image/png", "", "Front Cover"});
             if (scratch->setCover(picture))
-                return {};
+                return std::nullopt;
         } else {
             const auto shown = scratch->file()->properties();
             const bool titled = shown.contains("TITLE") && !shown["TITLE"].isEmpty() && shown["TITLE"].front() == "A";
             if (!scratch->setProperty("TITLE", {titled ? "B" : "A"}))
-                return {};
+                return std::nullopt;
         }
         Saved saved = scratch->write(true);
         // Whether the file or its folder can be written, or another program
         // changes it meanwhile, is no matter of its tags.
         if (saved.status == Status::ReadOnly || saved.status == Status::DiskFull || saved.status == Status::Changed)
-            return {};
+            return Saved{};
         if (saved.message.rfind(prefix, 0) == 0)
             saved.message.erase(0, prefix.size());
         return saved;
     };
-    const Saved tags = tried(false);
-    const Saved cover = tried(true);
-    if (tags.status != Status::Ok && cover.status != Status::Ok)
-        return {tags.status == Status::UnknownLength ? Status::UnknownLength : Status::UnreadTags, tags.message};
-    if (tags.status != Status::Ok)
-        return {Status::Ok, tags.message, {}, SaveScope::Tags};
-    if (cover.status != Status::Ok)
-        return {Status::Ok, cover.message, {}, SaveScope::Cover};
+    const auto refused = [](const std::optional<Saved> &saved) { return saved && saved->status != Status::Ok; };
+    const std::optional<Saved> tags = tried(false);
+    const std::optional<Saved> cover = tried(true);
+    // Tags that cannot be saved lock the file unless its cover can be.
+    if (refused(tags) && (!cover || refused(cover)))
+        return {tags->status == Status::UnknownLength ? Status::UnknownLength : Status::UnreadTags, tags->message};
+    if (refused(cover) && !tags)
+        return {cover->status == Status::UnknownLength ? Status::UnknownLength : Status::UnreadTags, cover->message};
+    if (refused(tags))
+        return {Status::Ok, tags->message, {}, SaveScope::Tags};
+    if (refused(cover))
+        return {Status::Ok, cover->message, {}, SaveScope::Cover};
     return {};
 }
 
