@@ -102,11 +102,13 @@ public:
     // block of a FLAC file, a damaged comment header of an Ogg Vorbis or Opus
     // file; more tag blocks than TagLib keeps: two ID3v2 tags one after
     // another, two ID3v2 chunks or INFO lists, an Ogg file of several
-    // logical streams) or ID3v1 values that the tags shown lack and the
-    // user did not change, UnknownAudioLengthException when a WAV or AIFF
-    // file's audio has no recorded end (written as a stream), else
-    // SaveException (naming what would read back otherwise), the file
-    // unchanged in every case. ID3v2 frames that ID3v2.4 has no place for
+    // logical streams) or that the saved copy does not read back as they
+    // were (named, with the values written and read back),
+    // UnknownAudioLengthException when a WAV or AIFF file's audio has no
+    // recorded end (written as a stream), else SaveException, the file
+    // unchanged in every case. An MP3's ID3v1 tag keeps the fields of the
+    // properties not changed byte for byte and takes the changed ones as
+    // other taggers write them. ID3v2 frames that ID3v2.4 has no place for
     // (TSIZ, TRDA, RVAD, EQUA, ...) are dropped as the tag is written as
     // ID3v2.4, and named in the save's log line. A WAV file's INFO list
     // takes only the changed properties' fields and keeps its other texts

@@ -98,8 +98,9 @@ public:
     // UnreadTags, before anything is written, when the file holds tags that
     // TagLib does not read (a save would write the tag without them) or more
     // tag blocks than it keeps (see unreadTags()), and
-    // after the copy is written when it lacks an ID3v1 value the user did
-    // not change, or when an ID3v2 frame (or an item the property map leaves
+    // after the copy is written when its ID3v1 tag lacks a value the user
+    // did not change, when a value reads back otherwise than it was written
+    // (named, with both values), or when an ID3v2 frame (or an item the property map leaves
     // aside: an MP4 atom, APE item, ASF attribute) of the file as it was
     // opened that belongs to no property the user changed does not come back
     // with the same content; UnknownLength when the audio of a WAV or AIFF
