@@ -318,8 +318,8 @@
     KEY(START_MIX_AFTER_ENDING) \
     KEY(STEREO) \
     KEY(TAG_EDITOR) \
-    KEY(TAG_EDITOR_COVER_LOCKED) \
     KEY(TAG_EDITOR_ADD_PROPERTY) \
+    KEY(TAG_EDITOR_COVER_LOCKED) \
     KEY(TAG_EDITOR_ERROR_DISK_FULL) \
     KEY(TAG_EDITOR_ERROR_EXPORT_COVER) \
     KEY(TAG_EDITOR_ERROR_FILE_CHANGED) \
@@ -392,7 +392,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 361, "the string table has 361 keys");
+static_assert(kCount == 363, "the string table has 363 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");
