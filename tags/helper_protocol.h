@@ -38,9 +38,19 @@ enum class Op : std::uint8_t {
     // -> the property map as GetProperties gives it, then the cover step:
     // u8 CoverResult, and with CoverResult::Failed its message.
     Read,
-    // Whether a save of the open file would be refused whatever the
-    // changes: Ok, or UnreadTags or UnknownLength with the reason.
+    // Whether a save of the open file, as it was read, would be refused:
+    // tried on a copy in memory for a change of its tags and for one of its
+    // cover, as a save does it. UnreadTags or UnknownLength with the reason
+    // when every save would be; else Ok with a SaveScope (the saves that
+    // would be refused, None when none) and the reason (empty with None).
     CheckSave,
+};
+
+// The saves a check finds refused, of a file that takes some.
+enum class SaveScope : std::uint8_t {
+    None = 0,
+    Tags,  // a change of its tags (its cover can be changed)
+    Cover, // a change of its cover (its tags can be changed)
 };
 
 enum class CoverResult : std::uint8_t {

@@ -213,9 +213,18 @@ QCoro::Task<> TagWriter::save()
                                    << dropped.join(QStringLiteral(", "));
 }
 
-QCoro::Task<> TagWriter::checkSave()
+QCoro::Task<SaveCheck> TagWriter::checkSave()
 {
-    requireEnd(Decoder(co_await call(request(Op::CheckSave, m_handle))));
+    const auto payload = co_await call(request(Op::CheckSave, m_handle));
+    Decoder in(payload);
+    const auto scope = helper::SaveScope(in.u8());
+    SaveCheck check;
+    check.reason = text(in.bytes());
+    requireEnd(in);
+    check.refused = scope == helper::SaveScope::Tags  ? SaveCheck::Refused::Tags
+        : scope == helper::SaveScope::Cover           ? SaveCheck::Refused::Cover
+                                                      : SaveCheck::Refused::None;
+    co_return check;
 }
 
 QCoro::Task<> TagWriter::dispose()

@@ -43,6 +43,17 @@ using PropertyMap = QMap<QString, QStringList>;
 //
 // Operations are coroutines that keep what they need alive, so a writer
 // may be destroyed while they run; destroying it unsaved drops its changes.
+// The saves a file takes, as TagWriter::checkSave finds them.
+struct SaveCheck {
+    enum class Refused {
+        None,
+        Tags,  // a change of its tags is refused; its cover can be changed
+        Cover, // a change of its cover is refused; its tags can be changed
+    };
+    Refused refused = Refused::None;
+    QString reason;
+};
+
 class TagWriter
 {
 public:
@@ -91,11 +102,13 @@ public:
     // block of a FLAC file, a damaged comment header of an Ogg Vorbis or Opus
     // file; more tag blocks than TagLib keeps: two ID3v2 tags one after
     // another, two ID3v2 chunks or INFO lists, an Ogg file of several
-    // logical streams) or ID3v1 values that the tags shown lack and the
-    // user did not change, UnknownAudioLengthException when a WAV or AIFF
-    // file's audio has no recorded end (written as a stream), else
-    // SaveException (naming what would read back otherwise), the file
-    // unchanged in every case. ID3v2 frames that ID3v2.4 has no place for
+    // logical streams) or that the saved copy does not read back as they
+    // were (named, with the values written and read back),
+    // UnknownAudioLengthException when a WAV or AIFF file's audio has no
+    // recorded end (written as a stream), else SaveException, the file
+    // unchanged in every case. An MP3's ID3v1 tag keeps the fields of the
+    // properties not changed byte for byte and takes the changed ones as
+    // other taggers write them. ID3v2 frames that ID3v2.4 has no place for
     // (TSIZ, TRDA, RVAD, EQUA, ...) are dropped as the tag is written as
     // ID3v2.4, and named in the save's log line. A WAV file's INFO list
     // takes only the changed properties' fields and keeps its other texts
@@ -103,11 +116,13 @@ public:
     // TagLib had begun writing drops the writer's unsaved changes (it holds
     // the file as it is on disk).
     QCoro::Task<> save();
-    // Completes when a save would not be refused whatever the changes;
-    // fails as save() would when it would be, before anything is written:
-    // UnreadTagsException or UnknownAudioLengthException with the reason
-    // (see save()).
-    QCoro::Task<> checkSave();
+    // What saves of the file as it was opened would answer, found as save()
+    // finds it on copies in memory of a change of its tags and of its cover
+    // (nothing is written): fails as save() would, with the reason, when
+    // every save would be refused (UnreadTagsException or
+    // UnknownAudioLengthException); else completes with the saves that
+    // would be refused, if any, and why.
+    QCoro::Task<SaveCheck> checkSave();
     // Closes the file. A second dispose fails with DisposedException.
     QCoro::Task<> dispose();
 

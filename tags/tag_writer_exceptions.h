@@ -63,8 +63,9 @@ public:
     using SaveException::SaveException;
 };
 
-// The file holds tags that TagLib does not read, or ID3v1 values that the
-// tags shown lack: a save would lose them, so nothing was written.
+// The file holds tags that TagLib does not read, or that a save would not
+// write back as they are: a save would lose or change them, so nothing was
+// written.
 class UnreadTagsException : public SaveException
 {
 public:

@@ -319,6 +319,7 @@
     KEY(STEREO) \
     KEY(TAG_EDITOR) \
     KEY(TAG_EDITOR_ADD_PROPERTY) \
+    KEY(TAG_EDITOR_COVER_LOCKED) \
     KEY(TAG_EDITOR_ERROR_DISK_FULL) \
     KEY(TAG_EDITOR_ERROR_EXPORT_COVER) \
     KEY(TAG_EDITOR_ERROR_FILE_CHANGED) \
@@ -334,6 +335,7 @@
     KEY(TAG_EDITOR_EXPORT_COVER) \
     KEY(TAG_EDITOR_FILL_FROM_INTERNET) \
     KEY(TAG_EDITOR_KEY) \
+    KEY(TAG_EDITOR_LOCKED_COVER_EDITABLE) \
     KEY(TAG_EDITOR_LOCKED_TITLE) \
     KEY(TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH) \
     KEY(TAG_EDITOR_LOCKED_UNREAD_TAGS) \
@@ -390,7 +392,7 @@ constexpr bool isKeyName(std::string_view key) {
     });
 }
 
-static_assert(kCount == 361, "the string table has 361 keys");
+static_assert(kCount == 363, "the string table has 363 keys");
 static_assert(std::is_sorted(kAll.begin(), kAll.end()) &&
                   std::adjacent_find(kAll.begin(), kAll.end()) == kAll.end(),
               "keys must be listed once each, in ascending order of their characters");

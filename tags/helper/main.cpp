@@ -39,7 +39,6 @@ namespace {
 using namespace tags::helper;
 
 std::string fromTagLib(const TagLib::String &s) { return s.to8Bit(true); }
-TagLib::String toTagLib(const std::string &s) { return TagLib::String(s, TagLib::String::UTF8); }
 
 // Digits only, at least one.
 bool isNumber(const std::string &s, std::size_t from = 0, std::size_t to = std::string::npos)
@@ -159,35 +158,8 @@ public:
                 if (!formatHolds(file, key, value))
                     return reply(Status::PropertyRefused, key);
             }
-            const auto tagKey = toTagLib(key);
-            const auto before = file->properties();
-            auto properties = before;
-            TagLib::StringList list;
-            for (const auto &v : values)
-                list.append(toTagLib(v));
-            if (list.isEmpty())
-                properties.erase(tagKey);
-            else
-                properties.replace(tagKey, list);
-            // A WAV file's INFO list takes only the fields the change touches.
-            const auto info = infoList(file);
-            const auto refused = setProperties(file, before, properties);
-            // Refused only when the format cannot store the key (the tag
-            // then lacks it, or for a removal still holds it) or cannot hold
-            // that many values. A value the format normalises ("05" read back
-            // as "5", an ID3 genre number read back as its name) is taken. A
-            // refused change is undone.
-            const auto after = file->properties();
-            const bool taken = !refused.contains(tagKey)
-                && (list.isEmpty() ? !after.contains(tagKey)
-                                   : after.contains(tagKey) && after[tagKey].size() == list.size());
-            if (!taken) {
-                file->setProperties(before);
-                if (info)
-                    setInfoList(file, *info);
+            if (!it->second->setProperty(key, values))
                 return reply(Status::PropertyRefused, key);
-            }
-            it->second->noteChanged(key);
             return reply(Status::Ok);
         }
         case Op::GetCover: {
@@ -202,14 +174,8 @@ public:
             const auto picture = in.picture();
             if (!in.ok() || !in.atEnd())
                 return reply(Status::BadRequest, "malformed cover request");
-            const auto shown = file->properties();
-            if (!replacePictures(file, picture))
-                return reply(Status::CoverRefused);
-            // A WAV file that showed its INFO list would show the ID3v2 tag
-            // the picture goes into: that takes the values shown.
-            if (!keepShownProperties(file, shown))
-                return reply(Status::CoverRefused, "its tags would no longer show the values they show now");
-            it->second->noteChanged("PICTURE");
+            if (const auto refused = it->second->setCover(picture))
+                return refused->empty() ? reply(Status::CoverRefused) : reply(Status::CoverRefused, *refused);
             return reply(Status::Ok);
         }
         case Op::SaveCover: {
@@ -230,8 +196,10 @@ public:
             it->second->noteChanged("PICTURE");
             return reply(Status::Ok);
         case Op::CheckSave: {
-            const auto refused = it->second->refusal();
-            return refused.status == Status::Ok ? reply(Status::Ok) : reply(refused.status, refused.message);
+            const auto checked = it->second->check();
+            if (checked.status != Status::Ok)
+                return reply(checked.status, checked.message);
+            return Encoder().u8(std::uint8_t(Status::Ok)).u8(std::uint8_t(checked.scope)).bytes(checked.message).finish();
         }
         case Op::Save: {
             // Answered only once the new content is on the disk in place of

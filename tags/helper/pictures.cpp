@@ -1,5 +1,7 @@
 #include "tags/helper/pictures.h"
 
+#include "tags/helper/unkept_tags.h"
+
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apeitem.h>
@@ -327,7 +329,13 @@ std::optional<Picture> firstPicture(TagLib::File *file)
             return fromFlac(list.front());
     }
     if (s.xiph) {
+        // A picture block before a picture of the legacy COVERART comment,
+        // wherever the comment holds it.
         const auto list = s.xiph->pictureList();
+        for (const TagLib::FLAC::Picture *picture : list) {
+            if (!legacyCoverArt(picture))
+                return fromFlac(picture);
+        }
         if (!list.isEmpty())
             return fromFlac(list.front());
     }

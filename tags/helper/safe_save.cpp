@@ -24,11 +24,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
 
 #include <dirent.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +214,42 @@ std::string id3v1Overwritten(const std::vector<std::string> &keys)
 
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// A property's values for a message: quoted, control bytes escaped, long
+// ones cut; "nothing" when the map lacks it.
+std::string valuesText(const TagLib::PropertyMap &map, const TagLib::String &key)
+{
+    const auto found = map.find(key);
+    if (found == map.end() || found->second.isEmpty())
+        return "nothing";
+    std::string text;
+    for (const auto &value : found->second) {
+        std::string shown;
+        for (const char c : value.to8Bit(true)) {
+            const auto byte = std::uint8_t(c);
+            if (byte < 0x20 || byte == 0x7f) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
+                shown += escaped;
+            } else {
+                shown += c;
+            }
+        }
+        if (shown.size() > 80)
+            shown = shown.substr(0, 77) + "...";
+        text += (text.empty() ? "\"" : "; \"") + shown + "\"";
+    }
+    return text;
+}
+
+// A picture for a message.
+std::string pictureText(const std::optional<Picture> &picture)
+{
+    if (!picture)
+        return "no picture";
+    return "a picture of " + std::to_string(picture->data.size()) + " bytes (" + picture->pictureType + ", "
+        + picture->mimeType + ")";
+}
+
 std::string folderOf(const std::string &path)
 {
     const auto slash = path.rfind('/');
@@ -324,15 +362,8 @@ OpenFile::Saved OpenFile::refusal(int fd)
         if (const auto reason = unreadOggComment(std::string(packet.data(), packet.size())); !reason.empty())
             return {Status::UnreadTags, reason};
     }
-    if (const auto reason = reorderedAttributes(m_ref->file()); !reason.empty())
+    if (const auto reason = reorderedAttributes(m_ref->file(), fd); !reason.empty())
         return {Status::UnreadTags, reason};
-    // Before any change: an ID3v1 value that the tags shown hold otherwise
-    // is overwritten by every save of a property but of its own (once
-    // properties changed, the saved copy is looked at instead).
-    if (m_changedKeys.empty()) {
-        if (const auto lost = overwrittenId3v1Fields(m_ref->file(), fd, {}); !lost.empty())
-            return {Status::UnreadTags, id3v1Overwritten(lost)};
-    }
     return {};
 }
 
@@ -344,7 +375,112 @@ OpenFile::Saved OpenFile::refusal()
     return refusal(look.get());
 }
 
-OpenFile::Saved OpenFile::save()
+bool OpenFile::setProperty(const std::string &key, const StringList &values)
+{
+    TagLib::File *file = m_ref->file();
+    const TagLib::String tagKey(key, TagLib::String::UTF8);
+    const auto before = file->properties();
+    auto properties = before;
+    TagLib::StringList list;
+    for (const auto &v : values)
+        list.append(TagLib::String(v, TagLib::String::UTF8));
+    if (list.isEmpty())
+        properties.erase(tagKey);
+    else
+        properties.replace(tagKey, list);
+    // A WAV file's INFO list takes only the fields the change touches.
+    const auto info = infoList(file);
+    const auto refused = setProperties(file, before, properties);
+    // Refused only when the format cannot store the key (the tag then
+    // lacks it, or for a removal still holds it) or cannot hold that many
+    // values. A value the format normalises ("05" read back as "5", an ID3
+    // genre number read back as its name) is taken. A refused change is
+    // undone.
+    const auto after = file->properties();
+    const bool taken = !refused.contains(tagKey)
+        && (list.isEmpty() ? !after.contains(tagKey) : after.contains(tagKey) && after[tagKey].size() == list.size());
+    if (!taken) {
+        file->setProperties(before);
+        if (info)
+            setInfoList(file, *info);
+        return false;
+    }
+    m_changedKeys.insert(key);
+    return true;
+}
+
+std::optional<std::string> OpenFile::setCover(const Picture &picture)
+{
+    TagLib::File *file = m_ref->file();
+    const auto shown = file->properties();
+    if (!replacePictures(file, picture))
+        return std::string();
+    // A WAV file that showed its INFO list would show the ID3v2 tag the
+    // picture goes into: that takes the values shown.
+    if (!keepShownProperties(file, shown))
+        return std::string("its tags would no longer show the values they show now");
+    m_changedKeys.insert("PICTURE");
+    return std::nullopt;
+}
+
+OpenFile::Saved OpenFile::check()
+{
+    if (auto refused = refusal(); refused.status != Status::Ok)
+        return refused;
+    // Files are copied into memory to be tried: up to this size.
+    constexpr off_t largest = off_t(512) << 20;
+    struct stat info {};
+    if (::stat(m_path.c_str(), &info) != 0 || info.st_size > largest)
+        return {};
+    const std::string prefix = "cannot save " + m_path + ": ";
+    // A save of one change, tried on the file as it was read; none when the
+    // file does not take the change at all (a file type without pictures:
+    // the change is refused when it is made).
+    const auto tried = [this, &prefix](bool cover) -> std::optional<Saved> {
+        auto scratch = OpenFile::open(m_path);
+        if (!scratch)
+            return std::nullopt;
+        if (cover) {
+            // The file's own picture set again, or a small one.
+            static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0"
+                                      "\rIDATx\x9c" "c\xf8\x0f\0\0\x01\x01\0\x05\x18\xd8N\0\0\0\0IEND\xae" "B`\x82";
+            const Picture picture = firstPicture(scratch->file())
+                                        .value_or(Picture{std::string(png, sizeof png - 1), "image/png", "", "Front Cover"});
+            if (scratch->setCover(picture))
+                return std::nullopt;
+        } else {
+            const auto shown = scratch->file()->properties();
+            const bool titled = shown.contains("TITLE") && !shown["TITLE"].isEmpty() && shown["TITLE"].front() == "A";
+            if (!scratch->setProperty("TITLE", {titled ? "B" : "A"}))
+                return std::nullopt;
+        }
+        Saved saved = scratch->write(true);
+        // Whether the file or its folder can be written, or another program
+        // changes it meanwhile, is no matter of its tags.
+        if (saved.status == Status::ReadOnly || saved.status == Status::DiskFull || saved.status == Status::Changed)
+            return Saved{};
+        if (saved.message.rfind(prefix, 0) == 0)
+            saved.message.erase(0, prefix.size());
+        return saved;
+    };
+    const auto refused = [](const std::optional<Saved> &saved) { return saved && saved->status != Status::Ok; };
+    const std::optional<Saved> tags = tried(false);
+    const std::optional<Saved> cover = tried(true);
+    // Tags that cannot be saved lock the file unless its cover can be.
+    if (refused(tags) && (!cover || refused(cover)))
+        return {tags->status == Status::UnknownLength ? Status::UnknownLength : Status::UnreadTags, tags->message};
+    if (refused(cover) && !tags)
+        return {cover->status == Status::UnknownLength ? Status::UnknownLength : Status::UnreadTags, cover->message};
+    if (refused(tags))
+        return {Status::Ok, tags->message, {}, SaveScope::Tags};
+    if (refused(cover))
+        return {Status::Ok, cover->message, {}, SaveScope::Cover};
+    return {};
+}
+
+OpenFile::Saved OpenFile::save() { return write(false); }
+
+OpenFile::Saved OpenFile::write(bool trial)
 {
     // The rename replaces the file the path leads to, not a link to it.
     char resolved[PATH_MAX];
@@ -359,7 +495,7 @@ OpenFile::Saved OpenFile::save()
     if (::stat(target.c_str(), &info) != 0)
         return {Status::SaveFailed, "cannot examine " + target + ": " + errorText(errno)};
     // A copy renamed over the file would get round its permissions.
-    if (::access(target.c_str(), W_OK) != 0)
+    if (!trial && ::access(target.c_str(), W_OK) != 0)
         return {Status::ReadOnly, target + " is read-only"};
     // TagLib writes at the places it read: into another file's bytes they
     // would damage its audio.
@@ -375,9 +511,15 @@ OpenFile::Saved OpenFile::save()
             return {refused.status, "cannot save " + target + ": " + refused.message};
     }
 
-    removeLeftCopies(folder, base);
-    std::string copy = folder + "/" + copyPrefix(base) + "XXXXXX";
-    Descriptor out(::mkostemp(copy.data(), O_CLOEXEC));
+    // A trial writes its copy into memory, where nothing is left behind;
+    // it is read back by its name in /proc while this descriptor holds it.
+    const Descriptor memory(trial ? ::memfd_create("sonarell-save-check", MFD_CLOEXEC) : -1);
+    std::string copy = trial ? "/proc/self/fd/" + std::to_string(memory.get())
+                             : folder + "/" + copyPrefix(base) + "XXXXXX";
+    if (!trial)
+        removeLeftCopies(folder, base);
+    Descriptor out(trial ? (memory.valid() ? ::fcntl(memory.get(), F_DUPFD_CLOEXEC, 0) : -1)
+                         : ::mkostemp(copy.data(), O_CLOEXEC));
     if (!out.valid()) {
         const int error = errno;
         return {error == EACCES || error == EPERM || error == EROFS ? Status::ReadOnly
@@ -388,7 +530,8 @@ OpenFile::Saved OpenFile::save()
 
     bool touched = false;
     const auto fail = [&](Status status, const std::string &message) {
-        ::unlink(copy.c_str());
+        if (!trial)
+            ::unlink(copy.c_str());
         // TagLib has written (its offsets may follow the copy): hold the file
         // as it is on disk.
         if (touched)
@@ -437,18 +580,39 @@ OpenFile::Saved OpenFile::save()
     (void)out.release();
     touched = true;
     std::unique_ptr<CheckedStream> original = m_stream->swap(std::move(copyStream));
-    // An MP3 is saved without TagLib's copying of the ID3v1 tag's values
-    // into the ID3v2 fields it finds empty: a comment the ID3v2 tag holds in
-    // a TXXX frame would come back beside it as a second one (the ID3v1
-    // values the ID3v2 tag lacks are in it since the file was read). The
-    // other way stays: the ID3v1 fields left empty (a track number the
-    // ID3v2 tag holds as "2/6") take the ID3v2 tag's values.
+    // An MP3's ID3v1 tag is not TagLib's to write: TagLib would fill it
+    // with the values shown, overwriting what the tagger that wrote it put
+    // there (values cut, transliterated or mapped to its genre list), put
+    // the first comment with a description (iTunes' iTunNORM) into its
+    // comment, leave a field empty for a letter Latin-1 cannot hold, and
+    // give a file without one an ID3v1 tag. TagLib writes the ID3v2 (and
+    // APE) tag and leaves the ID3v1 tag where it is; then the fields of the
+    // properties the user changed are written into it, the others stay
+    // byte for byte. Nor are ID3v1 values copied into ID3v2 fields (those
+    // the ID3v2 tag lacks are in it since the file was read).
     auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(m_ref->file());
-    if (mpeg && mpeg->ID3v2Tag() && mpeg->ID3v1Tag())
-        TagLib::Tag::duplicate(mpeg->ID3v2Tag(), mpeg->ID3v1Tag(), false);
-    const bool saved = mpeg ? mpeg->save(TagLib::MPEG::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4,
-                                         TagLib::File::DoNotDuplicate)
-                            : m_ref->file()->save();
+    const std::string heldId3v1 = mpeg ? id3v1Tag(in.get()) : std::string();
+    bool saved = false;
+    {
+        // Frames TagLib reads otherwise than they are go back as they were.
+        const HeldFrames held(mpeg ? shownId3v2Tag(mpeg) : nullptr, mpeg ? leadingId3v2Tag(in.get()) : std::string(),
+                              m_changedKeys);
+        const HeldCoverArt coverArt(m_ref->file(), m_changedKeys);
+        const HeldAttributeOrder attributes(m_ref->file(), in.get());
+        saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
+                                  TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
+                     : m_ref->file()->save();
+    }
+    if (saved && !heldId3v1.empty()) {
+        const std::string id3v1 = updatedId3v1Tag(heldId3v1, m_ref->file()->properties(), m_changedKeys);
+        m_stream->seek(-128, TagLib::IOStream::End);
+        if (m_stream->readBlock(3) == TagLib::ByteVector("TAG")) {
+            m_stream->seek(-128, TagLib::IOStream::End);
+            m_stream->writeBlock(TagLib::ByteVector(id3v1.data(), static_cast<unsigned int>(id3v1.size())));
+        } else {
+            saved = false;
+        }
+    }
     const TagLib::PropertyMap expected = m_ref->file()->properties();
     // A WAV file's INFO list is a tag of its own beside the ID3v2 chunk that
     // the properties show: its fields are compared apart.
@@ -465,39 +629,57 @@ OpenFile::Saved OpenFile::save()
     if (!saved)
         return fail(Status::SaveFailed, "TagLib could not save " + target);
 
+    // What the user can do about a refusal.
+    const std::string couldDo = "; nothing was written (another tag editor may rewrite these tags in a form this "
+                                "one keeps)";
     TagDifference difference;
     {
         const Reading check = readBack(m_path, copy);
         if (!check.ref)
             return fail(Status::SaveFailed, "the saved copy of " + target + " does not read back");
-        difference = compareTags(expected, check.ref->file()->properties());
-        if (!difference.changed.empty())
-            return fail(Status::SaveFailed,
-                        "the saved copy of " + target + " reads back other tags: " + joined(difference.changed));
+        const TagLib::PropertyMap savedTags = check.ref->file()->properties();
+        difference = compareTags(expected, savedTags);
+        if (!difference.changed.empty()) {
+            // Each value named with what was written and what reads back.
+            std::vector<std::string> named;
+            for (const auto &name : difference.changed) {
+                const TagLib::String key(name, TagLib::String::UTF8);
+                const bool property = expected.contains(key) || savedTags.contains(key);
+                named.push_back(property ? name + " " + valuesText(expected, key) + " would read back as "
+                                               + valuesText(savedTags, key)
+                                         : name);
+            }
+            return fail(Status::UnreadTags, "a save would not write its tags back as they are: " + joined(named)
+                                                + couldDo);
+        }
         if (shownBefore) {
             const TagLib::PropertyMap shownAfter = check.ref->file()->properties();
             if (const auto differing = lostProperties(*shownBefore, shownAfter, m_changedKeys); !differing.empty())
-                return fail(Status::SaveFailed, "the saved copy of " + target
-                                                    + " no longer shows these values of the file: " + joined(differing));
+                return fail(Status::UnreadTags,
+                            "a save would not keep these values of the file: " + joined(differing) + couldDo);
             // Frame by frame (item by item where the map leaves them aside,
             // as it does those the user does not see): refused, named.
             const bool id3 = shownId3v2Tag(opened.ref->file()) != nullptr;
             const auto lost = id3 ? lostId3v2Frames(opened.ref->file(), check.ref->file(), m_changedKeys)
                                   : lostItems(*shownBefore, shownAfter, m_changedKeys);
             if (!lost.empty())
-                return fail(Status::UnreadTags, "cannot save " + target + ": a save would lose or change these "
-                                                    + (id3 ? "ID3v2 frames" : "tags") + " of the file: " + joined(lost));
+                return fail(Status::UnreadTags, "a save would lose or change these "
+                                                    + std::string(id3 ? "ID3v2 frames" : "tags") + " of the file: "
+                                                    + joined(lost) + couldDo);
         }
         if (expectedInfo) {
             const auto savedInfo = infoList(check.ref->file());
             if (const auto differing = infoDifference(*expectedInfo, savedInfo.value_or(TagLib::RIFF::Info::FieldListMap()));
                 !differing.empty())
-                return fail(Status::SaveFailed,
-                            "the saved copy of " + target + " reads back other tags: " + joined(differing));
+                return fail(Status::UnreadTags,
+                            "a save would not write these fields of its INFO list back as they are: " + joined(differing)
+                                + couldDo);
         }
         const std::optional<Picture> picture = firstPicture(check.ref->file());
         if (picture.has_value() != expectedPicture.has_value() || (picture && picture->data != expectedPicture->data))
-            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back another picture");
+            return fail(Status::UnreadTags, "a save would not keep its cover: it would read back "
+                                                + pictureText(picture) + " in place of " + pictureText(expectedPicture)
+                                                + couldDo);
         const std::optional<AudioShape> after = audioShape(check.ref->file());
         if (before && (!after || !sameAudio(*before, *after)))
             return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
@@ -519,6 +701,10 @@ OpenFile::Saved OpenFile::save()
             if (const auto lost = lostId3v1Fields(in.get(), saved.get(), m_changedKeys); !lost.empty())
                 return fail(Status::UnreadTags, "cannot save " + target + ": " + id3v1Overwritten(lost));
         }
+    }
+    if (trial) {
+        reopen();
+        return {Status::Ok, {}, difference.droppedFrames};
     }
     // The last look before the file is replaced.
     if (::stat(target.c_str(), &info) != 0 || !(identityOf(info) == m_identity))

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,12 +65,21 @@ public:
     // ("PICTURE" for the pictures): a save may change its frames, items and
     // ID3v1 field.
     void noteChanged(const std::string &key) { m_changedKeys.insert(key); }
+    // Sets the property to values (none: removes it) and notes it changed;
+    // false, with nothing changed, when the file's tag does not take it
+    // (a key it cannot store, or not that many values).
+    bool setProperty(const std::string &key, const StringList &values);
+    // Replaces the pictures with this one and notes them changed; the
+    // reason (possibly empty) when the file does not take it.
+    std::optional<std::string> setCover(const Picture &picture);
 
     struct Saved {
         Status status = Status::Ok;
         std::string message;
         // With Ok: the ID3v2 frames that ID3v2.4 has no place for, dropped.
         std::vector<std::string> droppedFrames;
+        // From check(), with Ok: the saves that would be refused.
+        SaveScope scope = SaveScope::None;
     };
     // Writes the changes so that the file is never left half written, even
     // when this process dies at any moment or the disk fills up: copies the
@@ -88,8 +98,9 @@ public:
     // UnreadTags, before anything is written, when the file holds tags that
     // TagLib does not read (a save would write the tag without them) or more
     // tag blocks than it keeps (see unreadTags()), and
-    // after the copy is written when it lacks an ID3v1 value the user did
-    // not change, or when an ID3v2 frame (or an item the property map leaves
+    // after the copy is written when its ID3v1 tag lacks a value the user
+    // did not change, when a value reads back otherwise than it was written
+    // (named, with both values), or when an ID3v2 frame (or an item the property map leaves
     // aside: an MP4 atom, APE item, ASF attribute) of the file as it was
     // opened that belongs to no property the user changed does not come back
     // with the same content; UnknownLength when the audio of a WAV or AIFF
@@ -100,15 +111,26 @@ public:
     // message; so does a field of a WAV file's INFO list, compared apart.
     Saved save();
 
-    // Why a save would be refused whatever the changes (UnreadTags,
-    // UnknownLength, with the reason), as save() looks before it writes;
-    // before any change, also an ID3v1 value that the tags shown hold
-    // otherwise (every save of a property overwrites it); Ok when it would
-    // not.
-    Saved refusal();
+    // What a save of the file as it was read would answer: the looks save()
+    // takes before it writes, then, unless they refuse it, save() itself
+    // tried on copies in memory (nothing is written to the disk) of a change
+    // of the title and of a change of the cover (the file's own picture set
+    // again). Refused (UnreadTags, UnknownLength, with the reason) when
+    // every save would be; Ok with the scope and the reason when only one of
+    // the two would be; Ok when neither. A file that cannot hold a picture,
+    // or is too large to be copied into memory, is tried no further than
+    // the looks.
+    Saved check();
 
 private:
     OpenFile() = default;
+    // Why a save would be refused whatever the changes, as save() looks
+    // before it writes (UnreadTags, UnknownLength, with the reason); Ok when
+    // it would not.
+    Saved refusal();
+    // save(), or for a trial the same steps into a copy in memory and no
+    // further (the file is then read again as it is).
+    Saved write(bool trial);
     // refusal() of the file open as fd.
     Saved refusal(int fd);
     // Opens m_path again; false when TagLib no longer reads it.

@@ -6,10 +6,13 @@
 #include <taglib/asffile.h>
 #include <taglib/commentsframe.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggfile.h>
+#include <taglib/xiphcomment.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
@@ -22,8 +25,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace tags::helper {
@@ -542,42 +547,417 @@ std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagL
     return lost;
 }
 
-std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed)
+namespace {
+
+// A frame written as the file held it: its identifier and its bytes.
+class FrameOfBytes : public TagLib::ID3v2::Frame
 {
-    if (!dynamic_cast<TagLib::MPEG::File *>(file))
-        return {};
-    const auto held = id3v1Fields(fd);
-    if (!held)
-        return {};
-    // What a save writes into it: the properties shown, then what the ID3v2
-    // tag holds of the fields left empty, as TagLib's MP3 files write them.
-    TagLib::ID3v1::Tag written;
-    written.setProperties(file->properties());
-    if (const TagLib::ID3v2::Tag *id3 = shownId3v2Tag(file))
-        TagLib::Tag::duplicate(id3, &written, false);
-    const TagLib::ByteVector rendered = written.render();
-    const auto after = id3v1Fields(Bytes(rendered.data(), rendered.size())).value_or(std::array<std::string, 7>{});
-    std::vector<std::string> lost;
-    for (std::size_t i = 0; i < kId3v1Keys.size(); ++i) {
-        if (!(*held)[i].empty() && (*held)[i] != after[i] && changed.count(kId3v1Keys[i]) == 0)
-            lost.emplace_back(kId3v1Keys[i]);
+public:
+    FrameOfBytes(const TagLib::ByteVector &id, const TagLib::ByteVector &fields) : Frame(id), m_fields(fields) {}
+    TagLib::String toString() const override { return {}; }
+
+protected:
+    void parseFields(const TagLib::ByteVector &) override {}
+    TagLib::ByteVector renderFields() const override { return m_fields; }
+
+private:
+    TagLib::ByteVector m_fields;
+};
+
+// The frames of an ID3v2.4 tag (header included) that carry no format flags
+// (grouping, compression, encryption, unsynchronisation, data length): by
+// identifier, their contents in order. Empty for another version or a tag
+// unsynchronised as a whole.
+std::map<std::string, std::vector<std::string>> plainId3v24Frames(const std::string &tag)
+{
+    std::map<std::string, std::vector<std::string>> frames;
+    if (tag.size() < 10 || tag.compare(0, 3, "ID3") != 0 || byteAt(tag, 3) != 4 || (byteAt(tag, 5) & 0x80))
+        return frames;
+    const Bytes data = tag.substr(10, syncsafe32(tag, 6));
+    std::size_t at = 0;
+    if ((byteAt(tag, 5) & 0x40) && data.size() >= 4) {
+        const std::uint32_t extended = id3v24Size(data, 0);
+        if (extended > data.size())
+            return {};
+        at = extended;
     }
-    return lost;
+    while (at + 10 <= data.size() && validFrameId(data, at, 4)) {
+        std::uint32_t size = id3v24Size(data, at + 4);
+        if (size > 127 && !validFrameId(data, at + 10 + size, 4)) {
+            const std::uint32_t plain = be32(data, at + 4);
+            if (validFrameId(data, at + 10 + plain, 4))
+                size = plain;
+        }
+        if (size > data.size() - at - 10)
+            break;
+        const std::string id = data.substr(at, 4);
+        // A frame of format flags is not taken: another one of its
+        // identifier would then be matched with the wrong one.
+        frames[id].push_back(byteAt(data, at + 9) == 0 ? data.substr(at + 10, size) : std::string(1, '\xff') + "flags");
+        at += 10 + size;
+    }
+    return frames;
 }
 
-std::string reorderedAttributes(TagLib::File *file)
+} // namespace
+
+HeldFrames::HeldFrames(TagLib::ID3v2::Tag *tag, const std::string &held, const std::set<std::string> &changed)
+    : m_tag(tag)
+{
+    if (!tag)
+        return;
+    auto frames = plainId3v24Frames(held);
+    if (frames.empty())
+        return;
+    // TagLib's frames of each identifier, in order, matched with those of
+    // the file when there are as many of them (the frames TagLib wrote anew
+    // for the properties changed, or merged in, stand apart).
+    std::map<std::string, std::vector<TagLib::ID3v2::Frame *>> read;
+    for (TagLib::ID3v2::Frame *frame : tag->frameList())
+        read[std::string(frame->frameID().data(), frame->frameID().size())].push_back(frame);
+    for (const auto &[id, list] : read) {
+        const auto found = frames.find(id);
+        if (found == frames.end() || found->second.size() != list.size())
+            continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            TagLib::ID3v2::Frame *frame = list[i];
+            const std::string &bytes = found->second[i];
+            if (holdsAny(frame, changed) || (pictureItem(id) && changed.count("PICTURE")) || bytes.rfind('\xff', 0) == 0
+                || frameContent(frame) == bytes)
+                continue;
+            m_replaced.emplace_back(frame, new FrameOfBytes(frame->frameID(), TagLib::ByteVector(
+                                                                                  bytes.data(), static_cast<unsigned int>(bytes.size()))));
+        }
+    }
+    for (const auto &[frame, replacement] : m_replaced) {
+        tag->removeFrame(frame, false);
+        tag->addFrame(replacement);
+    }
+}
+
+HeldFrames::~HeldFrames()
+{
+    for (const auto &[frame, replacement] : m_replaced) {
+        m_tag->removeFrame(replacement, true);
+        m_tag->addFrame(frame);
+    }
+}
+
+namespace {
+
+// Where TagLib's save puts each value of a WMA attribute and in which
+// order a read finds them: the first value that the extended content
+// description object takes (short, no GUID, of no language or stream) goes
+// there, the first of a stream (short, no GUID, no language) into the
+// metadata object, every other into the metadata library object; a read
+// takes the objects in the order of the file (the last two inside the
+// header extension object). A save appends the objects a file lacks: the
+// description, then the header extension, then inside it the metadata and
+// the library object.
+struct AsfObjectOrder {
+    // Rank of the description, metadata and library object in a read.
+    std::array<int, 3> rank{0, 1, 2};
+
+    static AsfObjectOrder of(int fd)
+    {
+        static const Bytes extension("\xb5\x03\xbf\x5f\x2e\xa9\xcf\x11\x8e\xe3\x00\xc0\x0c\x20\x53\x65", 16);
+        static const Bytes description("\x40\xa4\xd0\xd2\x07\xe3\xd2\x11\x97\xf0\x00\xa0\xc9\x5e\xa8\x50", 16);
+        static const Bytes metadata("\xea\xcb\xf8\xc5\xaf\x5b\x77\x48\x84\x67\xaa\x8c\x44\xfa\x4c\xca", 16);
+        static const Bytes library("\x94\x1c\x23\x44\x98\x94\xd1\x49\xa1\x41\x1d\x13\x4e\x45\x70\x54", 16);
+        AsfObjectOrder order;
+        const Bytes header = readAt(fd, 0, 30);
+        if (header.size() < 30)
+            return order;
+        const std::uint64_t end = std::min<std::uint64_t>(le64(header, 16), sizeOf(fd));
+        int descriptionAt = -1;
+        int extensionAt = -1;
+        int metadataAt = -1;
+        int libraryAt = -1;
+        std::uint64_t at = 30;
+        int index = 0;
+        for (; at + 24 <= end; ++index) {
+            const Bytes object = readAt(fd, at, 24);
+            const std::uint64_t size = object.size() < 24 ? 0 : le64(object, 16);
+            if (size < 24)
+                break;
+            if (object.compare(0, 16, description) == 0 && descriptionAt < 0)
+                descriptionAt = index;
+            if (object.compare(0, 16, extension) == 0 && extensionAt < 0) {
+                extensionAt = index;
+                // Its objects follow its own 46 bytes.
+                const std::uint64_t innerEnd = std::min(at + size, end);
+                std::uint64_t inner = at + 46;
+                for (int innerIndex = 0; inner + 24 <= innerEnd; ++innerIndex) {
+                    const Bytes child = readAt(fd, inner, 24);
+                    const std::uint64_t childSize = child.size() < 24 ? 0 : le64(child, 16);
+                    if (childSize < 24)
+                        break;
+                    if (child.compare(0, 16, metadata) == 0 && metadataAt < 0)
+                        metadataAt = innerIndex;
+                    if (child.compare(0, 16, library) == 0 && libraryAt < 0)
+                        libraryAt = innerIndex;
+                    inner += childSize;
+                }
+            }
+            at += size;
+        }
+        if (descriptionAt < 0)
+            descriptionAt = index++;
+        if (extensionAt < 0)
+            extensionAt = index++;
+        int innerCount = std::max(metadataAt, libraryAt) + 1;
+        if (metadataAt < 0)
+            metadataAt = innerCount++;
+        if (libraryAt < 0)
+            libraryAt = innerCount++;
+        order.rank = {descriptionAt * 1000, extensionAt * 1000 + metadataAt, extensionAt * 1000 + libraryAt};
+        return order;
+    }
+
+    // The order in which a read finds the values a save writes in that
+    // order: indices into values.
+    std::vector<std::size_t> readBack(const std::vector<const TagLib::ASF::Attribute *> &values) const
+    {
+        std::vector<std::pair<int, std::size_t>> placed;
+        bool described = false;
+        bool streamed = false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const TagLib::ASF::Attribute &value = *values[i];
+            const bool small = value.dataSize() <= 65535 && value.type() != TagLib::ASF::Attribute::GuidType
+                && value.language() == 0;
+            int object = 2;
+            if (!described && small && value.stream() == 0) {
+                object = 0;
+                described = true;
+            } else if (!streamed && small && value.stream() != 0) {
+                object = 1;
+                streamed = true;
+            }
+            placed.emplace_back(rank[std::size_t(object)], i);
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<std::size_t> order;
+        for (const auto &[rankOf, i] : placed)
+            order.push_back(i);
+        return order;
+    }
+
+    // The order to write values in so that a read finds them as they are,
+    // if there is one: how far to rotate them to the right.
+    std::optional<std::size_t> written(const TagLib::ASF::AttributeList &values) const
+    {
+        const std::vector<const TagLib::ASF::Attribute *> shown = [&values] {
+            std::vector<const TagLib::ASF::Attribute *> list;
+            for (const auto &value : values)
+                list.push_back(&value);
+            return list;
+        }();
+        for (std::size_t shift = 0; shift < shown.size(); ++shift) {
+            // Rotated right by shift.
+            std::vector<const TagLib::ASF::Attribute *> candidate;
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                candidate.push_back(shown[(i + shown.size() - shift) % shown.size()]);
+            const auto order = readBack(candidate);
+            bool same = true;
+            for (std::size_t i = 0; i < order.size() && same; ++i)
+                same = candidate[order[i]] == shown[i];
+            if (same)
+                return shift;
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+HeldAttributeOrder::HeldAttributeOrder(TagLib::File *file, int fd)
+{
+    auto *asf = dynamic_cast<TagLib::ASF::File *>(file);
+    if (!asf || !asf->tag())
+        return;
+    const AsfObjectOrder order = AsfObjectOrder::of(fd);
+    std::vector<std::pair<TagLib::String, TagLib::ASF::AttributeList>> rewritten;
+    for (const auto &[name, values] : asf->tag()->attributeListMap()) {
+        if (values.size() < 2)
+            continue;
+        const auto shift = order.written(values);
+        if (!shift || *shift == 0)
+            continue;
+        TagLib::ASF::AttributeList written;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            written.append(values[(i + values.size() - *shift) % values.size()]);
+        m_held.emplace_back(name, values);
+        rewritten.emplace_back(name, written);
+    }
+    for (const auto &[name, values] : rewritten)
+        asf->tag()->setAttribute(name, values);
+    m_tag = asf->tag();
+}
+
+HeldAttributeOrder::~HeldAttributeOrder()
+{
+    for (const auto &[name, values] : m_held)
+        m_tag->setAttribute(name, values);
+}
+
+bool legacyCoverArt(const TagLib::FLAC::Picture *picture)
+{
+    return picture->mimeType() == "image/" && picture->type() == TagLib::FLAC::Picture::Other
+        && picture->description().isEmpty();
+}
+
+HeldCoverArt::HeldCoverArt(TagLib::File *file, const std::set<std::string> &changed)
+{
+    auto *ogg = dynamic_cast<TagLib::Ogg::File *>(file);
+    auto *comment = dynamic_cast<TagLib::Ogg::XiphComment *>(file->tag());
+    if (!ogg || !comment || changed.count("PICTURE"))
+        return;
+    // The comments as the file holds them.
+    const TagLib::ByteVector packet = ogg->packet(1);
+    Bytes block(packet.data(), packet.size());
+    if (block.compare(0, 7, "\x03vorbis") == 0)
+        block.erase(0, 7);
+    else if (block.compare(0, 8, "OpusTags") == 0)
+        block.erase(0, 8);
+    else
+        return;
+    std::vector<std::string> coverArt;
+    if (block.size() < 8)
+        return;
+    std::size_t at = 4 + std::size_t(le32(block, 0));
+    if (at > block.size() - 4)
+        return;
+    const std::uint32_t count = le32(block, at);
+    at += 4;
+    for (std::uint32_t i = 0; i < count && block.size() - at >= 4; ++i) {
+        const std::uint32_t length = le32(block, at);
+        at += 4;
+        if (length > block.size() - at)
+            break;
+        const Bytes entry = block.substr(at, length);
+        at += length;
+        static const std::string key = "COVERART=";
+        if (entry.size() > key.size()
+            && std::equal(key.begin(), key.end(), entry.begin(),
+                          [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
+            coverArt.push_back(entry.substr(key.size()));
+    }
+    for (const std::string &value : coverArt) {
+        const TagLib::ByteVector data =
+            TagLib::ByteVector::fromBase64(TagLib::ByteVector(value.data(), static_cast<unsigned int>(value.size())));
+        for (TagLib::FLAC::Picture *picture : comment->pictureList()) {
+            if (legacyCoverArt(picture) && picture->data() == data
+                && std::find(m_pictures.begin(), m_pictures.end(), picture) == m_pictures.end()) {
+                m_pictures.push_back(picture);
+                comment->removePicture(picture, false);
+                comment->addField("COVERART", TagLib::String(value, TagLib::String::Latin1), false);
+                break;
+            }
+        }
+    }
+    if (!m_pictures.empty())
+        m_comment = comment;
+}
+
+HeldCoverArt::~HeldCoverArt()
+{
+    if (!m_comment)
+        return;
+    m_comment->removeFields("COVERART");
+    for (TagLib::FLAC::Picture *picture : m_pictures)
+        m_comment->addPicture(picture);
+}
+
+std::string leadingId3v2Tag(int fd)
+{
+    const Bytes header = readAt(fd, 0, 10);
+    if (header.size() < 10 || header.compare(0, 3, "ID3") != 0)
+        return {};
+    return readAt(fd, 0, 10 + syncsafe32(header, 6));
+}
+
+std::string id3v1Tag(int fd)
+{
+    const std::uint64_t size = sizeOf(fd);
+    if (size < 128)
+        return {};
+    Bytes tag = readAt(fd, size - 128, 128);
+    return tag.size() == 128 && tag.compare(0, 3, "TAG") == 0 ? tag : Bytes();
+}
+
+std::string updatedId3v1Tag(const std::string &held, const TagLib::PropertyMap &properties,
+                            const std::set<std::string> &changed)
+{
+    if (held.size() != 128 || held.compare(0, 3, "TAG") != 0)
+        return held;
+    std::string tag = held;
+    // The first value of the property, empty when it has none.
+    const auto valueOf = [&properties](const char *key) {
+        const auto found = properties.find(key);
+        return found == properties.end() || found->second.isEmpty() ? TagLib::String() : found->second.front();
+    };
+    // Latin-1, "?" for each letter it cannot hold (a pair of UTF-16
+    // surrogates is one letter), cut to length and filled with zeros.
+    const auto latin1 = [](const TagLib::String &text, std::size_t length) {
+        std::string out;
+        bool afterHighSurrogate = false;
+        for (const wchar_t c : text) {
+            const auto code = static_cast<std::uint32_t>(c);
+            const bool low = code >= 0xDC00 && code <= 0xDFFF;
+            if (low && afterHighSurrogate) {
+                afterHighSurrogate = false;
+                continue;
+            }
+            afterHighSurrogate = code >= 0xD800 && code <= 0xDBFF;
+            if (out.size() == length)
+                break;
+            out += code < 256 ? char(code) : '?';
+        }
+        out.resize(length, '\0');
+        return out;
+    };
+    const auto changes = [&changed](const char *key) { return changed.count(key) > 0; };
+    const auto put = [&tag](std::size_t at, const std::string &field) { tag.replace(at, field.size(), field); };
+    if (changes("TITLE"))
+        put(3, latin1(valueOf("TITLE"), 30));
+    if (changes("ARTIST"))
+        put(33, latin1(valueOf("ARTIST"), 30));
+    if (changes("ALBUM"))
+        put(63, latin1(valueOf("ALBUM"), 30));
+    if (changes("DATE"))
+        put(93, latin1(valueOf("DATE").substr(0, 4), 4));
+    // ID3v1.1: a zero before the comment's last byte makes that byte the
+    // track number. A comment that fills those bytes keeps them: no track.
+    if (changes("TRACKNUMBER") && tag[125] == 0) {
+        const std::string text = utf8(valueOf("TRACKNUMBER"));
+        unsigned number = 0;
+        for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && number < 256; ++i)
+            number = number * 10 + unsigned(text[i] - '0');
+        tag[126] = char(number > 0 && number < 256 ? number : 0);
+    }
+    if (changes("COMMENT")) {
+        const bool withTrack = tag[125] == 0 && tag[126] != 0;
+        put(97, latin1(valueOf("COMMENT"), withTrack ? 28 : 30));
+    }
+    if (changes("GENRE")) {
+        const TagLib::String genre = valueOf("GENRE");
+        const int index = genre.isEmpty() ? 255 : TagLib::ID3v1::genreIndex(genre);
+        // A genre the list lacks is "Other" (12), as taggers write it.
+        tag[127] = char(genre.isEmpty() ? 255 : index >= 0 && index < 255 ? index : 12);
+    }
+    return tag;
+}
+
+std::string reorderedAttributes(TagLib::File *file, int fd)
 {
     auto *asf = dynamic_cast<TagLib::ASF::File *>(file);
     if (!asf || !asf->tag())
         return {};
+    const AsfObjectOrder order = AsfObjectOrder::of(fd);
     std::vector<std::string> names;
     for (const auto &[name, attributes] : asf->tag()->attributeListMap()) {
-        if (attributes.size() < 2)
-            continue;
-        // Texts only: what the properties show.
-        if (std::all_of(attributes.begin(), attributes.end(), [](const TagLib::ASF::Attribute &attribute) {
-                return attribute.type() == TagLib::ASF::Attribute::UnicodeType;
-            }))
+        if (attributes.size() >= 2 && !order.written(attributes))
             names.push_back(utf8(name) + " (" + std::to_string(attributes.size()) + " values)");
     }
     if (names.empty())
@@ -586,8 +966,8 @@ std::string reorderedAttributes(TagLib::File *file)
     for (const auto &name : names)
         list += (list.empty() ? "" : ", ") + name;
     return "its attributes " + list
-        + " hold several values, which are read in another order than they are stored in, so that a save would "
-          "reorder them";
+        + " hold several values stored in a way that every save would reorder (TagLib writes them back in other "
+          "places than they are read from)";
 }
 
 std::string unreadOggComment(const std::string &packet)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <taglib/asftag.h>
 #include <taglib/infotag.h>
 
 #include <optional>
@@ -20,7 +21,12 @@
 namespace TagLib {
 class File;
 class PropertyMap;
-namespace ID3v2 { class Tag; }
+namespace ID3v2 {
+class Frame;
+class Tag;
+} // namespace ID3v2
+namespace FLAC { class Picture; }
+namespace Ogg { class XiphComment; }
 } // namespace TagLib
 
 namespace tags::helper {
@@ -114,17 +120,97 @@ std::vector<std::string> lostId3v2Frames(TagLib::File *opened, TagLib::File *sav
 std::vector<std::string> lostItems(const TagLib::PropertyMap &opened, const TagLib::PropertyMap &saved,
                                    const std::set<std::string> &changed);
 
-// The property keys of the fields of the MP3's ID3v1 tag (fd) that a save of
-// the properties it shows would overwrite with another value or none, but
-// for those in changed.
-std::vector<std::string> overwrittenId3v1Fields(TagLib::File *file, int fd, const std::set<std::string> &changed);
+// Frames of an ID3v2.4 tag that TagLib reads otherwise than they are (a
+// TXXX frame of an empty description, whose value it takes for the
+// description) would be written as TagLib read them. While a save writes
+// the tag, those of them that hold none of the properties in changed are
+// written as they were read from the file, byte for byte.
+class HeldFrames
+{
+public:
+    // held: the bytes of the tag as the file holds it (header included).
+    HeldFrames(TagLib::ID3v2::Tag *tag, const std::string &held, const std::set<std::string> &changed);
+    // Puts TagLib's frames back.
+    ~HeldFrames();
+    HeldFrames(const HeldFrames &) = delete;
+    HeldFrames &operator=(const HeldFrames &) = delete;
 
-// Why a save of the file would change values it holds whatever the changes:
-// attributes of a WMA file that hold several texts, which TagLib reads in
-// another order than they are stored in (it writes the first into one
-// object of the file and the others into another, and reads that one
-// first), so that every save reorders them; empty when there are none.
-std::string reorderedAttributes(TagLib::File *file);
+private:
+    TagLib::ID3v2::Tag *m_tag;
+    // TagLib's frame and the frame of its bytes in its place.
+    std::vector<std::pair<TagLib::ID3v2::Frame *, TagLib::ID3v2::Frame *>> m_replaced;
+};
+
+// An Ogg file's legacy COVERART comments (base64 pictures, beside a
+// COVERARTMIME comment) are read by TagLib as pictures of MIME type "image/"
+// and type Other, and would be written as METADATA_BLOCK_PICTURE comments.
+// While a save writes the comment, unless the pictures changed, they are
+// written as the COVERART comments they were.
+class HeldCoverArt
+{
+public:
+    HeldCoverArt(TagLib::File *file, const std::set<std::string> &changed);
+    // Puts TagLib's pictures back.
+    ~HeldCoverArt();
+    HeldCoverArt(const HeldCoverArt &) = delete;
+    HeldCoverArt &operator=(const HeldCoverArt &) = delete;
+
+private:
+    TagLib::Ogg::XiphComment *m_comment = nullptr;
+    std::vector<TagLib::FLAC::Picture *> m_pictures;
+};
+
+// TagLib writes the first value of a WMA attribute of several values into
+// the extended content description object and the others into the metadata
+// library object, and reads the objects in the order of the file: where the
+// header extension (which holds the library) comes first, every save would
+// move the first value to the end (a genre, a composer, the cover among
+// several pictures). While a save writes the file (fd, as it was read), the
+// values of such an attribute are put in the order that reads back as they
+// are shown.
+class HeldAttributeOrder
+{
+public:
+    HeldAttributeOrder(TagLib::File *file, int fd);
+    // Puts the values back in their order.
+    ~HeldAttributeOrder();
+    HeldAttributeOrder(const HeldAttributeOrder &) = delete;
+    HeldAttributeOrder &operator=(const HeldAttributeOrder &) = delete;
+
+private:
+    TagLib::ASF::Tag *m_tag = nullptr;
+    std::vector<std::pair<TagLib::String, TagLib::ASF::AttributeList>> m_held;
+};
+
+// Whether a picture of a Xiph comment is one TagLib made of a legacy
+// COVERART comment.
+bool legacyCoverArt(const TagLib::FLAC::Picture *picture);
+
+// The ID3v2 tag at the start of the file, header included; empty when there
+// is none.
+std::string leadingId3v2Tag(int fd);
+
+// The ID3v1 tag at the end of the file (its 128 bytes), empty when it has
+// none.
+std::string id3v1Tag(int fd);
+
+// The ID3v1 tag a save writes in place of held (an ID3v1 tag of 128 bytes):
+// the fields of the properties in changed take their values in properties
+// as other taggers write them (the first of several values, "?" for each
+// letter Latin-1 cannot hold, cut to the field; the year of a date; the
+// number of a track; the genre's number in the ID3v1 list, else Other, or
+// none; a field of a property removed emptied); every other field stays
+// byte for byte as it was, whatever it holds (values cut, transliterated or
+// mapped by the tagger that wrote it).
+std::string updatedId3v1Tag(const std::string &held, const TagLib::PropertyMap &properties,
+                            const std::set<std::string> &changed);
+
+// Why a save of the WMA file (open as fd) would change values it holds
+// whatever the changes: attributes of several values that no order of
+// writing brings back in the order they are read (see HeldAttributeOrder:
+// values of several kinds that TagLib puts into objects read in another
+// order); empty when there are none.
+std::string reorderedAttributes(TagLib::File *file, int fd);
 
 // A WAV file's INFO fields as they are held; none for other files.
 std::optional<TagLib::RIFF::Info::FieldListMap> infoList(TagLib::File *file);

@@ -474,6 +474,93 @@ tags.save(path, v2_version=3)
     return runMutagen(script, {path, languages ? QStringLiteral("languages") : QStringLiteral("TXXX")});
 }
 
+// Tags as other taggers leave them, written by python3-mutagen into the
+// file at path (a copy of a fixture of its type), the ID3v1 tag of an MP3
+// hand-built (id3v1, 128 bytes, appended) or none when id3v1 is empty:
+// - "itunes": ID3v2.3 comments that carry a description only (iTunNORM,
+//   iTunSMPB), and an ID3v1 tag mutagen writes;
+// - "described": ID3v2.4, one comment with a description, no ID3v1 tag;
+// - "mutagen-v1": ID3v2.4 values beyond Latin-1 and two artists, and the
+//   ID3v1 tag mutagen's own writer makes of them;
+// - "dvorak", "kino": ID3v2.3 and ID3v2.4 values beyond Latin-1, two
+//   artists, genres outside the ID3v1 list (for the hand-built ID3v1 tag);
+// - "txxx": ID3v2.4 TXXX with an empty description;
+// - "coverart": Ogg Vorbis with a legacy COVERART and COVERARTMIME beside a
+//   METADATA_BLOCK_PICTURE;
+// - "pictures": WMA with three WM/Picture attributes;
+// - "values": WMA with two WM/Genre and two WM/Composer values.
+// Its error output, empty when it ran through.
+inline QString mutagenTaggerLayout(const QString &path, const QString &layout, const QByteArray &id3v1)
+{
+    static const char script[] = R"(
+import base64, struct, sys
+path, layout = sys.argv[1], sys.argv[2]
+def jpeg(n):
+    # A small JPEG-looking blob, different for each n.
+    return b"\xff\xd8\xff\xe0" + bytes([n]) * 40 + b"\xff\xd9"
+if layout == "coverart":
+    import mutagen.oggvorbis, mutagen.flac
+    f = mutagen.oggvorbis.OggVorbis(path)
+    p = mutagen.flac.Picture()
+    p.type, p.mime, p.desc, p.data = 3, "image/jpeg", "Front", jpeg(1)
+    f["METADATA_BLOCK_PICTURE"] = [base64.b64encode(p.write()).decode("ascii")]
+    f["COVERART"] = [base64.b64encode(jpeg(2)).decode("ascii")]
+    f["COVERARTMIME"] = ["image/jpeg"]
+    f.save()
+elif layout == "values":
+    import mutagen.asf as asf
+    f = asf.ASF(path)
+    f.tags["WM/Genre"] = [asf.ASFUnicodeAttribute("Jazz"), asf.ASFUnicodeAttribute("Blues")]
+    f.tags["WM/Composer"] = [asf.ASFUnicodeAttribute("First Composer"), asf.ASFUnicodeAttribute("Second Composer")]
+    f.save()
+elif layout == "pictures":
+    import mutagen.asf as asf
+    f = asf.ASF(path)
+    def picture(n, kind, desc):
+        utf16 = lambda t: t.encode("utf-16-le") + b"\0\0"
+        data = jpeg(n)
+        return asf.ASFByteArrayAttribute(bytes([kind]) + struct.pack("<I", len(data)) + utf16("image/jpeg") + utf16(desc) + data)
+    f.tags["WM/Picture"] = [picture(1, 3, "Front"), picture(2, 4, "Back"), picture(3, 6, "Media")]
+    f.save()
+else:
+    import mutagen.id3 as id3
+    tags = id3.ID3(path)
+    version, v1 = 4, 0
+    if layout == "itunes":
+        version, v1 = 3, 2
+        tags.add(id3.COMM(encoding=0, lang="eng", desc="iTunNORM", text=[" 00000A2B 00000A2B 00003A22 00003A22 00000000"]))
+        tags.add(id3.COMM(encoding=0, lang="eng", desc="iTunSMPB", text=[" 00000000 00000210 000007F0 0000000000013A10"]))
+    elif layout == "described":
+        tags.add(id3.COMM(encoding=3, lang="eng", desc="Note", text=["A described comment"]))
+    elif layout == "mutagen-v1":
+        v1 = 2
+        tags.add(id3.TIT2(encoding=3, text=["Don\u2019t Stop\u2026"]))
+        tags.add(id3.TPE1(encoding=3, text=["\u0414\u043c\u0438\u0442\u0440\u0438\u0439", "Second Artist"]))
+        tags.add(id3.TALB(encoding=3, text=["\u97f3\u697d\u306e\u30a2\u30eb\u30d0\u30e0"]))
+        tags.add(id3.TCON(encoding=3, text=["Shoegaze"]))
+    elif layout == "dvorak":
+        version = 3
+        tags.add(id3.TIT2(encoding=1, text=["Symphony No. 9 \u2013 From the New World"]))
+        tags.add(id3.TPE1(encoding=1, text=["Anton\u00edn Dvo\u0159\u00e1k", "Czech Philharmonic"]))
+        tags.add(id3.TALB(encoding=1, text=["Dvo\u0159\u00e1k: Symphonies"]))
+        tags.add(id3.TCON(encoding=1, text=["Synthwave"]))
+    elif layout == "kino":
+        tags.add(id3.TIT2(encoding=3, text=["\u0413\u0440\u0443\u043f\u043f\u0430 \u043a\u0440\u043e\u0432\u0438"]))
+        tags.add(id3.TPE1(encoding=3, text=["\u041a\u0438\u043d\u043e"]))
+        tags.add(id3.TCON(encoding=3, text=["Shoegaze"]))
+    elif layout == "txxx":
+        tags.add(id3.TXXX(encoding=3, desc="", text=["A value without a description"]))
+    tags.save(path, v2_version=version, v1=v1)
+    if len(sys.argv) > 3:
+        with open(path, "ab") as out:
+            out.write(bytes.fromhex(sys.argv[3]))
+)";
+    QStringList arguments{path, layout};
+    if (!id3v1.isEmpty())
+        arguments << QString::fromLatin1(id3v1.toHex());
+    return runMutagen(script, arguments);
+}
+
 // Two WM/Genre and two WM/Composer values put into the WMA file at path by
 // python3-mutagen. Its error output, empty when it ran through.
 inline QString mutagenAddWmaValues(const QString &path)
@@ -486,6 +573,29 @@ f.tags["WM/Composer"] = [asf.ASFUnicodeAttribute("First Composer"), asf.ASFUnico
 f.save()
 )";
     return runMutagen(script, {path});
+}
+
+// The attributes of the WMA file at path as python3-mutagen reads them: a
+// JSON object of each attribute's name to its values in order (texts as
+// they are, other values as the SHA-1 of their bytes); or {"error": why}.
+inline QByteArray mutagenWmaAttributes(const QString &path)
+{
+    static const char script[] = R"(
+import hashlib, json, sys
+try:
+    import mutagen.asf
+    f = mutagen.asf.ASF(sys.argv[1])
+    def value(v):
+        return v.value if isinstance(v.value, str) else hashlib.sha1(bytes(v.value) if isinstance(v.value, (bytes, bytearray)) else str(v.value).encode()).hexdigest()
+    print(json.dumps({k: [value(v) for v in vs] for k, vs in f.tags.as_dict().items()}, sort_keys=True))
+except Exception as e:
+    print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
+)";
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "{\"error\": \"python3 did not run\"}";
+    return process.readAllStandardOutput().trimmed();
 }
 
 // An MP3's ID3v2 frames as python3-mutagen reads them brought up to ID3v2.4

@@ -2,9 +2,11 @@
 // forms, made byte by byte from the fixtures and looked at before and after
 // with python3-mutagen as an independent reader:
 // - tags that TagLib does not read (frames after an empty ID3v2 frame, a
-//   damaged Vorbis comment of a FLAC or Ogg file) or ID3v1 values the tags
-//   shown lack: the save is refused with the reason and the file stays byte
-//   for byte;
+//   damaged Vorbis comment of a FLAC or Ogg file): the save is refused
+//   with the reason and the file stays byte for byte;
+// - tags as iTunes and other taggers leave them (comments with a
+//   description only, an ID3v1 tag of values cut to what it holds): the
+//   save writes the change and leaves every other tag as it was;
 // - more tag blocks than TagLib keeps (two ID3v2 tags one after another,
 //   two ID3v2 chunks or INFO lists of a WAV file, an Ogg file of a Speex
 //   stream and another one): refused likewise;
@@ -152,6 +154,10 @@ QString makeOddFile(const QString &dir, const QString &kind)
     } else if (kind == u"ID3v2.4 footer over a TCON frame") {
         // TagLib takes the last 10 bytes of the frames for the footer.
         bytes = odd::withId3v24Footer(mp3, {t("TIT2", "Footer title"), t("TCON", "Jazz")});
+    } else if (kind == u"grouped ID3v2.3 frame") {
+        // Its flags give it a group: a group byte comes before its text.
+        bytes = odd::withFrames(mp3, 0, {QByteArray("TPUB") + odd::be32(7) + QByteArray("\x00\x20", 2)
+                                         + QByteArray("\x07\x00" "Label", 7)});
     } else if (kind == u"TXXX dropped on alteration") {
         // Its flags ask for it to be dropped once the tag is altered.
         bytes = odd::withFrames(mp3, 0, {QByteArray("TXXX") + odd::be32(13) + QByteArray("\x80\x00", 2)
@@ -172,15 +178,6 @@ QString makeOddFile(const QString &dir, const QString &kind)
     }
     // Files python3-mutagen writes: frames the program does not show, as
     // taggers leave them.
-    if (kind == u"mutagen WMA values") {
-        const QString path = dir + QStringLiteral("/odd.wma");
-        const QString error = writeAll(path, readAll(testsupport::fixture(QStringLiteral("tone.wma"))))
-            ? mutagenAddWmaValues(path)
-            : QStringLiteral("cannot write");
-        if (!error.isEmpty())
-            qWarning("%s", qPrintable(error));
-        return error.isEmpty() ? path : QString();
-    }
     if (kind.startsWith(u"mutagen")) {
         const QString path = dir + QStringLiteral("/odd.mp3");
         if (!writeAll(path, mp3))
@@ -238,13 +235,9 @@ private slots:
         QTest::newRow("MP3, empty TENC frame first") << "empty TENC first" << false << "after an empty TENC frame";
         QTest::newRow("MP3, empty TCOP frame after the title")
             << "empty TCOP after the title" << false << "after an empty TCOP frame";
-        QTest::newRow("MP3, ID3v1 album other than the ID3v2 album")
-            << "ID3v1 album other than the ID3v2 album" << false
-            << "ID3v1 tag holds values that its other tags lack or hold otherwise, which a save would overwrite: ALBUM";
-        // Every save would reorder them.
-        QTest::newRow("WMA, two WM/Genre and two WM/Composer values")
-            << "mutagen WMA values" << false
-            << "its attributes WM/Composer (2 values), WM/Genre (2 values) hold several values";
+        // Every save fails its read-back: told at open as the save tells it.
+        QTest::newRow("MP3, a grouped ID3v2.3 frame")
+            << "grouped ID3v2.3 frame" << false << "a save would not write its tags back as they are: LABEL \"";
         // What the unread bytes are, told.
         QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
             << "ID3v2.4 footer over a TCON frame" << false
@@ -300,12 +293,6 @@ private slots:
             // readers see.
             QCOMPARE(seen.value(QStringLiteral("TALB")).toString(), QStringLiteral("Fixture Album"));
             QCOMPARE(seen.value(QStringLiteral("TRCK")).toString(), QStringLiteral("2/6"));
-        } else if (kind == u"ID3v1 album other than the ID3v2 album") {
-            QCOMPARE(readAll(path).right(128).mid(63, 13), QByteArray("Another Album"));
-        } else if (kind == u"mutagen WMA values") {
-            const QJsonObject probed = ffprobeTags(path);
-            QCOMPARE(probed.value(QStringLiteral("genre")).toString(), QStringLiteral("Jazz"));
-            QCOMPARE(probed.value(QStringLiteral("composer")).toString(), QStringLiteral("First Composer"));
         } else if (kind == u"ID3v2.4 footer over a TCON frame") {
             QCOMPARE(seen.value(QStringLiteral("TCON")).toString(), QStringLiteral("Jazz"));
         } else if (kind.startsWith(u"Opus")) {
@@ -538,14 +525,139 @@ private slots:
             QCOMPARE(readAll(path).right(128).mid(63, 19), QByteArray("Only In Version One"));
     }
 
+    // Files as iTunes and other taggers leave them: the check at open lets
+    // them be edited, a save of one property writes it and leaves every
+    // other tag as it was, as an independent reader sees them; an ID3v1 tag
+    // keeps the fields of the other properties byte for byte and takes the
+    // edited one as other taggers write it (cut to its field, "?" for what
+    // Latin-1 cannot hold, the genre's number in the ID3v1 list).
+    void savesFilesAsTaggersLeaveThem_data()
+    {
+        QTest::addColumn<QString>("layout");
+        // The hand-built ID3v1 tag appended, if any.
+        QTest::addColumn<QByteArray>("id3v1");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        // The edited property as the independent reader names it.
+        QTest::addColumn<QString>("entry");
+        // The ID3v1 field of the key as the save is to write it; empty when
+        // the file has no ID3v1 tag (and is to get none).
+        QTest::addColumn<QByteArray>("field");
+        const QString album = QStringLiteral("ALBUM");
+        const QString typed = QStringLiteral("N\u00ebw Album \u2713");
+        const QByteArray typedField("N\xebw Album ?");
+        QTest::newRow("MP3, ID3v2.3 comments with a description only (iTunes), ID3v1")
+            << "itunes" << QByteArray() << album << typed << "TALB" << typedField;
+        QTest::newRow("MP3, ID3v2.4 comment with a description, no ID3v1")
+            << "described" << QByteArray() << album << typed << "TALB" << QByteArray();
+        QTest::newRow("MP3, ID3v1 by mutagen's writer of values beyond Latin-1")
+            << "mutagen-v1" << QByteArray() << album << typed << "TALB" << typedField;
+        QTest::newRow("MP3, ID3v1 of transliterations, a cut title, the first artist, genre Other")
+            << "dvorak"
+            << odd::id3v1("Symphony No. 9 - From the New World", "Antonin Dvorak", "Dvorak: Symphonies", "2021", 2, 12)
+            << "ARTIST" << QStringLiteral("Dvo\u0159\u00e1k & Suk") << "TPE1" << QByteArray("Dvo?\xe1k & Suk");
+        QTest::newRow("MP3, ID3v1 of question marks for Cyrillic, a genre mapped to Rock")
+            << "kino" << odd::id3v1("????? ?????", "????", "Fixture Album", "2021", 2, 17) << "GENRE"
+            << "Punk Rock" << "TCON" << QByteArray(1, char(121));
+        QTest::newRow("MP3, ID3v2.4 TXXX with an empty description")
+            << "txxx" << QByteArray() << album << typed << "TALB" << QByteArray();
+        QTest::newRow("Ogg Vorbis, legacy COVERART beside METADATA_BLOCK_PICTURE")
+            << "coverart" << QByteArray() << album << typed << "album" << QByteArray();
+        QTest::newRow("WMA, three WM/Picture attributes")
+            << "pictures" << QByteArray() << album << typed << "album" << QByteArray();
+        QTest::newRow("WMA, two WM/Genre and two WM/Composer values")
+            << "values" << QByteArray() << album << typed << "album" << QByteArray();
+    }
+    void savesFilesAsTaggersLeaveThem()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QByteArray, id3v1);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, entry);
+        QFETCH(QByteArray, field);
+        QTemporaryDir dir;
+        const QString extension = layout == u"coverart" ? QStringLiteral("ogg")
+            : layout == u"pictures" || layout == u"values" ? QStringLiteral("wma")
+                                                        : QStringLiteral("mp3");
+        const QString path = dir.path() + QStringLiteral("/tagged.") + extension;
+        QVERIFY(writeAll(path, readAll(testsupport::fixture(QStringLiteral("tone.") + extension))));
+        const QString error = mutagenTaggerLayout(path, layout, id3v1);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const bool wma = extension == u"wma";
+        // What the independent readers see: ffprobe's tags and mutagen's
+        // attributes of a WMA file, each value in order; mutagen's view of
+        // the others.
+        const auto view = [&] {
+            if (!wma)
+                return mutagen(path);
+            QJsonObject seen = ffprobeTags(path);
+            const QJsonObject attributes = QJsonDocument::fromJson(mutagenWmaAttributes(path)).object();
+            // (A content description field of no text is none.)
+            for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+                if (it.value().toArray() != QJsonArray{QString()})
+                    seen[QStringLiteral("mutagen ") + it.key()] = it.value();
+            }
+            return seen;
+        };
+        QJsonObject expected = view();
+        QVERIFY2(!expected.contains(QStringLiteral("error")) && expected.contains(entry),
+                 QJsonDocument(expected).toJson().constData());
+        if (layout == u"pictures")
+            QCOMPARE(expected.value(QStringLiteral("mutagen WM/Picture")).toArray().size(), 3);
+        const QByteArray tail = readAll(path).right(128);
+        const bool hasId3v1 = extension == u"mp3" && tail.startsWith("TAG");
+        QCOMPARE(hasId3v1, !field.isEmpty());
+
+        PropertyMap shown;
+        {
+            TagWriter writer(path);
+            shown = testsupport::waitFor(writer.getProperties());
+            try {
+                testsupport::waitFor(writer.checkSave());
+                testsupport::waitFor(writer.setProperty(key, {value}));
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        // Everything as it was but the edited value (written as ID3v2.4:
+        // an ID3v2.3 year comes back as TDRC).
+        QJsonObject after = view();
+        if (expected.contains(QStringLiteral("TYER")))
+            expected[QStringLiteral("TDRC")] = expected.take(QStringLiteral("TYER"));
+        expected[entry] = expected.value(entry).isArray() ? QJsonValue(QJsonArray{value}) : QJsonValue(value);
+        if (wma)
+            expected[QStringLiteral("mutagen WM/AlbumTitle")] = QJsonArray{value};
+        QCOMPARE(after, expected);
+        // The ID3v1 tag: every other field byte for byte, the edited one as
+        // other taggers write it; none where there was none.
+        const QByteArray savedTail = readAll(path).right(128);
+        QCOMPARE(extension == u"mp3" && savedTail.startsWith("TAG"), hasId3v1);
+        if (hasId3v1) {
+            QByteArray expectedTail = tail;
+            const qsizetype at = key == u"TITLE" ? 3 : key == u"ARTIST" ? 33 : key == u"ALBUM" ? 63 : 127;
+            const qsizetype length = at == 127 ? 1 : 30;
+            expectedTail.replace(at, length, field + QByteArray(length - field.size(), '\0'));
+            QCOMPARE(savedTail.toHex(' '), expectedTail.toHex(' '));
+        }
+        // What the program shows.
+        TagWriter reader(path);
+        shown[key] = QStringList{value};
+        QCOMPARE(testsupport::waitFor(reader.getProperties()), shown);
+    }
+
     // Files alike that lose nothing save as ever: an empty frame before
-    // the padding holds nothing; an ID3v1 tag that holds what the ID3v2
-    // tag holds follows the user's change.
+    // the padding holds nothing; an ID3v1 tag takes the user's change and
+    // keeps its other fields as they were, also one that the ID3v2 tag
+    // holds otherwise.
     void savesWhatItKeeps_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("MP3, empty TXXX frame before the padding") << "empty TXXX last";
         QTest::newRow("MP3, ID3v1 tag as the ID3v2 tag") << "ID3v1 as the ID3v2";
+        QTest::newRow("MP3, ID3v1 album other than the ID3v2 album") << "ID3v1 album other than the ID3v2 album";
     }
     void savesWhatItKeeps()
     {
@@ -555,8 +667,10 @@ private slots:
         QVERIFY(!path.isEmpty());
         QJsonObject expected = mutagen(path);
         QVERIFY(expected.contains(QStringLiteral("TALB")));
+        const QByteArray id3v1 = readAll(path).right(128);
         {
             TagWriter writer(path);
+            testsupport::waitFor(writer.checkSave());
             testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
             testsupport::waitFor(writer.save());
             testsupport::waitFor(writer.dispose());
@@ -567,10 +681,10 @@ private slots:
         after.remove(QStringLiteral("TDRC"));
         expected[QStringLiteral("TIT2")] = QStringLiteral("Changed title");
         QCOMPARE(after, expected);
-        if (kind == u"ID3v1 as the ID3v2") {
-            const QByteArray tag = readAll(path).right(128);
-            QVERIFY(tag.startsWith("TAGChanged title"));
-            QCOMPARE(tag.mid(63, 13), QByteArray("Fixture Album"));
+        if (kind.startsWith(u"ID3v1")) {
+            QByteArray tag = id3v1;
+            tag.replace(3, 30, QByteArray("Changed title") + QByteArray(17, '\0'));
+            QCOMPARE(readAll(path).right(128).toHex(' '), tag.toHex(' '));
         }
     }
 

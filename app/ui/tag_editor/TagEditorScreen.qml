@@ -258,9 +258,9 @@ Item {
                 anchors.margins: 8
                 enabled: !editor.busy
                 actions: {
-                    // A file whose tags cannot be edited: its cover can only
-                    // be exported.
-                    if (editor.lockedReason !== "")
+                    // A file whose cover cannot be saved: it can only be
+                    // exported.
+                    if (editor.coverLocked)
                         return [{ tooltip: Localization.TAG_EDITOR_EXPORT_COVER, icon: "download", onTap: () => editor.exportCover() }]
                     const list = [{ tooltip: Localization.TAG_EDITOR_SET_COVER, icon: "edit", onTap: () => editor.pickCover() }]
                     if (editor.canRevertCover)
@@ -306,6 +306,16 @@ Item {
                 title: Localization.TAG_EDITOR_LOCKED_TITLE
                 subtitle: editor.lockedReason
                 detail: editor.lockedDetail
+            }
+
+            // Only the cover cannot be saved: said, the tags editable.
+            Label {
+                objectName: "tagEditorCoverLocked"
+                visible: editor.coverLockedReason !== "" && editor.lockedReason === ""
+                width: parent.inner
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: editor.coverLockedReason
             }
 
             TagEditorNoTagsBanner {

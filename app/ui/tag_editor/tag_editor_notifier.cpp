@@ -293,17 +293,34 @@ QCoro::Task<> TagEditorNotifier::openWriter(bool keepEdits)
     auto writer = std::make_shared<tags::TagWriter>(m_resource);
     const tags::PropertyMap values = co_await writer->getProperties();
     std::optional<tags::CoverData> cover = co_await writer->getCover();
-    // A file no save can go through is said at once, not after the edits.
+    // A file no save can go through is said at once, not after the edits;
+    // so is one whose tags, or whose cover, alone cannot be saved, tried
+    // as the save does it.
+    const Localization &texts = Localization::instance();
     QString lockedReason;
     QString lockedDetail;
+    bool coverLocked = false;
+    QString coverLockedReason;
+    const auto sentence = [](QString text) {
+        return text.isEmpty() ? text : text.front().toUpper() + text.mid(1) + u'.';
+    };
     try {
-        co_await writer->checkSave();
+        const tags::SaveCheck check = co_await writer->checkSave();
+        if (check.refused == tags::SaveCheck::Refused::Tags) {
+            lockedReason = texts.TAG_EDITOR_LOCKED_UNREAD_TAGS;
+            lockedDetail = sentence(check.reason) + u' ' + texts.TAG_EDITOR_LOCKED_COVER_EDITABLE;
+        } else if (check.refused == tags::SaveCheck::Refused::Cover) {
+            coverLocked = true;
+            coverLockedReason = texts.TAG_EDITOR_COVER_LOCKED + u' ' + sentence(check.reason);
+        }
     } catch (const tags::UnreadTagsException &error) {
-        lockedReason = Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS;
-        lockedDetail = error.reason();
+        lockedReason = texts.TAG_EDITOR_LOCKED_UNREAD_TAGS;
+        lockedDetail = sentence(error.reason());
+        coverLocked = true;
     } catch (const tags::UnknownAudioLengthException &error) {
-        lockedReason = Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH;
-        lockedDetail = error.reason();
+        lockedReason = texts.TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH;
+        lockedDetail = sentence(error.reason());
+        coverLocked = true;
     }
     if (!self) {
         platform::runDetached(writer->dispose(), QStringLiteral("TagEditorNotifier: dispose"));
@@ -314,11 +331,12 @@ QCoro::Task<> TagEditorNotifier::openWriter(bool keepEdits)
             co_await old->dispose();
         }(std::move(m_writer)), QStringLiteral("TagEditorNotifier: dispose"));
     m_writer = std::move(writer);
-    if (!lockedDetail.isEmpty())
-        lockedDetail = lockedDetail.front().toUpper() + lockedDetail.mid(1) + u'.';
-    if (lockedReason != m_lockedReason || lockedDetail != m_lockedDetail) {
+    if (lockedReason != m_lockedReason || lockedDetail != m_lockedDetail || coverLocked != m_coverLocked
+        || coverLockedReason != m_coverLockedReason) {
         m_lockedReason = lockedReason;
         m_lockedDetail = lockedDetail;
+        m_coverLocked = coverLocked;
+        m_coverLockedReason = coverLockedReason;
         emit stateChanged();
     }
     m_oldValues = values;

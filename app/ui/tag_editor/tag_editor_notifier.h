@@ -92,6 +92,11 @@ class TagEditorNotifier : public QObject
     // file is open; lockedDetail is the reason as the tag helper gives it.
     Q_PROPERTY(QString lockedReason READ lockedReason NOTIFY stateChanged FINAL)
     Q_PROPERTY(QString lockedDetail READ lockedDetail NOTIFY stateChanged FINAL)
+    // Whether a save of a new cover would be refused: with the tags (every
+    // save), or alone (coverLockedReason says why; the tags can be edited).
+    // A file whose tags alone are locked keeps its cover editable.
+    Q_PROPERTY(bool coverLocked READ coverLocked NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QString coverLockedReason READ coverLockedReason NOTIFY stateChanged FINAL)
 
 public:
     // Reads the library's track of a saved file again; fails when the
@@ -121,6 +126,8 @@ public:
     bool canRevertCover() const { return !m_currentCover && m_oldCover; }
     QString lockedReason() const { return m_lockedReason; }
     QString lockedDetail() const { return m_lockedDetail; }
+    bool coverLocked() const { return m_coverLocked; }
+    QString coverLockedReason() const { return m_coverLockedReason; }
     const std::optional<tags::CoverData> &currentCover() const { return m_currentCover; }
 
     // Key to trimmed text, keys with blank texts left out, in row order.
@@ -203,6 +210,8 @@ private:
     QString m_coverFile;
     QString m_lockedReason;
     QString m_lockedDetail;
+    bool m_coverLocked = false;
+    QString m_coverLockedReason;
     LibraryUpdate m_libraryUpdate;
     QTimer *m_slowSave;
     QNetworkAccessManager *m_network = nullptr;

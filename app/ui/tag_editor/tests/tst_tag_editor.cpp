@@ -323,19 +323,22 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("MP3 with an empty frame hiding the others") << "mp3";
         QTest::newRow("WAV written as a stream") << "wav";
-        // Every save would reorder them.
-        QTest::newRow("WMA whose genre and composer hold two values each") << "wma";
+        // Every save fails to read its tags back as they were: tried at
+        // open, said at once.
+        QTest::newRow("MP3 with a grouped frame") << "grouped";
     }
     void unkeptTagsAreRefused()
     {
         QFETCH(QString, kind);
-        const QString path = m_dir.filePath(QStringLiteral("%1-odd.%2").arg(++m_copies).arg(kind));
+        const QString path = m_dir.filePath(
+            QStringLiteral("%1-odd.%2").arg(++m_copies).arg(kind == u"grouped" ? QStringLiteral("mp3") : kind));
         QByteArray bytes;
-        if (kind == u"wma") {
-            QVERIFY(tagtest::writeAll(path, tagtest::readAll(testsupport::fixture(QStringLiteral("tone.wma")))));
-            const QString error = tagtest::mutagenAddWmaValues(path);
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-            bytes = tagtest::readAll(path);
+        if (kind == u"grouped") {
+            // A TPUB frame whose flags give it a group byte.
+            bytes = tagtest::odd::withFrames(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3"))), 0,
+                                             {QByteArray("TPUB") + tagtest::odd::be32(7) + QByteArray("\x00\x20", 2)
+                                              + QByteArray("\x07\x00" "Label", 7)});
+            QVERIFY(tagtest::writeAll(path, bytes));
         } else {
             bytes = kind == u"mp3"
                 ? tagtest::odd::withFrames(tagtest::readAll(testsupport::fixture(QStringLiteral("tone.mp3"))), 0,
@@ -349,10 +352,12 @@ private slots:
         const bool unread = kind != u"wav";
         QCOMPARE(editor->lockedReason(), unread ? Localization::instance().TAG_EDITOR_LOCKED_UNREAD_TAGS
                                                 : Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH);
-        QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3"   ? u"Its ID3v2 tag holds"
-                                                   : kind == u"wma" ? u"Its attributes WM/Composer (2 values), WM/Genre"
-                                                                    : u"The WAV file's \"data\""),
+        QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3"       ? u"Its ID3v2 tag holds"
+                                                   : kind == u"grouped" ? u"A save would not write its tags back as they "
+                                                                          u"are: LABEL \""
+                                                                        : u"The WAV file's \"data\""),
                  qPrintable(editor->lockedDetail()));
+        QVERIFY(editor->coverLocked());
         QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
         editor->addProperty(QStringLiteral("TITLE"));
         editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));
@@ -364,6 +369,32 @@ private slots:
         QVERIFY(editor->propertiesChanged());
         QVERIFY(!editor->loading());
         QCOMPARE(textOf(*editor, QStringLiteral("TITLE")), QStringLiteral("Mine"));
+    }
+
+    // Files as other taggers leave them (an ID3v1 tag of values cut to what
+    // it holds, attributes of several values) open editable and save.
+    void taggersFilesAreEditable_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("MP3 whose ID3v1 tag mutagen wrote of values beyond Latin-1") << "mutagen-v1";
+        QTest::newRow("WMA whose genre and composer hold two values each") << "values";
+    }
+    void taggersFilesAreEditable()
+    {
+        QFETCH(QString, layout);
+        const QString extension = layout == u"values" ? QStringLiteral("wma") : QStringLiteral("mp3");
+        const QString path = m_dir.filePath(QStringLiteral("%1-tagged.%2").arg(++m_copies).arg(extension));
+        QVERIFY(tagtest::writeAll(path, tagtest::readAll(testsupport::fixture(QStringLiteral("tone.") + extension))));
+        const QString error = tagtest::mutagenTaggerLayout(path, layout, {});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        auto editor = openEditor(path);
+        QCOMPARE(editor->lockedReason(), QString());
+        QVERIFY(!editor->coverLocked());
+        QSignalSpy errors(editor.get(), &TagEditorNotifier::errorOccurred);
+        editor->setText(QStringLiteral("TITLE"), QStringLiteral("Mine"));
+        testsupport::waitFor(editor->saveTask());
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(readProperties(path).value(QStringLiteral("TITLE")), QStringList{QStringLiteral("Mine")});
     }
 
     // A value the file's format cannot hold is refused with the key named;
