@@ -121,6 +121,18 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
     case MPV_EVENT_START_FILE:
         if (const auto *start = static_cast<const mpv_event_start_file *>(event->data))
             m_startedEntry = start->playlist_entry_id;
+        // The new item's length is not known until it has been loaded; the
+        // previous item's must not stand for it meanwhile.
+        update({.duration = Duration(0)});
+        publish(channels().duration, Duration(0));
+        // The item starting is current from now on: libmpv reports its
+        // place later than this event, and the playing state below would
+        // meanwhile be taken for the item before (just ended).
+        if (holdsEntry(m_startedEntry)) {
+            const int index = playlistIndexOfEntry(m_startedEntry);
+            if (index >= 0 && index < m_medias.size() && index != state().playlist.index)
+                handlePlayingPosition(index);
+        }
         if (m_isPlayingStateChangeAllowed) {
             update({.playing = true, .completed = false});
             publish(channels().playing, true);
@@ -128,10 +140,6 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
         }
         update({.buffering = true});
         publish(channels().buffering, true);
-        // The new item's length is not known until it has been loaded; the
-        // previous item's must not stand for it meanwhile.
-        update({.duration = Duration(0)});
-        publish(channels().duration, Duration(0));
         break;
     case MPV_EVENT_FILE_LOADED:
         handleFileLoaded();

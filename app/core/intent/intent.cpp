@@ -18,8 +18,11 @@
 #include <QScopeGuard>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace std::chrono;
 
@@ -308,6 +311,8 @@ QCoro::Task<> Intent::run(QString request, std::shared_ptr<Outcome> outcome)
             report(Kind::NotFound, request, QStringLiteral("no such file"));
         else if (entry != platform::LocalEntry::File)
             report(Kind::NotPlayable, request, QStringLiteral("not a regular file"));
+        else if (isPlaylistFile(target.localPath))
+            co_await playPlaylistFile(std::move(target.path), std::move(target.localPath), request);
         else
             co_await playFile(std::move(target.path), request);
         break;
@@ -533,7 +538,12 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
     bool updatesOff = false;
     quint64 open = 0;
     QList<Playable> batch;
-    for (const QString &file : files) {
+    QList<Playable> all;
+    all.reserve(files.size());
+    for (const QString &file : files)
+        all << playableOf(file);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
         // Once the folder's open has failed (its files all rejected, the
         // queue before it back), or another open replaced it, none of its
         // files is opened or added any more.
@@ -542,8 +552,12 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
             break;
         try {
             if (!opened) {
-                QList<Playable> playables{playableOf(file)};
+                QList<Playable> playables{all.at(i)};
                 MediaPlayer::OpenOptions options = openOptions();
+                // The rest of the folder, stored with the file from when it
+                // plays (a close or a kill while they are being added keeps
+                // them all).
+                options.following = all.mid(i + 1);
                 co_await m_mediaPlayer.open(std::move(playables), std::move(options));
                 open = m_mediaPlayer.latestOpen();
                 // The request is taken up as soon as the file plays (the
@@ -582,7 +596,7 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
                 if (m_outcome)
                     m_outcome->taken.complete(true);
             } else {
-                batch << playableOf(file);
+                batch << all.at(i);
                 if (batch.size() >= kFolderBatch && !m_closing) {
                     QList<Playable> adding = std::exchange(batch, {});
                     co_await m_mediaPlayer.add(std::move(adding), open);
@@ -614,6 +628,127 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
         co_return;
     }
     // Its files may still all fail as they come to play.
+    stopWatching();
+    m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
+        if (failed != open)
+            return;
+        stopWatching();
+        report(Kind::OpenFailed, request, detail);
+    });
+}
+
+bool Intent::isPlaylistFile(const QByteArray &localPath)
+{
+    const QByteArray name = localPath.mid(localPath.lastIndexOf('/') + 1);
+    const QByteArray extension = name.mid(name.lastIndexOf('.') + 1).toUpper();
+    return name.contains('.') && (extension == "M3U" || extension == "M3U8");
+}
+
+Intent::PlaylistEntries Intent::playlistEntries(const QByteArray &playlistPath)
+{
+    // A list longer than this is no playlist of tracks.
+    constexpr qint64 kLargestPlaylist = 64 * 1024 * 1024;
+    constexpr int kDeepestNesting = 8;
+    PlaylistEntries result;
+    QList<QByteArray> reading;
+    std::function<void(const QByteArray &)> read = [&](const QByteArray &path) {
+        if (reading.contains(path) || reading.size() >= kDeepestNesting)
+            return; // a list that names itself, or lists within lists without end
+        QFile file(QFile::decodeName(path));
+        // (Opened by its bytes: the name may be no UTF-8.)
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            return;
+        }
+        QByteArray text = file.read(kLargestPlaylist);
+        file.close();
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        reading.append(path);
+        const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+        for (QByteArray line : text.split('\n')) {
+            line = line.trimmed();
+            if (line.startsWith("#EXT-X-"))
+                result.segments = true;
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QString written = QString::fromUtf8(line);
+            QByteArray local;
+            if (line.startsWith('/')) {
+                local = line;
+            } else {
+                const platform::ClassifiedAddress address = platform::locateAddress(written);
+                if (address.kind == platform::AddressKind::Network) {
+                    result.entries << address.url.toString();
+                    continue;
+                }
+                // An address of the file system, or a path relative to the
+                // playlist's folder.
+                local = address.kind == platform::AddressKind::File || address.kind == platform::AddressKind::Folder
+                            ? address.localPath
+                            : folder + line;
+            }
+            if (platform::localEntry(local) != platform::LocalEntry::File) {
+                result.missing << written;
+            } else if (isPlaylistFile(local)) {
+                read(local);
+            } else {
+                result.entries << platform::exactLocalText(local);
+            }
+        }
+        reading.removeLast();
+    };
+    read(playlistPath);
+    if (result.segments)
+        result.entries.clear();
+    return result;
+}
+
+QCoro::Task<> Intent::playPlaylistFile(QString path, QByteArray localPath, QString request)
+{
+    using Kind = actions::IntentFailure::Kind;
+    const PlaylistEntries read = playlistEntries(localPath);
+    if (read.segments) {
+        // A stream's own list: libmpv plays it as the stream.
+        co_await playFile(std::move(path), std::move(request));
+        co_return;
+    }
+    for (const QString &missing : read.missing)
+        qCWarning(lcIntent).noquote() << "Intent: play: " + request + QStringLiteral(": no such entry: ") + missing;
+    const qsizetype written = read.entries.size() + read.missing.size();
+    if (read.entries.isEmpty()) {
+        report(written == 0 ? Kind::NoAudio : Kind::NotFound, request,
+               written == 0 ? QStringLiteral("no entries in the playlist")
+                            : QStringLiteral("none of its %1 entries is there").arg(written));
+        co_return;
+    }
+    QList<Playable> playables;
+    playables.reserve(read.entries.size());
+    for (const QString &entry : read.entries) {
+        if (classify(entry).kind == Request::Kind::Network) {
+            const QString address = classify(entry).url.toString();
+            playables << Playable{address, address.mid(address.lastIndexOf(u'/') + 1), {}, {}};
+        } else {
+            playables << playableOf(entry);
+        }
+    }
+    const QString detail = QStringLiteral("none of its %1 entries could be played").arg(playables.size());
+    try {
+        MediaPlayer::OpenOptions options = openOptions();
+        co_await m_mediaPlayer.open(std::move(playables), std::move(options));
+    } catch (...) {
+        platform::printError(lcIntent(), QStringLiteral("Intent.play"), std::current_exception());
+        report(Kind::OpenFailed, request, platform::describeError(std::current_exception()), false);
+        co_return;
+    }
+    // Its entries may all fail as they come to play.
+    const quint64 open = m_mediaPlayer.latestOpen();
+    if (m_mediaPlayer.openFailedAt(open)) {
+        report(Kind::OpenFailed, request, detail);
+        co_return;
+    }
     stopWatching();
     m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
         if (failed != open)

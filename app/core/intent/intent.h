@@ -105,6 +105,23 @@ public:
     // folder and the files are named as classify() names them: a path, or
     // a "file:" address of bytes that are not UTF-8.
     static QStringList folderFiles(const QString &folder);
+    // The entries of a playlist file (M3U): each line that is not empty and
+    // no comment names a file (absolute, or relative to the playlist's
+    // folder), a "file:" address or a network address; a playlist file
+    // named in it is read in its place. Local entries that are not there
+    // (or no regular file) go to missing, as written; the others are named
+    // as classify() names them. A playlist of a live stream's segments
+    // (lines of "#EXT-X-") is no list of tracks: it reads as none.
+    struct PlaylistEntries
+    {
+        QStringList entries;
+        QStringList missing;
+        bool segments = false;
+    };
+    static PlaylistEntries playlistEntries(const QByteArray &playlistPath);
+    // Whether the local path names a playlist file the program reads into
+    // its entries (M3U, M3U8).
+    static bool isPlaylistFile(const QByteArray &localPath);
     // Negative, zero or positive as a sorts before, with or after b: runs of
     // digits by their value, letters without regard to case.
     static int naturalCompare(const QString &a, const QString &b);
@@ -128,6 +145,10 @@ private:
     QCoro::Task<> playFile(QString path, QString request);
     QCoro::Task<> playFolder(QString path, QString request);
     QCoro::Task<> playNetwork(QUrl url, QString request);
+    // A playlist file: its entries as the queue, those that are not there
+    // left out and reported. (libmpv would otherwise expand the file into
+    // entries the queue does not know.)
+    QCoro::Task<> playPlaylistFile(QString path, QByteArray localPath, QString request);
     // After a request at start-up that opened nothing: the saved queue, which
     // the state shows but the player was not given, is opened paused at its
     // place, as a start without a request opens it.

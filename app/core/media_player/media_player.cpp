@@ -543,7 +543,26 @@ void MediaPlayer::subscribe(player::Player &player, quint64 generation)
     m_subscriptions << stream.position.listen(
         this, field([](MediaPlayerState &s, player::Duration v) { s.position = std::max(v, player::Duration(0)); }));
     m_subscriptions << stream.duration.listen(this, field([](MediaPlayerState &s, player::Duration v) { s.duration = v; }));
-    m_subscriptions << stream.playing.listen(this, field([](MediaPlayerState &s, bool v) { s.playing = v; }));
+    m_subscriptions << stream.playing.listen(this, [this, generation](bool playing) {
+        if (!accepts(generation))
+            return;
+        MediaPlayerState next = m_state;
+        next.playing = playing;
+        // The engine starting its next item has moved on in the queue the
+        // state holds already: the new place (its playlist event is on its
+        // way) goes with it, so that the item that just ended is never
+        // shown playing again.
+        if (playing && m_player && !m_rebuilding && !m_playerPlaylistUpdatesDisabled && !m_queueComingBack) {
+            const player::Playlist &engine = m_player->state().playlist;
+            if (engine.index != next.index && engine.index >= 0 && engine.index < next.playables.size()
+                && engine.medias.isSharedWith(m_appliedMedias) && next.playables.isSharedWith(m_appliedPlayables)) {
+                if (uriAt(next, next.index) != uriAt(next, engine.index))
+                    next.position = microseconds(0);
+                next.index = engine.index;
+            }
+        }
+        setState(std::move(next));
+    });
     m_subscriptions << stream.buffering.listen(this, field([](MediaPlayerState &s, bool v) { s.buffering = v; }));
     m_subscriptions << stream.completed.listen(this, field([](MediaPlayerState &s, bool v) { s.completed = v; }));
     m_subscriptions << stream.audioBitrate.listen(this, field([](MediaPlayerState &s, const std::optional<double> &v) {

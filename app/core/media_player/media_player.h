@@ -48,6 +48,10 @@ struct MediaPlayerOpenOptions
     std::optional<MediaPlayerOnOpen> onOpen;
     bool play = true;
     bool shuffle = false;
+    // Items the caller goes on to add after the opened ones (the rest of a
+    // folder whose first file is opened): the stored queue holds them from
+    // when the open plays, before they have all reached the player.
+    QList<Playable> following;
 };
 
 // The application's playback coordinator: owns the engine player (a plain
@@ -199,6 +203,12 @@ public:
     bool openFailedAt(quint64 open) const { return m_failedOpenTrial == open && open != 0; }
     // Whether a queue is being brought back after a failed open.
     bool isQueueComingBack() const { return m_queueComingBack.has_value(); }
+    // The queue to store while the latest open that plays is still being
+    // filled (OpenOptions::following): its opened items, the items still to
+    // come, then the rest of what the state holds after them (a mix). None
+    // once they are all in the state, or when the state no longer begins
+    // with the opened items (a newer open, an edit).
+    std::optional<QList<Playable>> queueBeingFilled() const;
 
     // --- Engine set-up -----------------------------------------------------
     // Disposes the engine player (if any) and builds a new one for the
@@ -540,6 +550,16 @@ private:
     // into errors): reaching its end then proves nothing.
     bool m_openTrialErrored = false;
     std::optional<QueueBefore> m_queueBefore;
+    // The saved queue that the state shows but the engine was not given (a
+    // launch request at start-up replaces it), and where its item was: an
+    // open that fails brings it back there.
+    QList<Playable> m_savedShown;
+    std::chrono::microseconds m_savedShownPosition{0};
+    // The open numbered m_filledOpen, and the items its caller adds after
+    // them (queueBeingFilled()).
+    quint64 m_filledOpen = 0;
+    QList<Playable> m_filledOpened;
+    QList<Playable> m_filledFollowing;
     // The queue restoreQueueBefore() brings back, as it was, until its item
     // is at its place and set playing (or left paused); the trial it follows.
     std::optional<QueueBefore> m_queueComingBack;

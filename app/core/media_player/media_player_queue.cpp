@@ -30,6 +30,10 @@ namespace {
 // its first second (half of a shorter item) before it counts as failed.
 constexpr milliseconds kOpenTrialErrorGrace{2500};
 
+// How long the item of a queue brought back may take to load before it is
+// left at its start: only a bound for an item that never reports anything.
+constexpr seconds kComingBackLoadBound{60};
+
 // The engine items of an open: the user's items (shuffled when asked), then
 // the library's tracks in a random order. Pure; runs on a worker thread.
 struct PreparedOpen
@@ -142,6 +146,9 @@ QCoro::Task<> MediaPlayer::openOn(std::shared_ptr<player::Player> engine, QList<
         m_userItemFailed = false;
         // (An empty queue has nothing to prove.)
         beginOpenTrial(std::move(deferredMix), options.play && count > 0);
+        m_filledOpen = m_openTrial;
+        m_filledOpened = options.following.isEmpty() ? QList<Playable>{} : m_openedPlayables.mid(0, count);
+        m_filledFollowing = std::move(options.following);
     }
     setState(std::move(next));
 
@@ -439,7 +446,13 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
         before.position = m_state.position;
         before.playing = m_state.playing;
         before.mixOffset = m_state.mixOffset;
+        // The saved queue, shown but never given to the engine: it comes
+        // back where it was saved.
+        if (!m_savedShown.isEmpty() && m_state.playables.isSharedWith(m_savedShown)
+            && before.position <= microseconds(0))
+            before.position = m_savedShownPosition;
     }
+    m_savedShown = {};
     m_queueBefore = std::move(before);
     ++m_openTrial;
     m_openOnTrial = true;
@@ -454,6 +467,29 @@ void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> defer
     m_openedQueueReported = false;
     m_deferredMix = std::move(deferredMix);
     openProven();
+}
+
+std::optional<QList<Playable>> MediaPlayer::queueBeingFilled() const
+{
+    if (m_filledFollowing.isEmpty() || m_filledOpen != m_openTrial || openFailedAt(m_filledOpen) || m_queueComingBack)
+        return std::nullopt;
+    const qsizetype size = m_state.playables.size();
+    const qsizetype own = m_state.mixOffset ? std::clamp<qsizetype>(*m_state.mixOffset, 0, size) : size;
+    const qsizetype opened = m_filledOpened.size();
+    if (own < opened || own >= opened + m_filledFollowing.size())
+        return std::nullopt;
+    // The state's own items: the opened ones, then some of those to come,
+    // in their order.
+    for (qsizetype i = 0; i < own; ++i) {
+        const Playable &expected = i < opened ? m_filledOpened.at(i) : m_filledFollowing.at(i - opened);
+        if (m_state.playables.at(i).uri != expected.uri)
+            return std::nullopt;
+    }
+    QList<Playable> whole = m_filledOpened;
+    whole.reserve(opened + m_filledFollowing.size() + size - own);
+    whole.append(m_filledFollowing);
+    whole.append(m_state.playables.mid(own));
+    return whole;
 }
 
 std::optional<MediaPlayer::QueueBefore> MediaPlayer::queueHeldBack() const
@@ -624,12 +660,29 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     if (before.playables.isEmpty() || trial != m_openTrial)
         co_return;
     if (before.position > microseconds(0)) {
-        const auto deadline = steady_clock::now() + seconds(5);
-        while (engine->state().duration <= microseconds(0) && steady_clock::now() < deadline)
+        // Back where it was once its item has loaded (its length known),
+        // however long a busy machine takes; not when it fails to load.
+        const QString uri = before.playables.at(std::clamp<qint64>(before.index, 0, before.playables.size() - 1)).uri;
+        bool failed = false;
+        const QMetaObject::Connection failing =
+            connect(this, &MediaPlayer::playbackFailed, this,
+                    [&failed, uri](const QString &failedUri, const QString &) { failed = failed || failedUri == uri; });
+        const auto disconnecting = qScopeGuard([failing] { disconnect(failing); });
+        const auto deadline = steady_clock::now() + kComingBackLoadBound;
+        while (engine->state().duration <= microseconds(0) && !failed && trial == m_openTrial && !m_disposed
+               && steady_clock::now() < deadline)
             co_await QCoro::sleepFor(milliseconds(10));
-        if (trial != m_openTrial)
+        if (trial != m_openTrial || m_disposed)
             co_return;
-        co_await engine->seek(before.position);
+        if (!failed && engine->state().duration > before.position) {
+            co_await engine->seek(before.position);
+            // The queue counts as back (and is stored as the state shows it)
+            // once the state has the position too.
+            const auto reported = steady_clock::now() + seconds(5);
+            while (m_state.position + seconds(1) < before.position && trial == m_openTrial && !m_disposed
+                   && steady_clock::now() < reported)
+                co_await QCoro::sleepFor(milliseconds(10));
+        }
     }
     if (before.playing && trial == m_openTrial) {
         co_await engine->play();

@@ -258,6 +258,11 @@ QCoro::Task<> MediaPlayer::setPlaybackState(PlaybackState saved, std::optional<O
         throw std::runtime_error("MediaPlayer: the engine player could not be built");
 
     setState(PlaybackStateMappers::toMediaPlayerState(saved));
+    // Without the hook the saved queue is only shown (a launch request
+    // replaces it): the state carries no position, so its own is noted for
+    // an open that fails and brings this queue back.
+    m_savedShown = onOpen ? QList<Playable>{} : m_state.playables;
+    m_savedShownPosition = onOpen ? microseconds(0) : std::max(saved.position, microseconds(0));
     if (saved.rate != 1.0)
         co_await engine->setRate(saved.rate);
     if (saved.pitch != 1.0)

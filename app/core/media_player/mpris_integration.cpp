@@ -417,7 +417,12 @@ QCoro::Task<> MprisIntegration::publish()
     const MediaPlayerState state = m_player->state();
     const std::optional<Playable> current = m_player->current();
     MPRIS &service = *m_service;
-    service.playbackStatus(toPlaybackStatus(state));
+    // A status that goes with a new item is published with its metadata,
+    // once that is built: the item before is never shown in it (playing the
+    // next item, while it has ended).
+    const bool newCurrent = MediaPlayerStateExtensions::isNotEmpty(state) && current && current != m_lastPublished;
+    if (!newCurrent)
+        service.playbackStatus(toPlaybackStatus(state));
     service.loopStatus(toLoopStatus(state.loop));
     service.rate(state.rate);
     service.volume(state.volume / 100.0);
@@ -461,6 +466,9 @@ QCoro::Task<> MprisIntegration::publish()
         platform::printError(lcMprisIntegration(), QStringLiteral("MprisMixin: _listenerMpris"), std::current_exception());
         metadata = PlayableMappers::toMPRISMetadataWithoutArt(*current, forItem);
     }
-    if (self && self->m_service)
+    if (self && self->m_service) {
         self->m_service->metadata(metadata);
+        if (newCurrent)
+            self->m_service->playbackStatus(toPlaybackStatus(state));
+    }
 }

@@ -51,6 +51,10 @@ PlaybackState PlaybackStateAutosave::keepingStoredQueue(PlaybackState state) con
         state.playables = std::move(before->playables);
         state.index = before->index;
         state.position = before->position;
+    } else if (std::optional<QList<Playable>> whole = m_player.queueBeingFilled()) {
+        // An open that plays while the rest of it is still being added (a
+        // large folder): stored whole from the start.
+        state.playables = std::move(*whole);
     }
     if (!state.playables.isEmpty() || !m_stored || m_stored->playables.isEmpty()
         || m_player.queueEmptied() != m_queueEmptiedAtStore)

@@ -25,7 +25,8 @@ class MediaPlayer;
 // user empties the queue (MediaPlayer::queueEmptied), while the settings
 // are stored as they change. Nor does an open that has not shown yet that
 // it plays (MediaPlayer::isOpenUnproven()): the queue it replaced is stored
-// in its place until it has, and it is stored as soon as it has.
+// in its place until it has, and it is stored as soon as it has: whole,
+// with the items its caller is still adding (MediaPlayer::queueBeingFilled).
 class PlaybackStateAutosave : public QObject
 {
     Q_OBJECT

@@ -91,6 +91,26 @@ private slots:
         text.write("not audio\n");
         text.close();
 
+        // A playlist file: an absolute entry, a relative one, one that is
+        // not there and a playlist within it, among comments.
+        const QString lists = path(QStringLiteral("lists"));
+        QVERIFY(QDir().mkpath(lists + QStringLiteral("/more")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), lists + QStringLiteral("/one.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.wav")), lists + QStringLiteral("/more/three.wav")));
+        QFile inner(lists + QStringLiteral("/more/inner.m3u"));
+        QVERIFY(inner.open(QIODevice::WriteOnly));
+        inner.write("three.wav\n");
+        inner.close();
+        QFile playlist(lists + QStringLiteral("/mixed.m3u"));
+        QVERIFY(playlist.open(QIODevice::WriteOnly));
+        playlist.write("#EXTM3U\r\n#EXTINF:1,One\r\none.mp3\r\n\r\n#EXTINF:1,Gone\r\ngone.mp3\r\n");
+        playlist.write(QFile::encodeName(m_mixedFolder + QStringLiteral("/x.flac")) + "\r\nmore/inner.m3u\r\n");
+        playlist.close();
+        QFile none(lists + QStringLiteral("/none.m3u"));
+        QVERIFY(none.open(QIODevice::WriteOnly));
+        none.write("#EXTM3U\nnothing.mp3\n");
+        none.close();
+
         m_backslashFile = path(QStringLiteral("AC\\DC.mp3"));
         QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), m_backslashFile));
         m_dotlessFile = path(QStringLiteral("dotless"));
@@ -217,6 +237,18 @@ private slots:
         QTest::newRow("address") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3")
                                  << QStringList{"http://127.0.0.1:9/radio/stream.mp3"} << QStringList{"stream.mp3"}
                                  << QString();
+        // (Before, the queue was the playlist file, which libmpv expanded
+        // into entries the queue did not know.)
+        const QString lists = path(QStringLiteral("lists"));
+        QTest::newRow("playlist file: its entries, a missing one left out")
+            << lists + QStringLiteral("/mixed.m3u")
+            << QStringList{lists + QStringLiteral("/one.mp3"), m_mixedFolder + QStringLiteral("/x.flac"),
+                           lists + QStringLiteral("/more/three.wav")}
+            << QStringList{"one.mp3", "x.flac", "three.wav"}
+            << QStringLiteral("Intent: play: .*/mixed.m3u: no such entry: gone.mp3");
+        QTest::newRow("playlist file with no entry there")
+            << lists + QStringLiteral("/none.m3u") << QStringList() << QStringList()
+            << QStringLiteral("Intent: play: .*/none.m3u: no such entry: nothing.mp3");
         QTest::newRow("relative path") << QStringLiteral("b.mp3") << QStringList() << QStringList()
                                        << QStringLiteral("Intent: play: Refused: b.mp3: .*");
         QTest::newRow("libmpv's own scheme") << QStringLiteral("av://lavfi:sine") << QStringList() << QStringList()

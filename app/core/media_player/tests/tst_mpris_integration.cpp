@@ -80,6 +80,10 @@ class TestMprisIntegration : public QObject
     bool m_fullscreen = false;
     QList<mpris::Dictionary> m_metadataChanges;
     QStringList m_statusChanges;
+    // What the service showed after each change: "<status> <url>".
+    QStringList m_shown;
+    QString m_shownStatus;
+    QString m_shownUrl;
 
     QString makeLongFile(const QString &name, const QString &title)
     {
@@ -604,6 +608,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), kTimeout);
     }
 
+    // At the end of a short item the service goes on to the next one: once
+    // the ended item is shown as no longer playing, it is never shown
+    // Playing again. (Before, libmpv's start of the next item was shown as
+    // the ended one playing, for a moment, before the next one came.)
+    void endOfAnItemGoesStraightToTheNext()
+    {
+        const QString first = QUrl::fromLocalFile(m_env.files.value(QLatin1Char('A'))).toString(QUrl::FullyEncoded);
+        const QString second = QUrl::fromLocalFile(m_env.files.value(QLatin1Char('C'))).toString(QUrl::FullyEncoded);
+        openQueue({m_env.playable(QLatin1Char('A')), m_env.playable(QLatin1Char('C'))}, 0, false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_shownUrl, first, kTimeout);
+        m_shown.clear();
+        testsupport::waitFor(m_player->play());
+        QTRY_COMPARE_WITH_TIMEOUT(m_shown.isEmpty() ? QString() : m_shown.last(), QStringLiteral("Playing ") + second,
+                                  kTimeout);
+        // (Shown paused, as opened, until it plays.)
+        const qsizetype played = m_shown.indexOf(QStringLiteral("Playing ") + first);
+        QVERIFY2(played >= 0, qPrintable(m_shown.join(QStringLiteral(" | "))));
+        const qsizetype ended = m_shown.indexOf(
+            QRegularExpression(QStringLiteral("^(Paused|Stopped) ") + QRegularExpression::escape(first)), played);
+        if (ended >= 0) {
+            for (qsizetype i = ended; i < m_shown.size(); ++i)
+                QVERIFY2(m_shown.at(i) != QStringLiteral("Playing ") + first, qPrintable(m_shown.join(QStringLiteral(" | "))));
+        }
+        testsupport::waitFor(m_player->pause());
+    }
+
     // The current-item hook rebuilds the metadata; a cover that cannot be
     // resolved gives metadata without art instead of the previous item's.
     void resetAndFailedCover()
@@ -828,6 +858,12 @@ public slots:
         }
         if (changed.contains(QStringLiteral("PlaybackStatus")))
             m_statusChanges << changed.value(QStringLiteral("PlaybackStatus")).toString();
+        if (changed.contains(QStringLiteral("Metadata")))
+            m_shownUrl = m_metadataChanges.last().value(QStringLiteral("xesam:url")).toString();
+        if (changed.contains(QStringLiteral("PlaybackStatus")))
+            m_shownStatus = m_statusChanges.last();
+        if (changed.contains(QStringLiteral("Metadata")) || changed.contains(QStringLiteral("PlaybackStatus")))
+            m_shown << m_shownStatus + QLatin1Char(' ') + m_shownUrl;
     }
 };
 

@@ -1019,16 +1019,20 @@ private slots:
         bus.waitForFinished(10000);
     }
 
-    // A launch that opens nothing (a folder without audio, a missing file)
-    // leaves the stored queue at its place: its item comes back paused at
-    // 1:43, the close stores that position, and a plain start after it comes
-    // back there again. (Before, the queue came back at 0:00 and the stored
-    // state lost its position.)
+    // A launch that opens nothing (a folder without audio, a missing file,
+    // a file or an address the player rejects) leaves the stored queue at
+    // its place: its item comes back paused at 1:43, the close stores that
+    // position, and a plain start after it comes back there again. (Before,
+    // the queue came back at 0:00 and the stored state lost its position;
+    // after a rejection by the player, until this was mended too.)
     void launchThatOpensNothingKeepsThePosition_data()
     {
         QTest::addColumn<QString>("request");
         QTest::newRow("folder without audio") << QStringLiteral("empty");
         QTest::newRow("missing file") << QStringLiteral("gone.mp3");
+        QTest::newRow("random data as .flac") << QStringLiteral("bad/noise.flac");
+        QTest::newRow("empty .mp3") << QStringLiteral("bad/empty.mp3");
+        QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:9/stream.mp3");
     }
 
     void launchThatOpensNothingKeepsThePosition()
@@ -1041,8 +1045,11 @@ private slots:
         QProcess bus;
         const QString address = startPrivateBus(bus, environment);
         QVERIFY(!address.isEmpty());
-        request = dir.filePath(request);
+        if (!request.startsWith(QLatin1String("http:")))
+            request = dir.filePath(request);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("empty"))));
+        QVERIFY(writeUnplayableFiles(dir.filePath(QStringLiteral("bad")),
+                                     {QStringLiteral("noise.flac"), QStringLiteral("empty.mp3")}));
 
         // The stored queue: three names of one long silent file, the second
         // current at 1:43.
@@ -1191,6 +1198,79 @@ private slots:
         QVERIFY2(stored.index >= 0 && stored.index < storedUris.size(), qPrintable(seen));
         QVERIFY2(!output.contains("has been disposed"), output.right(3000).constData());
         QVERIFY2(!output.contains("Intent.play: "), output.right(3000).constData());
+    }
+
+    // A folder of 5,000 files, launched or handed over to the running
+    // window, with a queue of 12 items stored before: the stored queue goes
+    // from those 12 items straight to the whole folder as its first file
+    // plays, while its files are still being added, and a kill -9 then
+    // leaves the whole folder. (Before, the store held a queue of the first
+    // file alone for seconds.)
+    void killSoonAfterAFolderPlaysKeepsItWhole_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("first launch") << false;
+        QTest::newRow("handed over") << true;
+    }
+
+    void killSoonAfterAFolderPlaysKeepsItWhole()
+    {
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus, environment);
+        QVERIFY(!address.isEmpty());
+
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        PlaybackState before;
+        before.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 12);
+        QCOMPARE(before.playables.size(), 12);
+        before.index = 5;
+        storePlaybackState(config, before);
+        const QStringList beforeUris = urisOf(before);
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
+        QVERIFY(writeSilentWav(shortFile, 20));
+        QStringList files;
+        for (int i = 0; i < 5000; ++i) {
+            files << folder + QStringLiteral("/track %1.wav").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(QFile::link(shortFile, files.last()));
+        }
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, handedOver ? QStringList{} : QStringList{folder}));
+        if (handedOver) {
+            const QString currentUrl = QUrl::fromLocalFile(beforeUris.at(5)).toString(QUrl::FullyEncoded);
+            QVERIFY2(QTest::qWaitFor([&] { return mprisProperty(address, QStringLiteral("Metadata")).contains(currentUrl); },
+                                     60000),
+                     output.right(3000).constData());
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {folder});
+            QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+        }
+        // The first stored queue other than the one before.
+        QStringList stored;
+        const bool changed = QTest::qWaitFor([&] {
+            stored = urisOf(storedPlaybackState(config));
+            return !stored.isEmpty() && stored != beforeUris;
+        }, 60000);
+        QVERIFY2(changed, output.right(3000).constData());
+        const QString seen = QStringLiteral("%1 items stored, from %2").arg(stored.size()).arg(stored.value(0));
+        QVERIFY2(stored == files, qPrintable(seen));
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        const PlaybackState kept = storedPlaybackState(config);
+        QVERIFY2(urisOf(kept) == files, qPrintable(QStringLiteral("%1 items kept").arg(kept.playables.size())));
+        QVERIFY(kept.index >= 0 && kept.index < files.size());
     }
 
     // OpenUri of a path where nothing is is reported as a launch of that
