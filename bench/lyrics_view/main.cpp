@@ -18,8 +18,8 @@
 //
 // Printed: the resident memory (VmRSS) every 10 s; the growth in MB a
 // minute while the lyrics are shown (least squares over the samples after
-// their first 30 s; target: flat, under 2 MB/min), before them and after
-// them; the longest pause of the window's event loop (the program's own
+// their first 30 s, and over their second half; target: flat, under 2
+// MB/min), before them and after them; the longest pause of the window's event loop (the program's own
 // probe) and the process's CPU seconds within the 20 s from the opening
 // (target: no pause over 100 ms); the CPU the program used while they were
 // shown; and the memory after closing them.
@@ -392,6 +392,11 @@ int main(int argc, char **argv)
                     "target: flat, under 2 MiB/min)\n",
                     slopePerMinute(shown, shownFrom + 30), shown.first().rssMiB, shown.last().rssMiB,
                     (shownUntil - shownFrom) / 60);
+    if (shown.size() > 6)
+        std::printf("  while shown, its second half: %+.1f MiB/min (%.1f -> %.1f MiB; the memory the first minutes "
+                    "take levelled off)\n",
+                    slopePerMinute(shown, (shownFrom + shownUntil) / 2), shown.at(shown.size() / 2).rssMiB,
+                    shown.last().rssMiB);
     if (!after.isEmpty())
         std::printf("  after closing:      %+.1f MiB/min (%.1f -> %.1f MiB)\n", slopePerMinute(after, after.first().seconds),
                     after.first().rssMiB, closedRss);
