@@ -1,6 +1,8 @@
 // Pixels of the lyrics view on a real X server (Xvfb): the current line
 // sharp, its neighbours blurred and dimmed. The picture is saved as PNG
-// under the build folder.
+// under the build folder. And what the blur costs as the lines change: the
+// same few shader programs and a bounded number of effects, however many
+// lines have passed.
 
 #include "layouts/src/utils/layouts.h"
 #include "layouts/src/widgets/lyrics_view.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickView>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -43,6 +46,19 @@ Ink inkOf(const QImage &image, const QRect &band)
         }
     }
     return ink;
+}
+
+// The shader effects and effect sources under an item.
+void collectEffects(QQuickItem *item, QSet<QString> &shaders, int &effects, int &sources)
+{
+    if (item->inherits("QQuickShaderEffect")) {
+        ++effects;
+        shaders.insert(item->property("fragmentShader").toUrl().toString());
+    } else if (item->inherits("QQuickShaderEffectSource")) {
+        ++sources;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectEffects(child, shaders, effects, sources);
 }
 
 } // namespace
@@ -96,6 +112,73 @@ private slots:
         QVERIFY(blurred.lit > 100);
         QVERIFY(blurred.brightest < 120);
         QVERIFY(blurred.sharpEdges == 0);
+    }
+
+    // Forty lines pass, each change cross-fading the emphasis and so the
+    // blur of twenty lines: every frame the effects use the same shader
+    // programs (a deviation is a value of the shader, never a new program
+    // built and kept while the program runs), and there are never more
+    // effects than the lines near the current one need.
+    void blurStaysBoundedAsLinesChange()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("shader effects draw on an X server (xvfb-run, QT_QPA_PLATFORM=xcb)");
+        TestThemes themes;
+        themes.use({{"dark", true}});
+        QQuickView view;
+        view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR")
+                                           + "/layouts/tests/pixels/LyricsStepsPage.qml"));
+        QVERIFY(view.status() == QQuickView::Ready);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *lyrics = view.rootObject()->findChild<QQuickItem *>("lyrics");
+        QVERIFY(lyrics);
+        auto *layout = lyrics->property("layout").value<LyricsLayout *>();
+        QVERIFY(layout);
+        QTRY_VERIFY(layout->ready());
+        QVERIFY(lyrics->property("blurAvailable").toBool());
+
+        QSet<QString> shaders;
+        int mostEffects = 0;
+        int mostSources = 0;
+        int frames = 0;
+        QObject::connect(&view, &QQuickWindow::afterAnimating, lyrics, [&] {
+            int effects = 0;
+            int sources = 0;
+            collectEffects(lyrics, shaders, effects, sources);
+            mostEffects = std::max(mostEffects, effects);
+            mostSources = std::max(mostSources, sources);
+            ++frames;
+        });
+        qsizetype shadersAfterTen = -1;
+        for (int index = 1; index <= 40; ++index) {
+            lyrics->setProperty("index", index);
+            // The cross-fade runs over several frames, then settles.
+            auto *repeater = lyrics->property("repeater").value<QQuickItem *>();
+            QVERIFY(repeater);
+            const auto line = [&](int i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                                          Q_ARG(int, i - lyrics->property("windowFirst").toInt()));
+                return item;
+            };
+            QVERIFY(line(index) && line(index - 1));
+            QTRY_COMPARE(line(index)->property("t").toReal(), 1.0);
+            QTRY_COMPARE(line(index - 1)->property("t").toReal(), 0.0);
+            if (index == 10)
+                shadersAfterTen = shaders.size();
+        }
+        qInfo() << frames << "frames;" << shaders.size() << "shader programs;" << mostEffects << "effects and"
+                << mostSources << "effect sources at most";
+        QVERIFY(frames >= 40);
+        // Programs: as many after forty lines as after ten, and few.
+        QCOMPARE(shaders.size(), shadersAfterTen);
+        QVERIFY2(shaders.size() <= 2, qPrintable(QStringList(shaders.values()).join(QLatin1Char(' '))));
+        // Blurs for twenty-one lines at most (ten each side of the current
+        // one, and the current one's kept for when it moves on), two passes
+        // and three pictures (the line, each pass) each.
+        QVERIFY2(mostEffects > 0 && mostEffects <= 2 * 21, qPrintable(QString::number(mostEffects)));
+        QVERIFY2(mostSources > 0 && mostSources <= 3 * 21, qPrintable(QString::number(mostSources)));
     }
 };
 

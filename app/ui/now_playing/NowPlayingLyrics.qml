@@ -11,12 +11,15 @@ import Sonarell.Utils
 // has been dealt with, right after its first frame, then fades in over the
 // theme's fast duration. A font that is not installed leaves the theme's own.
 // `theme` gives the display style and its colour (the screens pass their
-// dark theme).
+// dark theme). `clearTop` is the height of the controls the screen lays over
+// the pane's top (a back arrow, a close button): lines fade out before it
+// and are not drawn under them, nor cut at the top edge.
 Item {
     id: root
     objectName: "nowPlayingLyrics"
 
     property var theme: Layouts.theme
+    property real clearTop: 0
     // Absent (undefined) until the font has been dealt with; then a family,
     // or the empty text for the theme's own.
     property var fontFamily: undefined
@@ -83,5 +86,7 @@ Item {
         referenceWidth: root.mobile ? Math.max(1, Window.width > 0 ? Window.width : root.width) : 1920
         referenceHeight: root.mobile ? Math.max(1, Window.height > 0 ? Window.height : root.height) : 1080
         alignment: root.mobile ? LyricsLayout.Center : LyricsLayout.TopCenter
+        clearTop: root.clearTop
+        topFade: 32
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Sonarell.Layouts
 
 // Timed lyrics as one column that keeps the current line at an anchor (the
@@ -15,6 +14,15 @@ import Sonarell.Layouts
 // Only the lines near the current one are made (a window of 120 lines that
 // moves by 40 as the current line moves); the lines before the window are
 // one empty box of their height, so the column stands where it would.
+//
+// The blur is one precompiled shader whose deviation is a value it reads
+// (LyricsLineBlur), made only for the lines that show blurred: the
+// cross-fades compile nothing and leave nothing behind.
+//
+// Controls laid over the top of the view (a back arrow, a close button)
+// keep it clear: with clearTop (their height) or topFade set, a line fades
+// out over topFade pixels as it nears clearTop and is not drawn above it,
+// and the current line is never placed above clearTop + topFade.
 Item {
     id: root
 
@@ -50,6 +58,22 @@ Item {
     // only the opacity marks the distance).
     readonly property bool blurAvailable: GraphicsInfo.api !== GraphicsInfo.Software
                                           && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // The height at the top that lines leave clear, and the distance over
+    // which they fade out before it (0 and 0: lines run to the edge).
+    property real clearTop: 0
+    property real topFade: 0
+    readonly property bool keepsTopClear: clearTop > 0 || topFade > 0
+    // The room around a blurred line that its blur spreads into: the most
+    // that any line's deviation reaches at this scale.
+    readonly property real blurPadding: Math.min(32, Math.ceil(2.5 * 10 * 1.6 * layout.scale))
+    // Where the column stands: at the current line's anchor, or lower when
+    // the anchor would put the current line's top into the clear band.
+    readonly property real shownOffset: {
+        const target = layout.targetOffset
+        if (!keepsTopClear || layout.revision < 0 || root.index < 0 || root.index >= layout.texts.length)
+            return target
+        return Math.min(target, column.topPadding + layout.heightBefore(root.index) - clearTop - topFade)
+    }
 
     readonly property alias layout: layout
     readonly property alias flickable: flickable
@@ -131,7 +155,7 @@ Item {
 
         // Follows the current line; jumps until the first layout is shown.
         property bool settled: false
-        contentY: layout.targetOffset
+        contentY: root.shownOffset
         Behavior on contentY {
             enabled: flickable.settled && root.duration > 0
             NumberAnimation { duration: root.duration; easing.type: Easing.InOutCubic }
@@ -180,8 +204,18 @@ Item {
                     readonly property alias text: label.text
                     readonly property alias label: label
 
+                    // 1, or less while the line's top nears the clear band
+                    // at the top (0 from its edge up).
+                    readonly property real clearance: !root.keepsTopClear || far ? 1
+                        : Math.max(0, Math.min(1, (y - flickable.contentY - root.clearTop) / Math.max(1, root.topFade)))
+                    // Once made, the line's blur stays while the line is near
+                    // (sharp while current, hidden): moving to the next line
+                    // makes at most one new blur.
+                    property bool blurMade: false
+                    onBlurredChanged: if (blurred) blurMade = true
+
                     x: root.paddingLeft
-                    opacity: far ? 0 : (root.highOpacity - root.opacityRange) + root.opacityRange * t
+                    opacity: far ? 0 : ((root.highOpacity - root.opacityRange) + root.opacityRange * t) * clearance
                     width: layout.availableWidth
                     height: (far ? (layout.revision, layout.lineHeight(index, 0)) : (layout.revision, layout.lineHeight(index, t)))
                             + root.lineGap * layout.scale
@@ -203,18 +237,22 @@ Item {
                         color: Layouts.lerpColor(root.unfocusedColor, root.focusedColor, line.t)
                     }
 
-                    // Made only for the lines that show blurred (at most 20),
-                    // and kept as a picture until its line or sigma changes.
+                    // Made for the lines that show blurred (at most 20) and
+                    // kept while they are near. Its pictures keep one size
+                    // while the line lives (the height of its larger style),
+                    // so that the cross-fades redraw them but make none.
                     Loader {
-                        anchors.fill: label
-                        active: line.blurred
-                        sourceComponent: GaussianBlur {
+                        x: label.x - root.blurPadding
+                        y: label.y - root.blurPadding
+                        active: line.blurred || (line.blurMade && !line.far)
+                        visible: line.blurred
+                        sourceComponent: LyricsLineBlur {
                             source: label
-                            transparentBorder: true
-                            cached: true
-                            deviation: line.sigma
-                            radius: Math.min(Math.ceil(line.sigma * 2.5), 32)
-                            samples: radius * 2 + 1
+                            sigma: line.sigma
+                            padding: root.blurPadding
+                            sourceWidth: label.width
+                            sourceHeight: (layout.revision, Math.max(layout.lineHeight(line.index, 0),
+                                                                     layout.lineHeight(line.index, 1)))
                         }
                     }
                 }

@@ -162,6 +162,48 @@ Item {
             }
         }
 
+        // Controls over the top of the view: no line is drawn above the
+        // clear band, lines fade out as they near it, and the current line
+        // stands below it and the fade, also when the anchor would put it
+        // higher (the top-centre anchor without padding; the centre anchor
+        // with a line taller than half the view).
+        function test_keepsTopClear_data() {
+            const words = []
+            for (let i = 0; i < 40; ++i)
+                words.push("word" + i)
+            const tall = lines(30)
+            tall[15] = words.join(" ")
+            return [
+                { tag: "top centre", lyrics: lines(30), width: 960, alignment: LyricsLayout.TopCenter },
+                { tag: "centre, a tall line", lyrics: tall, width: 300, alignment: LyricsLayout.Center },
+            ]
+        }
+        function test_keepsTopClear(data) {
+            const view = makeView({ lyrics: data.lyrics, index: 14, width: data.width, referenceWidth: data.width,
+                                    referenceHeight: 540, alignment: data.alignment })
+            view.clearTop = 60
+            view.topFade = 30
+            view.index = 15
+            const top = (item) => item.y - view.flickable.contentY
+            tryVerify(() => Math.abs(view.flickable.contentY - view.shownOffset) < 1e-6)
+            const current = view.repeater.itemAt(15)
+            compare(current.opacity, 1)
+            verify(top(current) >= 90 - 1e-6, "current line at " + top(current))
+            for (let i = 0; i < view.repeater.count; ++i) {
+                const line = view.repeater.itemAt(i)
+                if (line.opacity > 0)
+                    verify(top(line) >= 60 - 1e-6, "line " + i + " at " + top(line) + " opacity " + line.opacity)
+                if (top(line) < 60)
+                    compare(line.opacity, 0, "line " + i)
+            }
+            // Lines above the current one run into the band and fade there.
+            verify(top(view.repeater.itemAt(0)) < 60)
+            // Without a band the column stands at the anchor again.
+            view.clearTop = 0
+            view.topFade = 0
+            fuzzyCompare(view.flickable.contentY, view.layout.targetOffset, 1e-6)
+        }
+
         // A view without a size lays nothing out, and shows it once sized.
         function test_zeroSize() {
             const view = createTemporaryObject(viewComponent, top, { lyrics: lines(3), width: 0, height: 0 })

@@ -125,6 +125,8 @@ Item {
             active: lyricsLayer.visible
             sourceComponent: NowPlayingLyrics {
                 theme: root.theme
+                // The lines pass below the app bar and its back arrow.
+                clearTop: appBar.visible ? appBar.height : 0
             }
         }
     }

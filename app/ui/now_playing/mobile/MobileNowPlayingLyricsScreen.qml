@@ -42,6 +42,8 @@ Item {
         id: lyrics
         anchors.fill: parent
         theme: root.theme
+        // The lines pass below the close button.
+        clearTop: closeButton.y + closeButton.height + 8
     }
 
     // The mouse's back button (a window without the application's filter,
