@@ -42,6 +42,14 @@ void registerDBusTypes()
 {
     static const bool registered = [] {
         qDBusRegisterMetaType<Dictionary>();
+        // Qt works out a registered type's D-Bus signature on its first use
+        // and stores it then; two threads doing that at once (the thread
+        // that answers property reads and the one that announces changes,
+        // both within milliseconds of the start) can leave one of them with
+        // text the other has just replaced, and libdbus aborts the process
+        // on the message it builds. Worked out here, on the registering
+        // thread, before any message carries the type.
+        QDBusMetaType::typeToSignature(QMetaType::fromType<Dictionary>());
         return true;
     }();
     Q_UNUSED(registered);

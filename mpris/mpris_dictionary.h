@@ -29,7 +29,9 @@ struct Dictionary
     bool operator==(const Dictionary &other) const;
 };
 
-// Registers Dictionary with the D-Bus type system; safe to call often.
+// Registers Dictionary with the D-Bus type system, its signature worked out
+// at once: call it on one thread before any thread sends a message that
+// carries one. Safe to call often.
 void registerDBusTypes();
 
 } // namespace mpris

@@ -350,6 +350,13 @@ void NativePlayer::resetAfterStop(bool notify, bool open)
     reset.audioDevice = current.audioDevice;
     reset.audioDevices = current.audioDevices;
     reset.shuffle = m_shuffleEnabled;
+    // The stop of an open keeps the queue the open has just set: the state
+    // holds it from the open's start. (Emptied here, it came back only with
+    // libmpv's report of the playing item, which may come after the open
+    // has returned; a caller that read the state meanwhile found no queue,
+    // and a queue equal to the one reported before is not reported again.)
+    if (open)
+        reset.playlist = current.playlist;
     setState(reset);
 
     if (!notify)

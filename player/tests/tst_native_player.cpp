@@ -178,6 +178,39 @@ private slots:
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
     }
 
+    // The queue an open sets is the state's when the open returns, whether
+    // or not libmpv has reported its playing item by then; the same queue
+    // opened again at the same place too (its playlist is not published
+    // again, so a caller can only read it from the state). Before, the stop
+    // inside the open emptied the state's queue until libmpv's report came,
+    // which on a busy machine came after the open had returned.
+    void openedQueueIsInTheStateWhenOpenReturns_data()
+    {
+        QTest::addColumn<Initializer::Delivery>("delivery");
+        QTest::addColumn<bool>("play");
+        QTest::newRow("wake-up callback, playing") << Initializer::Delivery::callback << true;
+        QTest::newRow("wake-up callback, paused") << Initializer::Delivery::callback << false;
+        QTest::newRow("waiting worker, playing") << Initializer::Delivery::worker << true;
+        QTest::newRow("waiting worker, paused") << Initializer::Delivery::worker << false;
+    }
+    void openedQueueIsInTheStateWhenOpenReturns()
+    {
+        QFETCH(Initializer::Delivery, delivery);
+        QFETCH(bool, play);
+        Initializer::setDelivery(delivery);
+        auto restore = qScopeGuard([] { Initializer::setDelivery(std::nullopt); });
+        TestPlayer p;
+        for (int open = 0; open < 20; ++open) {
+            const QList<Media> medias = mediasOf(QStringLiteral("ABC"));
+            testsupport::waitFor(p->open(Playlist{medias, 1}, play));
+            const Playlist held = p->state().playlist;
+            QVERIFY2(held.medias.isSharedWith(medias) && held.index == 1,
+                     qPrintable(QStringLiteral("open %1: %2 items at %3").arg(open).arg(held.medias.size()).arg(held.index)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(mpvProperty(*p, "playlist-playing-pos"), QStringLiteral("1"), kTimeout);
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
+    }
+
     void openSingleMediaPlays()
     {
         TestPlayer p;

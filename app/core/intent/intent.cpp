@@ -120,6 +120,17 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
     }
     qCInfo(lcIntent).noquote() << "Intent: play: Play: " + orNull(m_pending) + QLatin1Char('.');
     m_current = m_pending;
+    // A close that comes while the saved state is applied disposes the
+    // player under it: what fails then is the close's doing, no error (the
+    // close keeps the stored state as it was).
+    const auto printFailure = [this] {
+        if (m_closing) {
+            qCInfo(lcIntent).noquote() << "Intent: the program closes: the start-up restore ends here ("
+                                              + platform::describeError(std::current_exception()) + QLatin1Char(')');
+            return;
+        }
+        platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+    };
 
     // The saved queue, when the restore leaves it to the request: shown,
     // but not opened in the player.
@@ -141,7 +152,7 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
         try {
             co_await m_mediaPlayer.setPlaybackState(std::move(playbackState), std::move(restoreHook));
         } catch (...) {
-            platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+            printFailure();
         }
     }
     m_acceptingPlays = true;
@@ -171,7 +182,7 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
         else
             platform::runDetached(std::move(playing), QStringLiteral("Intent.play"));
     } catch (...) {
-        platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+        printFailure();
     }
     if (!savedForRequest || m_closing)
         co_return;
@@ -181,7 +192,7 @@ QCoro::Task<> Intent::notify(PlaybackState playbackState)
         // without a request reopens it.
         co_await reopenSavedQueue(std::move(*savedForRequest));
     } catch (...) {
-        platform::printError(lcIntent(), QStringLiteral("Intent.notify"), std::current_exception());
+        printFailure();
     }
 }
 

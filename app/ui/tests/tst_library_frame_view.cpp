@@ -338,9 +338,12 @@ private slots:
         QVERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("text").toString(), QString());
 
-        QTest::keyClick(m_window, Qt::Key_Return);
+        // The clock starts before the key that starts the delay: started
+        // after it, it missed whatever time the key's handling took (on a
+        // busy machine, enough to measure the delay short).
         QElapsedTimer clock;
         clock.start();
+        QTest::keyClick(m_window, Qt::Key_Return);
         QCOMPARE(router.location(), QStringLiteral("/media-library/search?query="));
         QCOMPARE(router.libraryPage()->query().value("query").toString(), QString());
         // The search page takes the focus for a moment.

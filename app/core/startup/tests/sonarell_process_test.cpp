@@ -1196,7 +1196,11 @@ private slots:
         else
             QVERIFY2(storedUris == files || storedUris == urisOf(before), qPrintable(seen));
         QVERIFY2(stored.index >= 0 && stored.index < storedUris.size(), qPrintable(seen));
-        QVERIFY2(!output.contains("has been disposed"), output.right(3000).constData());
+        // No error from what the close interrupted (the start-up restore, the
+        // folder's open), whatever its wording: every error the program
+        // prints comes with its stack trace.
+        QVERIFY2(!output.contains("Stack trace:"), output.right(3000).constData());
+        QVERIFY2(!output.contains("Intent.notify: "), output.right(3000).constData());
         QVERIFY2(!output.contains("Intent.play: "), output.right(3000).constData());
     }
 
