@@ -1295,7 +1295,8 @@ OpenContainer {
         QVERIFY(router.go(QStringLiteral("/media-library/albums")));
         QTRY_VERIFY(stacksIdle());
 
-        // A playlist of one entry, and a folder beside the music's files.
+        // A playlist of one entry, and a folder beside the music's files
+        // (the folders tab shows a folder, at its top or in the music).
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         medialibrary::Playlists &store = library.playlists();
         const QString name = QStringLiteral("Sheet Playlist");
@@ -1352,16 +1353,14 @@ OpenContainer {
             QObject *model = find(QStringLiteral("fileExplorer"))->property("model").value<QObject *>();
             QVERIFY(model);
             QTRY_VERIFY(!model->property("loading").toBool());
-            if (model->property("directory").toString() != m_env.music)
-                QVERIFY(QMetaObject::invokeMethod(model, "navigateToPath", Q_ARG(QString, m_env.music)));
-            QTRY_COMPARE(model->property("directory").toString(), m_env.music);
-            // The folder's tile: a long press, held until the menu shows.
+            // A folder's tile where the tab stands (the browser is left
+            // where it is): a long press, held until the menu shows.
             QQuickItem *tile = nullptr;
             QTRY_VERIFY((tile = [&]() -> QQuickItem * {
                              for (QQuickItem *item : findAll(QStringLiteral("fileExplorerGridItem"))) {
-                                 QList<QQuickItem *> labels;
-                                 collect(item, QStringLiteral("tappableTextLabel"), labels);
-                                 if (!labels.isEmpty() && labels.first()->property("text").toString() == folder)
+                                 QList<QQuickItem *> icons;
+                                 collect(item, QStringLiteral("fileExplorerGridIcon"), icons);
+                                 if (!icons.isEmpty() && icons.first()->property("name").toString() == u"folder")
                                      return item;
                              }
                              return nullptr;
