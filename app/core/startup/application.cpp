@@ -31,6 +31,7 @@
 #include "app/localization/localization.h"
 #include "app/mappers/string_extensions.h"
 #include "app/ui/media_library/inaccessible/inaccessible_directories_model.h"
+#include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "app/utils/covers/cover_image_provider.h"
@@ -552,8 +553,10 @@ void Application::addDefaultSteps()
         history->setFolderActions([] { return FileExplorerHooks::instance().historyBack(); },
                                   [] { return FileExplorerHooks::instance().historyForward(); });
         // On the mobile layout the now-playing bar's queue panel closes and
-        // the grown bar shrinks before the router pops.
-        history->setBackSteps([] { return NowPlayingMobileNotifier::instance().back(); });
+        // the grown bar shrinks before the router pops; so does the open
+        // search view, as Escape closes it, leaving the tab under it.
+        history->setBackSteps(
+            [] { return NowPlayingMobileNotifier::instance().back() || LibraryFrame::instance().closeSearchView(); });
         if (m_window)
             new MouseNavigationFilter(m_window, history, this);
         // The library frame's header and buttons.

@@ -194,7 +194,10 @@ Item {
     }
 
     // The search view: a field over the whole window; submitting it opens
-    // the search page for the text, the back arrow or Escape closes it.
+    // the search page for the text, the back arrow, Escape or the mouse's
+    // back button closes it (and only it: the page under it stays).
+    Component.onCompleted: LibraryFrame.holdSearchView(searchView)
+    Component.onDestruction: LibraryFrame.releaseSearchView(searchView)
     Popup {
         id: searchView
         objectName: "mobileSearchView"

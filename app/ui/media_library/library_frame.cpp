@@ -162,3 +162,21 @@ void LibraryFrame::focusSearch()
 {
     emit focusSearchRequested();
 }
+
+void LibraryFrame::holdSearchView(QObject *view)
+{
+    m_searchView = view;
+}
+
+void LibraryFrame::releaseSearchView(QObject *view)
+{
+    if (m_searchView == view)
+        m_searchView = nullptr;
+}
+
+bool LibraryFrame::closeSearchView()
+{
+    if (!m_searchView || !m_searchView->property("visible").toBool())
+        return false;
+    return QMetaObject::invokeMethod(m_searchView, "close");
+}

@@ -3,6 +3,7 @@
 #include "app/core/configuration/configuration_keys.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,6 +66,17 @@ public:
     // field the focus.
     Q_INVOKABLE void focusSearch();
 
+    // The mobile search bar's view (a popup over the window) while the bar
+    // is shown; a later one takes the place, and release() gives it up only
+    // when it is still the one held.
+    Q_INVOKABLE void holdSearchView(QObject *view);
+    Q_INVOKABLE void releaseSearchView(QObject *view);
+    // A back request's part of the search view (the mouse's back button; a
+    // key reaches the open view itself): closes the open view as Escape
+    // does, and nothing else. True when it did; false leaves the request to
+    // the rest (the router).
+    bool closeSearchView();
+
 signals:
     void focusSearchRequested();
     void tabsChanged();
@@ -78,4 +90,5 @@ private:
     QString m_path;
     // The tab last stored by this frame; empty before the first.
     QString m_storedTab;
+    QPointer<QObject> m_searchView;
 };

@@ -49,7 +49,9 @@ QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary:
 // library location.
 void sanitize();
 // Pops detail pages until a tab ("albums", "tracks", "artists", "genres",
-// "folders", "playlists") or the search page is on top.
+// "folders", "playlists"), the search page or a search's show-all page
+// ("search-items") is on top. The two search pages follow the library (a
+// tag save shows on them), so they stay.
 void recursivelyPopNavigator();
 
 } // namespace LibraryNavigation

@@ -13,6 +13,7 @@
 #include "app/ui/media_library/library_frame.h"
 #include "app/state/selection.h"
 #include "app/ui/router/route_extras.h"
+#include "medialibrary/playlists/playlists.h"
 #include "app/ui/router/router.h"
 #include "app/ui/tests/mobile_root_window.h"
 #include "app/utils/dialogs/dialogs.h"
@@ -1255,6 +1256,160 @@ OpenContainer {
         QCOMPARE(*chosen, std::optional<int>(29));
         testsupport::waitFor(task);
         QTRY_VERIFY(!find(QStringLiteral("selectionList")));
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
+    }
+
+    // An item's menu sheet shows every one of its entries, whole, inside
+    // the window and inside the sheet's list, when it opens: a playlist
+    // entry's (its one entry), a playlist's and a folder's, under both
+    // designs (Material 3 adds a drag handle's row above the entries), on
+    // both phone sizes.
+    void menuSheetsShowEveryEntry_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<QString>("menu");
+        for (const QSize size : {QSize(412, 915), QSize(360, 640)}) {
+            for (const int standard : {2, 3}) {
+                for (const char *menu : {"playlist entry", "playlist", "folder"}) {
+                    QTest::addRow("%dx%d m%d %s", size.width(), size.height(), standard, menu)
+                        << size << standard << QString::fromLatin1(menu);
+                }
+            }
+        }
+    }
+    void menuSheetsShowEveryEntry()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, standard);
+        QFETCH(QString, menu);
+        std::unique_ptr<Theme> theme = makeTheme(2, standard, 200, 100);
+        Layouts::instance().setTheme(theme.get());
+        m_window->resize(size);
+        auto restore = qScopeGuard([this] {
+            Layouts::instance().setTheme(m_theme.get());
+            m_window->resize(412, 915);
+        });
+        QTRY_COMPARE(m_window->contentItem()->size(), QSizeF(size));
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
+
+        // A playlist of one entry, and a folder beside the music's files
+        // (the folders tab shows a folder, at its top or in the music).
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        medialibrary::Playlists &store = library.playlists();
+        const QString name = QStringLiteral("Sheet Playlist");
+        const auto findPlaylist = [&store, &name]() -> std::optional<medialibrary::Playlist> {
+            for (const medialibrary::Playlist &playlist : store.playlists()) {
+                if (playlist.name == name)
+                    return playlist;
+            }
+            return std::nullopt;
+        };
+        if (!findPlaylist()) {
+            testsupport::waitFor(store.create(name));
+            QVERIFY(findPlaylist());
+            medialibrary::Playlists::EntrySource source;
+            source.track = library.tracks().first();
+            testsupport::waitFor(store.createEntry(*findPlaylist(), source));
+        }
+        const medialibrary::Playlist playlist = *findPlaylist();
+        const QString folder = QStringLiteral("Sheet Folder");
+        QVERIFY(QDir(m_env.music).mkpath(folder));
+
+        QString last;
+        if (menu == QLatin1String("playlist entry")) {
+            auto extra = QSharedPointer<PlaylistPathExtra>::create();
+            extra->playlist = playlist;
+            extra->entries = testsupport::waitFor(store.playlistEntries(playlist));
+            QCOMPARE(extra->entries.size(), 1);
+            QVERIFY(router.push(QStringLiteral("/media-library/playlist"), extra));
+            QTRY_VERIFY(find(QStringLiteral("mobileMenuButton")));
+            QTRY_VERIFY(settledInWindow(QStringLiteral("mobileMenuButton")));
+            click(find(QStringLiteral("mobileMenuButton")));
+            last = Localization::instance().REMOVE;
+        } else if (menu == QLatin1String("playlist")) {
+            QVERIFY(router.push(QStringLiteral("/media-library/playlists")));
+            QQuickItem *item = nullptr;
+            QTRY_VERIFY((item = [&]() -> QQuickItem * {
+                             for (QQuickItem *row : findAll(QStringLiteral("playlistItem"))) {
+                                 if (row->property("title").toString() == name)
+                                     return row;
+                             }
+                             return nullptr;
+                         }()));
+            QTRY_VERIFY(stacksIdle());
+            // A long press on the row's collage (clear of the tab's
+            // floating button): held until the menu shows.
+            const QPoint centre = item->mapToScene(QPointF(40, item->height() / 2)).toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
+            QTRY_VERIFY(find(QStringLiteral("sheetList")));
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre);
+            last = Localization::instance().DELETE;
+        } else {
+            QVERIFY(router.push(QStringLiteral("/media-library/folders")));
+            QTRY_VERIFY(find(QStringLiteral("fileExplorer")));
+            QObject *model = find(QStringLiteral("fileExplorer"))->property("model").value<QObject *>();
+            QVERIFY(model);
+            QTRY_VERIFY(!model->property("loading").toBool());
+            // A folder's tile where the tab stands (the browser is left
+            // where it is): a long press, held until the menu shows.
+            QQuickItem *tile = nullptr;
+            QTRY_VERIFY((tile = [&]() -> QQuickItem * {
+                             for (QQuickItem *item : findAll(QStringLiteral("fileExplorerGridItem"))) {
+                                 QList<QQuickItem *> icons;
+                                 collect(item, QStringLiteral("fileExplorerGridIcon"), icons);
+                                 if (!icons.isEmpty() && icons.first()->property("name").toString() == u"folder")
+                                     return item;
+                             }
+                             return nullptr;
+                         }()));
+            QTRY_VERIFY(stacksIdle());
+            const QPoint centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+            QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
+            QTRY_VERIFY(find(QStringLiteral("sheetList")));
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre);
+            last = Localization::instance().ADD_TO_PLAYLIST;
+        }
+
+        // The sheet has ended its opening (its grown and faded in popup
+        // item) and stands still.
+        QTRY_VERIFY(find(QStringLiteral("sheetList")));
+        QQuickItem *list = find(QStringLiteral("sheetList"));
+        QQuickItem *popupItem = list;
+        while (popupItem && !popupItem->inherits("QQuickPopupItem"))
+            popupItem = popupItem->parentItem();
+        QVERIFY(popupItem);
+        QTRY_VERIFY2(qFuzzyCompare(popupItem->scale(), 1.0) && qFuzzyCompare(popupItem->opacity(), 1.0)
+                         && settledInWindow(QStringLiteral("sheetList")),
+                     qPrintable(QStringLiteral("scale %1, opacity %2").arg(popupItem->scale()).arg(popupItem->opacity())));
+        const int count = list->property("count").toInt();
+        QVERIFY(count >= 1);
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QStringList hidden;
+        QString lastText;
+        for (int i = 0; i < count; ++i) {
+            QQuickItem *entry = find(QStringLiteral("sheetEntry%1").arg(i));
+            const QRectF at = entry ? entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height())) : QRectF();
+            if (!entry || !window.contains(at) || !shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
+                hidden << QStringLiteral("entry %1 at %2..%3 (list %4..%5, window %6)")
+                              .arg(i).arg(at.top()).arg(at.bottom()).arg(shown.top()).arg(shown.bottom())
+                              .arg(size.height());
+            if (entry && i == count - 1)
+                lastText = entry->property("modelData").toMap().value(QStringLiteral("text")).toString();
+        }
+        // Closed before any check can fail and leave it over the next test;
+        // the pointer leaves first (nothing under it is hovered as the
+        // sheet goes).
+        QTest::mouseMove(m_window, QPoint(-100, -100));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find(QStringLiteral("sheetList")));
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u'\n')));
+        QCOMPARE(lastText, last);
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(stacksIdle());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }
 

@@ -5,7 +5,8 @@ import Sonarell.Layouts
 
 // The mobile item menu: a bottom sheet as tall as its entries (at most half
 // of the window at first, three fifths more when dragged up to 0.8), with a
-// drag handle under Material 3. A drag up grows it, then scrolls entries
+// drag handle under Material 3 in a row of its own above them, which the
+// sheet's height counts: every entry shows when it opens. A drag up grows it, then scrolls entries
 // that do not fit; a drag down scrolls them back to the first, then shrinks
 // it. Below its smallest size a downward drag
 // carries the whole sheet down under the finger; let go past half its
@@ -24,8 +25,12 @@ Popup {
     readonly property real sheetBottomInset: WindowInsets.bottom
     readonly property real windowHeight: parent && parent.Window.window ? parent.Window.window.height : 0
     readonly property var extents: PopupMenuLayout.sheetExtents(entries.length, sheetBottomInset, windowHeight, m3)
-    readonly property real available: Math.max(0, windowHeight - (m3 ? 48 : 0))
-    // The sheet's size as a fraction of the height available to it.
+    // The drag handle's row above the entries (Material 3).
+    readonly property real handleHeight: m3 ? 48 : 0
+    // The height the entries' part may take: the window less the handle's
+    // row, which the sheet holds on top of that part.
+    readonly property real available: Math.max(0, windowHeight - handleHeight)
+    // The entries' part as a fraction of the height available to it.
     property real fraction: extents.initial
     property var chosen: null
     property bool _reported: false
@@ -40,7 +45,7 @@ Popup {
     x: 0
     y: windowHeight - height + pulledDown
     width: parent ? parent.width : 0
-    height: fraction * available
+    height: handleHeight + fraction * available
     padding: 0
     modal: true
     dim: true
@@ -126,7 +131,7 @@ Popup {
             id: list
             objectName: "sheetList"
             anchors.fill: parent
-            anchors.topMargin: root.m3 ? 48 : 0
+            anchors.topMargin: root.handleHeight
             clip: true
             model: root.entries
             bottomMargin: root.sheetBottomInset

@@ -1,6 +1,8 @@
 // The whole program on the mobile layout: the coordinator's hooks reach the
 // real now-playing bar. Opening a queue grows the bar ("display upon play"),
-// and a bar slid away by scrolling comes back when a queue starts.
+// and a bar slid away by scrolling comes back when a queue starts. A back
+// request (Escape, the mouse's back button) with the search view open
+// closes the view alone.
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
@@ -9,6 +11,7 @@
 #include "app/core/media_player/media_player.h"
 #include "app/core/startup/application.h"
 #include "app/state/now_playing_mobile_notifier.h"
+#include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
@@ -77,6 +80,62 @@ private slots:
     {
         QCOMPARE(m_earlyHooks.size(), actionHooks().size());
         QVERIFY(m_earlyHooks == actionHooks());
+    }
+
+    // A back request with the search view open closes the view and nothing
+    // else: the mouse's back button does what Escape does, and the tab the
+    // view was opened over stays (not the tab before it). The next request
+    // goes back to that one.
+    void backClosesOnlyTheSearchView_data()
+    {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("mouse back button") << true;
+    }
+    void backClosesOnlyTheSearchView()
+    {
+        QFETCH(bool, mouse);
+        QQuickWindow *window = m_application->window();
+        QVERIFY(window);
+        const auto named = [window](const char *name) {
+            return programrun::namedIn(window, QString::fromLatin1(name));
+        };
+        const auto click = [window](QQuickItem *item) {
+            QVERIFY(item);
+            QTRY_VERIFY(programrun::navigatorsIdle(window));
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        const auto back = [window, mouse] {
+            if (mouse) {
+                QTest::mousePress(window, Qt::BackButton, {}, QPoint(200, 400));
+                QTest::mouseRelease(window, Qt::BackButton, {}, QPoint(200, 400));
+            } else {
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+        };
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        QTRY_VERIFY(named("navigationItem-albums"));
+        click(named("navigationItem-albums"));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        click(named("mobileSearchBarTap"));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = named("mobileSearchField")) && field->hasActiveFocus());
+
+        back();
+        QTRY_VERIFY(!named("mobileSearchField"));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+        QCOMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        // Nothing opens again by itself.
+        QTest::qWait(300);
+        QVERIFY(!named("mobileSearchField"));
+
+        // Back again: the tab before.
+        back();
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
     }
 
     void openingAQueueGrowsTheBar()

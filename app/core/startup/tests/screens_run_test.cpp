@@ -3,7 +3,9 @@
 // opens the editor through that menu (a right click on the track's row), edits
 // the title or only the date, saves (the button or Ctrl+S) and leaves (Escape
 // or the back arrow). The program goes on: the file holds the new tag, the
-// library shows it, and the window is back at the library's tab.
+// library shows it, and the window is back at the library's tab, or at the
+// search's show-all page the editor was opened from (it follows the
+// library).
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
@@ -204,7 +206,8 @@ private slots:
         openPage(page);
         if (QTest::currentTestFailed())
             return;
-        const QString tabLocation = page == u"search" ? QStringLiteral("/media-library/search")
+        // The show-all page follows the library: the editor leaves to it.
+        const QString tabLocation = page == u"search" ? QStringLiteral("/media-library/search-items")
                                     : page == u"tracks" || page == u"folders"
                                         ? QStringLiteral("/media-library/") + page
                                         : QStringLiteral("/media-library/") + page + u's';

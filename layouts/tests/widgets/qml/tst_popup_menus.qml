@@ -199,11 +199,58 @@ Item {
             tryCompare(sheet, "opened", true)
             fuzzyCompare(sheet.fraction, data.initial, 1e-9)
             fuzzyCompare(sheet.extents.maximum, data.maximum, 1e-9)
-            compare(sheet.height, data.initial * (sheet.windowHeight - 48))
+            // The entries' part and the drag handle's row above it.
+            compare(sheet.height, 48 + data.initial * (sheet.windowHeight - 48))
             verify(findChild(sheet.contentItem, "dragHandle").visible)
             sheet.close()
             tryCompare(results, "length", 1)
             compare(results[0], null)
+        }
+
+        // A sheet that fits its entries shows every one of them, whole,
+        // inside the window and inside its list, under either design (the
+        // Material 3 drag handle's row comes on top of the entries).
+        function test_mobileSheetShowsEveryEntry_data() {
+            const rows = []
+            for (const standard of [2, 3]) {
+                for (const n of [1, 2, 4]) {
+                    for (const inset of [0, 24])
+                        rows.push({ tag: "m" + standard + ", " + n + " entries, inset " + inset, standard: standard, n: n, inset: inset })
+                }
+            }
+            return rows
+        }
+        function test_mobileSheetShowsEveryEntry(data) {
+            TestHost.useTheme({ mobile: true, medium: 0, standard: data.standard })
+            TestHost.setBottomInset(data.inset)
+            const sheet = PopupMenus.showMenuItems(tile, entries(data.n), undefined, record)
+            verify(sheet)
+            try {
+                tryCompare(sheet, "opened", true)
+                const list = findChild(sheet.contentItem, "sheetList")
+                verify(list)
+                const shown = list.mapToItem(top, 0, 0)
+                // The list ends at the window's bottom edge, over the inset.
+                compare(shown.y + list.height, top.height)
+                for (let i = 0; i < data.n; ++i) {
+                    const entry = findChild(list, "sheetEntry" + i)
+                    verify(entry, "entry " + i)
+                    const at = entry.mapToItem(top, 0, 0)
+                    verify(at.y >= shown.y - 0.5, "entry " + i + " starts at " + at.y + " above its list at " + shown.y)
+                    verify(at.y + entry.height <= top.height - data.inset + 0.5,
+                           "entry " + i + " ends at " + (at.y + entry.height) + " in a window " + top.height + " high")
+                }
+                // The handle lies above the first entry.
+                const handle = findChild(sheet.contentItem, "dragHandle")
+                compare(handle.visible, data.standard === 3)
+                if (data.standard === 3)
+                    verify(handle.mapToItem(top, 0, handle.height).y <= shown.y)
+                // Nothing to scroll: the sheet leaves the drags to itself.
+                compare(list.interactive, false)
+            } finally {
+                sheet.close()
+                tryCompare(results, "length", 1)
+            }
         }
 
         function test_mobileSheetDrags() {
