@@ -79,7 +79,7 @@ void recursivelyPopNavigator()
     static const QStringList stops = {QStringLiteral("albums"),  QStringLiteral("tracks"),
                                       QStringLiteral("artists"), QStringLiteral("genres"),
                                       QStringLiteral("folders"), QStringLiteral("playlists"),
-                                      QStringLiteral("search"),  QStringLiteral("search-items")};
+                                      QStringLiteral("search")};
     Router &router = Router::instance();
     while (router.canPop()) {
         if (stops.contains(LibraryFrame::lastSegment(router.location())))

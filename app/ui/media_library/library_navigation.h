@@ -49,9 +49,7 @@ QCoro::Task<> navigateToGenre(medialibrary::MediaLibrary &library, medialibrary:
 // library location.
 void sanitize();
 // Pops detail pages until a tab ("albums", "tracks", "artists", "genres",
-// "folders", "playlists"), the search page or a search's show-all page
-// ("search-items") is on top. The two search pages follow the library (a
-// tag save shows on them), so they stay.
+// "folders", "playlists") or the search page is on top.
 void recursivelyPopNavigator();
 
 } // namespace LibraryNavigation

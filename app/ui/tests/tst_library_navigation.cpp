@@ -504,8 +504,6 @@ private slots:
         QTest::newRow("albums") << QStringLiteral("/media-library/albums");
         QTest::newRow("folders") << QStringLiteral("/media-library/folders");
         QTest::newRow("search") << QStringLiteral("/media-library/search?query=a");
-        // A search's show-all page follows the library as the search page does.
-        QTest::newRow("search's show-all page") << QStringLiteral("/media-library/search-items");
     }
     void popStopsAtTabs()
     {
@@ -513,14 +511,7 @@ private slots:
         ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
-        if (tab.endsWith(u"search-items")) {
-            auto extra = QSharedPointer<SearchItemsPathExtra>::create();
-            extra->query = QStringLiteral("a");
-            extra->items.append(std::make_shared<medialibrary::Track>(library.tracks().first()));
-            QVERIFY(router.push(tab, extra));
-        } else {
-            QVERIFY(router.push(tab));
-        }
+        QVERIFY(router.push(tab));
         const QString artist = library.artists().first().artist();
         testsupport::waitFor(LibraryNavigation::navigateToArtist(library, {artist}));
         testsupport::waitFor(LibraryNavigation::navigateToArtist(library, {artist}));

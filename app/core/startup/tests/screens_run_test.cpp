@@ -3,9 +3,8 @@
 // opens the editor through that menu (a right click on the track's row), edits
 // the title or only the date, saves (the button or Ctrl+S) and leaves (Escape
 // or the back arrow). The program goes on: the file holds the new tag, the
-// library shows it, and the window is back at the library's tab, or at the
-// search's show-all page the editor was opened from (it follows the
-// library).
+// library shows it, and the window is back at the library's tab (from the
+// search's show-all page: at the search page).
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/media_player/media_player.h"
@@ -206,8 +205,7 @@ private slots:
         openPage(page);
         if (QTest::currentTestFailed())
             return;
-        // The show-all page follows the library: the editor leaves to it.
-        const QString tabLocation = page == u"search" ? QStringLiteral("/media-library/search-items")
+        const QString tabLocation = page == u"search" ? QStringLiteral("/media-library/search")
                                     : page == u"tracks" || page == u"folders"
                                         ? QStringLiteral("/media-library/") + page
                                         : QStringLiteral("/media-library/") + page + u's';
