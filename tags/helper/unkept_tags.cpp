@@ -801,12 +801,6 @@ HeldAttributeOrder::~HeldAttributeOrder()
         m_tag->setAttribute(name, values);
 }
 
-bool legacyCoverArt(const TagLib::FLAC::Picture *picture)
-{
-    return picture->mimeType() == "image/" && picture->type() == TagLib::FLAC::Picture::Other
-        && picture->description().isEmpty();
-}
-
 HeldCoverArt::HeldCoverArt(TagLib::File *file, const std::set<std::string> &changed)
 {
     auto *ogg = dynamic_cast<TagLib::Ogg::File *>(file);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <taglib/asftag.h>
+#include <taglib/flacpicture.h>
 #include <taglib/infotag.h>
 
 #include <optional>
@@ -184,7 +185,11 @@ private:
 
 // Whether a picture of a Xiph comment is one TagLib made of a legacy
 // COVERART comment.
-bool legacyCoverArt(const TagLib::FLAC::Picture *picture);
+inline bool legacyCoverArt(const TagLib::FLAC::Picture *picture)
+{
+    return picture->mimeType() == "image/" && picture->type() == TagLib::FLAC::Picture::Other
+        && picture->description().isEmpty();
+}
 
 // The ID3v2 tag at the start of the file, header included; empty when there
 // is none.
