@@ -67,6 +67,18 @@ void collectEffects(QQuickItem *item, QSet<QString> &shaders, int &effects, int 
         collectEffects(child, shaders, effects, sources, mostShare);
 }
 
+// The shader effects under an item that are drawn wholly outside `view`.
+int drawnOutside(QQuickItem *item, QQuickItem *view)
+{
+    int outside = 0;
+    if (item->inherits("QQuickShaderEffect") && item->isVisible()
+        && !item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height())).intersects(view->boundingRect()))
+        ++outside;
+    for (QQuickItem *child : item->childItems())
+        outside += drawnOutside(child, view);
+    return outside;
+}
+
 } // namespace
 
 class LyricsViewPixelsTest : public QObject
@@ -127,7 +139,8 @@ private slots:
     // effects than the lines near the current one need, and their pictures
     // have half the pixels of a line across and down (a change of line
     // redraws the blur of twenty lines in one frame: at full size that
-    // frame stood still for a good part of a second).
+    // frame stood still for a good part of a second), and only the lines
+    // that reach into the view are blurred.
     void blurStaysBoundedAsLinesChange()
     {
         if (QGuiApplication::platformName() != u"xcb")
@@ -151,11 +164,13 @@ private slots:
         int mostEffects = 0;
         int mostSources = 0;
         double mostShare = 0;
+        int mostOutside = 0;
         int frames = 0;
         QObject::connect(&view, &QQuickWindow::afterAnimating, lyrics, [&] {
             int effects = 0;
             int sources = 0;
             collectEffects(lyrics, shaders, effects, sources, mostShare);
+            mostOutside = std::max(mostOutside, drawnOutside(lyrics, lyrics));
             mostEffects = std::max(mostEffects, effects);
             mostSources = std::max(mostSources, sources);
             ++frames;
@@ -180,7 +195,7 @@ private slots:
         }
         qInfo() << frames << "frames;" << shaders.size() << "shader programs;" << mostEffects << "effects and"
                 << mostSources << "effect sources at most; a picture holds at most" << mostShare
-                << "of its box's pixels";
+                << "of its box's pixels;" << mostOutside << "blurs drawn outside the view at most";
         QVERIFY(frames >= 40);
         // Programs: as many after forty lines as after ten, and few.
         QCOMPARE(shaders.size(), shadersAfterTen);
@@ -192,6 +207,7 @@ private slots:
         QVERIFY2(mostSources > 0 && mostSources <= 3 * 21, qPrintable(QString::number(mostSources)));
         // A quarter of the pixels, and a little for the rounding up.
         QVERIFY2(mostShare > 0 && mostShare <= 0.3, qPrintable(QString::number(mostShare)));
+        QCOMPARE(mostOutside, 0);
     }
 };
 
