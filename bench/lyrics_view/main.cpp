@@ -25,7 +25,8 @@
 // shown; and the memory after closing them.
 // --screenshot FILE saves the screen a minute into the lyrics (and
 // FILE-before.png before them on the phone).
-// SONARELL_BENCH_PROGRAM runs another build.
+// SONARELL_BENCH_PROGRAM runs another build; SONARELL_BENCH_ECHO=1 prints
+// what the program prints too (its frame and pause reports).
 
 #include "app/core/configuration/configuration.h"
 #include "bench/common/program_run.h"
@@ -210,6 +211,8 @@ private:
         while ((end = m_pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(m_pending.left(end));
             m_pending.remove(0, end + 1);
+            if (echo)
+                std::printf("program: %s\n", qPrintable(line));
             if (const auto m = scan.match(line); m.hasMatch()) {
                 scanEnded = true;
                 scannedTracks = m.captured(1).toLongLong();
@@ -220,6 +223,7 @@ private:
         }
     }
     QByteArray m_pending;
+    const bool echo = qEnvironmentVariableIsSet("SONARELL_BENCH_ECHO");
 };
 
 // The whole screen, as a PNG file.

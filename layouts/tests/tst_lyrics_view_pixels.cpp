@@ -48,17 +48,35 @@ Ink inkOf(const QImage &image, const QRect &band)
     return ink;
 }
 
-// The shader effects and effect sources under an item.
-void collectEffects(QQuickItem *item, QSet<QString> &shaders, int &effects, int &sources)
+// The shader effects and effect sources under an item, and the largest
+// share of its box's pixels that an effect source's picture holds (a
+// picture without a size of its own holds them all).
+void collectEffects(QQuickItem *item, QSet<QString> &shaders, int &effects, int &sources, double &mostShare)
 {
     if (item->inherits("QQuickShaderEffect")) {
         ++effects;
         shaders.insert(item->property("fragmentShader").toUrl().toString());
     } else if (item->inherits("QQuickShaderEffectSource")) {
         ++sources;
+        const QSize texture = item->property("textureSize").toSize();
+        const double box = item->width() * item->height();
+        if (box > 0)
+            mostShare = std::max(mostShare, texture.isEmpty() ? 1.0 : double(texture.width()) * texture.height() / box);
     }
     for (QQuickItem *child : item->childItems())
-        collectEffects(child, shaders, effects, sources);
+        collectEffects(child, shaders, effects, sources, mostShare);
+}
+
+// The shader effects under an item that are drawn wholly outside `view`.
+int drawnOutside(QQuickItem *item, QQuickItem *view)
+{
+    int outside = 0;
+    if (item->inherits("QQuickShaderEffect") && item->isVisible()
+        && !item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height())).intersects(view->boundingRect()))
+        ++outside;
+    for (QQuickItem *child : item->childItems())
+        outside += drawnOutside(child, view);
+    return outside;
 }
 
 } // namespace
@@ -117,8 +135,12 @@ private slots:
     // Forty lines pass, each change cross-fading the emphasis and so the
     // blur of twenty lines: every frame the effects use the same shader
     // programs (a deviation is a value of the shader, never a new program
-    // built and kept while the program runs), and there are never more
-    // effects than the lines near the current one need.
+    // built and kept while the program runs), there are never more
+    // effects than the lines near the current one need, and their pictures
+    // have half the pixels of a line across and down (a change of line
+    // redraws the blur of twenty lines in one frame: at full size that
+    // frame stood still for a good part of a second), and only the lines
+    // that reach into the view are blurred.
     void blurStaysBoundedAsLinesChange()
     {
         if (QGuiApplication::platformName() != u"xcb")
@@ -141,11 +163,14 @@ private slots:
         QSet<QString> shaders;
         int mostEffects = 0;
         int mostSources = 0;
+        double mostShare = 0;
+        int mostOutside = 0;
         int frames = 0;
         QObject::connect(&view, &QQuickWindow::afterAnimating, lyrics, [&] {
             int effects = 0;
             int sources = 0;
-            collectEffects(lyrics, shaders, effects, sources);
+            collectEffects(lyrics, shaders, effects, sources, mostShare);
+            mostOutside = std::max(mostOutside, drawnOutside(lyrics, lyrics));
             mostEffects = std::max(mostEffects, effects);
             mostSources = std::max(mostSources, sources);
             ++frames;
@@ -169,7 +194,8 @@ private slots:
                 shadersAfterTen = shaders.size();
         }
         qInfo() << frames << "frames;" << shaders.size() << "shader programs;" << mostEffects << "effects and"
-                << mostSources << "effect sources at most";
+                << mostSources << "effect sources at most; a picture holds at most" << mostShare
+                << "of its box's pixels;" << mostOutside << "blurs drawn outside the view at most";
         QVERIFY(frames >= 40);
         // Programs: as many after forty lines as after ten, and few.
         QCOMPARE(shaders.size(), shadersAfterTen);
@@ -179,6 +205,9 @@ private slots:
         // and three pictures (the line, each pass) each.
         QVERIFY2(mostEffects > 0 && mostEffects <= 2 * 21, qPrintable(QString::number(mostEffects)));
         QVERIFY2(mostSources > 0 && mostSources <= 3 * 21, qPrintable(QString::number(mostSources)));
+        // A quarter of the pixels, and a little for the rounding up.
+        QVERIFY2(mostShare > 0 && mostShare <= 0.3, qPrintable(QString::number(mostShare)));
+        QCOMPARE(mostOutside, 0);
     }
 };
 

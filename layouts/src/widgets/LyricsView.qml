@@ -16,8 +16,9 @@ import Sonarell.Layouts
 // one empty box of their height, so the column stands where it would.
 //
 // The blur is one precompiled shader whose deviation is a value it reads
-// (LyricsLineBlur), made only for the lines that show blurred: the
-// cross-fades compile nothing and leave nothing behind.
+// (LyricsLineBlur), made only for the lines that show blurred and drawn
+// only for those that reach into the view: the cross-fades compile nothing
+// and leave nothing behind.
 //
 // Controls laid over the top of the view (a back arrow, a close button)
 // keep it clear: with clearTop (their height) or topFade set, a line fades
@@ -208,6 +209,13 @@ Item {
                     // at the top (0 from its edge up).
                     readonly property real clearance: !root.keepsTopClear || far ? 1
                         : Math.max(0, Math.min(1, (y - flickable.contentY - root.clearTop) / Math.max(1, root.topFade)))
+                    // Whether the line or its blur reaches into the view.
+                    // Blurs wholly outside it are not drawn (nor redrawn as
+                    // the deviations change); the uses fill the window.
+                    readonly property bool inView: {
+                        const top = y - flickable.contentY
+                        return top + height + root.blurPadding > 0 && top - root.blurPadding < root.height
+                    }
                     // Once made, the line's blur stays while the line is near
                     // (sharp while current, hidden): moving to the next line
                     // makes at most one new blur.
@@ -245,7 +253,7 @@ Item {
                         x: label.x - root.blurPadding
                         y: label.y - root.blurPadding
                         active: line.blurred || (line.blurMade && !line.far)
-                        visible: line.blurred
+                        visible: line.blurred && line.inView
                         sourceComponent: LyricsLineBlur {
                             source: label
                             sigma: line.sigma
