@@ -107,19 +107,46 @@ struct TestPlayer
 
 // The current indexes a player goes through (each once in a row), and
 // whether it has reported the end of its queue. Declared after the player.
+// Its reports come later than the player's state changes: a test that waits
+// for the end reads both from here (the state may already be at the last
+// item while the end of the one before, which libmpv reports on its way, is
+// the latest report here).
 struct PlayThrough
 {
     QList<int> indexes;
     bool completed = false;
+    // Every report in order, for a failure's message.
+    QStringList reports;
 
     explicit PlayThrough(NativePlayer &player)
     {
-        player.stream().playlist.listen([this](const Playlist &playlist) {
+        m_subscriptions << player.stream().playlist.listen([this](const Playlist &playlist) {
             if (indexes.isEmpty() || indexes.last() != playlist.index)
                 indexes << playlist.index;
+            reports << QStringLiteral("index %1").arg(playlist.index);
         });
-        player.stream().completed.listen([this](const bool &value) { completed = value; });
+        m_subscriptions << player.stream().completed.listen([this](const bool &value) {
+            completed = value;
+            reports << QStringLiteral("completed %1").arg(value);
+        });
+        m_subscriptions << player.stream().playing.listen(
+            [this](const bool &value) { reports << QStringLiteral("playing %1").arg(value); });
     }
+    // The end of the queue has been reported after the item at index had
+    // been reported playing.
+    bool endedAt(int index) const { return completed && !indexes.isEmpty() && indexes.last() == index; }
+    // Reports still on their way when the test ends (after a failure, while
+    // the player is disposed) no longer reach it.
+    ~PlayThrough()
+    {
+        for (Subscription &subscription : m_subscriptions)
+            subscription.cancel();
+    }
+    PlayThrough(const PlayThrough &) = delete;
+    PlayThrough &operator=(const PlayThrough &) = delete;
+
+private:
+    QList<Subscription> m_subscriptions;
 };
 
 // How much of a long queue libmpv holds, for the life of this object.

@@ -154,8 +154,8 @@ private slots:
         testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("ABF")), 0}));
         QVERIFY(p->state().playing);
         // (libmpv also reports the end of each item on its way.)
-        QTRY_VERIFY_WITH_TIMEOUT(played.completed && p->state().playlist.index == 2, kTimeout);
-        QVERIFY(!p->state().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(played.endedAt(2), kTimeout);
+        QVERIFY2(!p->state().playing, qPrintable(played.reports.join(", ")));
         QCOMPARE(played.indexes, (QList<int>{0, 1, 2}));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));
         QVERIFY2(leftFiles().isEmpty(), qPrintable(leftFiles().join(','))); // the list file is gone

@@ -590,8 +590,8 @@ private slots:
         testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("AAAAA")), 0}));
         QCOMPARE(p->loadedCount(), qsizetype(2));
         // (libmpv also reports the end of each item on its way.)
-        QTRY_VERIFY_WITH_TIMEOUT(played.completed && p->state().playlist.index == 4, kTimeout * 2);
-        QVERIFY(!p->state().playing);
+        QTRY_VERIFY_WITH_TIMEOUT(played.endedAt(4), kTimeout * 2);
+        QVERIFY2(!p->state().playing, qPrintable(played.reports.join(", ")));
         QCOMPARE(played.indexes, (QList<int>{0, 1, 2, 3, 4}));
         QCOMPARE(mpvPlaylist(*p), sanitized(p->medias()));
         QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join('\n')));

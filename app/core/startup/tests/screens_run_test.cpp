@@ -423,11 +423,16 @@ private slots:
         click(named(QStringLiteral("queueButton")));
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = named(QStringLiteral("queueList"))));
+        QObject *dialog = overlayRoot()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"));
+        QVERIFY(dialog);
         QTRY_VERIFY(list->property("contentHeight").toReal() > list->height() * 2);
-        // The user scrolled down a little.
+        // The user scrolled down a little as soon as the rows showed, while
+        // the dialog was still sliding in: it stays there once open.
         const int rows = list->property("count").toInt();
         const qreal y = std::floor(list->property("contentHeight").toReal() / 3);
         list->setProperty("contentY", y);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(list->property("contentY").toReal(), y);
         QQuickItem *remove = nullptr;
         QTRY_VERIFY((remove = first(list, [&](QQuickItem *item) {
                          if (item->objectName() != u"removeButton")
@@ -438,7 +443,8 @@ private slots:
         click(remove);
         QTRY_COMPARE(player.state().playables.size(), queue.size() - 1);
         QTRY_COMPARE(list->property("count").toInt(), rows - 1);
-        QTest::qWait(400); // the list lays the new rows out
+        // The new rows laid out, the list is where it was.
+        QTRY_VERIFY(!dialog->property("keepingPosition").toBool());
         QCOMPARE(list->property("contentY").toReal(), y);
 
         const bool playing = player.state().playing;

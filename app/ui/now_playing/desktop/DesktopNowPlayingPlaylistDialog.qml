@@ -135,7 +135,9 @@ Popup {
     }
 
     Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
-    onOpened: list.scrollToCurrent()
+    // Put at the current item before it shows: a scroll made while the
+    // dialog slides in stays.
+    onAboutToShow: list.scrollToCurrent()
 
     modal: true
     dim: true
@@ -220,9 +222,10 @@ Popup {
                 contentY = Math.max(originY, Math.min(y, originY + contentHeight - height))
             }
 
-            // The current item at the top once the dialog has opened; later
+            // The current item at the top when the dialog opens; later
             // index changes leave the list where it is.
             function scrollToCurrent() {
+                forceLayout()
                 const top = rows.initialScrollRow() * root.rowHeight
                 contentY = Math.max(0, Math.min(top, contentHeight - height))
             }
