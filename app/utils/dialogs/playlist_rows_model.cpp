@@ -109,9 +109,11 @@ void PlaylistRowsModel::changed()
         return;
     // Progress reports of a scan change neither the store nor the lists.
     const auto snapshot = m_followApplication ? ApplicationMediaLibrary::instance().snapshot() : nullptr;
-    if (m_seenRevision != 0 && playlists->revision() == m_seenRevision && snapshot == m_seenSnapshot)
+    // The store's revision is 0 until its first read: a model made before
+    // then reads again when that read arrives.
+    if (m_seenRevision && playlists->revision() == *m_seenRevision && snapshot == m_seenSnapshot)
         return;
-    m_seenRevision = std::max<quint64>(playlists->revision(), 1);
+    m_seenRevision = playlists->revision();
     m_seenSnapshot = snapshot;
     if (m_reading) {
         m_readAgain = true;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace medialibrary {
 class Playlists;
@@ -104,7 +105,8 @@ private:
     bool m_loaded = false;
     bool m_reading = false;
     bool m_readAgain = false;
-    quint64 m_seenRevision = 0;
+    // The store revision last read; none before the first read.
+    std::optional<quint64> m_seenRevision;
     std::shared_ptr<const medialibrary::LibrarySnapshot> m_seenSnapshot;
     std::shared_ptr<bool> m_alive;
 };

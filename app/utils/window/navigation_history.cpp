@@ -1,6 +1,7 @@
 #include "app/utils/window/navigation_history.h"
 
 #include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 NavigationHistory::NavigationHistory(Navigator navigator, QObject *parent)
@@ -95,12 +96,62 @@ MouseNavigationFilter::~MouseNavigationFilter()
         m_window->removeEventFilter(this);
 }
 
+namespace {
+
+// The top-most open popup of the window (a dialog, a menu, a sheet), or null:
+// the popups of the window's overlay, tool tips aside.
+QObject *topPopup(QQuickWindow *window)
+{
+    QObject *top = nullptr;
+    qreal topZ = 0;
+    for (QQuickItem *overlay : window->contentItem()->childItems()) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *item : overlay->childItems()) {
+            QObject *popup = item->parent();
+            if (!item->isVisible() || !popup || !popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip")
+                || !popup->property("visible").toBool())
+                continue;
+            // Later children lie above earlier ones of the same z.
+            if (!top || item->z() >= topZ) {
+                top = popup;
+                topZ = item->z();
+            }
+        }
+    }
+    return top;
+}
+
+// Closes the window's top-most popup as Escape does: true when one is open
+// and the press belongs to it (closed, or a modal popup that Escape does not
+// close either).
+bool closeTopPopup(QQuickWindow *window)
+{
+    QObject *popup = window ? topPopup(window) : nullptr;
+    if (!popup)
+        return false;
+    // Popup.CloseOnEscape
+    constexpr int closeOnEscape = 0x10;
+    if (!(popup->property("closePolicy").toInt() & closeOnEscape))
+        return popup->property("modal").toBool();
+    if (popup->inherits("QQuickDialog"))
+        QMetaObject::invokeMethod(popup, "reject");
+    else
+        QMetaObject::invokeMethod(popup, "close");
+    return true;
+}
+
+} // namespace
+
 bool MouseNavigationFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && m_history) {
         const auto buttons = static_cast<QMouseEvent *>(event)->buttons();
         if (buttons == Qt::BackButton) {
-            m_history->navigateBack();
+            // An open dialog or menu closes first, as on Escape; the
+            // location under it stays.
+            if (!closeTopPopup(m_window))
+                m_history->navigateBack();
             return true;
         }
         if (buttons == Qt::ForwardButton) {

@@ -73,7 +73,8 @@ private:
 
 // Consumes the window's presses of exactly the back or exactly the forward
 // mouse button and hands them to the history; a press with any other button
-// held as well passes through untouched.
+// held as well passes through untouched. The back button first closes the
+// window's open dialog or menu, as Escape does, and then goes no further.
 class MouseNavigationFilter : public QObject
 {
     Q_OBJECT

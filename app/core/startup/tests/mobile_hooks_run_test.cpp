@@ -1,8 +1,8 @@
 // The whole program on the mobile layout: the coordinator's hooks reach the
 // real now-playing bar. Opening a queue grows the bar ("display upon play"),
 // and a bar slid away by scrolling comes back when a queue starts. A back
-// request (Escape, the mouse's back button) with the search view open
-// closes the view alone.
+// request (Escape, the mouse's back button) with the search view, a dialog
+// or a menu sheet open closes that alone.
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
@@ -131,6 +131,77 @@ private slots:
         // Nothing opens again by itself.
         QTest::qWait(300);
         QVERIFY(!named("mobileSearchField"));
+
+        // Back again: the tab before.
+        back();
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+    }
+
+    // A back request with a menu sheet open closes it and nothing else: the mouse's back button does what Escape does, and the
+    // tab under it stays. The next request goes back to the tab before.
+    void backClosesAnOpenPopupFirst_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("mouse");
+        const QString overflow = QStringLiteral("mobileOverflowButton");
+        const QString albums = QStringLiteral("albums");
+        QTest::newRow("menu sheet, Escape") << albums << overflow << false;
+        QTest::newRow("menu sheet, mouse back button") << albums << overflow << true;
+    }
+    void backClosesAnOpenPopupFirst()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, opener);
+        QFETCH(bool, mouse);
+        QQuickWindow *window = m_application->window();
+        QVERIFY(window);
+        // The popup shown in the window's overlay, or null.
+        const auto openPopup = [window]() -> QObject * {
+            for (QQuickItem *overlay : window->contentItem()->childItems()) {
+                if (!overlay->inherits("QQuickOverlay"))
+                    continue;
+                for (QQuickItem *item : overlay->childItems()) {
+                    QObject *popup = item->parent();
+                    if (item->isVisible() && popup && popup->inherits("QQuickPopup")
+                        && !popup->inherits("QQuickToolTip") && popup->property("visible").toBool())
+                        return popup;
+                }
+            }
+            return nullptr;
+        };
+        const auto click = [window](QQuickItem *item) {
+            QVERIFY(item);
+            QTRY_VERIFY(programrun::navigatorsIdle(window));
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        const auto back = [window, mouse] {
+            if (mouse) {
+                QTest::mousePress(window, Qt::BackButton, {}, QPoint(200, 400));
+                QTest::mouseRelease(window, Qt::BackButton, {}, QPoint(200, 400));
+            } else {
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+        };
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
+        const QString tabItem = QStringLiteral("navigationItem-") + tab;
+        QTRY_VERIFY(programrun::namedIn(window, tabItem));
+        click(programrun::namedIn(window, tabItem));
+        const QString location = QStringLiteral("/media-library/") + tab;
+        QTRY_COMPARE(router.location(), location);
+        QTRY_VERIFY(programrun::namedIn(window, opener));
+        QTRY_VERIFY(!openPopup());
+        click(programrun::namedIn(window, opener));
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = openPopup()) && popup->property("opened").toBool());
+
+        back();
+        QTRY_VERIFY(!openPopup());
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+        QCOMPARE(router.location(), location);
 
         // Back again: the tab before.
         back();
