@@ -388,6 +388,18 @@ void Intent::watchOpen(const QString &uri, const QString &request)
     });
 }
 
+void Intent::reportWhenOpenFails(quint64 open, const QString &request, const QString &detail)
+{
+    using Kind = actions::IntentFailure::Kind;
+    stopWatching();
+    m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
+        if (failed != open)
+            return;
+        stopWatching();
+        report(Kind::OpenFailed, request, detail);
+    });
+}
+
 void Intent::stopWatching()
 {
     for (const QMetaObject::Connection &connection : std::as_const(m_watching))
@@ -639,13 +651,7 @@ QCoro::Task<> Intent::playFolder(QString path, QString request)
         co_return;
     }
     // Its files may still all fail as they come to play.
-    stopWatching();
-    m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
-        if (failed != open)
-            return;
-        stopWatching();
-        report(Kind::OpenFailed, request, detail);
-    });
+    reportWhenOpenFails(open, request, detail);
 }
 
 bool Intent::isPlaylistFile(const QByteArray &localPath)
@@ -760,13 +766,7 @@ QCoro::Task<> Intent::playPlaylistFile(QString path, QByteArray localPath, QStri
         report(Kind::OpenFailed, request, detail);
         co_return;
     }
-    stopWatching();
-    m_watching << connect(&m_mediaPlayer, &MediaPlayer::openFailed, this, [this, open, request, detail](quint64 failed) {
-        if (failed != open)
-            return;
-        stopWatching();
-        report(Kind::OpenFailed, request, detail);
-    });
+    reportWhenOpenFails(open, request, detail);
 }
 
 QCoro::Task<> Intent::playNetwork(QUrl url, QString request)

@@ -159,6 +159,9 @@ private:
     // Until the item at uri plays, a failure the player reports for it is
     // reported as the request's.
     void watchOpen(const QString &uri, const QString &request);
+    // Once open is reported failed (all its items failed as they came to
+    // play), reports request as failed with detail.
+    void reportWhenOpenFails(quint64 open, const QString &request, const QString &detail);
     void stopWatching();
 
     QString m_watchedUri;
