@@ -341,6 +341,10 @@ Item {
         }
 
         function test_seek() {
+            // The length read must be D's: after an empty queue, not the
+            // length of the item an earlier test left playing.
+            TestHost.clear()
+            tryCompare(MediaPlayer, "duration", 0, 20000)
             TestHost.open("D", false, false)
             const bar = makeBar()
             tryVerify(() => MediaPlayer.duration > 3000, 20000)
