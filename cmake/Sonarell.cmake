@@ -29,6 +29,34 @@ function(sonarell_add_library name)
   target_link_libraries(${name} PUBLIC sonarell_warnings ${ARG_LIBS})
 endfunction()
 
+# Qt 6.4's test watchdog (QTEST_FUNCTION_TIMEOUT, 300 s unless set) is meant
+# to bound each test function, but it does not start again when one function
+# or data row follows another at once: its thread never sees the moment
+# between them, so it ends the whole program 300 s after its first function,
+# whatever CTest allows. A program that runs longer on a busy machine was
+# ended in the middle of a passing row ("Test function timed out").
+# sonarell_watch_tests() gives every test of the calling directory a watchdog
+# just short of its CTest time-out: a hang still ends with the watchdog's
+# stack trace, and no sooner than CTest would end it.
+function(_sonarell_watch_directory_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout)
+      math(EXPR watchdog "${timeout} * 950")
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${watchdog}")
+    endif()
+  endforeach()
+endfunction()
+
+function(sonarell_watch_tests)
+  get_property(watched DIRECTORY PROPERTY SONARELL_TESTS_WATCHED)
+  if(NOT watched)
+    set_property(DIRECTORY PROPERTY SONARELL_TESTS_WATCHED TRUE)
+    cmake_language(DEFER CALL _sonarell_watch_directory_tests)
+  endif()
+endfunction()
+
 # sonarell_add_test(name SOURCES ... [LIBS ...] [FIXTURES] [TIMEOUT s] [LABELS ...])
 # A QtTest executable registered in CTest. FIXTURES makes the generated audio
 # fixtures available through SONARELL_TEST_FIXTURES.
@@ -49,6 +77,7 @@ function(sonarell_add_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  sonarell_watch_tests()
 endfunction()
 
 # Link speed: a build links some 180 test programs, each against most of the
