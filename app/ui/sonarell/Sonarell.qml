@@ -24,6 +24,10 @@ Item {
         target: Router
         function onChanged() { root.ToolTip.toolTip.close() }
     }
+    // The shared tooltip of the controls that attach one goes at once when
+    // it closes, as the themed tooltips do: fading out, it took the clicks
+    // on its place for half a second.
+    Component.onCompleted: root.ToolTip.toolTip.exit = null
 
     // A press that a popup (a sheet, a dialog, a menu) took stays the
     // popup's: the handlers of the pages under it (the mobile now-playing

@@ -13,6 +13,11 @@ ToolTip {
     delay: settings.enabled ? settings.waitDuration : Qt.styleHints.mousePressAndHoldInterval
     y: settings.enabled && parent ? parent.height / 2 + settings.verticalOffset : -implicitHeight - 4
     x: parent ? (parent.width - width) / 2 : 0
+    // Gone at once when it closes: a tooltip that fades out still takes the
+    // clicks on its place (the style's fade lasts half a second), and a
+    // click right after the pointer left its button, on what lies under it,
+    // was lost.
+    exit: null
 
     contentItem: Text {
         text: root.text

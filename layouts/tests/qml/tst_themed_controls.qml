@@ -25,6 +25,21 @@ Item {
         id: tipComponent
         IconButton { x: 100; y: 100; iconName: "search"; tooltip: "Search" }
     }
+    // A button whose tooltip lies over a page that counts its clicks.
+    Component {
+        id: tipOverPageComponent
+        Item {
+            width: 400
+            height: 300
+            property alias button: pageButton
+            property int pageClicks: 0
+            MouseArea {
+                anchors.fill: parent
+                onClicked: parent.pageClicks++
+            }
+            IconButton { id: pageButton; x: 100; y: 100; iconName: "search"; tooltip: "Search" }
+        }
+    }
 
     TestCase {
         name: "ThemedControls"
@@ -189,6 +204,35 @@ Item {
                 mouseMove(button, button.width / 2, button.height / 2)
                 tryCompare(tip, "visible", true)
             }
+        }
+
+        // The tooltip goes at once when the pointer leaves its button: a
+        // click right after on what lay under it reaches that. (The style's
+        // tooltip faded out for half a second and took the clicks on its
+        // place meanwhile: the playlists tab's create button did not open
+        // its dialog when clicked soon after the pointer left a button whose
+        // tooltip lay over it.)
+        function test_clickWhereALeavingTooltipWas_data() {
+            return [
+                { tag: "desktop theme", theme: {} },
+                { tag: "phone theme", theme: { mobile: true } }
+            ]
+        }
+        function test_clickWhereALeavingTooltipWas(data) {
+            TestThemes.use(data.theme)
+            const page = createTemporaryObject(tipOverPageComponent, top)
+            const button = page.button
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.toolTipItem !== null)
+            const tip = button.toolTipItem
+            tryCompare(tip, "opened", true)
+            // A point of the tooltip beside the button.
+            const at = tip.contentItem.mapToItem(page, tip.contentItem.width / 2, tip.contentItem.height / 2)
+            verify(!button.contains(button.mapFromItem(page, at.x, at.y)), "the tooltip lies on its button")
+            mouseMove(page, at.x, at.y)
+            mouseClick(page, at.x, at.y)
+            compare(page.pageClicks, 1)
+            compare(tip.visible, false)
         }
     }
 }

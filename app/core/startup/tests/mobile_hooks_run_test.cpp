@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -31,6 +33,22 @@ namespace {
 Playable playableOf(const QString &path)
 {
     return Playable{path, QFileInfo(path).fileName(), {}, {}};
+}
+
+// The popup shown in the window's overlay (not a tooltip), or null.
+QObject *openPopupIn(QQuickWindow *window)
+{
+    for (QQuickItem *overlay : window->contentItem()->childItems()) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *item : overlay->childItems()) {
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickPopup") && !popup->inherits("QQuickToolTip")
+                && popup->property("visible").toBool())
+                return popup;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -149,6 +167,11 @@ private slots:
         const QString albums = QStringLiteral("albums");
         QTest::newRow("menu sheet, Escape") << albums << overflow << false;
         QTest::newRow("menu sheet, mouse back button") << albums << overflow << true;
+        const QString create = QStringLiteral("createPlaylistButton");
+        const QString playlists = QStringLiteral("playlists");
+        QTest::newRow("create-playlist dialog, Escape") << playlists << create << false;
+        QTest::newRow("create-playlist dialog, mouse back button") << playlists << create << true;
+        QTest::newRow("create-playlist dialog, Escape again") << playlists << create << false;
     }
     void backClosesAnOpenPopupFirst()
     {
@@ -157,20 +180,7 @@ private slots:
         QFETCH(bool, mouse);
         QQuickWindow *window = m_application->window();
         QVERIFY(window);
-        // The popup shown in the window's overlay, or null.
-        const auto openPopup = [window]() -> QObject * {
-            for (QQuickItem *overlay : window->contentItem()->childItems()) {
-                if (!overlay->inherits("QQuickOverlay"))
-                    continue;
-                for (QQuickItem *item : overlay->childItems()) {
-                    QObject *popup = item->parent();
-                    if (item->isVisible() && popup && popup->inherits("QQuickPopup")
-                        && !popup->inherits("QQuickToolTip") && popup->property("visible").toBool())
-                        return popup;
-                }
-            }
-            return nullptr;
-        };
+        const auto openPopup = [window] { return openPopupIn(window); };
         const auto click = [window](QQuickItem *item) {
             QVERIFY(item);
             QTRY_VERIFY(programrun::navigatorsIdle(window));
@@ -207,6 +217,22 @@ private slots:
         back();
         QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         QTRY_VERIFY(programrun::navigatorsIdle(window));
+    }
+
+    // The shared tooltip that controls attach goes at once when it closes,
+    // as the themed ones do (fading out, it took the clicks on its place for
+    // half a second).
+    void sharedTooltipGoesAtOnce()
+    {
+        QQuickWindow *window = m_application->window();
+        QVERIFY(window);
+        QQuickItem *root = programrun::namedIn(window, QStringLiteral("sonarellRoot"));
+        QVERIFY(root);
+        QQmlExpression tip(qmlContext(root), root, QStringLiteral("ToolTip.toolTip"));
+        auto *shared = tip.evaluate().value<QObject *>();
+        QVERIFY2(shared && !tip.hasError(), qPrintable(tip.error().toString()));
+        QVERIFY(shared->property("enter").value<QObject *>());
+        QCOMPARE(shared->property("exit").value<QObject *>(), nullptr);
     }
 
     void openingAQueueGrowsTheBar()
