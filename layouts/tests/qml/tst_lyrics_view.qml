@@ -36,6 +36,9 @@ Item {
             // The first layout places the column at once.
             compare(view.flickable.contentY, view.layout.targetOffset)
             tryVerify(() => view.flickable.settled)
+            // The column has placed its lines (a positioner moves its items
+            // when the window next polishes, not when their sizes change).
+            waitForItemPolished(view.repeater.parent)
             return view
         }
 
@@ -186,6 +189,7 @@ Item {
             view.index = 15
             const top = (item) => item.y - view.flickable.contentY
             tryVerify(() => Math.abs(view.flickable.contentY - view.shownOffset) < 1e-6)
+            waitForItemPolished(view.repeater.parent)
             const current = view.repeater.itemAt(15)
             compare(current.opacity, 1)
             verify(top(current) >= 90 - 1e-6, "current line at " + top(current))
