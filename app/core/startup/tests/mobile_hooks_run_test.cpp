@@ -51,6 +51,26 @@ QObject *openPopupIn(QQuickWindow *window)
     return nullptr;
 }
 
+// A click on the middle of an item once no navigator moves.
+void clickOnceIdle(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(programrun::navigatorsIdle(window));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// A back request: the mouse's back button, or Escape.
+void backRequest(QQuickWindow *window, bool mouse)
+{
+    if (mouse) {
+        QTest::mousePress(window, Qt::BackButton, {}, QPoint(200, 400));
+        QTest::mouseRelease(window, Qt::BackButton, {}, QPoint(200, 400));
+    } else {
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+}
+
 } // namespace
 
 class MobileHooksRunTest : public QObject
@@ -118,20 +138,8 @@ private slots:
         const auto named = [window](const char *name) {
             return programrun::namedIn(window, QString::fromLatin1(name));
         };
-        const auto click = [window](QQuickItem *item) {
-            QVERIFY(item);
-            QTRY_VERIFY(programrun::navigatorsIdle(window));
-            QTest::mouseClick(window, Qt::LeftButton, {},
-                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        };
-        const auto back = [window, mouse] {
-            if (mouse) {
-                QTest::mousePress(window, Qt::BackButton, {}, QPoint(200, 400));
-                QTest::mouseRelease(window, Qt::BackButton, {}, QPoint(200, 400));
-            } else {
-                QTest::keyClick(window, Qt::Key_Escape);
-            }
-        };
+        const auto click = [window](QQuickItem *item) { clickOnceIdle(window, item); };
+        const auto back = [window, mouse] { backRequest(window, mouse); };
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
         QTRY_VERIFY(named("navigationItem-albums"));
@@ -181,20 +189,8 @@ private slots:
         QQuickWindow *window = m_application->window();
         QVERIFY(window);
         const auto openPopup = [window] { return openPopupIn(window); };
-        const auto click = [window](QQuickItem *item) {
-            QVERIFY(item);
-            QTRY_VERIFY(programrun::navigatorsIdle(window));
-            QTest::mouseClick(window, Qt::LeftButton, {},
-                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        };
-        const auto back = [window, mouse] {
-            if (mouse) {
-                QTest::mousePress(window, Qt::BackButton, {}, QPoint(200, 400));
-                QTest::mouseRelease(window, Qt::BackButton, {}, QPoint(200, 400));
-            } else {
-                QTest::keyClick(window, Qt::Key_Escape);
-            }
-        };
+        const auto click = [window](QQuickItem *item) { clickOnceIdle(window, item); };
+        const auto back = [window, mouse] { backRequest(window, mouse); };
         Router &router = Router::instance();
         QVERIFY(router.go(QStringLiteral("/media-library/tracks")));
         const QString tabItem = QStringLiteral("navigationItem-") + tab;
