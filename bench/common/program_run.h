@@ -28,6 +28,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace benchsupport {
 
 // One D-Bus property read: when it was sent (ms since the run began) and how
@@ -138,6 +140,21 @@ inline qint64 procFieldKiB(qint64 pid, const char *file, const QByteArray &field
             return line.simplified().split(' ').value(1).toLongLong();
     }
     return -1;
+}
+
+// User and system time of a process in ms, or -1.
+inline double processCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name (which may hold spaces) in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 // Reads a D-Bus property of the program every 50 ms on a thread of its own.

@@ -47,8 +47,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -111,19 +109,6 @@ bool generate(const QString &music, int tracks, double seconds, double lineSecon
         files << file;
     }
     return true;
-}
-
-// utime + stime of a process, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 struct Sample
@@ -336,7 +321,7 @@ int main(int argc, char **argv)
     QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kPlayer, QStringLiteral("OpenUri"));
     open << QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
     double openedAt = run.seconds();
-    double cpuAtOpen = cpuSeconds(pid);
+    double cpuAtOpen = benchsupport::processCpuMs(pid) / 1000.0;
     bus.call(open, QDBus::Block, 30000);
     if (phone) {
         // A tap on the mini player (above the 80 high navigation bar) grows
@@ -362,19 +347,19 @@ int main(int argc, char **argv)
         xdotool({QStringLiteral("mousemove"), xy.value(0), xy.value(1)});
         run.pump(300);
         openedAt = run.seconds();
-        cpuAtOpen = cpuSeconds(pid);
+        cpuAtOpen = benchsupport::processCpuMs(pid) / 1000.0;
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
     const double shownFrom = run.seconds();
     const char *phase = lyricsOff ? "screen" : "lyrics";
     run.sample(shown, 20 - (run.seconds() - openedAt), phase);
-    const double cpuFirst = cpuSeconds(pid);
+    const double cpuFirst = benchsupport::processCpuMs(pid) / 1000.0;
     run.sample(shown, std::min(40.0, minutes * 60 - 20), phase);
     if (parser.isSet(QStringLiteral("screenshot")))
         screenshot(parser.value(QStringLiteral("screenshot")));
     run.sample(shown, minutes * 60 - (run.seconds() - shownFrom), phase);
     const double shownUntil = run.seconds();
-    const double cpuShown = cpuSeconds(pid);
+    const double cpuShown = benchsupport::processCpuMs(pid) / 1000.0;
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     run.sample(after, afterSeconds, "closed");
     const double closedRss = after.isEmpty() ? -1 : after.last().rssMiB;

@@ -48,8 +48,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -83,20 +81,6 @@ QList<Case> allCases()
     cases << Case{QStringLiteral("mobile-m2"), true, 0, 2};
     cases << Case{QStringLiteral("mobile-m3"), true, 0, 3};
     return cases;
-}
-
-// user + system time of a process in ms, or -1.
-double processCpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 QString playbackStatus()
@@ -261,12 +245,12 @@ Figure runOnce(const QString &program, const Case &c, const QString &screenshot)
     }
     output.pump(kSettleMs);
     if (figure.playing && process.state() == QProcess::Running) {
-        const double cpuStart = processCpuMs(process.processId());
+        const double cpuStart = benchsupport::processCpuMs(process.processId());
         const qint64 framesStart = output.frames(), reportsStart = output.reports();
         QElapsedTimer measured;
         measured.start();
         output.pump(kWindowMs);
-        const double cpuEnd = processCpuMs(process.processId());
+        const double cpuEnd = benchsupport::processCpuMs(process.processId());
         const qint64 elapsed = measured.elapsed();
         if (cpuStart >= 0 && cpuEnd >= 0)
             figure.cpuMs = (cpuEnd - cpuStart) * kWindowMs / double(elapsed);

@@ -39,8 +39,6 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -92,21 +90,6 @@ bool prepare(const QTemporaryDir &dir, int tracks)
     generator.start(QStringLiteral(LIBRARY_DB_GENERATOR),
                     {QString::number(tracks), QStringLiteral("10000"), dir.filePath(QStringLiteral("config"))});
     return generator.waitForFinished(600000) && generator.exitCode() == 0;
-}
-
-// user + system time of a process in ms, or -1.
-double processCpuMs(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name (which may hold spaces) in parentheses.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 // The program's PlaybackStatus, or an empty text when it does not answer
@@ -194,14 +177,14 @@ Figure runOnce(const QTemporaryDir &dir, int tracks, int limitMs)
                 return false;
             case Step::Pausing:
                 if (waited.elapsed() > kPauseSettleMs) {
-                    cpuStart = processCpuMs(now.pid);
+                    cpuStart = benchsupport::processCpuMs(now.pid);
                     waited.restart();
                     step = Step::Measuring;
                 }
                 return false;
             case Step::Measuring:
                 if (waited.elapsed() >= kCpuWindowMs) {
-                    const double cpuEnd = processCpuMs(now.pid);
+                    const double cpuEnd = benchsupport::processCpuMs(now.pid);
                     if (cpuStart >= 0 && cpuEnd >= 0)
                         figure.pausedCpuMs = (cpuEnd - cpuStart) * kCpuWindowMs / double(waited.elapsed());
                     step = Step::Done;

@@ -79,6 +79,23 @@ int drawnOutside(QQuickItem *item, QQuickItem *view)
     return outside;
 }
 
+// The lyrics view of a test page shown in view, once its lines are laid
+// out; null when the page, the view or its layout does not come.
+QQuickItem *shownLyrics(QQuickView &view, const QString &page)
+{
+    view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR") + "/layouts/tests/pixels/" + page));
+    if (view.status() != QQuickView::Ready)
+        return nullptr;
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return nullptr;
+    auto *lyrics = view.rootObject()->findChild<QQuickItem *>("lyrics");
+    auto *layout = lyrics ? lyrics->property("layout").value<LyricsLayout *>() : nullptr;
+    if (!layout || !QTest::qWaitFor([layout] { return layout->ready(); }))
+        return nullptr;
+    return lyrics;
+}
+
 } // namespace
 
 class LyricsViewPixelsTest : public QObject
@@ -93,15 +110,9 @@ private slots:
         TestThemes themes;
         themes.use({{"dark", true}});
         QQuickView view;
-        view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR") + "/layouts/tests/pixels/LyricsPage.qml"));
-        QVERIFY(view.status() == QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *lyrics = view.rootObject()->findChild<QQuickItem *>("lyrics");
+        QQuickItem *lyrics = shownLyrics(view, QStringLiteral("LyricsPage.qml"));
         QVERIFY(lyrics);
         auto *layout = lyrics->property("layout").value<LyricsLayout *>();
-        QVERIFY(layout);
-        QTRY_VERIFY(layout->ready());
         QTest::qWait(200);
 
         const QImage image = view.grabWindow();
@@ -148,16 +159,8 @@ private slots:
         TestThemes themes;
         themes.use({{"dark", true}});
         QQuickView view;
-        view.setSource(QUrl::fromLocalFile(qEnvironmentVariable("SONARELL_SOURCE_DIR")
-                                           + "/layouts/tests/pixels/LyricsStepsPage.qml"));
-        QVERIFY(view.status() == QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *lyrics = view.rootObject()->findChild<QQuickItem *>("lyrics");
+        QQuickItem *lyrics = shownLyrics(view, QStringLiteral("LyricsStepsPage.qml"));
         QVERIFY(lyrics);
-        auto *layout = lyrics->property("layout").value<LyricsLayout *>();
-        QVERIFY(layout);
-        QTRY_VERIFY(layout->ready());
         QVERIFY(lyrics->property("blurAvailable").toBool());
 
         QSet<QString> shaders;

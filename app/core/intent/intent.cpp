@@ -744,8 +744,8 @@ QCoro::Task<> Intent::playPlaylistFile(QString path, QByteArray localPath, QStri
     QList<Playable> playables;
     playables.reserve(read.entries.size());
     for (const QString &entry : read.entries) {
-        if (classify(entry).kind == Request::Kind::Network) {
-            const QString address = classify(entry).url.toString();
+        if (const Request classified = classify(entry); classified.kind == Request::Kind::Network) {
+            const QString address = classified.url.toString();
             playables << Playable{address, address.mid(address.lastIndexOf(u'/') + 1), {}, {}};
         } else {
             playables << playableOf(entry);

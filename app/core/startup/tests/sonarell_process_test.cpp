@@ -119,6 +119,22 @@ QList<Playable> linkedQueue(const QString &file, const QString &folder, int coun
     return playables;
 }
 
+// count names in folder ("track 0000.wav", ...) of one file, in the
+// order of their names; fewer when a name cannot be made.
+QStringList linkedFolder(const QString &file, const QString &folder, int count)
+{
+    QStringList names;
+    if (!QDir().mkpath(folder))
+        return names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = folder + QStringLiteral("/track %1.wav").arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::link(file, name))
+            break;
+        names << name;
+    }
+    return names;
+}
+
 // Stores state as the saved playback state, as a run before left it.
 void storePlaybackState(const QString &config, const PlaybackState &state)
 {
@@ -1158,14 +1174,10 @@ private slots:
         // The folder: 5,000 names of one short file, in the order of their
         // names.
         const QString folder = dir.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkpath(folder));
         const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
         QVERIFY(writeSilentWav(shortFile, 20));
-        QStringList files;
-        for (int i = 0; i < 5000; ++i) {
-            files << folder + QStringLiteral("/track %1.wav").arg(i, 4, 10, QLatin1Char('0'));
-            QVERIFY(QFile::link(shortFile, files.last()));
-        }
+        const QStringList files = linkedFolder(shortFile, folder, 5000);
+        QCOMPARE(files.size(), 5000);
         const QString firstUrl = QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
 
         QProcess process;
@@ -1237,14 +1249,10 @@ private slots:
         storePlaybackState(config, before);
         const QStringList beforeUris = urisOf(before);
         const QString folder = dir.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkpath(folder));
         const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
         QVERIFY(writeSilentWav(shortFile, 20));
-        QStringList files;
-        for (int i = 0; i < 5000; ++i) {
-            files << folder + QStringLiteral("/track %1.wav").arg(i, 4, 10, QLatin1Char('0'));
-            QVERIFY(QFile::link(shortFile, files.last()));
-        }
+        const QStringList files = linkedFolder(shortFile, folder, 5000);
+        QCOMPARE(files.size(), 5000);
 
         QProcess process;
         QByteArray output;
