@@ -3,9 +3,10 @@ import QtQuick
 // A Gaussian blur of an item (a line of the lyrics view) with the same
 // deviation across and down: the item drawn into a picture with room for
 // the blur around it, blurred across into a second picture, then down into
-// a third, which is what the screen shows. Both passes run one shader compiled with the
-// program; the deviation is a value it reads, so that a changing deviation
-// (the lines' emphasis cross-fades) compiles nothing and makes nothing new.
+// a third, which is what the screen shows. Both passes run one shader
+// compiled with the program; the deviation is a value it reads, so that a
+// changing deviation (the lines' emphasis cross-fades) compiles nothing and
+// makes nothing new.
 // Place it at the item's position less `padding`. The pictures take the
 // size of the box sourceWidth x sourceHeight (the item's size unless set)
 // and the padding around it: a box that stays the same while the item
