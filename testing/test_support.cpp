@@ -24,6 +24,31 @@ QStringList audioFixtureNames()
             QStringLiteral("tone.wav"),  QStringLiteral("tone.ogg"), QStringLiteral("tone.opus")};
 }
 
+bool writeSilentWav(const QString &path, int seconds)
+{
+    constexpr quint32 rate = 8000;
+    const quint32 dataSize = rate * 2 * quint32(seconds);
+    QByteArray header;
+    auto u32 = [&header](quint32 v) { for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&header](quint16 v) { for (int i = 0; i < 2; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
+    header.append("RIFF");
+    u32(36 + dataSize);
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    header.append("data");
+    u32(dataSize);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(header) == header.size() && file.write(QByteArray(qsizetype(dataSize), '\0')) == dataSize;
+}
+
 QStringList copyFixtures(const QString &dir, const QStringList &names)
 {
     QStringList copied;

@@ -22,6 +22,11 @@ QStringList audioFixtureNames();
 // returns the copied paths. Tests that change files work on copies.
 QStringList copyFixtures(const QString &dir, const QStringList &names = {});
 
+// Writes a silent 16-bit mono WAV file of the given length at `path`: long
+// enough that it is still playing when the test is done with it. False when
+// it cannot be written.
+bool writeSilentWav(const QString &path, int seconds);
+
 // Where a test keeps a screenshot of that name: the "screenshots" folder of
 // the build (SONARELL_BINARY_DIR, else the working folder), made if missing.
 QString screenshotPath(const QString &name);

@@ -501,8 +501,12 @@ private slots:
                                              + QStringLiteral(" playing: %1").arg(player.state().playing)),
                                   kTimeout);
         QCOMPARE(player.state().index, 1);
-        // It stays so, at its place (a paused item where it was paused).
-        QTest::qWait(1000);
+        // Back at its place (a paused item where it was paused) once its
+        // item has loaded again, however long a busy machine takes, and it
+        // stays so.
+        QTRY_VERIFY2_WITH_TIMEOUT(player.state().position >= milliseconds(1000),
+                                  qPrintable(QString::number(player.state().position.count())), kTimeout);
+        QTest::qWait(500);
         QCOMPARE(uris(player.state().playables), before);
         QCOMPARE(player.state().playing, playing);
         QCOMPARE(player.state().index, 1);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -38,32 +39,7 @@ QProcessEnvironment programEnvironment(const QTemporaryDir &dir)
 
 constexpr int kScanFiles = 20000;
 
-// A silent 16-bit mono WAV file of the given length: long enough that it is
-// still playing when the test is done with it.
-bool writeSilentWav(const QString &path, int seconds)
-{
-    constexpr quint32 rate = 8000;
-    const quint32 dataSize = rate * 2 * quint32(seconds);
-    QByteArray header;
-    auto u32 = [&header](quint32 v) { for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
-    auto u16 = [&header](quint16 v) { for (int i = 0; i < 2; ++i) header.append(char((v >> (8 * i)) & 0xff)); };
-    header.append("RIFF");
-    u32(36 + dataSize);
-    header.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    header.append("data");
-    u32(dataSize);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(header) == header.size() && file.write(QByteArray(qsizetype(dataSize), '\0')) == dataSize;
-}
+using testsupport::writeSilentWav;
 
 // The saved queue as the program's database holds it now (read only: the
 // program may have the database open).
@@ -670,7 +646,19 @@ private slots:
         bus.terminate();
         bus.waitForFinished(10000);
         const PlaybackState stored = storedPlaybackState(config);
-        QCOMPARE(urisOf(stored), QStringList{longFile});
+        // The long file, at its place, followed by nothing or by a mix: the
+        // library's tracks once each, appended when the long file had played
+        // if the library had read its tracks by the time the file was opened
+        // (a start-up race that either side may win). Never a rejected item.
+        const QStringList storedUris = urisOf(stored);
+        QStringList library;
+        for (const QString &name : names)
+            library << dir.filePath(QStringLiteral("music/") + name);
+        QStringList mixed = storedUris.mid(1);
+        std::sort(mixed.begin(), mixed.end());
+        std::sort(library.begin(), library.end());
+        QVERIFY2(!storedUris.isEmpty() && storedUris.first() == longFile && (mixed.isEmpty() || mixed == library),
+                 qPrintable(QStringLiteral("stored ") + storedUris.join(QLatin1Char(' '))));
         QCOMPARE(stored.index, 0);
     }
 

@@ -101,8 +101,10 @@ private slots:
         QVERIFY(service);
 
         // An address opened from the bus now is kept for when the launch
-        // request's handler takes over.
-        const QString file = testsupport::fixture(QStringLiteral("tone.flac"));
+        // request's handler takes over. (A file long enough to be still
+        // playing whenever a busy machine lets the test read the status.)
+        const QString file = m_dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(testsupport::writeSilentWav(file, 600));
         const QDBusMessage opened = bustest::call(bustest::method(QStringLiteral("org.mpris.MediaPlayer2.Player"),
                                                                   QStringLiteral("OpenUri"),
                                                                   {QUrl::fromLocalFile(file).toString()}));
