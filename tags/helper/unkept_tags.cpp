@@ -1143,10 +1143,27 @@ std::vector<std::string> lostId3v1Fields(int original, int saved, const std::set
     if (!before)
         return {};
     const auto after = id3v1Fields(saved).value_or(std::array<std::string, 7>{});
+    // A field as the user reads it: Latin-1 text, the genre by its name.
+    const auto shown = [](std::size_t i, const std::string &field) {
+        std::string text;
+        if (field.empty()) {
+            text = "nothing";
+        } else if (i == 6 && TagLib::ID3v1::genre(std::stoi(field)).isEmpty()) {
+            text = "genre number ";
+            text += field;
+        } else {
+            text = '"';
+            text += i == 6 ? utf8(TagLib::ID3v1::genre(std::stoi(field)))
+                           : utf8(TagLib::String(field, TagLib::String::Latin1));
+            text += '"';
+        }
+        return text;
+    };
     std::vector<std::string> lost;
     for (std::size_t i = 0; i < kId3v1Keys.size(); ++i) {
         if (!(*before)[i].empty() && (*before)[i] != after[i] && changed.count(kId3v1Keys[i]) == 0)
-            lost.emplace_back(kId3v1Keys[i]);
+            lost.push_back(std::string(kId3v1Keys[i]) + " " + shown(i, (*before)[i]) + " (a save would write "
+                           + shown(i, after[i]) + ")");
     }
     return lost;
 }
@@ -1256,10 +1273,15 @@ TagLib::PropertyMap setProperties(TagLib::File *file, const TagLib::PropertyMap 
 bool keepShownProperties(TagLib::File *file, const TagLib::PropertyMap &shown)
 {
     auto *wav = dynamic_cast<TagLib::RIFF::WAV::File *>(file);
-    if (!wav || lostProperties(shown, file->properties(), {}).empty())
+    auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file);
+    if ((!wav && !mpeg) || lostProperties(shown, file->properties(), {}).empty())
         return true;
     // The ID3v2 tag's own frames without a property key (the picture) stay.
-    wav->ID3v2Tag()->setProperties(shown);
+    (wav ? wav->ID3v2Tag() : mpeg->ID3v2Tag(true))->setProperties(shown);
+    // An MP3's ID3v1 values of keys the tag shown lacks, as every read of
+    // the file then shows them.
+    if (mpeg)
+        mergeSplitValues(file);
     return lostProperties(shown, file->properties(), {}).empty();
 }
 

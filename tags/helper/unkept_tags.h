@@ -60,10 +60,12 @@ std::string unreadOggComment(const std::string &packet);
 // empty when it has one or the file is of another container.
 std::string unknownAudioLength(int fd, Container container);
 
-// The property keys (TITLE, ARTIST, ALBUM, DATE, COMMENT, TRACKNUMBER,
-// GENRE) of the fields of the ID3v1 tag at the end of original that hold a
-// value which the ID3v1 tag at the end of saved lacks or holds otherwise,
-// leaving out the keys in changed (those the user set or removed).
+// The fields of the ID3v1 tag at the end of original that hold a value
+// which the ID3v1 tag at the end of saved lacks or holds otherwise, leaving
+// out the keys in changed (those the user set or removed): each named by
+// its property key (TITLE, ARTIST, ALBUM, DATE, COMMENT, TRACKNUMBER,
+// GENRE) with its value and the one the saved tag holds, as
+// ALBUM "Old" (a save would write "New").
 std::vector<std::string> lostId3v1Fields(int original, int saved, const std::set<std::string> &changed);
 
 // How the tags read back from a saved file differ from those the save meant
@@ -232,7 +234,10 @@ std::vector<std::string> infoDifference(const TagLib::RIFF::Info::FieldListMap &
 // reader built on TagLib, which reads the ID3v2 chunk the save writes). Called
 // after such a change with shown, the properties shown before it: the ID3v2
 // tag takes them, so that what the file shows stays the same (INFO stays as
-// it is). False when the file does not show them after all.
+// it is). So does an MP3 whose ID3v2 tag was empty, that showed its APEv2
+// or ID3v1 tag (which stay as they are); ID3v1 values of keys the ID3v2
+// tag then lacks are shown beside them, as every read shows them. False
+// when the file does not show them after all.
 bool keepShownProperties(TagLib::File *file, const TagLib::PropertyMap &shown);
 
 // The property keys of before, but for those in changed, that after lacks or
