@@ -1,6 +1,7 @@
 #include "tags/helper/safe_save.h"
 
 #include "tags/helper/ape_tag.h"
+#include "tags/helper/id3v1_extensions.h"
 #include "tags/helper/pictures.h"
 #include "tags/helper/unkept_tags.h"
 
@@ -633,6 +634,20 @@ OpenFile::Saved OpenFile::write(bool trial)
         if (m_stream->readBlock(3) == TagLib::ByteVector("TAG")) {
             m_stream->seek(-128, TagLib::IOStream::End);
             m_stream->writeBlock(TagLib::ByteVector(id3v1.data(), static_cast<unsigned int>(id3v1.size())));
+            // A Lyrics3v2 or "TAG+" block beside it holds the whole title,
+            // artist and album: the edited ones are written into it too.
+            const auto readCopy = [this](std::uint64_t at, std::size_t n) {
+                m_stream->seek(long(at));
+                const TagLib::ByteVector bytes = m_stream->readBlock(n);
+                return std::string(bytes.data(), bytes.size());
+            };
+            if (const auto block = id3v1Extension(std::uint64_t(m_stream->length()), readCopy)) {
+                const std::string updated =
+                    updatedId3v1Extension(block->bytes, m_ref->file()->properties(), m_changedKeys);
+                if (updated != block->bytes)
+                    m_stream->insert(TagLib::ByteVector(updated.data(), static_cast<unsigned int>(updated.size())),
+                                     static_cast<unsigned long>(block->offset), block->bytes.size());
+            }
         } else {
             saved = false;
         }

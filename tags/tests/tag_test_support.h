@@ -197,6 +197,27 @@ inline QByteArray apeTag(const QList<std::pair<QByteArray, QByteArray>> &items)
     return frame(0xA0000000u) + body + frame(0x80000000u);
 }
 
+// A Lyrics3v2 block of those fields (a three-letter name and its text).
+inline QByteArray lyrics3v2(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray body("LYRICSBEGIN");
+    for (const auto &[name, text] : fields)
+        body += name + QByteArray::number(text.size()).rightJustified(5, '0') + text;
+    return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// An extended "TAG+" block (227 bytes, before an ID3v1 tag) holding the
+// letters of the title, artist and album after the ID3v1 field's 30.
+inline QByteArray tagPlus(const QByteArray &title, const QByteArray &artist, const QByteArray &album)
+{
+    const auto field = [](const QByteArray &value) {
+        const QByteArray rest = value.mid(30, 60);
+        return rest + QByteArray(60 - rest.size(), '\0');
+    };
+    return "TAG+" + field(title) + field(artist) + field(album) + QByteArray(1, '\0') + QByteArray("Chillout")
+        + QByteArray(22, '\0') + QByteArray("000:10") + QByteArray("003:20");
+}
+
 // The APEv2 tag of an MP3 (before its ID3v1 tag, if any), read by hand:
 // each item's bytes (size, flags, name, value) by its name; the tag's own
 // bytes, header to footer, under "". Empty when there is none.

@@ -868,6 +868,83 @@ private slots:
         QCOMPARE(picture->data, smallCover().data);
     }
 
+    // The blocks beside an MP3's ID3v1 tag that hold the whole title,
+    // artist and album (a Lyrics3v2 block, before an APEv2 tag or not, and a
+    // "TAG+" block): an edit of one of them is written into them too, every
+    // other byte of them stays; the ID3v1 field holds the first 30 letters.
+    void writesLongValuesBesideId3v1_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Lyrics3v2 before ID3v1: title") << "Lyrics3v2" << "TITLE";
+        QTest::newRow("Lyrics3v2 before APEv2 and ID3v1: album") << "Lyrics3v2 APEv2" << "ALBUM";
+        QTest::newRow("TAG+ before ID3v1: artist") << "TAG+" << "ARTIST";
+    }
+    void writesLongValuesBesideId3v1()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, key);
+        const QByteArray title("A Latin Title Much Longer Than Thirty Letters");
+        const QByteArray artist("A Latin Artist Much Longer Than Thirty Letters");
+        const QByteArray album("A Latin Album Much Longer Than Thirty Letters");
+        const QByteArray value = "A New " + key.toLatin1().toLower() + " Also Longer Than Thirty Letters, Much";
+        const QList<std::pair<QByteArray, QByteArray>> lyricsFields{
+            {"IND", "10"}, {"LYR", "[00:01]la la"}, {"ETT", title}, {"EAR", artist}, {"EAL", album}};
+        const QByteArray mp3 = readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
+        const auto t = [](const QByteArray &id, const QByteArray &text) { return odd::frame23(id, odd::text(text)); };
+        const QByteArray id3v2 = odd::id3v23Tag({t("TIT2", title), t("TPE1", artist), t("TALB", album)}, 64);
+        const QByteArray extension = block == u"TAG+" ? odd::tagPlus(title, artist, album) : odd::lyrics3v2(lyricsFields);
+        const QByteArray ape = block.contains(u"APEv2")
+            ? odd::apeTag({{"Title", title}, {"Artist", artist}, {"Album", album}})
+            : QByteArray();
+        const QByteArray id3v1 = odd::id3v1(title, artist, album, "1999", 0, 255);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/long.mp3");
+        QVERIFY(writeAll(path, id3v2 + odd::id3v23(mp3).rest + extension + ape + id3v1));
+        {
+            TagWriter writer(path);
+            try {
+                const SaveCheck check = testsupport::waitFor(writer.checkSave());
+                QVERIFY2(check.refused == SaveCheck::Refused::None, qPrintable(check.reason));
+                testsupport::waitFor(writer.setProperty(key, {QString::fromLatin1(value)}));
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        const QString frame = key == u"TITLE" ? QStringLiteral("TIT2") : key == u"ARTIST" ? QStringLiteral("TPE1")
+                                                                                         : QStringLiteral("TALB");
+        QCOMPARE(mutagen(path).value(frame).toString(), QString::fromLatin1(value));
+        const QByteArray saved = readAll(path);
+        // ID3v1: the first 30 letters of the new value, the rest as it was.
+        const qsizetype field = key == u"TITLE" ? 3 : key == u"ARTIST" ? 33 : 63;
+        QByteArray expectedId3v1 = id3v1;
+        expectedId3v1.replace(field, 30, value.left(30));
+        QCOMPARE(saved.right(128).toHex(' '), expectedId3v1.toHex(' '));
+        // The block: the new value in the edited key's field, every other
+        // byte as it was.
+        QByteArray expected;
+        if (block == u"TAG+") {
+            expected = odd::tagPlus(key == u"TITLE" ? value : title, key == u"ARTIST" ? value : artist,
+                                    key == u"ALBUM" ? value : album);
+        } else {
+            QList<std::pair<QByteArray, QByteArray>> fields = lyricsFields;
+            const QByteArray name = key == u"TITLE" ? "ETT" : key == u"ARTIST" ? "EAR" : "EAL";
+            for (auto &[id, text] : fields) {
+                if (id == name)
+                    text = value;
+            }
+            expected = odd::lyrics3v2(fields);
+        }
+        const qsizetype end = saved.size() - 128 - odd::apeItems(saved).value(QByteArray()).size();
+        if (!ape.isEmpty()) {
+            const QByteArray apeValue = odd::apeItems(saved).value(key == u"ALBUM" ? "Album" : "Title");
+            QVERIFY2(apeValue.endsWith(key == u"ALBUM" ? value : title), apeValue.constData());
+        }
+        QCOMPARE(saved.mid(end - expected.size(), expected.size()), expected);
+    }
+
     // A save refused for a value the user did not edit: the reason names
     // the value, what a save would make of it, and what the user can do; at
     // open as at the save. The file stays byte for byte.
