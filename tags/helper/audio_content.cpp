@@ -10,13 +10,16 @@ namespace {
 
 using namespace bytes;
 
-// The end of the file without the tags at its end (ID3v1, APEv2, Lyrics3v2).
+// The end of the file without the tags at its end (ID3v1 and the "TAG+"
+// block before it, APEv2, Lyrics3v2).
 std::uint64_t beforeTrailingTags(int fd, std::uint64_t start)
 {
     std::uint64_t end = sizeOf(fd);
     for (;;) {
         if (end >= start + 128 && readAt(fd, end - 128, 3) == "TAG") {
             end -= 128;
+            if (end >= start + 227 && readAt(fd, end - 227, 4) == "TAG+")
+                end -= 227;
             continue;
         }
         if (end >= start + 32) {

@@ -1,10 +1,13 @@
 #include "tags/helper/safe_save.h"
 
+#include "tags/helper/ape_tag.h"
+#include "tags/helper/id3v1_extensions.h"
 #include "tags/helper/pictures.h"
 #include "tags/helper/unkept_tags.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
+#include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/audioproperties.h>
 #include <taglib/flacfile.h>
@@ -206,10 +209,12 @@ std::string joined(const std::vector<std::string> &items)
     return text;
 }
 
-std::string id3v1Overwritten(const std::vector<std::string> &keys)
+std::string id3v1Overwritten(const std::vector<std::string> &fields)
 {
     return "its ID3v1 tag holds values that its other tags lack or hold otherwise, which a save would overwrite: "
-        + joined(keys);
+        + joined(fields)
+        + ". Nothing was written; set those values here to what they are to be (they are then written into every "
+          "tag of the file) and save again";
 }
 
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
@@ -248,6 +253,17 @@ std::string pictureText(const std::optional<Picture> &picture)
         return "no picture";
     return "a picture of " + std::to_string(picture->data.size()) + " bytes (" + picture->pictureType + ", "
         + picture->mimeType + ")";
+}
+
+// The audio's shape for a message.
+std::string audioText(const std::optional<AudioShape> &shape)
+{
+    if (!shape)
+        return "no audio";
+    char text[96];
+    std::snprintf(text, sizeof text, "%d.%03d s, %d Hz, %d channels", shape->lengthMs / 1000,
+                  std::abs(shape->lengthMs % 1000), shape->sampleRate, shape->channels);
+    return text;
 }
 
 std::string folderOf(const std::string &path)
@@ -348,6 +364,7 @@ bool OpenFile::reopen()
     }
     m_container = containerOf(m_ref->file());
     mergeSplitValues(m_ref->file());
+    m_heldApe = renderedApeTag(heldApeTag(m_ref->file()));
     return true;
 }
 
@@ -395,10 +412,13 @@ bool OpenFile::setProperty(const std::string &key, const StringList &values)
     // lacks it, or for a removal still holds it) or cannot hold that many
     // values. A value the format normalises ("05" read back as "5", an ID3
     // genre number read back as its name) is taken. A refused change is
-    // undone.
+    // undone. An MP3's APEv2 tag, which TagLib leaves as it is and other
+    // players read first, takes the change too.
     const auto after = file->properties();
+    TagLib::APE::Tag *ape = heldApeTag(file);
     const bool taken = !refused.contains(tagKey)
-        && (list.isEmpty() ? !after.contains(tagKey) : after.contains(tagKey) && after[tagKey].size() == list.size());
+        && (list.isEmpty() ? !after.contains(tagKey) : after.contains(tagKey) && after[tagKey].size() == list.size())
+        && (!ape || setApeProperty(ape, tagKey, list));
     if (!taken) {
         file->setProperties(before);
         if (info)
@@ -415,8 +435,9 @@ std::optional<std::string> OpenFile::setCover(const Picture &picture)
     const auto shown = file->properties();
     if (!replacePictures(file, picture))
         return std::string();
-    // A WAV file that showed its INFO list would show the ID3v2 tag the
-    // picture goes into: that takes the values shown.
+    // A WAV file that showed its INFO list, or an MP3 that showed its APEv2
+    // or ID3v1 tag, would show the ID3v2 tag the picture goes into: that
+    // takes the values shown.
     if (!keepShownProperties(file, shown))
         return std::string("its tags would no longer show the values they show now");
     m_changedKeys.insert("PICTURE");
@@ -599,8 +620,12 @@ OpenFile::Saved OpenFile::write(bool trial)
                               m_changedKeys);
         const HeldCoverArt coverArt(m_ref->file(), m_changedKeys);
         const HeldAttributeOrder attributes(m_ref->file(), in.get());
-        saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | TagLib::MPEG::File::APE, TagLib::File::StripNone,
-                                  TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
+        // An APEv2 tag is written when the change reached it (an edited
+        // key, or its cover items gone for a new cover); else it stays byte
+        // for byte.
+        const bool apeChanged = renderedApeTag(heldApeTag(mpeg)) != m_heldApe;
+        saved = mpeg ? mpeg->save(TagLib::MPEG::File::ID3v2 | (apeChanged ? int(TagLib::MPEG::File::APE) : 0),
+                                  TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate)
                      : m_ref->file()->save();
     }
     if (saved && !heldId3v1.empty()) {
@@ -609,6 +634,20 @@ OpenFile::Saved OpenFile::write(bool trial)
         if (m_stream->readBlock(3) == TagLib::ByteVector("TAG")) {
             m_stream->seek(-128, TagLib::IOStream::End);
             m_stream->writeBlock(TagLib::ByteVector(id3v1.data(), static_cast<unsigned int>(id3v1.size())));
+            // A Lyrics3v2 or "TAG+" block beside it holds the whole title,
+            // artist and album: the edited ones are written into it too.
+            const auto readCopy = [this](std::uint64_t at, std::size_t n) {
+                m_stream->seek(long(at));
+                const TagLib::ByteVector bytes = m_stream->readBlock(n);
+                return std::string(bytes.data(), bytes.size());
+            };
+            if (const auto block = id3v1Extension(std::uint64_t(m_stream->length()), readCopy)) {
+                const std::string updated =
+                    updatedId3v1Extension(block->bytes, m_ref->file()->properties(), m_changedKeys);
+                if (updated != block->bytes)
+                    m_stream->insert(TagLib::ByteVector(updated.data(), static_cast<unsigned int>(updated.size())),
+                                     static_cast<unsigned long>(block->offset), block->bytes.size());
+            }
         } else {
             saved = false;
         }
@@ -618,6 +657,10 @@ OpenFile::Saved OpenFile::write(bool trial)
     // the properties show: its fields are compared apart.
     const auto expectedInfo = infoList(m_ref->file());
     const std::optional<Picture> expectedPicture = firstPicture(m_ref->file());
+    // An MP3's APEv2 tag: the edited keys as set, its other items as read.
+    TagLib::APE::Tag *apeTag = heldApeTag(m_ref->file());
+    const std::optional<TagLib::PropertyMap> expectedApe =
+        apeTag ? std::optional<TagLib::PropertyMap>(apeTag->properties()) : std::nullopt;
     m_ref.reset();
     std::unique_ptr<CheckedStream> written = m_stream->swap(nullptr);
     m_stream.reset();
@@ -629,14 +672,16 @@ OpenFile::Saved OpenFile::write(bool trial)
     if (!saved)
         return fail(Status::SaveFailed, "TagLib could not save " + target);
 
-    // What the user can do about a refusal.
-    const std::string couldDo = "; nothing was written (another tag editor may rewrite these tags in a form this "
-                                "one keeps)";
+    // Each refusal names the values it is about, why, and what the user
+    // can do; nothing was written.
+    const std::string setAgain = ". Nothing was written; set those values here (or remove them) and save again: "
+                                 "they are then written anew into every tag of the file";
     TagDifference difference;
     {
         const Reading check = readBack(m_path, copy);
         if (!check.ref)
-            return fail(Status::SaveFailed, "the saved copy of " + target + " does not read back");
+            return fail(Status::SaveFailed, "cannot save " + target + ": it would no longer open as audio after a "
+                                                "save of its tags. Nothing was written");
         const TagLib::PropertyMap savedTags = check.ref->file()->properties();
         difference = compareTags(expected, savedTags);
         if (!difference.changed.empty()) {
@@ -645,18 +690,26 @@ OpenFile::Saved OpenFile::write(bool trial)
             for (const auto &name : difference.changed) {
                 const TagLib::String key(name, TagLib::String::UTF8);
                 const bool property = expected.contains(key) || savedTags.contains(key);
-                named.push_back(property ? name + " " + valuesText(expected, key) + " would read back as "
-                                               + valuesText(savedTags, key)
+                named.push_back(property ? name + ": written as " + valuesText(expected, key)
+                                               + ", it would read back as " + valuesText(savedTags, key)
                                          : name);
             }
             return fail(Status::UnreadTags, "a save would not write its tags back as they are: " + joined(named)
-                                                + couldDo);
+                                                + " (the file holds them in a form this program does not write back)"
+                                                + setAgain);
         }
         if (shownBefore) {
             const TagLib::PropertyMap shownAfter = check.ref->file()->properties();
-            if (const auto differing = lostProperties(*shownBefore, shownAfter, m_changedKeys); !differing.empty())
+            if (const auto differing = lostProperties(*shownBefore, shownAfter, m_changedKeys); !differing.empty()) {
+                std::vector<std::string> named;
+                for (const auto &name : differing) {
+                    const TagLib::String key(name, TagLib::String::UTF8);
+                    named.push_back(name + " " + valuesText(*shownBefore, key) + " would read back as "
+                                    + valuesText(shownAfter, key));
+                }
                 return fail(Status::UnreadTags,
-                            "a save would not keep these values of the file: " + joined(differing) + couldDo);
+                            "a save would change values that were not edited: " + joined(named) + setAgain);
+            }
             // Frame by frame (item by item where the map leaves them aside,
             // as it does those the user does not see): refused, named.
             const bool id3 = shownId3v2Tag(opened.ref->file()) != nullptr;
@@ -664,25 +717,40 @@ OpenFile::Saved OpenFile::write(bool trial)
                                   : lostItems(*shownBefore, shownAfter, m_changedKeys);
             if (!lost.empty())
                 return fail(Status::UnreadTags, "a save would lose or change these "
-                                                    + std::string(id3 ? "ID3v2 frames" : "tags") + " of the file: "
-                                                    + joined(lost) + couldDo);
+                                                    + std::string(id3 ? "ID3v2 frames" : "tags") + " of the file, "
+                                                    + "which the editor does not show: " + joined(lost)
+                                                    + ". Nothing was written; the values the editor shows can be "
+                                                      "saved once a tagger that shows every frame has removed "
+                                                      "those");
+        }
+        // An MP3's APEv2 tag: the edited keys written, the rest kept.
+        if (expectedApe) {
+            const auto differing = apeDifference(heldApeTag(opened.ref ? opened.ref->file() : nullptr), *expectedApe,
+                                                 heldApeTag(check.ref->file()), m_changedKeys);
+            if (!differing.empty())
+                return fail(Status::UnreadTags, "a save would not write its APEv2 tag as it is meant to be: "
+                                                    + joined(differing) + setAgain);
         }
         if (expectedInfo) {
             const auto savedInfo = infoList(check.ref->file());
             if (const auto differing = infoDifference(*expectedInfo, savedInfo.value_or(TagLib::RIFF::Info::FieldListMap()));
                 !differing.empty())
                 return fail(Status::UnreadTags,
-                            "a save would not write these fields of its INFO list back as they are: " + joined(differing)
-                                + couldDo);
+                            "a save would not write these fields of its INFO list back as they are: "
+                                + joined(differing) + setAgain);
         }
         const std::optional<Picture> picture = firstPicture(check.ref->file());
         if (picture.has_value() != expectedPicture.has_value() || (picture && picture->data != expectedPicture->data))
             return fail(Status::UnreadTags, "a save would not keep its cover: it would read back "
                                                 + pictureText(picture) + " in place of " + pictureText(expectedPicture)
-                                                + couldDo);
+                                                + ". Nothing was written; set the cover again here (or remove it) "
+                                                  "and save again");
         const std::optional<AudioShape> after = audioShape(check.ref->file());
         if (before && (!after || !sameAudio(*before, *after)))
-            return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
+            return fail(Status::SaveFailed, "cannot save " + target + ": its audio would read otherwise after a save ("
+                                                + audioText(before) + " now, " + audioText(after)
+                                                + " after). Nothing was written; its tags can be edited here "
+                                                  "once an audio program has rewritten the file whole");
     }
     {
         // The audio bytes themselves: a save moves them, never changes them.
@@ -692,7 +760,9 @@ OpenFile::Saved OpenFile::write(bool trial)
         if (const auto ranges = audioRanges(in.get(), m_container)) {
             const auto savedRanges = audioRanges(saved.get(), m_container);
             if (!savedRanges || !sameAudioBytes(in.get(), *ranges, saved.get(), *savedRanges))
-                return fail(Status::SaveFailed, "the saved copy of " + target + " reads back other audio");
+                return fail(Status::SaveFailed, "cannot save " + target + ": a save of its tags would change its "
+                                                    "audio bytes. Nothing was written; its tags can be edited here "
+                                                    "once an audio program has rewritten the file whole");
         }
         // The values of an ID3v1 tag that the tags the user sees lack (or
         // hold otherwise) are overwritten by a save: kept only where the

@@ -150,6 +150,9 @@ private:
     Identity m_identity;
     Container m_container = Container::Unknown;
     std::set<std::string> m_changedKeys;
+    // An MP3's APEv2 tag as a save would write it when it was read: a save
+    // writes the tag only when it was changed since.
+    std::string m_heldApe;
     // The stream outlives TagLib's file object, which reads through it.
     std::unique_ptr<SwitchableStream> m_stream;
     std::unique_ptr<TagLib::FileRef> m_ref;

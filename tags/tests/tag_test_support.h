@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -175,6 +176,74 @@ inline QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const
     };
     return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4) + QByteArray(28, '\0')
         + QByteArray(1, '\0') + QByteArray(1, char(track)) + QByteArray(1, char(genre));
+}
+
+// An APEv2 tag (header, items, footer) of UTF-8 text items, in that order,
+// their names as given.
+inline QByteArray apeTag(const QList<std::pair<QByteArray, QByteArray>> &items)
+{
+    const auto le32 = [](quint32 n) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(n, b.data());
+        return b;
+    };
+    QByteArray body;
+    for (const auto &[key, value] : items)
+        body += le32(quint32(value.size())) + le32(0) + key + QByteArray(1, '\0') + value;
+    const auto frame = [&](quint32 flags) {
+        return QByteArray("APETAGEX") + le32(2000) + le32(quint32(body.size() + 32)) + le32(quint32(items.size()))
+            + le32(flags) + QByteArray(8, '\0');
+    };
+    return frame(0xA0000000u) + body + frame(0x80000000u);
+}
+
+// A Lyrics3v2 block of those fields (a three-letter name and its text).
+inline QByteArray lyrics3v2(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray body("LYRICSBEGIN");
+    for (const auto &[name, text] : fields)
+        body += name + QByteArray::number(text.size()).rightJustified(5, '0') + text;
+    return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// An extended "TAG+" block (227 bytes, before an ID3v1 tag) holding the
+// letters of the title, artist and album after the ID3v1 field's 30.
+inline QByteArray tagPlus(const QByteArray &title, const QByteArray &artist, const QByteArray &album)
+{
+    const auto field = [](const QByteArray &value) {
+        const QByteArray rest = value.mid(30, 60);
+        return rest + QByteArray(60 - rest.size(), '\0');
+    };
+    return "TAG+" + field(title) + field(artist) + field(album) + QByteArray(1, '\0') + QByteArray("Chillout")
+        + QByteArray(22, '\0') + QByteArray("000:10") + QByteArray("003:20");
+}
+
+// The APEv2 tag of an MP3 (before its ID3v1 tag, if any), read by hand:
+// each item's bytes (size, flags, name, value) by its name; the tag's own
+// bytes, header to footer, under "". Empty when there is none.
+inline QMap<QByteArray, QByteArray> apeItems(const QByteArray &file)
+{
+    QMap<QByteArray, QByteArray> items;
+    const qsizetype end = file.right(128).startsWith("TAG") ? file.size() - 128 : file.size();
+    if (end < 32 || file.mid(end - 32, 8) != "APETAGEX")
+        return items;
+    const quint32 size = qFromLittleEndian<quint32>(file.constData() + end - 20);
+    const quint32 count = qFromLittleEndian<quint32>(file.constData() + end - 16);
+    const bool header = (qFromLittleEndian<quint32>(file.constData() + end - 12) & 0x80000000u) != 0;
+    if (size < 32 || qsizetype(size) > end)
+        return items;
+    qsizetype at = end - qsizetype(size);
+    items.insert(QByteArray(), file.mid(at - (header ? 32 : 0), qsizetype(size) + (header ? 32 : 0)));
+    for (quint32 i = 0; i < count && at + 8 < end - 32; ++i) {
+        const quint32 length = qFromLittleEndian<quint32>(file.constData() + at);
+        const qsizetype name = at + 8;
+        const qsizetype zero = file.indexOf('\0', name);
+        if (zero < 0 || zero + 1 + qsizetype(length) > end - 32)
+            break;
+        items.insert(file.mid(name, zero - name), file.mid(at, zero + 1 + qsizetype(length) - at));
+        at = zero + 1 + qsizetype(length);
+    }
+    return items;
 }
 
 // The declared size of a WAV ("data") or AIFF ("SSND") file's chunk of
@@ -661,6 +730,35 @@ except Exception as e:
     print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
 )";
     // Debian's interpreter, where python3-mutagen is installed.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                             : QStringLiteral("python3");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return "{\"error\": \"python3 did not run\"}";
+    return process.readAllStandardOutput().trimmed();
+}
+
+// The APEv2 tag of the file as python3-mutagen reads it: a JSON object of
+// each item's name to its text (a binary item: its size); {} when it has
+// none; or {"error": why}.
+inline QByteArray mutagenApeView(const QString &path)
+{
+    static const char script[] = R"(
+import json, sys
+try:
+    import mutagen.apev2
+    try:
+        tag = mutagen.apev2.APEv2(sys.argv[1])
+    except mutagen.apev2.APENoHeaderError:
+        tag = {}
+    view = {}
+    for k, v in tag.items():
+        view[k] = str(v) if v.kind == mutagen.apev2.TEXT else "%d bytes" % len(v.value)
+    print(json.dumps(view, sort_keys=True))
+except Exception as e:
+    print(json.dumps({"error": "%s: %s" % (type(e).__name__, e)}))
+)";
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                              : QStringLiteral("python3");
     QProcess process;

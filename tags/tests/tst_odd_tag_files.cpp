@@ -164,6 +164,10 @@ QString makeOddFile(const QString &dir, const QString &kind)
                                          + QByteArray("\x00" "Note\x00" "a note", 12) + QByteArray(1, '!')});
     } else if (kind == u"ID3v1 album other than the ID3v2 album") {
         bytes = mp3 + odd::id3v1("Tone mp3", "First Artist;Second Artist", "Another Album", "2021", 2, 255);
+    } else if (kind == u"WavPack ID3v1 album other than the APEv2 album") {
+        extension = QStringLiteral("wv");
+        bytes = readAll(testsupport::fixture(QStringLiteral("tone.wv")))
+            + odd::id3v1("Tone wv", "First Artist", "Another Album", "2021", 0, 255);
     } else if (kind == u"ID3v2.2 comments in two languages") {
         const auto comment = [](const QByteArray &language, const QByteArray &value) {
             return odd::frame22("COM", QByteArray(1, '\0') + language + QByteArray(1, '\0') + value);
@@ -194,6 +198,31 @@ QString makeOddFile(const QString &dir, const QString &kind)
     const QString path = dir + QStringLiteral("/odd.") + extension;
     return writeAll(path, bytes) ? path : QString();
 }
+
+// An MP3 of the tone's audio and the tag blocks layout names ("ID3v2",
+// "APEv2", "ID3v1", in that order in the file), each holding the same title,
+// artist, album and year as taggers write them (APEv2 items named in mixed
+// case).
+QString makeTaggedMp3(const QString &dir, const QString &layout)
+{
+    const QByteArray mp3 = readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
+    const auto t = [](const QByteArray &id, const QByteArray &value) { return odd::frame23(id, odd::text(value)); };
+    QByteArray bytes;
+    if (layout.contains(u"ID3v2"))
+        bytes += odd::id3v23Tag({t("TIT2", "Latin Title"), t("TPE1", "Latin Artist"), t("TALB", "Latin Album"),
+                                 t("TYER", "1999")},
+                                64);
+    bytes += odd::id3v23(mp3).rest;
+    if (layout.contains(u"APEv2"))
+        bytes += odd::apeTag({{"Title", "Latin Title"}, {"Artist", "Latin Artist"}, {"Album", "Latin Album"},
+                              {"Year", "1999"}, {"Catalog", "CAT-7"}});
+    if (layout.contains(u"ID3v1"))
+        bytes += odd::id3v1("Latin Title", "Latin Artist", "Latin Album", "1999", 0, 255);
+    const QString path = dir + QStringLiteral("/tagged.mp3");
+    return writeAll(path, bytes) ? path : QString();
+}
+
+QJsonObject mutagenApe(const QString &path) { return QJsonDocument::fromJson(mutagenApeView(path)).object(); }
 
 // Messages of the running test, as logged.
 QMutex g_logLock;
@@ -237,7 +266,7 @@ private slots:
             << "empty TCOP after the title" << false << "after an empty TCOP frame";
         // Every save fails its read-back: told at open as the save tells it.
         QTest::newRow("MP3, a grouped ID3v2.3 frame")
-            << "grouped ID3v2.3 frame" << false << "a save would not write its tags back as they are: LABEL \"";
+            << "grouped ID3v2.3 frame" << false << "a save would not write its tags back as they are: LABEL: written as \"";
         // What the unread bytes are, told.
         QTest::newRow("MP3, ID3v2.4 footer taken from a TCON frame")
             << "ID3v2.4 footer over a TCON frame" << false
@@ -686,6 +715,278 @@ private slots:
             tag.replace(3, 30, QByteArray("Changed title") + QByteArray(17, '\0'));
             QCOMPARE(readAll(path).right(128).toHex(' '), tag.toHex(' '));
         }
+    }
+
+    // An MP3 of several tag blocks: an edited key is written into each of
+    // them (a file without an ID3v2 tag gets one, of the values it
+    // showed), and everything else stays: the APEv2 items of the other keys
+    // byte for byte, the edited one under its own name, the other fields of
+    // the ID3v1 tag byte for byte; as python3-mutagen and the raw bytes of
+    // each block show.
+    void writesEditsIntoEveryTag_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("key");
+        // The APEv2 item, ID3v2 frame and ID3v1 field offset of the key.
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<int>("field");
+        QTest::newRow("ID3v2, APEv2 and ID3v1: album")
+            << "ID3v2 APEv2 ID3v1" << "ALBUM" << QByteArray("Album") << "TALB" << 63;
+        QTest::newRow("ID3v2, APEv2 and ID3v1: year")
+            << "ID3v2 APEv2 ID3v1" << "DATE" << QByteArray("Year") << "TDRC" << 93;
+        QTest::newRow("APEv2 and ID3v1: title") << "APEv2 ID3v1" << "TITLE" << QByteArray("Title") << "TIT2" << 3;
+        QTest::newRow("APEv2 and ID3v1: album") << "APEv2 ID3v1" << "ALBUM" << QByteArray("Album") << "TALB" << 63;
+        QTest::newRow("APEv2 only: title") << "APEv2" << "TITLE" << QByteArray("Title") << "TIT2" << -1;
+    }
+    void writesEditsIntoEveryTag()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, item);
+        QFETCH(QString, frame);
+        QFETCH(int, field);
+        const QString value = key == u"DATE" ? QStringLiteral("2004") : QStringLiteral("New ") + key.toLower();
+        QTemporaryDir dir;
+        const QString path = makeTaggedMp3(dir.path(), layout);
+        QVERIFY(!path.isEmpty());
+        const QByteArray bytes = readAll(path);
+        const QMap<QByteArray, QByteArray> itemsBefore = odd::apeItems(bytes);
+        QVERIFY(itemsBefore.contains(item));
+        const QByteArray id3v1Before = layout.contains(u"ID3v1") ? bytes.right(128) : QByteArray();
+        QJsonObject apeExpected = mutagenApe(path);
+        QVERIFY2(apeExpected.contains(QString::fromLatin1(item)), QJsonDocument(apeExpected).toJson().constData());
+
+        PropertyMap shown;
+        {
+            TagWriter writer(path);
+            shown = testsupport::waitFor(writer.getProperties());
+            QCOMPARE(shown.value(QStringLiteral("ALBUM")), QStringList{QStringLiteral("Latin Album")});
+            try {
+                const SaveCheck check = testsupport::waitFor(writer.checkSave());
+                QVERIFY2(check.refused == SaveCheck::Refused::None, qPrintable(check.reason));
+                testsupport::waitFor(writer.setProperty(key, {value}));
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        const QByteArray saved = readAll(path);
+        // ID3v2: the new value; the values shown beside it.
+        const QJsonObject id3 = mutagen(path);
+        QCOMPARE(id3.value(frame).toString(), value);
+        const QList<std::pair<QString, QString>> frames{{"TIT2", "TITLE"}, {"TPE1", "ARTIST"}, {"TALB", "ALBUM"}};
+        for (const auto &[id, property] : frames) {
+            if (property != key)
+                QCOMPARE(id3.value(id).toString(), shown.value(property).value(0));
+        }
+        // APEv2 as the independent reader sees it: the edited item, the
+        // others as they were.
+        apeExpected[QString::fromLatin1(item)] = value;
+        QCOMPARE(mutagenApe(path), apeExpected);
+        // APEv2 bytes: each other item byte for byte, the edited one under
+        // its name with the new value.
+        const QMap<QByteArray, QByteArray> itemsAfter = odd::apeItems(saved);
+        QCOMPARE(itemsAfter.keys(), itemsBefore.keys());
+        for (auto it = itemsBefore.cbegin(); it != itemsBefore.cend(); ++it) {
+            if (!it.key().isEmpty() && it.key() != item)
+                QCOMPARE(itemsAfter.value(it.key()).toHex(' '), it.value().toHex(' '));
+        }
+        QVERIFY2(itemsAfter.value(item).endsWith(item + QByteArray(1, '\0') + value.toUtf8()),
+                 itemsAfter.value(item).constData());
+        // ID3v1: the edited field, every other byte as it was.
+        if (field >= 0) {
+            QByteArray expected = id3v1Before;
+            const QByteArray text = value.toLatin1();
+            const qsizetype length = field == 93 ? 4 : 30;
+            expected.replace(field, length, text + QByteArray(length - text.size(), '\0'));
+            QCOMPARE(saved.right(128).toHex(' '), expected.toHex(' '));
+        } else {
+            QVERIFY(!saved.right(128).startsWith("TAG"));
+        }
+        // What the program shows.
+        TagWriter reader(path);
+        shown[key] = QStringList{value};
+        QCOMPARE(testsupport::waitFor(reader.getProperties()), shown);
+    }
+
+    // The cover of an MP3 without an ID3v2 tag: the check at open lets it
+    // be changed, and a cover save puts an ID3v2 tag of the picture and the
+    // values the file showed before every byte the file held (its audio,
+    // APEv2 and ID3v1 tags byte for byte); the program shows what it
+    // showed, and the cover.
+    void takesACoverWithoutAnId3v2Tag_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("ID3v1 only") << "ID3v1";
+        QTest::newRow("APEv2 and ID3v1") << "APEv2 ID3v1";
+        QTest::newRow("APEv2 only") << "APEv2";
+    }
+    void takesACoverWithoutAnId3v2Tag()
+    {
+        QFETCH(QString, layout);
+        QTemporaryDir dir;
+        const QString path = makeTaggedMp3(dir.path(), layout);
+        QVERIFY(!path.isEmpty());
+        const QByteArray bytes = readAll(path);
+        const QJsonObject apeBefore = mutagenApe(path);
+        PropertyMap shown;
+        {
+            TagWriter writer(path);
+            shown = testsupport::waitFor(writer.getProperties());
+            QCOMPARE(shown.value(QStringLiteral("ALBUM")), QStringList{QStringLiteral("Latin Album")});
+            try {
+                const SaveCheck check = testsupport::waitFor(writer.checkSave());
+                QVERIFY2(check.refused == SaveCheck::Refused::None, qPrintable(check.reason));
+                testsupport::waitFor(writer.setCover(smallCover()));
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        // An ID3v2 tag, then the file as it was.
+        const QByteArray saved = readAll(path);
+        QVERIFY(saved.startsWith("ID3"));
+        const qsizetype tagSize = 10 + odd::fromSyncsafe(saved, 6);
+        QCOMPARE(QCryptographicHash::hash(saved.mid(tagSize), QCryptographicHash::Sha256).toHex(),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(mutagenApe(path), apeBefore);
+        // The ID3v2 tag: the picture and the values shown.
+        const QJsonObject id3 = mutagen(path);
+        const QStringList keys = id3.keys();
+        QVERIFY2(std::any_of(keys.begin(), keys.end(), [](const QString &k) { return k.startsWith(u"APIC"); }),
+                 QJsonDocument(id3).toJson().constData());
+        QCOMPARE(id3.value(QStringLiteral("TIT2")).toString(), QStringLiteral("Latin Title"));
+        QCOMPARE(id3.value(QStringLiteral("TPE1")).toString(), QStringLiteral("Latin Artist"));
+        QCOMPARE(id3.value(QStringLiteral("TALB")).toString(), QStringLiteral("Latin Album"));
+        TagWriter reader(path);
+        QCOMPARE(testsupport::waitFor(reader.getProperties()), shown);
+        const auto picture = testsupport::waitFor(reader.getCover());
+        QVERIFY(picture.has_value());
+        QCOMPARE(picture->data, smallCover().data);
+    }
+
+    // The blocks beside an MP3's ID3v1 tag that hold the whole title,
+    // artist and album (a Lyrics3v2 block, before an APEv2 tag or not, and a
+    // "TAG+" block): an edit of one of them is written into them too, every
+    // other byte of them stays; the ID3v1 field holds the first 30 letters.
+    void writesLongValuesBesideId3v1_data()
+    {
+        QTest::addColumn<QString>("block");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Lyrics3v2 before ID3v1: title") << "Lyrics3v2" << "TITLE";
+        QTest::newRow("Lyrics3v2 before APEv2 and ID3v1: album") << "Lyrics3v2 APEv2" << "ALBUM";
+        QTest::newRow("TAG+ before ID3v1: artist") << "TAG+" << "ARTIST";
+    }
+    void writesLongValuesBesideId3v1()
+    {
+        QFETCH(QString, block);
+        QFETCH(QString, key);
+        const QByteArray title("A Latin Title Much Longer Than Thirty Letters");
+        const QByteArray artist("A Latin Artist Much Longer Than Thirty Letters");
+        const QByteArray album("A Latin Album Much Longer Than Thirty Letters");
+        const QByteArray value = "A New " + key.toLatin1().toLower() + " Also Longer Than Thirty Letters, Much";
+        const QList<std::pair<QByteArray, QByteArray>> lyricsFields{
+            {"IND", "10"}, {"LYR", "[00:01]la la"}, {"ETT", title}, {"EAR", artist}, {"EAL", album}};
+        const QByteArray mp3 = readAll(testsupport::fixture(QStringLiteral("tone.mp3")));
+        const auto t = [](const QByteArray &id, const QByteArray &text) { return odd::frame23(id, odd::text(text)); };
+        const QByteArray id3v2 = odd::id3v23Tag({t("TIT2", title), t("TPE1", artist), t("TALB", album)}, 64);
+        const QByteArray extension = block == u"TAG+" ? odd::tagPlus(title, artist, album) : odd::lyrics3v2(lyricsFields);
+        const QByteArray ape = block.contains(u"APEv2")
+            ? odd::apeTag({{"Title", title}, {"Artist", artist}, {"Album", album}})
+            : QByteArray();
+        const QByteArray id3v1 = odd::id3v1(title, artist, album, "1999", 0, 255);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/long.mp3");
+        QVERIFY(writeAll(path, id3v2 + odd::id3v23(mp3).rest + extension + ape + id3v1));
+        {
+            TagWriter writer(path);
+            try {
+                const SaveCheck check = testsupport::waitFor(writer.checkSave());
+                QVERIFY2(check.refused == SaveCheck::Refused::None, qPrintable(check.reason));
+                testsupport::waitFor(writer.setProperty(key, {QString::fromLatin1(value)}));
+                testsupport::waitFor(writer.save());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        const QString frame = key == u"TITLE" ? QStringLiteral("TIT2") : key == u"ARTIST" ? QStringLiteral("TPE1")
+                                                                                         : QStringLiteral("TALB");
+        QCOMPARE(mutagen(path).value(frame).toString(), QString::fromLatin1(value));
+        const QByteArray saved = readAll(path);
+        // ID3v1: the first 30 letters of the new value, the rest as it was.
+        const qsizetype field = key == u"TITLE" ? 3 : key == u"ARTIST" ? 33 : 63;
+        QByteArray expectedId3v1 = id3v1;
+        expectedId3v1.replace(field, 30, value.left(30));
+        QCOMPARE(saved.right(128).toHex(' '), expectedId3v1.toHex(' '));
+        // The block: the new value in the edited key's field, every other
+        // byte as it was.
+        QByteArray expected;
+        if (block == u"TAG+") {
+            expected = odd::tagPlus(key == u"TITLE" ? value : title, key == u"ARTIST" ? value : artist,
+                                    key == u"ALBUM" ? value : album);
+        } else {
+            QList<std::pair<QByteArray, QByteArray>> fields = lyricsFields;
+            const QByteArray name = key == u"TITLE" ? "ETT" : key == u"ARTIST" ? "EAR" : "EAL";
+            for (auto &[id, text] : fields) {
+                if (id == name)
+                    text = value;
+            }
+            expected = odd::lyrics3v2(fields);
+        }
+        const qsizetype end = saved.size() - 128 - odd::apeItems(saved).value(QByteArray()).size();
+        if (!ape.isEmpty()) {
+            const QByteArray apeValue = odd::apeItems(saved).value(key == u"ALBUM" ? "Album" : "Title");
+            QVERIFY2(apeValue.endsWith(key == u"ALBUM" ? value : title), apeValue.constData());
+        }
+        QCOMPARE(saved.mid(end - expected.size(), expected.size()), expected);
+    }
+
+    // A save refused for a value the user did not edit: the reason names
+    // the value, what a save would make of it, and what the user can do; at
+    // open as at the save. The file stays byte for byte.
+    void namesTheValuesOfARefusal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("reason");
+        QTest::newRow("WavPack, an ID3v1 album other than the APEv2 album")
+            << "WavPack ID3v1 album other than the APEv2 album"
+            << QStringList{"ALBUM \"Another Album\" (a save would write \"Fixture Album\")",
+                           "ARTIST \"First Artist\" (a save would write \"First Artist;Second Artist\")",
+                           "Nothing was written; set those values here"};
+    }
+    void namesTheValuesOfARefusal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, reason);
+        QTemporaryDir dir;
+        const QString path = makeOddFile(dir.path(), kind);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileHash(path);
+        QString atOpen;
+        QString atSave;
+        {
+            TagWriter writer(path);
+            const SaveCheck check = testsupport::waitFor(writer.checkSave());
+            QCOMPARE(check.refused, SaveCheck::Refused::Tags);
+            atOpen = check.reason;
+            testsupport::waitFor(writer.setProperty(QStringLiteral("TITLE"), {QStringLiteral("Changed title")}));
+            try {
+                testsupport::waitFor(writer.save());
+                atSave = QStringLiteral("saved");
+            } catch (const UnreadTagsException &e) {
+                atSave = QString::fromUtf8(e.what());
+            }
+            testsupport::waitFor(writer.dispose());
+        }
+        for (const QString &part : reason) {
+            QVERIFY2(atOpen.contains(part), qPrintable(atOpen));
+            QVERIFY2(atSave.contains(part), qPrintable(atSave));
+        }
+        QCOMPARE(fileHash(path), before);
     }
 
     // Frames that ID3v2.4 has no place for go with a save (written as

@@ -354,7 +354,7 @@ private slots:
                                                 : Localization::instance().TAG_EDITOR_LOCKED_UNKNOWN_AUDIO_LENGTH);
         QVERIFY2(editor->lockedDetail().startsWith(kind == u"mp3"       ? u"Its ID3v2 tag holds"
                                                    : kind == u"grouped" ? u"A save would not write its tags back as they "
-                                                                          u"are: LABEL \""
+                                                                          u"are: LABEL: written as \""
                                                                         : u"The WAV file's \"data\""),
                  qPrintable(editor->lockedDetail()));
         QVERIFY(editor->coverLocked());
