@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using namespace std::chrono;
@@ -54,6 +55,47 @@ Playable playableOf(const QString &path)
     const QByteArray bytes = platform::rawFileAddressPath(path);
     playable.title = QFile::decodeName(bytes.mid(bytes.lastIndexOf('/') + 1));
     return playable;
+}
+
+// Text in Windows-1252, the legacy 8-bit encoding of lists written on
+// Windows: Latin-1 with printable characters in 0x80-0x9F (the five codes it
+// leaves unassigned keep Latin-1's control characters).
+QString fromWindows1252(const QByteArray &bytes)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+// A path of a Windows drive ("C:\...", "C:/...") or share ("\\server\..."):
+// no place on this machine.
+bool isWindowsAbsolute(const QByteArray &line)
+{
+    const bool drive = line.size() >= 3 && ((line[0] >= 'A' && line[0] <= 'Z') || (line[0] >= 'a' && line[0] <= 'z'))
+        && line[1] == ':' && (line[2] == '\\' || line[2] == '/');
+    return drive || line.startsWith("\\\\");
+}
+
+// The one spelling of a path that names what it names (links, ".", ".."
+// and repeated slashes resolved); the path itself when it cannot be
+// resolved.
+QByteArray canonicalPath(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return path;
+    QByteArray canonical(resolved);
+    ::free(resolved);
+    return canonical;
 }
 
 MediaPlayer::OpenOptions openOptions()
@@ -667,9 +709,12 @@ Intent::PlaylistEntries Intent::playlistEntries(const QByteArray &playlistPath)
     constexpr qint64 kLargestPlaylist = 64 * 1024 * 1024;
     constexpr int kDeepestNesting = 8;
     PlaylistEntries result;
+    // The lists being read, by their canonical paths: a list named again
+    // while it is read, however spelled, is skipped.
     QList<QByteArray> reading;
     std::function<void(const QByteArray &)> read = [&](const QByteArray &path) {
-        if (reading.contains(path) || reading.size() >= kDeepestNesting)
+        const QByteArray canonical = canonicalPath(path);
+        if (reading.contains(canonical) || reading.size() >= kDeepestNesting)
             return; // a list that names itself, or lists within lists without end
         QFile file(QFile::decodeName(path));
         // (Opened by its bytes: the name may be no UTF-8.)
@@ -683,7 +728,11 @@ Intent::PlaylistEntries Intent::playlistEntries(const QByteArray &playlistPath)
         file.close();
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
-        reading.append(path);
+        // A .m3u8 is UTF-8; a .m3u that is not is in the legacy 8-bit
+        // encoding of the system that wrote it.
+        const QByteArray extension = path.mid(path.lastIndexOf('.') + 1).toUpper();
+        const bool legacy = extension != "M3U8" && !platform::isUtf8(text);
+        reading.append(canonical);
         const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
         for (QByteArray line : text.split('\n')) {
             line = line.trimmed();
@@ -691,24 +740,53 @@ Intent::PlaylistEntries Intent::playlistEntries(const QByteArray &playlistPath)
                 result.segments = true;
             if (line.isEmpty() || line.startsWith('#'))
                 continue;
-            const QString written = QString::fromUtf8(line);
-            QByteArray local;
+            const QString written = legacy ? fromWindows1252(line) : QString::fromUtf8(line);
+            // Where the entry may be, the first place that holds a file or a
+            // folder taken: as written, then (in a legacy list) its text in
+            // this system's encoding; a relative entry then with its
+            // back-slashes as separators.
+            QList<QByteArray> places;
             if (line.startsWith('/')) {
-                local = line;
+                places << line;
+                if (legacy)
+                    places << QFile::encodeName(written);
             } else {
                 const platform::ClassifiedAddress address = platform::locateAddress(written);
                 if (address.kind == platform::AddressKind::Network) {
                     result.entries << address.url.toString();
                     continue;
                 }
-                // An address of the file system, or a path relative to the
-                // playlist's folder.
-                local = address.kind == platform::AddressKind::File || address.kind == platform::AddressKind::Folder
-                            ? address.localPath
-                            : folder + line;
+                if (address.kind == platform::AddressKind::File || address.kind == platform::AddressKind::Folder) {
+                    places << address.localPath;
+                } else {
+                    // A path relative to the playlist's folder.
+                    places << folder + line;
+                    if (legacy)
+                        places << folder + QFile::encodeName(written);
+                    if (line.contains('\\') && !isWindowsAbsolute(line)) {
+                        places << folder + QByteArray(line).replace('\\', '/');
+                        if (legacy)
+                            places << folder + QFile::encodeName(QString(written).replace(u'\\', u'/'));
+                    }
+                }
             }
-            if (platform::localEntry(local) != platform::LocalEntry::File) {
+            QByteArray local;
+            platform::LocalEntry entry = platform::LocalEntry::Missing;
+            for (const QByteArray &place : std::as_const(places)) {
+                entry = platform::localEntry(place);
+                if (entry == platform::LocalEntry::File || entry == platform::LocalEntry::Folder) {
+                    local = place;
+                    break;
+                }
+            }
+            if (local.isEmpty()) {
                 result.missing << written;
+            } else if (entry == platform::LocalEntry::Folder) {
+                // As a launch of the folder queues it.
+                const QStringList files = folderFiles(platform::exactLocalText(local));
+                if (files.isEmpty())
+                    result.silentFolders << written;
+                result.entries << files;
             } else if (isPlaylistFile(local)) {
                 read(local);
             } else {
@@ -734,11 +812,17 @@ QCoro::Task<> Intent::playPlaylistFile(QString path, QByteArray localPath, QStri
     }
     for (const QString &missing : read.missing)
         qCWarning(lcIntent).noquote() << "Intent: play: " + request + QStringLiteral(": no such entry: ") + missing;
-    const qsizetype written = read.entries.size() + read.missing.size();
+    for (const QString &folder : read.silentFolders)
+        qCWarning(lcIntent).noquote() << "Intent: play: " + request + QStringLiteral(": no audio files in the folder: ")
+                                              + folder;
     if (read.entries.isEmpty()) {
-        report(written == 0 ? Kind::NoAudio : Kind::NotFound, request,
-               written == 0 ? QStringLiteral("no entries in the playlist")
-                            : QStringLiteral("none of its %1 entries is there").arg(written));
+        const qsizetype written = read.missing.size() + read.silentFolders.size();
+        if (written == 0)
+            report(Kind::NoAudio, request, QStringLiteral("no entries in the playlist"));
+        else if (read.silentFolders.isEmpty())
+            report(Kind::NotFound, request, QStringLiteral("none of its %1 entries is there").arg(written));
+        else
+            report(Kind::NoAudio, request, QStringLiteral("no audio files in its %1 entries").arg(written));
         co_return;
     }
     QList<Playable> playables;

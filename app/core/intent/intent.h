@@ -106,16 +106,25 @@ public:
     // a "file:" address of bytes that are not UTF-8.
     static QStringList folderFiles(const QString &folder);
     // The entries of a playlist file (M3U): each line that is not empty and
-    // no comment names a file (absolute, or relative to the playlist's
-    // folder), a "file:" address or a network address; a playlist file
-    // named in it is read in its place. Local entries that are not there
-    // (or no regular file) go to missing, as written; the others are named
-    // as classify() names them. A playlist of a live stream's segments
-    // (lines of "#EXT-X-") is no list of tracks: it reads as none.
+    // no comment names a file or a folder (absolute, or relative to the
+    // playlist's folder), a "file:" address or a network address; a
+    // playlist file named in it is read in its place (once: a list named
+    // again while it is being read, by whatever spelling of its path, is
+    // skipped), a folder as its files, as folderFiles() lists them. A .m3u
+    // that is not UTF-8 is in the legacy 8-bit encoding (Windows-1252, a
+    // superset of Latin-1); a .m3u8 is UTF-8. In a relative entry a
+    // back-slash separates folders, as on Windows, unless a file or folder
+    // of that very name is there. Local entries that are not there (or
+    // neither a regular file nor a folder, or a path of a Windows drive)
+    // go to missing, folders without audio files to silentFolders, as
+    // written; the others are named as classify() names them. A playlist
+    // of a live stream's segments (lines of "#EXT-X-") is no list of
+    // tracks: it reads as none.
     struct PlaylistEntries
     {
         QStringList entries;
         QStringList missing;
+        QStringList silentFolders;
         bool segments = false;
     };
     static PlaylistEntries playlistEntries(const QByteArray &playlistPath);

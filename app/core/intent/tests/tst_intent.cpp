@@ -44,6 +44,12 @@ bool copy(const QString &from, const QString &to)
     return QFile::exists(to) || QFile::copy(from, to);
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // An Intent over a coordinator of its own. Coordinators are disposed, never
 // deleted: detached work may still refer to them.
 struct Fixture
@@ -110,6 +116,58 @@ private slots:
         QVERIFY(none.open(QIODevice::WriteOnly));
         none.write("#EXTM3U\nnothing.mp3\n");
         none.close();
+
+        // Lists as users have them, with the files they name beside them.
+        // Written on Windows: back-slashes, CRLF, an absolute entry of a
+        // drive of that machine, and a name that holds a back-slash here.
+        const QString windows = path(QStringLiteral("windows"));
+        QVERIFY(QDir().mkpath(windows + QStringLiteral("/Album One")));
+        QVERIFY(QDir().mkpath(windows + QStringLiteral("/Album Two/Disc 1")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), windows + QStringLiteral("/Album One/01 - Track.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.flac")), windows + QStringLiteral("/Album One/02 - Track.flac")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.wav")), windows + QStringLiteral("/Album Two/Disc 1/03.wav")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), windows + QStringLiteral("/AC\\DC.mp3")));
+        QVERIFY(writeBytes(windows + QStringLiteral("/list.m3u"),
+                           "#EXTM3U\r\n#EXTINF:1,One\r\nAlbum One\\01 - Track.mp3\r\n#EXTINF:1,Two\r\n"
+                           "Album One\\02 - Track.flac\r\n.\\Album Two\\Disc 1\\03.wav\r\nAC\\DC.mp3\r\n"
+                           "C:\\Music\\Gone\\04.mp3\r\n"));
+        // In the legacy 8-bit encoding (Latin-1, Windows-1252), beside files
+        // named in UTF-8; the same bytes in a .m3u8 are UTF-8, and a valid
+        // UTF-8 .m3u is UTF-8.
+        const QString legacy = path(QStringLiteral("legacy"));
+        QVERIFY(QDir().mkpath(legacy));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), legacy + QStringLiteral("/Caf\u00e9.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), legacy + QStringLiteral("/Plain.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.flac")), legacy + QStringLiteral("/Don\u2019t \u20ac.flac")));
+        QVERIFY(writeBytes(legacy + QStringLiteral("/latin.m3u"),
+                           "#EXTM3U\r\nCaf\xe9.mp3\r\nPlain.mp3\r\nDon\x92t \x80.flac\r\n"));
+        QVERIFY(writeBytes(legacy + QStringLiteral("/latin.m3u8"), "#EXTM3U\r\nCaf\xe9.mp3\r\nPlain.mp3\r\n"));
+        QVERIFY(writeBytes(legacy + QStringLiteral("/utf8.m3u"), "Don\xe2\x80\x99t \xe2\x82\xac.flac\nCaf\xc3\xa9.mp3\n"));
+        // Naming folders: one of audio files (and what a folder launch
+        // skips), one without any.
+        const QString folders = path(QStringLiteral("folders"));
+        QVERIFY(QDir().mkpath(folders + QStringLiteral("/F20/sub")));
+        QVERIFY(QDir().mkpath(folders + QStringLiteral("/silent")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), folders + QStringLiteral("/one.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), folders + QStringLiteral("/F20/b 10.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.flac")), folders + QStringLiteral("/F20/B 2.flac")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.wav")), folders + QStringLiteral("/F20/sub/deep.wav")));
+        QVERIFY(writeBytes(folders + QStringLiteral("/F20/notes.txt"), "not audio\n"));
+        QVERIFY(writeBytes(folders + QStringLiteral("/only.m3u"), "F20\n"));
+        QVERIFY(writeBytes(folders + QStringLiteral("/mixed.m3u"),
+                           "one.mp3\r\nsilent\r\n" + QFile::encodeName(folders) + "/F20/\r\none.mp3\r\n"));
+        QVERIFY(writeBytes(folders + QStringLiteral("/silent.m3u"), "silent\n"));
+        // Naming itself (and its folder's other list naming it) by other
+        // spellings of its path.
+        const QString self = path(QStringLiteral("self"));
+        QVERIFY(QDir().mkpath(self));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), self + QStringLiteral("/a.mp3")));
+        QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.flac")), self + QStringLiteral("/b.flac")));
+        QVERIFY(writeBytes(self + QStringLiteral("/list.m3u"),
+                           "a.mp3\n./list.m3u\n" + QFile::encodeName(self) + "/list.m3u\n"
+                               + QUrl::fromLocalFile(self + QStringLiteral("/list.m3u")).toEncoded() + "\n../self/list.m3u\n"
+                               + QFile::encodeName(self) + "//./list.m3u\nother.m3u\nb.flac\n"));
+        QVERIFY(writeBytes(self + QStringLiteral("/other.m3u"), ".\\list.m3u\n" + QFile::encodeName(self) + "/./list.m3u\n"));
 
         m_backslashFile = path(QStringLiteral("AC\\DC.mp3"));
         QVERIFY(copy(testsupport::fixture(QStringLiteral("tone.mp3")), m_backslashFile));
@@ -249,6 +307,47 @@ private slots:
         QTest::newRow("playlist file with no entry there")
             << lists + QStringLiteral("/none.m3u") << QStringList() << QStringList()
             << QStringLiteral("Intent: play: .*/none.m3u: no such entry: nothing.mp3");
+        // Written on Windows: back-slashes are separators unless a file has
+        // that very name; a drive's absolute path is not on this machine.
+        const QString windows = path(QStringLiteral("windows"));
+        QTest::newRow("playlist file written on Windows")
+            << windows + QStringLiteral("/list.m3u")
+            << QStringList{windows + QStringLiteral("/Album One/01 - Track.mp3"),
+                           windows + QStringLiteral("/Album One/02 - Track.flac"),
+                           windows + QStringLiteral("/Album Two/Disc 1/03.wav"), windows + QStringLiteral("/AC\\DC.mp3")}
+            << QStringList{"01 - Track.mp3", "02 - Track.flac", "03.wav", "AC\\DC.mp3"}
+            << QStringLiteral("Intent: play: .*/list.m3u: no such entry: C:\\\\Music\\\\Gone\\\\04.mp3$");
+        const QString legacy = path(QStringLiteral("legacy"));
+        const QStringList legacyQueue{legacy + QStringLiteral("/Caf\u00e9.mp3"), legacy + QStringLiteral("/Plain.mp3"),
+                                      legacy + QStringLiteral("/Don\u2019t \u20ac.flac")};
+        QTest::newRow("playlist file in Latin-1 (Windows-1252)")
+            << legacy + QStringLiteral("/latin.m3u") << legacyQueue
+            << QStringList{QStringLiteral("Caf\u00e9.mp3"), "Plain.mp3", QStringLiteral("Don\u2019t \u20ac.flac")}
+            << QString();
+        QTest::newRow("playlist file in UTF-8")
+            << legacy + QStringLiteral("/utf8.m3u") << QStringList{legacyQueue.at(2), legacyQueue.at(0)}
+            << QStringList{QStringLiteral("Don\u2019t \u20ac.flac"), QStringLiteral("Caf\u00e9.mp3")} << QString();
+        QTest::newRow("M3U8 file: UTF-8 always")
+            << legacy + QStringLiteral("/latin.m3u8") << QStringList{legacyQueue.at(1)} << QStringList{"Plain.mp3"}
+            << QStringLiteral("Intent: play: .*/latin.m3u8: no such entry: Caf\ufffd.mp3");
+        // A folder entry: the folder's files as its launch queues them.
+        const QString folders = path(QStringLiteral("folders"));
+        const QStringList f20{folders + QStringLiteral("/F20/B 2.flac"), folders + QStringLiteral("/F20/b 10.mp3")};
+        QTest::newRow("playlist file of a folder")
+            << folders + QStringLiteral("/only.m3u") << f20 << QStringList{"B 2.flac", "b 10.mp3"} << QString();
+        QTest::newRow("playlist file of files and folders")
+            << folders + QStringLiteral("/mixed.m3u")
+            << QStringList{folders + QStringLiteral("/one.mp3"), f20.at(0), f20.at(1), folders + QStringLiteral("/one.mp3")}
+            << QStringList{"one.mp3", "B 2.flac", "b 10.mp3", "one.mp3"}
+            << QStringLiteral("Intent: play: .*/mixed.m3u: no audio files in the folder: silent");
+        const QString self = path(QStringLiteral("self"));
+        QTest::newRow("playlist file naming itself")
+            << self + QStringLiteral("/list.m3u") << QStringList{self + QStringLiteral("/a.mp3"), self + QStringLiteral("/b.flac")}
+            << QStringList{"a.mp3", "b.flac"} << QString();
+        QTest::newRow("playlist file named by another spelling")
+            << QUrl::fromLocalFile(self + QStringLiteral("/./list.m3u")).toString()
+            << QStringList{self + QStringLiteral("/a.mp3"), self + QStringLiteral("/b.flac")}
+            << QStringList{"a.mp3", "b.flac"} << QString();
         QTest::newRow("relative path") << QStringLiteral("b.mp3") << QStringList() << QStringList()
                                        << QStringLiteral("Intent: play: Refused: b.mp3: .*");
         QTest::newRow("libmpv's own scheme") << QStringLiteral("av://lavfi:sine") << QStringList() << QStringList()
@@ -342,6 +441,8 @@ private slots:
         QTest::newRow("100,000 characters") << QStringLiteral("/") + QString(100000, u'a') << Kind::TooLong;
         QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:9/radio/stream.mp3") << Kind::OpenFailed;
         QTest::newRow("not audio") << path(QStringLiteral("text.mp3")) << Kind::OpenFailed;
+        QTest::newRow("playlist file of a folder without audio") << path(QStringLiteral("folders/silent.m3u"))
+                                                                 << Kind::NoAudio;
     }
 
     void failuresAreReported()

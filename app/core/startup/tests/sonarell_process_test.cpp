@@ -1337,6 +1337,110 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // Playlist files as users have them, with the files they name beside
+    // them, launched, handed over to the running program or opened over the
+    // bus: their files are queued and stored. (Before, a list written on
+    // Windows, back-slashes and CRLF, played nothing; a Latin-1 one lost
+    // its accented entries; a folder in a list was "no such entry"; a list
+    // naming itself by another spelling queued its files many times.)
+    void playlistFilesAsUsersHaveThem_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("queue"); // below the music folder
+        const QStringList albumOne{QStringLiteral("Album One/01 - One.wav"), QStringLiteral("Album One/02 - Two.wav")};
+        QTest::newRow("written on Windows, launched") << "launch" << "windows.m3u" << albumOne;
+        QTest::newRow("written on Windows, handed over") << "hand-over" << "windows.m3u" << albumOne;
+        QTest::newRow("written on Windows, OpenUri") << "OpenUri" << "windows.m3u" << albumOne;
+        QTest::newRow("Latin-1, handed over")
+            << "hand-over" << "latin.m3u" << QStringList{QStringLiteral("Album Two/Caf\u00e9.wav"), albumOne.at(0)};
+        QTest::newRow("a folder, OpenUri")
+            << "OpenUri" << "folder.m3u" << QStringList{QStringLiteral("F20/1.wav"), QStringLiteral("F20/2.wav")};
+        QTest::newRow("naming itself, launched") << "launch" << "self.m3u" << albumOne;
+    }
+
+    void playlistFilesAsUsersHaveThem()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, list);
+        QFETCH(QStringList, queue);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus, environment);
+        QVERIFY(!address.isEmpty());
+
+        const QString music = dir.filePath(QStringLiteral("lists"));
+        for (const QString &folder : {QStringLiteral("Album One"), QStringLiteral("Album Two"), QStringLiteral("F20")})
+            QVERIFY(QDir().mkpath(music + QLatin1Char('/') + folder));
+        for (const QString &name : {QStringLiteral("Album One/01 - One.wav"), QStringLiteral("Album One/02 - Two.wav"),
+                                    QStringLiteral("Album Two/Caf\u00e9.wav"), QStringLiteral("F20/1.wav"),
+                                    QStringLiteral("F20/2.wav")})
+            QVERIFY(writeSilentWav(music + QLatin1Char('/') + name, 60));
+        const QByteArray self = QFile::encodeName(music + QStringLiteral("/self.m3u"));
+        const QList<std::pair<QString, QByteArray>> lists{
+            {QStringLiteral("windows.m3u"),
+             "#EXTM3U\r\n#EXTINF:60,One\r\nAlbum One\\01 - One.wav\r\n#EXTINF:60,Two\r\nAlbum One\\02 - Two.wav\r\n"},
+            {QStringLiteral("latin.m3u"), "#EXTM3U\r\nAlbum Two\\Caf\xe9.wav\r\nAlbum One\\01 - One.wav\r\n"},
+            {QStringLiteral("folder.m3u"), "F20\n"},
+            {QStringLiteral("self.m3u"), "Album One/01 - One.wav\n./self.m3u\n" + self + "\nfile://" + self
+                                             + "\nAlbum One/02 - Two.wav\n"},
+        };
+        for (const auto &[name, text] : lists) {
+            QFile file(music + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        }
+        const QString path = music + QLatin1Char('/') + list;
+        QStringList expected;
+        for (const QString &name : std::as_const(queue))
+            expected << music + QLatin1Char('/') + name;
+
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, way == QLatin1String("launch") ? QStringList{path} : QStringList{}));
+        if (way != QLatin1String("launch")) {
+            QVERIFY2(QTest::qWaitFor([&] { return output.contains("Intent: play: Play: null."); }, 60000),
+                     output.right(3000).constData());
+        }
+        if (way == QLatin1String("hand-over")) {
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {path});
+            QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+        } else if (way == QLatin1String("OpenUri")) {
+            QProcess call;
+            call.start(QStringLiteral("gdbus"),
+                       {QStringLiteral("call"), QStringLiteral("--address"), address, QStringLiteral("--dest"),
+                        QStringLiteral("org.mpris.MediaPlayer2.sonarell"), QStringLiteral("--object-path"),
+                        QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("--method"),
+                        QStringLiteral("org.mpris.MediaPlayer2.Player.OpenUri"),
+                        QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+            QVERIFY(call.waitForFinished(30000));
+            QVERIFY2(call.exitCode() == 0, call.readAllStandardError().constData());
+        }
+        // The first queue stored, or the list's open reported as failed.
+        QStringList stored;
+        const bool settled = QTest::qWaitFor([&] {
+            stored = urisOf(storedPlaybackState(config));
+            return !stored.isEmpty() || output.contains("intentPlayOnFailure: ");
+        }, 60000);
+        QVERIFY2(settled, output.right(3000).constData());
+        QVERIFY2(stored == expected, qPrintable(QStringLiteral("%1 items stored: %2\n")
+                                                    .arg(stored.size())
+                                                    .arg(stored.mid(0, 6).join(QStringLiteral(", ")))
+                                                + QString::fromUtf8(output.right(3000))));
+        QVERIFY2(!output.contains("no such entry"), output.right(3000).constData());
+
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(urisOf(storedPlaybackState(config)), expected);
+    }
+
     // An argument no path or address comes near is refused at once with a
     // clear message; nothing starts.
     void overlongArgumentIsRefused()
