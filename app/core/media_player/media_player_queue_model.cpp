@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 MediaPlayerQueueModel::MediaPlayerQueueModel(QObject *parent) : QAbstractListModel(parent) {}
 
 bool MediaPlayerQueueModel::setPlayables(const QList<Playable> &playables)
@@ -16,23 +18,51 @@ bool MediaPlayerQueueModel::setPlayables(const QList<Playable> &playables)
         return false;
     }
     const int oldCount = count();
-    beginResetModel();
-    m_playables = playables;
-    if (!m_read.isEmpty()) {
-        // Forget the read items whose address left the queue.
-        QSet<QString> kept;
-        for (const Playable &playable : std::as_const(m_playables)) {
-            if (m_read.contains(playable.uri))
-                kept.insert(playable.uri);
-        }
-        for (auto it = m_read.begin(); it != m_read.end();)
-            it = kept.contains(it.key()) ? std::next(it) : m_read.erase(it);
+    // One item taken out and the rest as they were: its row alone goes, so
+    // that a view keeps the other rows where they are.
+    const std::optional<int> removed = removedRow(playables);
+    if (removed) {
+        beginRemoveRows({}, *removed, *removed);
+        m_playables = playables;
+        forgetReadItemsGone();
+        endRemoveRows();
+    } else {
+        beginResetModel();
+        m_playables = playables;
+        forgetReadItemsGone();
+        ++m_resets;
+        endResetModel();
     }
-    ++m_resets;
-    endResetModel();
     if (count() != oldCount)
         emit countChanged();
     return true;
+}
+
+std::optional<int> MediaPlayerQueueModel::removedRow(const QList<Playable> &next) const
+{
+    if (next.size() + 1 != m_playables.size())
+        return std::nullopt;
+    // The first place where the lists differ; the rest must follow one
+    // place later. (Of equal neighbours, the later one counts as removed:
+    // the rows show the same.)
+    const auto differs = std::mismatch(next.cbegin(), next.cend(), m_playables.cbegin());
+    const qsizetype at = differs.first - next.cbegin();
+    if (!std::equal(differs.first, next.cend(), m_playables.cbegin() + at + 1))
+        return std::nullopt;
+    return int(at);
+}
+
+void MediaPlayerQueueModel::forgetReadItemsGone()
+{
+    if (m_read.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const Playable &playable : std::as_const(m_playables)) {
+        if (m_read.contains(playable.uri))
+            kept.insert(playable.uri);
+    }
+    for (auto it = m_read.begin(); it != m_read.end();)
+        it = kept.contains(it.key()) ? std::next(it) : m_read.erase(it);
 }
 
 void MediaPlayerQueueModel::setReadItem(const Playable &item)

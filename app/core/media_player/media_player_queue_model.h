@@ -7,10 +7,13 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // The play queue as a list model for the views: one row per Playable, with
 // the roles uri, title, subtitle (list of text), description (list of text)
-// and displaySubtitle (the artists joined with ", "). The model is reset
-// only when the queue really changes; a new index or position leaves it be.
+// and displaySubtitle (the artists joined with ", "). A new queue that is the
+// held one less one item removes that row; any other change of the queue
+// resets the model; a new index or position leaves it be.
 // Once an item's tags have been read (setReadItem), every row of its address
 // shows the read title, subtitle and description instead of the queue's.
 class MediaPlayerQueueModel : public QAbstractListModel
@@ -37,8 +40,8 @@ public:
     // How many times the model was reset; for diagnostics and benchmarks.
     int resetCount() const { return m_resets; }
 
-    // Takes the new queue; resets the model when it differs from the held
-    // one. Returns whether it did.
+    // Takes the new queue when it differs from the held one: removes the one
+    // row it lacks, or resets the model. Returns whether it changed.
     bool setPlayables(const QList<Playable> &playables);
 
     // The tag-derived item of an address: its rows show it from now on
@@ -58,6 +61,11 @@ signals:
 private:
     // The item a row shows: the read one of its address, else the queue's.
     const Playable &shown(int row) const;
+    // The row of the held queue that `next` lacks, when it is the held
+    // queue less exactly one item.
+    std::optional<int> removedRow(const QList<Playable> &next) const;
+    // Drops the read items whose address left the queue.
+    void forgetReadItemsGone();
 
     QList<Playable> m_playables;
     QHash<QString, Playable> m_read;

@@ -4,6 +4,7 @@
 #include "app/core/media_player/media_player_queue_model.h"
 
 #include <algorithm>
+#include <utility>
 
 QueueModel::QueueModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -24,6 +25,9 @@ void QueueModel::setSource(MediaPlayerQueueModel *source)
     if (source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(source, &QAbstractItemModel::modelReset, this, &QueueModel::sourceReset);
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) { sourceRowsAboutToBeRemoved(first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &QueueModel::sourceRowsRemoved);
         // A queue item whose tags were read shows them on its row.
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
@@ -44,6 +48,48 @@ void QueueModel::sourceReset()
     ++m_resets;
     endResetModel();
     emit countChanged();
+    emit layoutOfRowsChanged();
+}
+
+void QueueModel::sourceRowsAboutToBeRemoved(int first, int last)
+{
+    // The items' rows go, the others stay: a view keeps them where they
+    // are. Items before the first row (the collapsed queue's start moves)
+    // or rows that the mix row splits change the rows as a whole.
+    const nowplaying::QueueRows before = rows();
+    const qint64 firstRow = before.row(first);
+    const qint64 lastRow = before.row(last);
+    if (first < m_start || lastRow - firstRow != qint64(last) - first) {
+        m_removedRow.reset();
+        beginResetModel();
+        return;
+    }
+    m_removedRow = firstRow;
+    m_removedBeforeMix = m_mixOffset && last < *m_mixOffset ? last - first + 1 : 0;
+    beginRemoveRows({}, int(firstRow), int(lastRow));
+}
+
+void QueueModel::sourceRowsRemoved()
+{
+    if (!m_removedRow) {
+        sourceReset();
+        return;
+    }
+    const qint64 removedRow = *std::exchange(m_removedRow, std::nullopt);
+    m_count = m_source ? m_source->count() : 0;
+    // Items removed before the mix take the offset down with them, as the
+    // coordinator publishes it with the new queue: the mix row stays among
+    // the rows where it was.
+    const qint64 mixShift = std::exchange(m_removedBeforeMix, 0);
+    if (mixShift > 0)
+        *m_mixOffset -= mixShift;
+    endRemoveRows();
+    // The rows after the removed ones stand for other queue indices now
+    // (and the current item follows once the coordinator publishes it).
+    emitRows(removedRow, rowCount() - 1);
+    emit countChanged();
+    if (mixShift > 0)
+        emit mixOffsetChanged();
     emit layoutOfRowsChanged();
 }
 

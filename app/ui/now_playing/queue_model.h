@@ -7,13 +7,16 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include "app/core/media_player/media_player_queue_model.h"
 
 // The rows of the queue dialog over the coordinator's queue model: one row
 // per queue item plus the mix row (see nowplaying::QueueRows). With a start,
 // the rows show the items from that queue index on (the mobile bar's
 // collapsed queue); a new start resets the model. It resets only
-// when the queue model resets (or a new one is set); a new index or mix
+// when the queue model resets (or a new one is set); an item removed from
+// the queue removes its row (the others stay), and a new index or mix
 // offset emits dataChanged on the rows whose data it changes.
 class QueueModel : public QAbstractListModel
 {
@@ -77,6 +80,8 @@ signals:
 
 private:
     void sourceReset();
+    void sourceRowsAboutToBeRemoved(int first, int last);
+    void sourceRowsRemoved();
     void emitRows(qint64 first, qint64 last);
 
     QPointer<MediaPlayerQueueModel> m_source;
@@ -85,4 +90,9 @@ private:
     qint64 m_count = 0;
     qint64 m_start = 0;
     int m_resets = 0;
+    // While queue items are removed: the first of their rows (none: the
+    // removal resets the model).
+    std::optional<qint64> m_removedRow;
+    // How many of them stand before the mix.
+    qint64 m_removedBeforeMix = 0;
 };

@@ -2,14 +2,17 @@
 // real now-playing bar. Opening a queue grows the bar ("display upon play"),
 // and a bar slid away by scrolling comes back when a queue starts. A back
 // request (Escape, the mouse's back button) with the search view, a dialog
-// or a menu sheet open closes that alone.
+// or a menu sheet open closes that alone. Leaving the tag editor after a
+// save leaves no tooltip of the bar standing over the library.
 
 #include "app/core/configuration/configuration.h"
 #include "app/core/intent/intent.h"
 #include "app/core/intent/intent_actions.h"
 #include "app/core/media_player/actions.h"
 #include "app/core/media_player/media_player.h"
+#include "app/core/media_library/application_media_library.h"
 #include "app/core/startup/application.h"
+#include "app/localization/localization.h"
 #include "app/state/now_playing_mobile_notifier.h"
 #include "app/ui/router/router.h"
 #include "app/ui/sonarell/app_view.h"
@@ -49,6 +52,22 @@ QObject *openPopupIn(QQuickWindow *window)
         }
     }
     return nullptr;
+}
+
+// The tooltips shown in the window's overlay.
+QList<QObject *> shownToolTipsIn(QQuickWindow *window)
+{
+    QList<QObject *> shown;
+    for (QQuickItem *overlay : window->contentItem()->childItems()) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem *item : overlay->childItems()) {
+            QObject *popup = item->parent();
+            if (item->isVisible() && popup && popup->inherits("QQuickToolTip") && popup->property("visible").toBool())
+                shown << popup;
+        }
+    }
+    return shown;
 }
 
 // A click on the middle of an item once no navigator moves.
@@ -98,6 +117,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(programrun::useThrowAwayHome(m_dir));
+        // A library of the fixture files, whose tags the editor saves.
+        QCOMPARE(testsupport::copyFixtures(m_dir.filePath(QStringLiteral("music"))).size(),
+                 testsupport::audioFixtureNames().size());
         qputenv("SONARELL_LAYOUT_VARIANT", "mobile");
         m_application = std::make_unique<Application>(QStringList{});
         QVERIFY(m_application->sequence().replace(QStringLiteral("launch request"), [this]() -> QCoro::Task<> {
@@ -247,6 +269,135 @@ private slots:
         QObject *bar = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((bar = notifier.m2NowPlayingBar()) != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(bar->property("maximized").toBool(), 10000);
+    }
+
+    // The tag editor opened from an album page's row, a value changed and
+    // saved with the save button, then the mouse's back button with the
+    // pointer still where the save button was: back on the albums tab, no
+    // tooltip of the now-playing bar stands over the library (its play
+    // button came under the pointer on the album page and went away with
+    // it), also once the pointer has moved on.
+    void noTooltipStaysAfterASave()
+    {
+        QQuickWindow *window = m_application->window();
+        QVERIFY(window);
+        const auto named = [window](const QString &name) { return programrun::namedIn(window, name); };
+        const auto click = [window](QQuickItem *item) { clickOnceIdle(window, item); };
+        ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+        QTRY_VERIFY_WITH_TIMEOUT(!library.refreshing() && !library.scanning()
+                                     && library.tracks().size() == testsupport::audioFixtureNames().size(),
+                                 60000);
+        NowPlayingMobileNotifier &notifier = NowPlayingMobileNotifier::instance();
+        // A queue playing under the collapsed bar: the open grows the bar
+        // (from collapsed), which then shrinks.
+        QObject *bar = notifier.m2NowPlayingBar();
+        if (bar) {
+            notifier.minimizeNowPlayingBar();
+            QTRY_COMPARE(bar->property("percentage").toReal(), 0.0);
+        }
+        testsupport::waitFor(MediaPlayer::instance().open(
+            {playableOf(testsupport::fixture(QStringLiteral("tone.flac"))),
+             playableOf(testsupport::fixture(QStringLiteral("tone.mp3")))}));
+        QTRY_VERIFY_WITH_TIMEOUT((bar = notifier.m2NowPlayingBar()) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->property("maximized").toBool(), 10000);
+        notifier.minimizeNowPlayingBar();
+        QTRY_COMPARE(bar->property("percentage").toReal(), 0.0);
+        notifier.showNowPlayingBar();
+
+        Router &router = Router::instance();
+        QVERIFY(router.go(QStringLiteral("/media-library/albums")));
+        QTRY_VERIFY(named(QStringLiteral("albumItem")));
+        click(named(QStringLiteral("albumItem")));
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/album"));
+        QTRY_VERIFY(named(QStringLiteral("mobileMenuButton")));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+        // On the album page (no navigation bar) the bar's play button lies
+        // where the tag editor's save button will be.
+        QQuickItem *play = named(QStringLiteral("stripPlayButton"));
+        QVERIFY(play);
+        const QRectF playOnThePage = play->mapRectToScene(play->boundingRect());
+        click(named(QStringLiteral("mobileMenuButton")));
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = programrun::firstVisible(window->contentItem(), [](QQuickItem *item) {
+                         return item->objectName().startsWith(u"sheetEntry")
+                                && item->property("modelData").toMap().value(QStringLiteral("text")).toString()
+                                       == Localization::instance().EDIT_TAGS;
+                     })));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+        // The sheet's list scrolled to its end, where the entry is; clicked
+        // once it stands still.
+        QQuickItem *sheet = named(QStringLiteral("sheetList"));
+        QVERIFY(sheet);
+        QRectF last;
+        QTRY_VERIFY((sheet->setProperty("contentY", sheet->property("originY").toReal()
+                                                        + sheet->property("contentHeight").toReal()
+                                                        + sheet->property("bottomMargin").toReal() - sheet->height()),
+                     std::exchange(last, entry->mapRectToScene(entry->boundingRect()))
+                         == entry->mapRectToScene(entry->boundingRect())));
+        QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(last));
+        click(entry);
+        QTRY_COMPARE(router.snapshot().path, QStringLiteral("/tag-editor"));
+        QQuickItem *screen = nullptr;
+        QTRY_VERIFY((screen = named(QStringLiteral("tagEditorScreen"))));
+        QObject *editor = screen->property("notifier").value<QObject *>();
+        QVERIFY(editor);
+        const auto state = [editor](const char *name) { return editor->property(name).toBool(); };
+        QTRY_VERIFY_WITH_TIMEOUT(!state("loading"), 20000);
+
+        // A new title, typed into its field.
+        QQuickItem *property = nullptr;
+        QTRY_VERIFY((property = named(QStringLiteral("property_TITLE"))));
+        QQuickItem *field = programrun::namedIn(window, QStringLiteral("field"), property);
+        QVERIFY(field);
+        field->forceActiveFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_End);
+        QTest::keyClick(window, Qt::Key_X);
+        QTRY_VERIFY(state("propertiesChanged"));
+        QQuickItem *save = nullptr;
+        QTRY_VERIFY((save = named(QStringLiteral("saveButton"))));
+        // It grows in: clicked once it stands still.
+        QTRY_VERIFY([&] {
+            for (QQuickItem *item = save; item; item = item->parentItem()) {
+                if (item->scale() != 1.0 || item->opacity() < 1.0)
+                    return false;
+            }
+            return std::exchange(last, save->mapRectToScene(save->boundingRect()))
+                   == save->mapRectToScene(save->boundingRect());
+        }());
+        const QPoint at = save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint();
+        QVERIFY(playOnThePage.contains(at));
+        QTest::mouseMove(window, at);
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(state("saved") && !state("saving"), 30000);
+
+        // The mouse's back button, the pointer where it was.
+        QTest::mousePress(window, Qt::BackButton, {}, at);
+        QTest::mouseRelease(window, Qt::BackButton, {}, at);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY(!named(QStringLiteral("tagEditorScreen")));
+        QTRY_VERIFY(programrun::navigatorsIdle(window));
+        QObject *shell = notifier.mediaLibraryShellRoute();
+        QVERIFY(shell);
+        QTRY_COMPARE(shell->property("nowPlayingBarShift").toReal(), 0.0);
+        QTRY_VERIFY(named(QStringLiteral("navigationItem-albums")));
+        // The bar's play button is not under the pointer, and shows no
+        // tooltip; nor once the pointer has moved over the albums.
+        QCOMPARE(named(QStringLiteral("stripPlayButton")), play);
+        const auto playTips = [&] {
+            QStringList texts;
+            for (QObject *tip : shownToolTipsIn(window)) {
+                const QString text = tip->property("text").toString();
+                if (text == Localization::instance().PAUSE || text == Localization::instance().PLAY)
+                    texts << text;
+            }
+            return texts;
+        };
+        QVERIFY(!play->mapRectToScene(play->boundingRect()).contains(at));
+        QTRY_VERIFY2(playTips().isEmpty() && !play->property("hovered").toBool(), qPrintable(playTips().join(u' ')));
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 3));
+        QTRY_VERIFY2(playTips().isEmpty() && !play->property("hovered").toBool(), qPrintable(playTips().join(u' ')));
+        testsupport::waitFor(MediaPlayer::instance().pause());
     }
 
     void cleanupTestCase() { m_application.reset(); }

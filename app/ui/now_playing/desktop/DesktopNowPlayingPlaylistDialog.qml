@@ -64,9 +64,10 @@ Popup {
         root.close()
     }
 
-    // A new queue (after a drop, a "−", an added item) resets the rows: the
-    // list stays where the user had it, so that the next click at the same
-    // spot hits the row shown there.
+    // A new queue (after a drop, an added item) resets the rows: the list
+    // stays where the user had it, so that the next click at the same spot
+    // hits the row shown there. (A "−" removes its row alone; the list
+    // keeps its place by itself.)
     property real keptContentY: 0
     property bool keepingPosition: false
     Connections {

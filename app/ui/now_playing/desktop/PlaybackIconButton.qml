@@ -11,7 +11,11 @@ Item {
     property real iconSize: 24
     property color color: "black"
     property string tooltip
-    readonly property alias hovered: tap.containsMouse
+    // Under the pointer, as the pointer's own moves and the moves of the
+    // scene under it tell. (A mouse area's containsMouse also turns on when
+    // the button is shown where the pointer is, even under a page that
+    // covers it, and then stays on while the button moves away.)
+    readonly property alias hovered: hover.hovered
 
     signal clicked()
 
@@ -25,7 +29,7 @@ Item {
         height: 40
         radius: 20
         color: root.color
-        opacity: tap.pressed ? 0.2 : tap.containsMouse ? 0.08 : 0
+        opacity: tap.pressed ? 0.2 : hover.hovered ? 0.08 : 0
     }
 
     Text {
@@ -38,11 +42,13 @@ Item {
         textFormat: Text.PlainText
     }
 
+    HoverHandler {
+        id: hover
+        cursorShape: Qt.PointingHandCursor
+    }
     MouseArea {
         id: tap
         anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
         onClicked: root.clicked()
     }
 

@@ -71,6 +71,17 @@ Rectangle {
             root.pendingDrop = null
             dropTimeout.stop()
         }
+        // A removed row takes its place from the rows after it, and the
+        // others stay where they are, also at the list's end: the room the
+        // list would lack there is kept below its last row (the list would
+        // otherwise come back down by a row, and the next tap at the same
+        // place would hit the row before).
+        function onRowsAboutToBeRemoved(parent, first, last) {
+            if (!root.scrollable)
+                return
+            const end = list.originY + list.contentHeight - (last - first + 1) * root.rowExtent
+            list.bottomMargin = Math.max(list.bottomMargin, list.contentY + list.height - end)
+        }
     }
     Timer {
         interval: 16
@@ -147,6 +158,13 @@ Rectangle {
 
         moveDisplaced: Transition {
             NumberAnimation { property: "y"; duration: 120; easing.type: Easing.OutQuad }
+        }
+
+        // The room kept below the last row after a removal goes as the list
+        // is scrolled back from its end; it never grows again.
+        onContentYChanged: {
+            if (bottomMargin > 0)
+                bottomMargin = Math.max(0, Math.min(bottomMargin, contentY + height - (originY + contentHeight)))
         }
     }
 

@@ -192,6 +192,24 @@ public:
         open(QString(count, QLatin1Char('A')), mix, false, index);
         QTRY_COMPARE_WITH_TIMEOUT(MediaPlayer::instance().index(), qint64(index), mediaplayertest::kTimeout);
     }
+    // Opens `count` items of the file of letter A titled "A0", "A1", ...
+    // (each item tells itself from the others), paused at index.
+    Q_INVOKABLE void openNumbered(int count, int index)
+    {
+        ensurePlayer();
+        QList<Playable> playables;
+        for (int i = 0; i < count; ++i)
+            playables << Playable{m_env.files.value(QLatin1Char('A')), QStringLiteral("A%1").arg(i), {}, {}};
+        MediaPlayer &player = MediaPlayer::instance();
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        options.index = index;
+        options.onOpen = MediaPlayer::OnOpen{};
+        testsupport::waitFor(player.open(playables, options));
+        QTRY_COMPARE_WITH_TIMEOUT(player.state().playables, playables, mediaplayertest::kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(player.index(), qint64(index), mediaplayertest::kTimeout);
+    }
     // Opens a copy of file A that lies outside the library, paused.
     Q_INVOKABLE void openOutsideTheLibrary()
     {

@@ -78,6 +78,81 @@ private slots:
         QCOMPARE(model.resetCount(), 2);
     }
 
+    // A queue less one item removes that item's row alone, and the rows
+    // then show the queue as it is (the coordinator's mix offset following
+    // later); any other new queue, or an item before the first row of a
+    // collapsed queue, resets the rows.
+    void removalRemovesItsRow_data()
+    {
+        QTest::addColumn<QVariant>("mix");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<int>("row"); // -1: a reset
+        QTest::newRow("mix off, the first") << QVariant() << 0 << QList<int>{0} << 0;
+        QTest::newRow("mix off, the last") << QVariant() << 0 << QList<int>{9} << 9;
+        QTest::newRow("mix 3, above it") << QVariant(3) << 0 << QList<int>{1} << 1;
+        QTest::newRow("mix 3, right above it") << QVariant(3) << 0 << QList<int>{2} << 2;
+        QTest::newRow("mix 3, below it") << QVariant(3) << 0 << QList<int>{5} << 6;
+        QTest::newRow("from 4, after the start") << QVariant() << 4 << QList<int>{6} << 2;
+        QTest::newRow("from 4, the start") << QVariant() << 4 << QList<int>{4} << 0;
+        QTest::newRow("from 4, before the start") << QVariant() << 4 << QList<int>{2} << -1;
+        QTest::newRow("from 4, mix 6, below it") << QVariant(6) << 4 << QList<int>{7} << 4;
+        QTest::newRow("two items") << QVariant() << 0 << QList<int>{3, 4} << -1;
+    }
+    void removalRemovesItsRow()
+    {
+        QFETCH(QVariant, mix);
+        QFETCH(int, start);
+        QFETCH(QList<int>, removed);
+        QFETCH(int, row);
+        MediaPlayerQueueModel source;
+        source.setPlayables(items(10));
+        QueueModel model;
+        QAbstractItemModelTester tester(&model);
+        model.setSource(&source);
+        model.setStart(start);
+        model.setMixOffset(mix);
+        model.setIndex(start);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy rowsRemoved(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy sourceResets(&source, &QAbstractItemModel::modelReset);
+
+        QList<Playable> next = items(10);
+        for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+            next.removeAt(*it);
+        QVERIFY(source.setPlayables(next));
+        if (row < 0) {
+            QCOMPARE(resets.size(), 1);
+            QCOMPARE(rowsRemoved.size(), 0);
+        } else {
+            QCOMPARE(sourceResets.size(), 0);
+            QCOMPARE(resets.size(), 0);
+            QCOMPARE(rowsRemoved.size(), 1);
+            QCOMPARE(rowsRemoved.at(0).at(1).toInt(), row);
+            QCOMPARE(rowsRemoved.at(0).at(2).toInt(), row);
+        }
+        // The coordinator's offset with the new queue: the rows stay.
+        const QVariant published = mix.isValid() && removed.first() < mix.toInt()
+            ? QVariant(mix.toInt() - int(removed.size())) : mix;
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setMixOffset(published);
+        if (row >= 0)
+            QCOMPARE(changed.size(), 0);
+        QCOMPARE(model.count(), 10 - removed.size());
+        const nowplaying::QueueRows rows{model.count(), model.mixOffset().isValid()
+                                                            ? std::optional<qint64>(model.mixOffset().toLongLong())
+                                                            : std::nullopt,
+                                         start};
+        QCOMPARE(model.rowCount(), int(rows.rowCount()));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const std::optional<qint64> queueIndex = rows.queueIndex(r);
+            const QModelIndex at = model.index(r);
+            QCOMPARE(model.data(at, QueueModel::IsMixRole).toBool(), !queueIndex.has_value());
+            if (queueIndex)
+                QCOMPARE(model.data(at, QueueModel::TitleRole).toString(), next.at(*queueIndex).title);
+        }
+    }
+
     // A drop in list rows (the row the item ends at) on the real
     // coordinator: the queue and the mix offset become what the rows show.
     void dropsOnTheCoordinator_data()

@@ -409,6 +409,148 @@ Item {
             tryCompare(MediaPlayer, "mixOffset", data.mixOffset)
         }
 
+        // The queue rows of the panel's list that lie whole in its visible
+        // area, by the title of the item each shows: {title: {y, row}},
+        // y in the window.
+        function shownRows(list) {
+            const titles = TestHost.queueTitles()
+            const shown = {}
+            const items = list.contentItem.children
+            for (let i = 0; i < items.length; ++i) {
+                const row = items[i]
+                if (!row.visible || row.isMix !== false || !row.item || row.queueIndex < 0)
+                    continue
+                const top = row.y - list.contentY
+                if (top < 0 || top + row.height > list.height)
+                    continue
+                shown[titles[row.queueIndex]] = { y: row.mapToItem(window, 0, 0).y, row: row }
+            }
+            return shown
+        }
+        // Where the "−" of a shown row lies in the window.
+        function removePoint(row) {
+            const button = findChild(row.item, "removeButton")
+            verify(button)
+            return button.mapToItem(window, button.width / 2, button.height / 2)
+        }
+        // The rows that are not where they belong after the removal of
+        // `removed` from where `before` had them (those above it keep their
+        // place, those below it come up one row); an empty text when all
+        // are.
+        function movedRows(list, before, removed) {
+            const after = shownRows(list)
+            // (Nothing removed: every row keeps its place.)
+            const removedY = before[removed] !== undefined ? before[removed].y : Infinity
+            const wrong = []
+            for (const title of Object.keys(before)) {
+                if (title === removed)
+                    continue
+                const expected = before[title].y > removedY ? before[title].y - 73 : before[title].y
+                // A row that comes up into the view from below is not
+                // known before.
+                if (after[title] === undefined)
+                    wrong.push(title + " not shown instead of at " + expected)
+                else if (Math.abs(after[title].y - expected) > 0.5)
+                    wrong.push(title + " at " + after[title].y + " instead of " + expected)
+            }
+            if (after[removed] !== undefined)
+                wrong.push(removed + " still shown")
+            return wrong.join(", ")
+        }
+
+        // A "−" in the open queue panel takes its row out and leaves every
+        // other row where it was, those after it coming up by one: a second
+        // tap at the same place removes the row that came there, never the
+        // playing one. Before or after the current row, after a tap that
+        // played another row, with the list scrolled far or to its end.
+        function test_removalKeepsTheRowsInPlace_data() {
+            return [
+                { tag: "M3 412x915: +3 played, then the − of +2", standard: 3, width: 412, height: 915,
+                  count: 30, index: 1, play: 3, remove: 2, scroll: 0 },
+                { tag: "M2 360x640: the − of +3", standard: 2, width: 360, height: 640,
+                  count: 30, index: 0, play: 0, remove: 3, scroll: 0 },
+                { tag: "M3 360x640, scrolled far: the − of -2", standard: 3, width: 360, height: 640,
+                  count: 80, index: 50, play: 0, remove: -2, scroll: -4 },
+                { tag: "M2 412x915, scrolled far: the − of -3 after +1 played", standard: 2, width: 412, height: 915,
+                  count: 80, index: 40, play: 1, remove: -3, scroll: -4 },
+                { tag: "M3 412x915, the list's end: the − of +1", standard: 3, width: 412, height: 915,
+                  count: 40, index: 36, play: 0, remove: 1, scroll: 0 },
+            ]
+        }
+        function test_removalKeepsTheRowsInPlace(data) {
+            TestHost.openNumbered(data.count, data.index)
+            const bar = makeBar(data.standard)
+            frame.host.width = data.width
+            frame.host.height = data.height
+            const panel = grown(bar)
+            // The handle opens the panel; the list comes to the row after
+            // the current one.
+            const collapsed = panel.collapsedView.item
+            tryVerify(() => collapsed && collapsed.handle.height > 0)
+            const handle = collapsed.handle.mapToItem(window, collapsed.handle.width / 2, collapsed.handle.height / 2)
+            mouseClick(window, handle.x, handle.y)
+            tryVerify(() => panel.position === 1 && panel.jumped)
+            const list = panel.list
+            tryVerify(() => !list.moving && shownRows(list)["A" + (data.index + 1)] !== undefined)
+
+            // A tap on a row plays it; the rows stay where they are.
+            if (data.play !== 0) {
+                const target = "A" + (data.index + data.play)
+                const before = shownRows(list)
+                verify(before[target] !== undefined, target + " is shown")
+                const at = before[target].row.mapToItem(window, 60, 36)
+                mouseClick(window, at.x, at.y)
+                tryCompare(MediaPlayer, "index", data.index + data.play, 20000)
+                waitForItemPolished(list)
+                compare(movedRows(list, before, ""), "")
+            }
+            if (data.scroll !== 0) {
+                // The user scrolled up a few rows.
+                list.contentY = Math.max(list.originY, list.contentY + data.scroll * 73)
+                waitForItemPolished(list)
+            }
+            const playing = TestHost.queueTitles()[MediaPlayer.index]
+            const first = "A" + (MediaPlayer.index + data.remove)
+            const next = "A" + (MediaPlayer.index + data.remove + 1)
+            let before = shownRows(list)
+            verify(before[first] !== undefined, first + " is shown")
+            const finger = removePoint(before[first].row)
+            const count = MediaPlayer.playables.count
+
+            mouseClick(window, finger.x, finger.y)
+            tryCompare(MediaPlayer.playables, "count", count - 1, 20000)
+            verify(TestHost.queueTitles().indexOf(first) < 0)
+            tryCompare(list, "count", count)
+            waitForItemPolished(list)
+            compare(movedRows(list, before, first), "")
+            tryVerify(() => !list.moving)
+            compare(movedRows(list, before, first), "")
+            compare(TestHost.queueTitles()[MediaPlayer.index], playing)
+
+            // The same place again: the row that came up under it goes.
+            before = shownRows(list)
+            verify(before[next] !== undefined, next + " is shown")
+            mouseClick(window, finger.x, finger.y)
+            tryCompare(MediaPlayer.playables, "count", count - 2, 20000)
+            const titles = TestHost.queueTitles()
+            verify(titles.indexOf(next) < 0, next + " removed")
+            compare(titles[MediaPlayer.index], playing)
+            waitForItemPolished(list)
+            tryVerify(() => !list.moving)
+            compare(movedRows(list, before, next), "")
+
+            // Scrolled back by hand, the list ends at its last row again.
+            const from = list.mapToItem(window, list.width / 2, list.height / 3)
+            drag(from.x, from.y, 300, 10, 16)
+            tryVerify(() => !list.moving)
+            compare(list.bottomMargin, 0)
+            // Flung to its end, it stops at its last row.
+            drag(from.x, from.y + 300, -300, 30, 16)
+            tryVerify(() => !list.moving)
+            verify(list.contentY <= list.originY + list.contentHeight - list.height + 0.5,
+                   list.contentY + " past the end " + (list.originY + list.contentHeight - list.height))
+        }
+
         function test_likeOnlyLibraryTracks() {
             TestHost.recordDialogs(true)
             TestHost.openOutsideTheLibrary()
