@@ -95,6 +95,7 @@ void RoutePopGuard::setPage(RoutePage *page)
     if (m_page)
         m_page->m_guard = this;
     m_retry = {};
+    m_again = false;
     setPending(false);
     emit pageChanged();
 }
@@ -118,8 +119,10 @@ void RoutePopGuard::setPending(bool pending)
 void RoutePopGuard::hold(std::function<void()> retry)
 {
     m_retry = std::move(retry);
-    if (m_pending)
+    if (m_pending) {
+        m_again = true;
         return;
+    }
     setPending(true);
     emit requested();
 }
@@ -130,6 +133,7 @@ void RoutePopGuard::leave()
     if (!page)
         return;
     std::function<void()> retry = std::exchange(m_retry, {});
+    m_again = false;
     setPending(false);
     // The user let it go: from now on it leaves without asking, also when
     // the attempt still waits on the guard of a page under it.
@@ -142,6 +146,13 @@ void RoutePopGuard::leave()
 
 void RoutePopGuard::stay()
 {
+    if (std::exchange(m_again, false)) {
+        // The answer was for an earlier attempt: the user went on trying to
+        // leave (a back pressed again just after answering), so the latest
+        // attempt stays held and is asked for.
+        emit requested();
+        return;
+    }
     m_retry = {};
     setPending(false);
 }

@@ -94,7 +94,10 @@ private:
 // Escape, and go or push that would replace it) is held, and requested() is
 // emitted. The view answers, at once or later (after a question), with
 // leave(), which carries out the held attempt, or stay(), which drops it.
-// Further attempts while one is held replace it without a second request.
+// Further attempts while one is held replace it without a second request
+// while the first is being answered; they are not lost: stay() drops the
+// attempt it answers and asks for the latest one again (requested() once
+// more), so a back made just after the user answered "stay" is asked about.
 // A guard lasts as long as its object: destroyed with its view, the page is
 // free to go.
 class RoutePopGuard : public QObject
@@ -119,7 +122,8 @@ public:
     // Lets the page go: runs the held attempt, or, when none is held, takes
     // this page (and only it) off the stack.
     Q_INVOKABLE void leave();
-    // Keeps the page and drops the held attempt.
+    // Keeps the page and drops the held attempt; an attempt made since it
+    // was held is asked for now.
     Q_INVOKABLE void stay();
 
     // Holds an attempt to remove the page; the router calls this.
@@ -137,6 +141,8 @@ private:
     QPointer<RoutePage> m_page;
     bool m_enabled = true;
     bool m_pending = false;
+    // Another attempt came while the held one was being answered.
+    bool m_again = false;
     std::function<void()> m_retry;
 };
 

@@ -89,7 +89,8 @@ private slots:
     }
 
     // The guard is asked once per held attempt; leave() carries out the
-    // attempt that was held, stay() drops it.
+    // attempt that was held, stay() drops it. A back made while an answer
+    // is on its way waits for it and is then asked for, not dropped.
     void guardHoldsAPopUntilItAnswers()
     {
         Router &router = Router::instance();
@@ -100,20 +101,32 @@ private slots:
         QSignalSpy requested(&guard, &RoutePopGuard::requested);
 
         QVERIFY(!router.pop());
-        QVERIFY(!router.pop()); // a second back while the question is open
         QCOMPARE(requested.size(), 1);
         QVERIFY(guard.pending());
-        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
-
         guard.stay();
         QVERIFY(!guard.pending());
         QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
 
         QVERIFY(!router.pop());
+        QVERIFY(!router.pop()); // back again before the page has answered
         QCOMPARE(requested.size(), 2);
+        QVERIFY(guard.pending());
+        guard.stay(); // the answer to the first: the second is asked now
+        QCOMPARE(requested.size(), 3);
+        QVERIFY(guard.pending());
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
+        guard.stay();
+        QCOMPARE(requested.size(), 3);
+        QVERIFY(!guard.pending());
+        QCOMPARE(paths(router), (QStringList{"/media-library/albums", "/settings"}));
+
+        QVERIFY(!router.pop());
+        QVERIFY(!router.pop());
+        QCOMPARE(requested.size(), 4);
         guard.leave();
         QVERIFY(!guard.pending());
         QCOMPARE(paths(router), QStringList{"/media-library/albums"});
+        QCOMPARE(requested.size(), 4);
     }
 
     // Replacing the stack, and a push that takes covered pages off, are held

@@ -511,7 +511,10 @@ private slots:
 
     // With tracks selected, the selection's panel floats over the library;
     // growing the bar takes it away (the grown view's controls take their
-    // taps: next moves to the next item), shrinking it brings it back.
+    // taps: next moves to the next item), shrinking it brings it back. Next
+    // starts playing: each row starts and ends paused, so that the queue
+    // moves by the tap alone (played on, it would run into the library's
+    // generated tracks, which have no files).
     void selectionPanelLeavesTheGrownView_data()
     {
         QTest::addColumn<int>("standard");
@@ -524,6 +527,10 @@ private slots:
         QFETCH(int, standard);
         QFETCH(QSize, size);
         useLayout(standard, size);
+        MediaPlayer &player = MediaPlayer::instance();
+        testsupport::waitFor(player.pause());
+        QTRY_VERIFY(!player.playing());
+        const auto paused = qScopeGuard([&player] { testsupport::waitFor(player.pause()); });
         // (What changing the design printed is not the bars'.)
         g_warnings.clear();
         Router &router = Router::instance();
@@ -539,9 +546,16 @@ private slots:
         // Every control of the transport row takes its own tap.
         QQuickItem *next = nullptr;
         QTRY_VERIFY((next = find(QStringLiteral("nextButton"))) != nullptr);
-        const qint64 index = MediaPlayer::instance().index();
+        const qint64 index = player.index();
+        QList<qint64> moves;
+        const QMetaObject::Connection watch = connect(&player, &MediaPlayer::indexChanged, this,
+                                                      [&moves, &player] { moves << player.index(); });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
         QTest::mouseClick(m_window, Qt::LeftButton, {}, sceneRect(next).center().toPoint());
-        QTRY_COMPARE_WITH_TIMEOUT(MediaPlayer::instance().index(), index + 1, kTimeout);
+        // The first move is the tap's; the item it moved to then plays, and
+        // may end, meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(!moves.isEmpty(), kTimeout);
+        QCOMPARE(moves.first(), index + 1);
         QCOMPARE(Selection::instance().count(), 1);
         NowPlayingMobileNotifier::instance().minimizeNowPlayingBar();
         QTRY_COMPARE(percentage(), 0.0);

@@ -85,6 +85,11 @@ class TagEditorScreenTest : public QObject
     {
         return qobject_cast<TagEditorNotifier *>(screen()->property("notifier").value<QObject *>());
     }
+    RoutePopGuard *guard() const
+    {
+        auto *page = qobject_cast<RoutePage *>(screen()->property("page").value<QObject *>());
+        return page ? page->popGuard() : nullptr;
+    }
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
         if (item->objectName() == name)
@@ -210,14 +215,39 @@ private slots:
         if (left) {
             QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         } else {
-            QTRY_VERIFY(!Router::instance().rootPages().isEmpty());
-            QTest::qWait(50);
+            // The page has taken the answer.
+            QTRY_VERIFY(guard() && !guard()->pending());
             QCOMPARE(router.snapshot().path, QStringLiteral("/tag-editor"));
             // Asked again on the next attempt.
             m_presenter.confirm = true;
             router.pop();
             QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
         }
+        tags::TagWriter reader(path);
+        QCOMPARE(testsupport::waitFor(reader.getProperties()).value(QStringLiteral("TITLE")), QStringList{"Tone flac"});
+    }
+
+    // A back pressed again the moment "no" is given, before the page has
+    // taken the answer, is not lost: it asks again.
+    void backRightAfterTheAnswerAsksAgain()
+    {
+        const QString path = copy(QStringLiteral("tone.flac"));
+        open(path);
+        editor()->setText(QStringLiteral("TITLE"), QStringLiteral("Unsaved"));
+        m_presenter.confirm = false;
+        Router &router = Router::instance();
+        int backs = 0;
+        const QMetaObject::Connection again = connect(&Dialogs::instance(), &Dialogs::closed, this, [&] {
+            if (backs++ == 0) {
+                m_presenter.confirm = true;
+                router.pop();
+            }
+        });
+        const auto unhook = qScopeGuard([again] { QObject::disconnect(again); });
+        router.pop();
+        QTRY_COMPARE(m_presenter.kinds.count(QStringLiteral("confirmation")), 2);
+        QTRY_COMPARE(router.location(), QStringLiteral("/media-library/tracks"));
+        QCOMPARE(backs, 2);
         tags::TagWriter reader(path);
         QCOMPARE(testsupport::waitFor(reader.getProperties()).value(QStringLiteral("TITLE")), QStringList{"Tone flac"});
     }
