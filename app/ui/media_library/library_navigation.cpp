@@ -10,11 +10,14 @@
 #include "app/utils/window/rendering.h"
 #include "platform/async.h"
 
+#include <QLoggingCategory>
 #include <QQmlEngine>
 
 namespace LibraryNavigation {
 
 namespace {
+Q_LOGGING_CATEGORY(lcNavigation, "sonarell.navigation")
+
 // The colours of the item's cover as the cover view finds it; none when the
 // palette has none.
 QCoro::Task<std::optional<QList<QColor>>> coverPalette(const medialibrary::MediaLibraryItem &item)
@@ -47,6 +50,12 @@ QCoro::Task<std::optional<QList<QColor>>> palette(const medialibrary::MediaLibra
         auto task = paletteProvider()(item);
         std::optional<QList<QColor>> colors = co_await platform::withTimeout(std::move(task), kPaletteTimeout);
         co_return colors;
+    } catch (const platform::TimeoutError &) {
+        // A cover slower than the bound (a busy machine, a slow disk) is no
+        // fault: the page opens with the theme's colours.
+        qCInfo(lcNavigation).noquote() << QStringLiteral("LibraryNavigation: palette: the cover took longer than %1 ms; "
+                                                         "the page opens without its colours")
+                                              .arg(kPaletteTimeout.count());
     } catch (...) {
         platform::printError(QStringLiteral("LibraryNavigation: palette"), std::current_exception());
     }

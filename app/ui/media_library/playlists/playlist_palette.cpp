@@ -39,6 +39,12 @@ QCoro::Task<std::optional<QList<QColor>>> colours(QList<medialibrary::PlaylistEn
         auto task = coverColours(entries.first());
         std::optional<QList<QColor>> colors = co_await platform::withTimeout(std::move(task), kTimeout);
         co_return colors;
+    } catch (const platform::TimeoutError &) {
+        // A slow cover (a busy machine, a slow disk) is no fault: the
+        // theme's colours.
+        qCInfo(lcPlaylistPalette).noquote()
+            << QStringLiteral("PlaylistItem: palette: the cover took longer than %1 ms; the page opens without its colours")
+                   .arg(kTimeout.count());
     } catch (const std::exception &error) {
         // A cover that cannot be read or is slow: the theme's colours, one line.
         platform::printWarning(lcPlaylistPalette(), QStringLiteral("PlaylistItem: palette"), error);
