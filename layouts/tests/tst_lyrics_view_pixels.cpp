@@ -113,6 +113,8 @@ private slots:
         QQuickItem *lyrics = shownLyrics(view, QStringLiteral("LyricsPage.qml"));
         QVERIFY(lyrics);
         auto *layout = lyrics->property("layout").value<LyricsLayout *>();
+        // The blurs are made a few a frame.
+        QTRY_VERIFY(!lyrics->property("blursWaiting").toBool());
         QTest::qWait(200);
 
         const QImage image = view.grabWindow();
@@ -141,6 +143,41 @@ private slots:
         QVERIFY(blurred.lit > 100);
         QVERIFY(blurred.brightest < 120);
         QVERIFY(blurred.sharpEdges == 0);
+    }
+
+    // The first showing makes the blurs of the dimmed lines a few a frame:
+    // each is three pictures drawn in the frame that first shows it, and
+    // twenty made at once made one frame that stood the window still for a
+    // good part of a second. Counted at each frame, before it is drawn.
+    void blursAreMadeAFewAFrame()
+    {
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("shader effects draw on an X server (xvfb-run, QT_QPA_PLATFORM=xcb)");
+        TestThemes themes;
+        themes.use({{"dark", true}});
+        QQuickView view;
+        int made = 0;
+        int mostInAFrame = 0;
+        QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] {
+            QQuickItem *lyrics = view.rootObject() ? view.rootObject()->findChild<QQuickItem *>("lyrics") : nullptr;
+            if (!lyrics)
+                return;
+            QSet<QString> shaders;
+            int effects = 0;
+            int sources = 0;
+            double share = 0;
+            collectEffects(lyrics, shaders, effects, sources, share);
+            mostInAFrame = std::max(mostInAFrame, sources - made);
+            made = sources;
+        });
+        QQuickItem *lyrics = shownLyrics(view, QStringLiteral("LyricsPage.qml"));
+        QVERIFY(lyrics);
+        QVERIFY(lyrics->property("blurAvailable").toBool());
+        // Lines 5 to 25 but the current 15 show blurred: three pictures
+        // each (the line, each pass), two lines' at most in a frame.
+        QTRY_COMPARE(made, 3 * 20);
+        qInfo() << "at most" << mostInAFrame << "pictures made in a frame";
+        QVERIFY2(mostInAFrame <= 3 * 2, qPrintable(QString::number(mostInAFrame)));
     }
 
     // Forty lines pass, each change cross-fading the emphasis and so the

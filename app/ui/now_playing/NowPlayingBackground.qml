@@ -141,11 +141,15 @@ Item {
             colors: [layer.color0, layer.color1, layer.color2, layer.color3]
             detailDivisor: root.detailDivisor
         }
-        MeshGradientFallback {
-            objectName: "meshGradientFallback"
+        // Made only where it stands in: hidden, it would still paint a
+        // picture of the whole window when the screen first shows.
+        Loader {
             anchors.fill: parent
-            visible: !root.drifts
-            colors: [layer.color0, layer.color1, layer.color2, layer.color3]
+            active: !root.drifts
+            sourceComponent: MeshGradientFallback {
+                objectName: "meshGradientFallback"
+                colors: [layer.color0, layer.color1, layer.color2, layer.color3]
+            }
         }
     }
 

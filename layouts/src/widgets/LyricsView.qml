@@ -18,7 +18,11 @@ import Sonarell.Layouts
 // The blur is one precompiled shader whose deviation is a value it reads
 // (LyricsLineBlur), made only for the lines that show blurred and drawn
 // only for those that reach into the view: the cross-fades compile nothing
-// and leave nothing behind.
+// and leave nothing behind. Blurs are made a few a frame, those in sight
+// and nearest the current line first (each is three pictures drawn in the
+// frame that first shows it: the first showing, which made a score of them
+// in one frame, stood the window still for most of a second); a line waiting
+// for its blur is not drawn, never sharp.
 //
 // Controls laid over the top of the view (a back arrow, a close button)
 // keep it clear: with clearTop (their height) or topFade set, a line fades
@@ -117,6 +121,44 @@ Item {
     onWindowFirstChanged: syncWindow()
     onWindowEndChanged: syncWindow()
     Component.onCompleted: syncWindow()
+
+    // The lines whose blur may be made in one frame.
+    readonly property int blursPerFrame: 2
+    // Whether a line waits for its blur.
+    property bool blursWaiting: false
+    // Whether the view is drawn: nothing under a hidden or fully transparent
+    // item is, and blurs made there would all be drawn in the frame that
+    // first shows it.
+    readonly property bool drawn: {
+        for (let item = root; item; item = item.parent) {
+            if (!item.visible || item.opacity <= 0)
+                return false
+        }
+        return true
+    }
+    // Lets the waiting lines make their blur, blursPerFrame of them, those
+    // in sight first, then the nearest the current line.
+    function allowBlurs() {
+        const waiting = []
+        for (let i = 0; i < repeater.count; ++i) {
+            const line = repeater.itemAt(i)
+            if (line && line.wantsBlur && !line.blurAllowed)
+                waiting.push(line)
+        }
+        waiting.sort((a, b) => (Number(b.inView) - Number(a.inView)) || (a.distance - b.distance))
+        const allowed = Math.min(waiting.length, blursPerFrame)
+        for (let i = 0; i < allowed; ++i)
+            waiting[i].blurAllowed = true
+        blursWaiting = waiting.length > allowed
+        if (blursWaiting && root.Window.window)
+            root.Window.window.update()
+    }
+    onBlursWaitingChanged: if (blursWaiting && root.Window.window) root.Window.window.update()
+    // Once a frame, as it is about to be drawn.
+    Connections {
+        target: root.blursWaiting && root.drawn ? root.Window.window : null
+        function onAfterAnimating() { root.allowBlurs() }
+    }
 
     ListModel {
         id: shown
@@ -221,6 +263,17 @@ Item {
                     // makes at most one new blur.
                     property bool blurMade: false
                     onBlurredChanged: if (blurred) blurMade = true
+                    readonly property bool wantsBlur: line.blurred || (line.blurMade && !line.far)
+                    // Given by the view (allowBlurs) while the line wants its
+                    // blur.
+                    property bool blurAllowed: false
+                    onWantsBlurChanged: {
+                        if (wantsBlur)
+                            root.blursWaiting = true
+                        else
+                            blurAllowed = false
+                    }
+                    Component.onCompleted: if (wantsBlur) root.blursWaiting = true
 
                     x: root.paddingLeft
                     opacity: far ? 0 : ((root.highOpacity - root.opacityRange) + root.opacityRange * t) * clearance
@@ -252,7 +305,7 @@ Item {
                     Loader {
                         x: label.x - root.blurPadding
                         y: label.y - root.blurPadding
-                        active: line.blurred || (line.blurMade && !line.far)
+                        active: line.wantsBlur && line.blurAllowed
                         visible: line.blurred && line.inView
                         sourceComponent: LyricsLineBlur {
                             source: label
