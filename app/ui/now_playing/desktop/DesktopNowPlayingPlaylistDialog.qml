@@ -135,6 +135,12 @@ Popup {
     }
 
     Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
+    // Opened by DesktopNowPlayingPlaylist.show: gone once closed. (Its own
+    // handler, not one of the opener's: when the program ends with the
+    // dialog open, the dialog is being destroyed as it closes, and a
+    // handler outside it would reach a half-destroyed object.)
+    property bool destroyWhenClosed: false
+    onClosed: if (destroyWhenClosed) destroy()
     // Put at the current item before it shows: a scroll made while the
     // dialog slides in stays.
     onAboutToShow: list.scrollToCurrent()
@@ -166,12 +172,12 @@ Popup {
         anchors.fill: parent
         // The dialog holds the keys while it is open (Escape closes it): the
         // playback keys of the window's shortcuts (Space, the media keys)
-        // still play, pause and skip.
+        // still play, pause and skip, and Ctrl+Q still quits.
         focus: true
         Keys.onPressed: (event) => {
-            const playback = [Qt.Key_Space, Qt.Key_MediaTogglePlayPause, Qt.Key_MediaPlay,
-                              Qt.Key_MediaNext, Qt.Key_MediaPrevious]
-            if (playback.indexOf(event.key) >= 0 && KeyboardShortcuts.handle(event.key, event.modifiers))
+            const passed = [Qt.Key_Space, Qt.Key_MediaTogglePlayPause, Qt.Key_MediaPlay,
+                            Qt.Key_MediaNext, Qt.Key_MediaPrevious, Qt.Key_Q]
+            if (passed.indexOf(event.key) >= 0 && KeyboardShortcuts.handle(event.key, event.modifiers))
                 event.accepted = true
         }
 
