@@ -189,9 +189,13 @@ class DesktopScreensTest : public QObject
     }
 
     // A queue of the library's tracks over and over, `count` items, paused,
-    // without a mix.
+    // without a mix. The now-playing screen does not come up by itself
+    // afterwards (nor after a mix reopens the queue), over the dialog.
     void openQueue(int count)
     {
+        ConfigurationChanges stay;
+        stay.nowPlayingDisplayUponPlay = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(stay)));
         const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
         QVERIFY(!tracks.isEmpty());
         QList<Playable> queue;
