@@ -168,7 +168,28 @@ Popup {
         mixOffset: MediaPlayer.mixOffset
     }
 
+    // The keys stay in the dialog while it is open: when an item under it
+    // takes them (a page pushed under the dialog, a field of the page),
+    // the dialog takes them back, so that Escape still closes it. Items of
+    // other popups (a menu over the dialog) keep them.
+    function keepKeys() {
+        const window = body.Window.window
+        const overlay = body.Overlay.overlay
+        if (!root.opened || !window || !overlay)
+            return
+        for (let item = window.activeFocusItem; item; item = item.parent) {
+            if (item === overlay)
+                return
+        }
+        body.forceActiveFocus()
+    }
+    Connections {
+        target: root.opened ? body.Window.window : null
+        function onActiveFocusItemChanged() { Qt.callLater(root.keepKeys) }
+    }
+
     Column {
+        id: body
         anchors.fill: parent
         // The dialog holds the keys while it is open (Escape closes it): the
         // playback keys of the window's shortcuts (Space, the media keys)
