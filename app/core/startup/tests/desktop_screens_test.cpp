@@ -189,13 +189,17 @@ class DesktopScreensTest : public QObject
     }
 
     // A queue of the library's tracks over and over, `count` items, paused,
-    // without a mix. The now-playing screen does not come up by itself
-    // afterwards (nor after a mix reopens the queue), over the dialog.
-    void openQueue(int count)
+    // without a mix. With `displayUponPlay` (the default setting) the
+    // now-playing screen comes up by itself once the queue is open, and is
+    // shown when this returns; without it the screen does not come up (nor
+    // after a mix reopens the queue).
+    void openQueue(int count, bool displayUponPlay = false)
     {
-        ConfigurationChanges stay;
-        stay.nowPlayingDisplayUponPlay = false;
-        testsupport::waitFor(Configuration::instance().set(std::move(stay)));
+        ConfigurationChanges display;
+        display.nowPlayingDisplayUponPlay = displayUponPlay;
+        testsupport::waitFor(Configuration::instance().set(std::move(display)));
+        if (displayUponPlay)
+            go(QStringLiteral("/media-library/albums"));
         const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
         QVERIFY(!tracks.isEmpty());
         QList<Playable> queue;
@@ -210,6 +214,10 @@ class DesktopScreensTest : public QObject
         testsupport::waitFor(player.open(queue, options));
         QTRY_COMPARE(player.state().playables.size(), count);
         QVERIFY(!player.state().mixOffset);
+        if (displayUponPlay) {
+            QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing"));
+            QTRY_VERIFY(idle());
+        }
     }
 
     // Opens the queue dialog from the library's now-playing bar or from the
@@ -646,24 +654,40 @@ private slots:
     }
 
     // After a row was dragged to another place, Escape closes the queue
-    // dialog, opened from the library's bar or from the now-playing screen.
+    // dialog, opened from the library's bar or from the now-playing screen
+    // (the settings as a new user has them: the screen comes up upon play),
+    // also when the now-playing screen came up under the open dialog, or
+    // the page under it took the keys (the dialog takes them back).
     void queueDialogClosesByEscapeAfterADrag_data()
     {
         QTest::addColumn<bool>("fromScreen");
-        QTest::newRow("library bar") << false;
-        QTest::newRow("now-playing screen") << true;
+        QTest::addColumn<bool>("pushedUnder");
+        QTest::addColumn<bool>("pageTakesKeys");
+        QTest::newRow("library bar") << false << false << false;
+        QTest::newRow("now-playing screen") << true << false << false;
+        QTest::newRow("library bar, the screen coming up under it") << false << true << false;
+        QTest::newRow("library bar, the page taking the keys") << false << false << true;
+        QTest::newRow("now-playing screen, the page taking the keys") << true << false << true;
     }
     void queueDialogClosesByEscapeAfterADrag()
     {
         QFETCH(bool, fromScreen);
+        QFETCH(bool, pushedUnder);
+        QFETCH(bool, pageTakesKeys);
         useTheme(2, false);
-        openQueue(12);
+        openQueue(12, true);
         if (QTest::currentTestFailed())
             return;
         MediaPlayer &player = MediaPlayer::instance();
         const QList<Playable> before = player.state().playables;
         QObject *dialog = openQueueDialog(fromScreen);
         QVERIFY(dialog);
+        if (pushedUnder) {
+            Router::instance().push(QStringLiteral("/now-playing"));
+            QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing"));
+            QTRY_VERIFY(idle());
+            QVERIFY(dialog->property("opened").toBool());
+        }
         // Closed also when a check failed.
         const auto closeDialog = qScopeGuard([&, held = QPointer<QObject>(dialog)] {
             if (held)
@@ -690,14 +714,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.state().playables != before, 10000);
         QTRY_VERIFY(dialog->property("pendingDrop").isNull());
         QVERIFY(named(QStringLiteral("queueList")));
+        const auto keysInDialog = [&] {
+            for (QQuickItem *item = window()->activeFocusItem(); item; item = item->parentItem()) {
+                if (item->inherits("QQuickPopupItem") && item->parent() == dialog)
+                    return true;
+            }
+            return false;
+        };
+        if (pageTakesKeys) {
+            QVERIFY(topPage());
+            topPage()->forceActiveFocus();
+        }
+        const auto keysAt = [&] {
+            QQuickItem *item = window()->activeFocusItem();
+            return QStringLiteral("the keys are with %1")
+                .arg(item ? QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName()
+                          : QStringLiteral("nothing"));
+        };
+        QTRY_VERIFY2(keysInDialog(), qPrintable(keysAt()));
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTRY_VERIFY2(!named(QStringLiteral("queueList")),
-                     qPrintable(QStringLiteral("the keys are with %1")
-                                    .arg(window()->activeFocusItem() ? QString::fromLatin1(window()->activeFocusItem()->metaObject()->className())
-                                                                           + u' ' + window()->activeFocusItem()->objectName()
-                                                                     : QStringLiteral("nothing"))));
-        if (fromScreen)
-            go(QStringLiteral("/media-library/albums"));
+        QTRY_VERIFY2(!named(QStringLiteral("queueList")), qPrintable(keysAt()));
+        go(QStringLiteral("/media-library/albums"));
     }
 
     // Ctrl+Q quits while the queue dialog is open, and neither the close nor
