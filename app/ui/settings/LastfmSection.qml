@@ -55,7 +55,7 @@ SettingsSection {
         visible: LastfmLink.linking
         closePolicy: Popup.CloseOnEscape
         font.capitalization: Font.MixedCase
-        background: DialogBackground {}
+        background: DialogBackground { isDialog: true; footer: progress.footer }
         // Its parts (the button row) stand on the dialog's surface.
         M.Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
         width: Math.min(parent ? parent.width - 48 : 480, 480)

@@ -24,7 +24,7 @@ Dialog {
     width: Math.min(bounds ? bounds.width - 64 : 480, 480)
     height: Math.min(implicitHeight, bounds ? bounds.height - 64 : implicitHeight)
     title: ""
-    background: DialogBackground {}
+    background: DialogBackground { isDialog: true; footer: dialog.footer }
     // Its parts (the button row) stand on the dialog's surface.
     Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
 

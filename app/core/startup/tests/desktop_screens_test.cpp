@@ -3,8 +3,10 @@
 // sub-folder and untagged files among them), in the light and dark themes of
 // both designs: every visible tab can be clicked; the round refresh button is
 // drawn opaque over the rows under it; dialogs and menus of the dark themes
-// stand out from the black page as grey cards; a double click opens its track
-// once; and using the screens prints no QML warning.
+// stand out from the black page as grey cards, and Material 3 rounds the
+// dialogs' corners; a double click opens its track once; the queue dialog's
+// mix switch shows whether a mix is set, and its keys (Escape after a drag,
+// Ctrl+Q) work; and using the screens, and quitting, print no QML warning.
 
 #include "app/core/media_library/application_media_library.h"
 #include "app/core/configuration/configuration.h"
@@ -14,6 +16,7 @@
 #include "app/ui/media_library/library_frame.h"
 #include "app/ui/router/router.h"
 #include "app/ui/settings/display_settings.h"
+#include "app/utils/dialogs/dialogs.h"
 #include "layouts/src/theme/theme.h"
 #include "layouts/src/utils/layouts.h"
 #include "platform/async.h"
@@ -27,6 +30,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMutex>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -182,6 +186,63 @@ class DesktopScreensTest : public QObject
         QImage image = window()->grabWindow();
         image.save(screenshotPath(file));
         return image;
+    }
+
+    // A queue of the library's tracks over and over, `count` items, paused,
+    // without a mix. With `displayUponPlay` (the default setting) the
+    // now-playing screen comes up by itself once the queue is open, and is
+    // shown when this returns; without it the screen does not come up (nor
+    // after a mix reopens the queue).
+    void openQueue(int count, bool displayUponPlay = false)
+    {
+        ConfigurationChanges display;
+        display.nowPlayingDisplayUponPlay = displayUponPlay;
+        testsupport::waitFor(Configuration::instance().set(std::move(display)));
+        if (displayUponPlay)
+            go(QStringLiteral("/media-library/albums"));
+        const QList<medialibrary::Track> tracks = ApplicationMediaLibrary::instance().tracks();
+        QVERIFY(!tracks.isEmpty());
+        QList<Playable> queue;
+        for (int i = 0; i < count; ++i) {
+            const medialibrary::Track &track = tracks.at(i % tracks.size());
+            queue << Playable{track.uri(), track.title(), {}, {}};
+        }
+        MediaPlayer::OpenOptions options;
+        options.mix = false;
+        options.play = false;
+        MediaPlayer &player = MediaPlayer::instance();
+        testsupport::waitFor(player.open(queue, options));
+        QTRY_COMPARE(player.state().playables.size(), count);
+        QVERIFY(!player.state().mixOffset);
+        if (displayUponPlay) {
+            QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing"));
+            QTRY_VERIFY(idle());
+        }
+    }
+
+    // Opens the queue dialog from the library's now-playing bar or from the
+    // now-playing screen; answers the dialog once it is open.
+    QObject *openQueueDialog(bool fromScreen)
+    {
+        go(QStringLiteral("/media-library/albums"));
+        QQuickItem *button = nullptr;
+        if (fromScreen) {
+            Router::instance().push(QStringLiteral("/now-playing"));
+            [&] { QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing")); }();
+            [&] { QTRY_VERIFY(idle()); }();
+            [&] { QTRY_VERIFY((button = named(QStringLiteral("pageQueueButton")))); }();
+        } else {
+            [&] { QTRY_VERIFY((button = named(QStringLiteral("queueButton")))); }();
+        }
+        if (!button)
+            return nullptr;
+        click(button);
+        QObject *dialog = nullptr;
+        [&] {
+            QTRY_VERIFY((dialog = window()->contentItem()->findChild<QObject *>(QStringLiteral("nowPlayingPlaylist"))));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        }();
+        return dialog;
     }
 
 private slots:
@@ -430,10 +491,275 @@ private slots:
         QTRY_VERIFY(idle());
     }
 
+    // The standard dialogs keep the design's corners: Material 2 nearly
+    // square, Material 3 rounded by 28 px (the page shows in the corner, the
+    // dialog's surface 14 px in from it).
+    void dialogCornersFollowTheDesign_data()
+    {
+        QTest::addColumn<int>("standard");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        for (const int standard : {2, 3}) {
+            for (const char *kind : {"input", "selection", "resource", "message"})
+                QTest::addRow("Material %d, %s", standard, kind) << standard << false << QString::fromLatin1(kind);
+        }
+        QTest::newRow("Material 3 dark, input") << 3 << true << QStringLiteral("input");
+    }
+    void dialogCornersFollowTheDesign()
+    {
+        QFETCH(int, standard);
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        useTheme(standard, dark);
+        go(QStringLiteral("/media-library/albums"));
+        // The pointer rests away from the dialog's rows and buttons.
+        QTest::mouseMove(window(), QPoint(4, 4));
+        bool done = false;
+        platform::runDetached(
+            [](QString kind, bool &finished) -> QCoro::Task<> {
+                Dialogs &dialogs = Dialogs::instance();
+                if (kind == u"input")
+                    co_await dialogs.showInput(QStringLiteral("Rename"), QStringLiteral("Name"), QStringLiteral("Rename"),
+                                               [](const QString &) { return std::optional<QString>{}; });
+                else if (kind == u"selection")
+                    co_await DisplaySettings::instance().chooseMaterialStandard();
+                else if (kind == u"resource")
+                    co_await dialogs.pickResource(QStringLiteral("Open file or URL"));
+                else
+                    co_await dialogs.showMessage(QStringLiteral("Title"), QStringLiteral("Text"));
+                finished = true;
+            }(kind, done),
+            QStringLiteral("test: dialog"));
+        QPointer<QQuickItem> popup;
+        QTRY_VERIFY((popup = first(window()->contentItem(), [](QQuickItem *item) {
+                         return item->inherits("QQuickPopupItem") && item->parent()
+                                && item->parent()->inherits("QQuickDialog") && item->parent()->property("opened").toBool();
+                     })));
+        QPointer<QObject> dialog = popup->parent();
+        // Closed also when a check failed (Escape closes it after them).
+        const auto closeDialog = qScopeGuard([&] {
+            if (dialog)
+                QMetaObject::invokeMethod(dialog, "close");
+            QVERIFY(QTest::qWaitFor([&] { return !popup || !popup->isVisible(); }));
+        });
+        QTRY_COMPARE(popup->opacity(), 1.0);
+        QTRY_COMPARE(popup->scale(), 1.0);
+        auto *surface = dialog->property("background").value<QQuickItem *>();
+        QVERIFY(surface);
+        const QRgb colour = surface->property("color").value<QColor>().rgb();
+        QImage image = window()->grabWindow();
+        image.save(screenshotPath(QStringLiteral("desktop-dialog-corners-m%1-%2-%3.png")
+                                      .arg(standard)
+                                      .arg(dark ? "dark" : "light", kind)));
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF card = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+        const auto pixel = [&](QPointF at) { return image.pixel((at * ratio).toPoint()); };
+        const auto describe = [&](const char *what, QPointF at) {
+            return QStringLiteral("%1 at %2,%3 is %4 (the dialog's surface: %5)")
+                .arg(QLatin1String(what))
+                .arg(at.x())
+                .arg(at.y())
+                .arg(name(pixel(at)), name(colour));
+        };
+        // The surface is there: its left edge's middle.
+        const QPointF edge(card.left() + 6, card.center().y());
+        QVERIFY2(near(pixel(edge), colour, 6), qPrintable(describe("edge", edge)));
+        // Each corner, 4 px in along both edges.
+        const QPointF corners[] = {card.topLeft() + QPointF(4, 4), card.topRight() + QPointF(-5, 4),
+                                   card.bottomLeft() + QPointF(4, -5), card.bottomRight() + QPointF(-5, -5)};
+        for (const QPointF at : corners) {
+            if (standard == 3)
+                QVERIFY2(!near(pixel(at), colour, 6), qPrintable(describe("corner", at)));
+            else
+                QVERIFY2(near(pixel(at), colour, 6), qPrintable(describe("corner", at)));
+        }
+        // Inside the curve of a 28 px radius, the surface again.
+        const QPointF inner = card.topLeft() + QPointF(14, 14);
+        QVERIFY2(near(pixel(inner), colour, 6), qPrintable(describe("inside the curve", inner)));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(done);
+    }
+
+    // The mix switch of the queue dialog shows whether a mix is set: a
+    // click turns one on for a queue of fewer than 100 items; from 100 items
+    // on no mix is made and the switch stays off.
+    void queueMixSwitchShowsTheMix_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("99 items") << 99 << true;
+        QTest::newRow("100 items") << 100 << false;
+        QTest::newRow("348 items") << 348 << false;
+    }
+    void queueMixSwitchShowsTheMix()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, mixed);
+        useTheme(3, false);
+        ConfigurationChanges off;
+        off.nowPlayingStartMixAfterEnding = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(off)));
+        openQueue(count);
+        if (QTest::currentTestFailed())
+            return;
+        MediaPlayer &player = MediaPlayer::instance();
+        QObject *dialog = openQueueDialog(false);
+        QVERIFY(dialog);
+        // Closed also when a check failed.
+        const auto closeDialog = qScopeGuard([&, held = QPointer<QObject>(dialog)] {
+            if (held)
+                QMetaObject::invokeMethod(held, "close");
+            QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("queueList")); }));
+        });
+        QQuickItem *list = named(QStringLiteral("queueList"));
+        QVERIFY(list);
+        // Down to the mix row, the last.
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        const auto mixSwitch = [&] { return named(QStringLiteral("mixSwitch"), list); };
+        QTRY_VERIFY(mixSwitch());
+        QVERIFY(!mixSwitch()->property("checked").toBool());
+        click(mixSwitch());
+        // The mix was asked for (the choice is kept for the next queues).
+        QTRY_VERIFY_WITH_TIMEOUT(Configuration::instance().nowPlayingStartMixAfterEnding(), 20000);
+        if (mixed) {
+            QTRY_COMPARE_WITH_TIMEOUT(player.state().mixOffset.value_or(-1), qint64(count), 20000);
+            QTRY_VERIFY(player.state().playables.size() > count);
+        } else {
+            QVERIFY(!player.state().mixOffset);
+            QCOMPARE(player.state().playables.size(), count);
+        }
+        QTRY_VERIFY(mixSwitch());
+        QTRY_COMPARE(mixSwitch()->property("checked").toBool(), mixed);
+        grab(QStringLiteral("desktop-queue-mix-%1.png").arg(count));
+        QCOMPARE(mixSwitch()->property("checked").toBool(), mixed);
+        // A second click turns the mix off again.
+        if (mixed) {
+            QQuickItem *again = mixSwitch();
+            list->setProperty("contentY", again->mapToItem(list->property("contentItem").value<QQuickItem *>(),
+                                                           QPointF()).y() - list->height() / 2);
+            QTRY_VERIFY(mixSwitch() && mixSwitch()->mapToItem(list, QPointF()).y() > 0
+                        && mixSwitch()->mapToItem(list, QPointF()).y() < list->height() - 40);
+            click(mixSwitch());
+            QTRY_VERIFY_WITH_TIMEOUT(!player.state().mixOffset, 20000);
+            QTRY_VERIFY(mixSwitch());
+            QTRY_VERIFY(!mixSwitch()->property("checked").toBool());
+        }
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("queueList")));
+        ConfigurationChanges reset;
+        reset.nowPlayingStartMixAfterEnding = false;
+        testsupport::waitFor(Configuration::instance().set(std::move(reset)));
+        testsupport::waitFor(player.pause());
+    }
+
+    // After a row was dragged to another place, Escape closes the queue
+    // dialog, opened from the library's bar or from the now-playing screen
+    // (the settings as a new user has them: the screen comes up upon play),
+    // also when the now-playing screen came up under the open dialog, or
+    // the page under it took the keys (the dialog takes them back).
+    void queueDialogClosesByEscapeAfterADrag_data()
+    {
+        QTest::addColumn<bool>("fromScreen");
+        QTest::addColumn<bool>("pushedUnder");
+        QTest::addColumn<bool>("pageTakesKeys");
+        QTest::newRow("library bar") << false << false << false;
+        QTest::newRow("now-playing screen") << true << false << false;
+        QTest::newRow("library bar, the screen coming up under it") << false << true << false;
+        QTest::newRow("library bar, the page taking the keys") << false << false << true;
+        QTest::newRow("now-playing screen, the page taking the keys") << true << false << true;
+    }
+    void queueDialogClosesByEscapeAfterADrag()
+    {
+        QFETCH(bool, fromScreen);
+        QFETCH(bool, pushedUnder);
+        QFETCH(bool, pageTakesKeys);
+        useTheme(2, false);
+        openQueue(12, true);
+        if (QTest::currentTestFailed())
+            return;
+        MediaPlayer &player = MediaPlayer::instance();
+        const QList<Playable> before = player.state().playables;
+        QObject *dialog = openQueueDialog(fromScreen);
+        QVERIFY(dialog);
+        if (pushedUnder) {
+            Router::instance().push(QStringLiteral("/now-playing"));
+            QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing"));
+            QTRY_VERIFY(idle());
+            QVERIFY(dialog->property("opened").toBool());
+        }
+        // Closed also when a check failed.
+        const auto closeDialog = qScopeGuard([&, held = QPointer<QObject>(dialog)] {
+            if (held)
+                QMetaObject::invokeMethod(held, "close");
+            QVERIFY(QTest::qWaitFor([&] { return !named(QStringLiteral("queueList")); }));
+        });
+        QQuickItem *list = named(QStringLiteral("queueList"));
+        QVERIFY(list);
+        // The handle of the second row shown, dragged down by two rows.
+        QQuickItem *handle = nullptr;
+        QTRY_VERIFY((handle = first(list, [&](QQuickItem *item) {
+                         if (item->objectName() != u"dragHandle")
+                             return false;
+                         const QPointF at = item->mapToItem(list, QPointF(0, item->height() / 2));
+                         return at.y() > item->height() && at.y() < item->height() * 2;
+                     })));
+        const qreal rowHeight = dialog->property("rowHeight").toReal();
+        QVERIFY(rowHeight > 0);
+        const QPoint start = centreOf(handle);
+        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(window(), start + QPoint(0, int(step * rowHeight * 2.2 / 10)));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(0, int(rowHeight * 2.2)));
+        QTRY_VERIFY_WITH_TIMEOUT(player.state().playables != before, 10000);
+        QTRY_VERIFY(dialog->property("pendingDrop").isNull());
+        QVERIFY(named(QStringLiteral("queueList")));
+        const auto keysInDialog = [&] {
+            for (QQuickItem *item = window()->activeFocusItem(); item; item = item->parentItem()) {
+                if (item->inherits("QQuickPopupItem") && item->parent() == dialog)
+                    return true;
+            }
+            return false;
+        };
+        if (pageTakesKeys) {
+            QVERIFY(topPage());
+            topPage()->forceActiveFocus();
+        }
+        const auto keysAt = [&] {
+            QQuickItem *item = window()->activeFocusItem();
+            return QStringLiteral("the keys are with %1")
+                .arg(item ? QString::fromLatin1(item->metaObject()->className()) + u' ' + item->objectName()
+                          : QStringLiteral("nothing"));
+        };
+        QTRY_VERIFY2(keysInDialog(), qPrintable(keysAt()));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY2(!named(QStringLiteral("queueList")), qPrintable(keysAt()));
+        go(QStringLiteral("/media-library/albums"));
+    }
+
+    // Ctrl+Q quits while the queue dialog is open, and neither the close nor
+    // the program's end prints a warning (checked after the case). The
+    // program is over after it.
+    void ctrlQQuitsFromTheQueueDialog()
+    {
+        useTheme(2, false);
+        openQueue(12);
+        if (QTest::currentTestFailed())
+            return;
+        QObject *dialog = openQueueDialog(false);
+        QVERIFY(dialog);
+        QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(Framewright::instance()->isDestroyed(), 20000);
+        // The program's end: its views go with it, the dialog among them.
+        m_application.reset();
+    }
+
     void cleanupTestCase()
     {
         qInstallMessageHandler(previousHandler);
-        QVERIFY(programrun::closeProgram());
+        // (Ended already when the last case quit it.)
+        if (m_application)
+            QVERIFY(programrun::closeProgram());
     }
 };
 

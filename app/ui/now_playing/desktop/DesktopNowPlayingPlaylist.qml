@@ -17,8 +17,8 @@ QtObject {
         const parent = window ? window.contentItem : context
         if (!dialog)
             dialog = Qt.createComponent("DesktopNowPlayingPlaylistDialog.qml")
-        const popup = dialog.createObject(parent, { windowWidth: parent.width, windowHeight: parent.height })
-        popup.closed.connect(() => popup.destroy())
+        const popup = dialog.createObject(parent, { windowWidth: parent.width, windowHeight: parent.height,
+                                                   destroyWhenClosed: true })
         popup.open()
         return popup
     }

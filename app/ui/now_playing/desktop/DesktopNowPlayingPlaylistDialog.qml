@@ -136,6 +136,12 @@ Popup {
     }
 
     Component.onCompleted: rowHeightAtOpen = Rendering.linearTileHeight
+    // Opened by DesktopNowPlayingPlaylist.show: gone once closed. (Its own
+    // handler, not one of the opener's: when the program ends with the
+    // dialog open, the dialog is being destroyed as it closes, and a
+    // handler outside it would reach a half-destroyed object.)
+    property bool destroyWhenClosed: false
+    onClosed: if (destroyWhenClosed) destroy()
     // Put at the current item before it shows: a scroll made while the
     // dialog slides in stays.
     onAboutToShow: list.scrollToCurrent()
@@ -163,16 +169,37 @@ Popup {
         mixOffset: MediaPlayer.mixOffset
     }
 
+    // The keys stay in the dialog while it is open: when an item under it
+    // takes them (a page pushed under the dialog, a field of the page),
+    // the dialog takes them back, so that Escape still closes it. Items of
+    // other popups (a menu over the dialog) keep them.
+    function keepKeys() {
+        const window = body.Window.window
+        const overlay = body.Overlay.overlay
+        if (!root.opened || !window || !overlay)
+            return
+        for (let item = window.activeFocusItem; item; item = item.parent) {
+            if (item === overlay)
+                return
+        }
+        body.forceActiveFocus()
+    }
+    Connections {
+        target: root.opened ? body.Window.window : null
+        function onActiveFocusItemChanged() { Qt.callLater(root.keepKeys) }
+    }
+
     Column {
+        id: body
         anchors.fill: parent
         // The dialog holds the keys while it is open (Escape closes it): the
         // playback keys of the window's shortcuts (Space, the media keys)
-        // still play, pause and skip.
+        // still play, pause and skip, and Ctrl+Q still quits.
         focus: true
         Keys.onPressed: (event) => {
-            const playback = [Qt.Key_Space, Qt.Key_MediaTogglePlayPause, Qt.Key_MediaPlay,
-                              Qt.Key_MediaNext, Qt.Key_MediaPrevious]
-            if (playback.indexOf(event.key) >= 0 && KeyboardShortcuts.handle(event.key, event.modifiers))
+            const passed = [Qt.Key_Space, Qt.Key_MediaTogglePlayPause, Qt.Key_MediaPlay,
+                            Qt.Key_MediaNext, Qt.Key_MediaPrevious, Qt.Key_Q]
+            if (passed.indexOf(event.key) >= 0 && KeyboardShortcuts.handle(event.key, event.modifiers))
                 event.accepted = true
         }
 
@@ -297,8 +324,14 @@ Popup {
                         anchors.right: parent.right
                         anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
+                        // On only while a mix is set: a click asks for one (or
+                        // for none), and the switch shows what the player then
+                        // has (a queue of 100 items or more gets no mix).
                         checked: MediaPlayer.mixOffset !== undefined
-                        onToggled: MediaPlayer.requestMixOrUnmix()
+                        onToggled: {
+                            MediaPlayer.requestMixOrUnmix()
+                            checked = Qt.binding(() => MediaPlayer.mixOffset !== undefined)
+                        }
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom

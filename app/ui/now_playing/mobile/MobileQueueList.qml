@@ -229,8 +229,14 @@ Rectangle {
                         anchors.rightMargin: 16
                         y: (root.rowHeight - height) / 2
                         focusPolicy: Qt.NoFocus
+                        // On only while a mix is set: a click asks for one (or
+                        // for none), and the switch shows what the player then
+                        // has (a queue of 100 items or more gets no mix).
                         checked: MediaPlayer.mixOffset !== undefined
-                        onToggled: MediaPlayer.requestMixOrUnmix()
+                        onToggled: {
+                            MediaPlayer.requestMixOrUnmix()
+                            checked = Qt.binding(() => MediaPlayer.mixOffset !== undefined)
+                        }
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom

@@ -56,7 +56,7 @@ Dialog {
     title: options.title !== undefined ? options.title : ""
     closePolicy: dismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
     width: Math.min(parent ? parent.width - 48 : 560, 560)
-    background: DialogBackground {}
+    background: DialogBackground { isDialog: true; footer: root.footer }
 
     header: Label {
         text: root.title

@@ -20,7 +20,7 @@ Dialog {
     width: Math.min(420, parent ? parent.width - 48 : 420)
     standardButtons: Dialog.NoButton
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: DialogBackground {}
+    background: DialogBackground { isDialog: true; footer: root.footer }
     // Its parts (the button row) stand on the dialog's surface.
     M.Material.background: Layouts.theme.dialog.color.a > 0 ? Layouts.theme.dialog.color : Layouts.theme.colorScheme.surface
 
