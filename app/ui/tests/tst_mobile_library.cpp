@@ -465,8 +465,12 @@ private slots:
         QFETCH(qreal, radius);
         Router &router = Router::instance();
         QVERIFY(router.go(tab));
+        // The tab slides into place: the tile is measured where it rests, as
+        // the tap below finds it, once no navigator moves it any more.
         QTRY_VERIFY(find(tileName));
-        QTest::qWait(300);
+        QTRY_VERIFY(stacksIdle());
+        m_lastRect = {};
+        QTRY_VERIFY(settledInWindow(tileName));
         QPointer<QQuickItem> tile = find(tileName);
         QVERIFY(tile);
         QQuickItem *stack = homeStack();
@@ -479,6 +483,12 @@ private slots:
         const QRectF full(0, 0, stack->width(), stack->height());
         const qreal closedRadius = radius > 0 ? radius : side / 2;
 
+        // The transitions run long enough that frames come mid-way however
+        // slowly a loaded machine draws them; the box's path is the same.
+        const QVariant duration = stack->property("duration");
+        QVERIFY(stack->setProperty("duration", 2000));
+        const auto restoreDuration = qScopeGuard([&] { stack->setProperty("duration", duration); });
+
         QList<QRectF> rects;
         QList<qreal> radii;
         ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
@@ -488,7 +498,7 @@ private slots:
             }
         })};
         // A tap in the middle of the picture (of the card).
-        QTRY_VERIFY(stacksIdle());
+        QVERIFY(stacksIdle());
         const QPointF at = tile->mapToScene(QPointF(box.width() / 2, box.height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
         QTRY_COMPARE(router.location(), page);
