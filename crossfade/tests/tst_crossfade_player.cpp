@@ -338,41 +338,69 @@ private slots:
         testsupport::waitFor(player->setVolume(testVolume));
         Player *const first = player->playerAt(CrossfadePlayer::currentRole);
         Player *const second = player->playerAt(CrossfadePlayer::nextRole);
+        // The two players as their own reports tell it, report by report: a
+        // fade step that comes while both play is seen however late the
+        // event loop runs.
+        struct Reported
+        {
+            bool playing = false;
+            double volume = 0;
+        };
+        Reported a, b;
+        a.volume = first->state().volume;
+        b.volume = second->state().volume;
         struct Sample
         {
             qint64 time;
             double firstVolume, secondVolume;
             Duration firstPosition, secondPosition;
         };
-        QList<Sample> overlap; // samples at which both items play audibly
+        // A sample at each report of a start, a stop or a volume while both
+        // items play and the old one is still heard (its volume set to 0
+        // after the fade ends the overlap).
+        QList<Sample> overlap;
         QElapsedTimer clock;
         clock.start();
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const PlayerState &a = first->state();
-            const PlayerState &b = second->state();
-            if (a.playing && b.playing && a.volume > 0 && b.volume > 0)
-                overlap.append({clock.elapsed(), a.volume, b.volume, a.position, b.position});
-        });
-        sampler.start(20);
+        const auto look = [&] {
+            if (a.playing && b.playing && a.volume > 0)
+                overlap.append({clock.elapsed(), a.volume, b.volume, first->state().position, second->state().position});
+        };
+        QList<Subscription> subscriptions{
+            first->stream().playing.listen([&](bool playing) { a.playing = playing; look(); }),
+            first->stream().volume.listen([&](double volume) { a.volume = volume; look(); }),
+            second->stream().playing.listen([&](bool playing) { b.playing = playing; look(); }),
+            second->stream().volume.listen([&](double volume) { b.volume = volume; look(); }),
+        };
         testsupport::waitFor(player->open(queue(2, 0), true));
         QTRY_VERIFY_WITH_TIMEOUT(player->playerAt(CrossfadePlayer::currentRole) == second, 6000);
         QTRY_VERIFY_WITH_TIMEOUT(!player->isCrossfading(), 3000);
-        sampler.stop();
+        QTRY_VERIFY(!first->state().playing);
+        for (Subscription &subscription : subscriptions)
+            subscription.cancel();
 
+        // From the moment the new item starts (silent, the old one at full
+        // volume) to the old one's end, the volumes only move apart: the old
+        // one falls, the new one rises, and for a while both are heard.
         QVERIFY(overlap.size() >= 2);
         const Sample &start = overlap.first();
         const Sample &end = overlap.last();
-        // The start comes when 1 s is left and the new item needs a moment to
-        // load and start, so the old one ends a little before the fade would.
         QVERIFY2(end.time - start.time >= 200,
                  qPrintable(QStringLiteral("the items overlap for %1 ms").arg(end.time - start.time)));
+        bool heard = false;
+        for (qsizetype i = 0; i < overlap.size(); ++i) {
+            const Sample &sample = overlap.at(i);
+            heard = heard || (sample.firstVolume > 0 && sample.secondVolume > 0);
+            if (i > 0) {
+                QVERIFY(sample.firstVolume <= overlap.at(i - 1).firstVolume);
+                QVERIFY(sample.secondVolume >= overlap.at(i - 1).secondVolume);
+            }
+        }
+        QVERIFY2(heard, "the two items were never heard together");
         QVERIFY(end.firstVolume < start.firstVolume);
         QVERIFY(end.secondVolume > start.secondVolume);
         QVERIFY(start.firstVolume <= testVolume && end.secondVolume <= testVolume);
         QVERIFY(end.firstPosition > start.firstPosition);
         QVERIFY(end.secondPosition > start.secondPosition);
-        QTRY_VERIFY(!first->state().playing);
         QTRY_COMPARE(second->state().volume, testVolume);
         dispose(player);
     }

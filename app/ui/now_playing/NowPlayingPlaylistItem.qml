@@ -79,9 +79,19 @@ Item {
             anchors.fill: parent
             // Mobile: where the long press picked the row up, in the window.
             property real pressSceneY: 0
+            // Where the press came down, in the window, and whether the
+            // pointer has since gone farther than a drag's threshold from
+            // there: a press that moved is a drag (of the list or of the
+            // panel carrying the row along under it), never a long press.
+            property point pressScene: Qt.point(0, 0)
+            property bool travelled: false
+            onPressed: (mouse) => {
+                pressScene = mapToItem(null, mouse.x, mouse.y)
+                travelled = false
+            }
             onClicked: MediaPlayer.requestJump(root.queueIndex)
             onPressAndHold: (mouse) => {
-                if (!Rendering.isMobile || root.dragging)
+                if (!Rendering.isMobile || root.dragging || travelled)
                     return
                 // The list must not take the pointer over as a scroll.
                 preventStealing = true
@@ -92,6 +102,12 @@ Item {
                 root.dragStarted()
             }
             onPositionChanged: (mouse) => {
+                if (!root.dragging) {
+                    const at = mapToItem(null, mouse.x, mouse.y)
+                    const threshold = Qt.styleHints.startDragDistance
+                    if (Math.abs(at.x - pressScene.x) > threshold || Math.abs(at.y - pressScene.y) > threshold)
+                        travelled = true
+                }
                 if (!root.dragging || !preventStealing)
                     return
                 root.dragTranslation = mapToItem(null, mouse.x, mouse.y).y - pressSceneY

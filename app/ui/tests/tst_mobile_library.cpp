@@ -22,6 +22,7 @@
 #include "layouts/src/theme/m3_theme.h"
 #include "layouts/src/utils/flick_physics.h"
 
+#include <QAnimationDriver>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -51,6 +52,41 @@ struct ScopedConnection
     ~ScopedConnection() { QObject::disconnect(connection); }
     void end() { QObject::disconnect(connection); }
 };
+// Animations go one frame's time further at each frame drawn, however long
+// the machine took to draw it: a transition then shows its way in as many
+// frames as its length holds, where a clock would let one slow frame on a
+// busy machine carry it from start to end.
+class FrameSteps : public QAnimationDriver
+{
+public:
+    explicit FrameSteps(QQuickWindow *window)
+        : m_window(window)
+    {
+        QObject::connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (!isRunning())
+                return;
+            m_elapsed += 16;
+            advance();
+            m_window->update();
+        });
+        install();
+    }
+    ~FrameSteps() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+
+protected:
+    void start() override
+    {
+        m_elapsed = 0;
+        QAnimationDriver::start();
+        m_window->update();
+    }
+
+private:
+    QQuickWindow *m_window;
+    qint64 m_elapsed = 0;
+};
+
 QtMessageHandler g_previous = nullptr;
 
 void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -391,7 +427,11 @@ private slots:
         // The tab's grid is built again when it is shown after a change of
         // the library's sort: take a tile of the grid shown now.
         QTRY_VERIFY(find(QStringLiteral("albumItem")));
-        QTest::qWait(300);
+        // The tab slides into place: the tile is measured where it rests, as
+        // the tap below finds it, once no navigator moves it any more.
+        QTRY_VERIFY(stacksIdle());
+        m_lastRect = {};
+        QTRY_VERIFY(settledInWindow(QStringLiteral("albumItem")));
         QPointer<QQuickItem> tile = find(QStringLiteral("albumItem"));
         QVERIFY(tile);
         QQuickItem *stack = homeStack();
@@ -399,6 +439,7 @@ private slots:
         const QRectF tileRect = tile->mapRectToItem(stack, QRectF(0, 0, tile->width(), tile->height()));
         const QRectF full(0, 0, stack->width(), stack->height());
 
+        FrameSteps steps(m_window);
         QList<QRectF> rects;
         ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
             if (stack->property("containerRunning").toBool())
@@ -465,8 +506,12 @@ private slots:
         QFETCH(qreal, radius);
         Router &router = Router::instance();
         QVERIFY(router.go(tab));
+        // The tab slides into place: the tile is measured where it rests, as
+        // the tap below finds it, once no navigator moves it any more.
         QTRY_VERIFY(find(tileName));
-        QTest::qWait(300);
+        QTRY_VERIFY(stacksIdle());
+        m_lastRect = {};
+        QTRY_VERIFY(settledInWindow(tileName));
         QPointer<QQuickItem> tile = find(tileName);
         QVERIFY(tile);
         QQuickItem *stack = homeStack();
@@ -479,6 +524,7 @@ private slots:
         const QRectF full(0, 0, stack->width(), stack->height());
         const qreal closedRadius = radius > 0 ? radius : side / 2;
 
+        FrameSteps steps(m_window);
         QList<QRectF> rects;
         QList<qreal> radii;
         ScopedConnection connection{connect(m_window, &QQuickWindow::frameSwapped, this, [&] {
@@ -488,7 +534,7 @@ private slots:
             }
         })};
         // A tap in the middle of the picture (of the card).
-        QTRY_VERIFY(stacksIdle());
+        QVERIFY(stacksIdle());
         const QPointF at = tile->mapToScene(QPointF(box.width() / 2, box.height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
         QTRY_COMPARE(router.location(), page);

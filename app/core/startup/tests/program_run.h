@@ -6,6 +6,7 @@
 // and a look along the window's visual tree.
 
 #include "app/core/configuration/configuration.h"
+#include "app/core/media_library/application_media_library.h"
 #include "app/core/startup/tests/throw_away_home.h"
 #include "app/models/playback_state.h"
 #include "app/ui/router/router.h"
@@ -57,12 +58,26 @@ inline PlaybackState storedPlaybackState(const QString &config)
     return reader.mediaPlayerPlaybackState();
 }
 
+// Whether the library runs no refresh or scan pass now (the start's own
+// refresh runs on after the start has ended).
+inline bool libraryIdle()
+{
+    if (!ApplicationMediaLibrary::isInitialized())
+        return true;
+    const ApplicationMediaLibrary &library = ApplicationMediaLibrary::instance();
+    return !library.refreshing() && !library.scanning();
+}
+
 // Closes the program's window as the user does, without asking; whether it
-// is gone.
+// is gone. The program refuses a close while its library is being refreshed
+// and shows a warning that waits for the user: the close is asked for once
+// the refresh has ended (false when it has not within a minute).
 inline bool closeProgram()
 {
     PlatformWindow *window = Framewright::instance();
     if (!window)
+        return false;
+    if (!QTest::qWaitFor(libraryIdle, 60000))
         return false;
     testsupport::waitFor(window->requestClose(false));
     return window->isDestroyed();

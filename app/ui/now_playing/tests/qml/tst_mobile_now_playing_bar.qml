@@ -275,11 +275,21 @@ Item {
             compare(panel.position, 1)
             list.cancelFlick()
             list.contentY = list.originY
-            // At the top, a downward drag moves the panel.
+            // At the top, a downward drag moves the panel. The row under the
+            // pointer travels down with the panel: held there past the long
+            // press time, the pointer still drags the panel and picks up no
+            // row (it did, on a busy machine where the drag itself took that
+            // long, and the panel stopped following the pointer).
             drag(200, 400, 150, 10, 40, true)
             verify(panel.position < 1)
             verify(!panel.scrollingEnabled)
-            mouseRelease(window, 200, 550, Qt.LeftButton, Qt.NoModifier, 200)
+            wait(Qt.styleHints.mousePressAndHoldInterval)
+            verify(panel.handOverAllowed)
+            verify(!panel.scrollingEnabled)
+            const held = panel.position
+            mouseMove(window, 200, 600, 40)
+            verify(panel.position < held)
+            mouseRelease(window, 200, 600, Qt.LeftButton, Qt.NoModifier, 200)
             tryVerify(() => panel.position === 0 || panel.position === 1)
         }
 
