@@ -765,12 +765,20 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
 {
     m_playerPlaylistUpdatesDisabled = false;
-    if (m_player && !m_rebuilding) {
-        // Named and moved: GCC 12 destroys an argument copied inside a
-        // co_await expression twice.
-        player::Playlist playlist = m_player->state().playlist;
-        co_await applyPlayerPlaylistToState(std::move(playlist), m_generation);
-    }
+    if (!m_player || m_rebuilding)
+        co_return;
+    // In turn with the engine's playlist events, and the engine's playlist
+    // as it is then: applied beside them, a playlist read before one of
+    // them could replace it in the state once its items are mapped (the
+    // queue brought back after a failed open by the failed open's own).
+    const quint64 generation = m_generation;
+    auto guard = co_await m_playlistLock.lock();
+    if (!accepts(generation) || !m_player || m_rebuilding)
+        co_return;
+    // Named and moved: GCC 12 destroys an argument copied inside a
+    // co_await expression twice.
+    player::Playlist playlist = m_player->state().playlist;
+    co_await applyPlayerPlaylistToState(std::move(playlist), generation);
 }
 
 QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()
