@@ -713,7 +713,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     // that brings it back reaches the state, and what follows it.
     if (m_queueComingBack && !m_comingBackInState && !opened)
         co_return;
-    if (opened && m_queueComingBack)
+    const bool comingBack = opened && m_queueComingBack;
+    if (comingBack)
         m_comingBackInState = true;
     // A queue operation still running may have made this playlist: once it
     // has noted its mix offset, both go into the state together.
@@ -741,6 +742,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         next.completed = false;
     QList<player::Media> replacedMedias = std::exchange(m_appliedMedias, playlist.medias);
     setState(std::move(next));
+    if (comingBack)
+        m_comingBackShown = true;
     if (armTrial)
         armOpenTrial();
     QList<Playable> replacedPlayables = std::exchange(m_appliedPlayables, m_state.playables); // equal to playables
