@@ -713,7 +713,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
     // that brings it back reaches the state, and what follows it.
     if (m_queueComingBack && !m_comingBackInState && !opened)
         co_return;
-    if (opened && m_queueComingBack)
+    const bool comingBack = opened && m_queueComingBack;
+    if (comingBack)
         m_comingBackInState = true;
     // A queue operation still running may have made this playlist: once it
     // has noted its mix offset, both go into the state together.
@@ -741,6 +742,8 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
         next.completed = false;
     QList<player::Media> replacedMedias = std::exchange(m_appliedMedias, playlist.medias);
     setState(std::move(next));
+    if (comingBack)
+        m_comingBackShown = true;
     if (armTrial)
         armOpenTrial();
     QList<Playable> replacedPlayables = std::exchange(m_appliedPlayables, m_state.playables); // equal to playables
@@ -765,12 +768,20 @@ QCoro::Task<> MediaPlayer::applyPlayerPlaylistToState(player::Playlist playlist,
 QCoro::Task<> MediaPlayer::enablePlayerPlaylistUpdates()
 {
     m_playerPlaylistUpdatesDisabled = false;
-    if (m_player && !m_rebuilding) {
-        // Named and moved: GCC 12 destroys an argument copied inside a
-        // co_await expression twice.
-        player::Playlist playlist = m_player->state().playlist;
-        co_await applyPlayerPlaylistToState(std::move(playlist), m_generation);
-    }
+    if (!m_player || m_rebuilding)
+        co_return;
+    // In turn with the engine's playlist events, and the engine's playlist
+    // as it is then: applied beside them, a playlist read before one of
+    // them could replace it in the state once its items are mapped (the
+    // queue brought back after a failed open by the failed open's own).
+    const quint64 generation = m_generation;
+    auto guard = co_await m_playlistLock.lock();
+    if (!accepts(generation) || !m_player || m_rebuilding)
+        co_return;
+    // Named and moved: GCC 12 destroys an argument copied inside a
+    // co_await expression twice.
+    player::Playlist playlist = m_player->state().playlist;
+    co_await applyPlayerPlaylistToState(std::move(playlist), generation);
 }
 
 QCoro::Task<> MediaPlayer::disablePlayerPlaylistUpdates()

@@ -568,6 +568,10 @@ private:
     // playlists are applied again. (Before, a playlist of the failed open,
     // a file of a folder added on the way, must not become the queue.)
     bool m_comingBackInState = false;
+    // ... and has been set in it (what the state showed before may be an
+    // item of the failed open, with the length and the playing of the item
+    // played before it).
+    bool m_comingBackShown = false;
     // Tests only: how late the engine's failures are taken up.
     std::chrono::milliseconds m_failureDelay{0};
     std::optional<QList<medialibrary::Track>> m_deferredMix;

@@ -641,6 +641,7 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     // No playlist of the failed open reaches the state any more, only the
     // one that brings the queue back (and what follows it).
     m_comingBackInState = false;
+    m_comingBackShown = false;
     m_openedMedias = {};
     m_openedPlayables = {};
     openProven();
@@ -658,6 +659,14 @@ QCoro::Task<> MediaPlayer::restoreQueueBefore(quint64 trial)
     options.onOpen = OnOpen{};
     co_await openOn(engine, before.playables, std::move(options), before.mixOffset, trial);
     if (before.playables.isEmpty() || trial != m_openTrial)
+        co_return;
+    // Back only once the state holds it again, however long a busy machine
+    // takes: until then what the state shows is not the queue before, and
+    // nothing may publish it or take it for the queue to come back to.
+    const auto shownBound = steady_clock::now() + kComingBackLoadBound;
+    while (!m_comingBackShown && trial == m_openTrial && !m_disposed && steady_clock::now() < shownBound)
+        co_await QCoro::sleepFor(milliseconds(10));
+    if (trial != m_openTrial || m_disposed)
         co_return;
     if (before.position > microseconds(0)) {
         // Back where it was once its item has loaded (its length known),

@@ -19,6 +19,13 @@ using namespace std::chrono;
 
 namespace {
 
+// Turns the engine's playlist updates back on, and notes when that is done.
+QCoro::Task<> enableUpdatesAndNote(MediaPlayer *player, bool *done)
+{
+    co_await player->enablePlayerPlaylistUpdates();
+    *done = true;
+}
+
 // What is logged while it lives: lines() the warnings and errors, all()
 // every line, debug lines included.
 class MessageLog
@@ -869,6 +876,51 @@ private slots:
         QVERIFY(player->current().has_value());
         QCOMPARE(player->current()->uri, next.first().uri);
         QCOMPARE(failedOpens.size(), lateFailure ? 0 : 1);
+    }
+
+    // A folder's first file is taken for playing and the rest of the folder
+    // is added with the updates of the queue held back; then the file
+    // fails. The updates turned back on as the queue before comes back
+    // (the folder's open giving up) leave that queue in the state, not the
+    // failed folder's, however long the folder's items take to map. (Before,
+    // the engine's queue read as the updates came back was applied after the
+    // queue brought back, and stayed: the failed file was shown, and taken
+    // for the queue to come back to by the next open.)
+    void updatesBackWhileTheQueueBeforeComesBackKeepIt()
+    {
+        MediaPlayer *player = makePlayer();
+        auto disposing = qScopeGuard([player] { player->dispose(); });
+        MediaPlayer::OpenOptions paused;
+        paused.mix = false;
+        paused.play = false;
+        const QList<Playable> before = m_env.playables(QStringLiteral("AC"));
+        testsupport::waitFor(player->open(before, paused));
+        QTRY_COMPARE_WITH_TIMEOUT(uris(player->state().playables), uris(before), kTimeout);
+
+        // (Taken up late: the rest of the folder is added first.)
+        player->setFailureDelay(milliseconds(800));
+        const QString missing = m_env.dir.filePath(QStringLiteral("gone/first.flac"));
+        MediaPlayer::OpenOptions playing;
+        playing.mix = true;
+        testsupport::waitFor(player->open({Playable{missing, QStringLiteral("first"), {}, {}}}, playing));
+        const quint64 open = player->latestOpen();
+        testsupport::waitFor(player->disablePlayerPlaylistUpdates());
+        QList<Playable> rest;
+        const QList<Playable> others = m_env.playables(QStringLiteral("BD"));
+        for (int i = 0; i < 25000; ++i)
+            rest += others;
+        platform::runDetached(player->add(rest, open), QStringLiteral("test"));
+        bool enabled = false;
+        QObject context;
+        connect(player, &MediaPlayer::openFailed, &context, [&](quint64 failed) {
+            if (failed == open)
+                platform::runDetached(enableUpdatesAndNote(player, &enabled), QStringLiteral("test"));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(enabled && !player->isQueueComingBack(), kTimeout);
+        player->setFailureDelay(milliseconds(0));
+        QVERIFY(player->openFailedAt(open));
+        // (Both are done: nothing of the folder's open is left to apply.)
+        QCOMPARE(uris(player->state().playables), uris(before));
     }
 
     // An opened file is queued under its file name; once its tags are read
