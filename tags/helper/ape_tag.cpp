@@ -1,4 +1,5 @@
 #include "tags/helper/ape_tag.h"
+#include "tags/helper/tag_text.h"
 
 #include <taglib/apeitem.h>
 #include <taglib/apetag.h>
@@ -38,36 +39,10 @@ TagLib::String apeItemNameOf(const TagLib::String &property)
 
 bool apeCoverItem(const TagLib::String &itemKey) { return itemKey.upper().startsWith("COVER ART ("); }
 
-// Values for a message: quoted, control bytes escaped, long ones cut;
-// "nothing" when there are none.
-std::string apeQuoted(const TagLib::StringList &values)
-{
-    if (values.isEmpty())
-        return "nothing";
-    std::string text;
-    for (const auto &value : values) {
-        std::string shown;
-        for (const char c : value.to8Bit(true)) {
-            const auto byte = std::uint8_t(c);
-            if (byte < 0x20 || byte == 0x7f) {
-                char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
-                shown += escaped;
-            } else {
-                shown += c;
-            }
-        }
-        if (shown.size() > 80)
-            shown = shown.substr(0, 77) + "...";
-        text += (text.empty() ? "\"" : "; \"") + shown + "\"";
-    }
-    return text;
-}
-
 std::string apeItemText(const TagLib::APE::Item &item)
 {
     if (item.type() == TagLib::APE::Item::Text)
-        return apeQuoted(item.values());
+        return quotedValues(item.values());
     return std::to_string(item.binaryData().size()) + " bytes";
 }
 
@@ -138,8 +113,8 @@ std::vector<std::string> apeDifference(TagLib::APE::Tag *opened, const TagLib::P
         const TagLib::StringList meant = found == expected.end() ? TagLib::StringList() : found->second;
         const TagLib::StringList got = saved ? saved->properties()[property] : TagLib::StringList();
         if (meant != got)
-            differing.push_back("its APEv2 tag's " + key + " " + apeQuoted(meant) + " would read back as "
-                                + apeQuoted(got));
+            differing.push_back("its APEv2 tag's " + key + " " + quotedValues(meant) + " would read back as "
+                                + quotedValues(got));
     }
     return differing;
 }

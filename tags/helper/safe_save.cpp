@@ -3,6 +3,7 @@
 #include "tags/helper/ape_tag.h"
 #include "tags/helper/id3v1_extensions.h"
 #include "tags/helper/pictures.h"
+#include "tags/helper/tag_text.h"
 #include "tags/helper/unkept_tags.h"
 
 #include <taglib/aifffile.h>
@@ -224,26 +225,7 @@ bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 std::string valuesText(const TagLib::PropertyMap &map, const TagLib::String &key)
 {
     const auto found = map.find(key);
-    if (found == map.end() || found->second.isEmpty())
-        return "nothing";
-    std::string text;
-    for (const auto &value : found->second) {
-        std::string shown;
-        for (const char c : value.to8Bit(true)) {
-            const auto byte = std::uint8_t(c);
-            if (byte < 0x20 || byte == 0x7f) {
-                char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
-                shown += escaped;
-            } else {
-                shown += c;
-            }
-        }
-        if (shown.size() > 80)
-            shown = shown.substr(0, 77) + "...";
-        text += (text.empty() ? "\"" : "; \"") + shown + "\"";
-    }
-    return text;
+    return found == map.end() ? std::string("nothing") : quotedValues(found->second);
 }
 
 // A picture for a message.

@@ -4,6 +4,7 @@
 // parts of each tag system.
 
 #include <taglib/tstring.h>
+#include <taglib/tstringlist.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -63,6 +64,32 @@ inline bool pictureItem(const std::string &item)
 {
     return item == "APIC" || item == "PIC" || item == "covr" || item == "WM/Picture"
         || item.rfind("COVER ART", 0) == 0;
+}
+
+// Values for a message: quoted, control bytes escaped, long ones cut;
+// "nothing" when there are none.
+inline std::string quotedValues(const TagLib::StringList &values)
+{
+    if (values.isEmpty())
+        return "nothing";
+    std::string text;
+    for (const auto &value : values) {
+        std::string shown;
+        for (const char c : value.to8Bit(true)) {
+            const auto byte = std::uint8_t(c);
+            if (byte < 0x20 || byte == 0x7f) {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
+                shown += escaped;
+            } else {
+                shown += c;
+            }
+        }
+        if (shown.size() > 80)
+            shown = shown.substr(0, 77) + "...";
+        text += (text.empty() ? "\"" : "; \"") + shown + "\"";
+    }
+    return text;
 }
 
 } // namespace tags::helper
