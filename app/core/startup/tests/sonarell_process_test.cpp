@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -1359,6 +1360,92 @@ private slots:
                                  .arg(kept.index);
         QVERIFY2(keptUris == files, qPrintable(seen));
         QVERIFY2(kept.index == 0, qPrintable(seen));
+    }
+
+    // A folder of short files (1.5 s, one format), handed over to the
+    // running program or launched, plays through: a client on the bus sees
+    // each next item playing straight after the one before it, never the
+    // ended item paused, stopped or playing again in between. (Before, each
+    // end showed the ended item "Paused", then "Stopped", and mostly
+    // "Playing" again, before the next one.)
+    void endOfEachItemGoesStraightToTheNext_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("MP3, handed over") << QStringLiteral("libmp3lame") << QStringLiteral("mp3") << true;
+        QTest::newRow("WAV, handed over") << QStringLiteral("pcm_s16le") << QStringLiteral("wav") << true;
+        QTest::newRow("Ogg Vorbis, launched") << QStringLiteral("libvorbis") << QStringLiteral("ogg") << false;
+    }
+
+    void endOfEachItemGoesStraightToTheNext()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, suffix);
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus, environment);
+        QVERIFY(!address.isEmpty());
+        const QString folder = dir.filePath(QStringLiteral("short"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList urls;
+        for (int i = 1; i <= 6; ++i) {
+            const QString file = folder + QStringLiteral("/s%1.").arg(i, 2, 10, QLatin1Char('0')) + suffix;
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=%1:duration=1.5").arg(220 * i), QStringLiteral("-c:a"), codec,
+                          file});
+            QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+            urls << QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        }
+
+        bustest::ServiceMonitor client(address);
+        QVERIFY(client.started());
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, handedOver ? QStringList{} : QStringList{folder}));
+        if (handedOver) {
+            QVERIFY2(QTest::qWaitFor([&] { return output.contains("Intent: play: Play: null."); }, 60000),
+                     output.right(3000).constData());
+            QVERIFY2(QTest::qWaitFor([&] { return client.following(); }, 30000), output.right(3000).constData());
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {folder});
+            QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+        }
+        const QString playingLast = QStringLiteral("Playing ") + urls.last();
+        const bool reachedTheLast = QTest::qWaitFor([&] { return client.shown().contains(playingLast); }, 90000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        const QString seen = client.shown().join(QStringLiteral(" | "));
+        QVERIFY2(reachedTheLast, qPrintable(seen + QLatin1Char('\n') + QString::fromUtf8(output.right(3000))));
+
+        // From the first file playing to the last: each file playing, in
+        // order, and nothing else.
+        QStringList shown = client.shown().mid(client.shown().indexOf(QStringLiteral("Playing ") + urls.first()));
+        shown = shown.mid(0, shown.indexOf(playingLast) + 1);
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        QStringList expected;
+        for (const QString &url : std::as_const(urls))
+            expected << QStringLiteral("Playing ") + url;
+        qsizetype wrong = 0;
+        for (qsizetype i = 1; i < urls.size(); ++i) {
+            const qsizetype from = shown.indexOf(expected.at(i - 1));
+            const qsizetype to = shown.indexOf(expected.at(i));
+            if (from < 0 || to != from + 1)
+                ++wrong;
+        }
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 of %2 ends not straight to the next: ")
+                                                   .arg(wrong)
+                                                   .arg(urls.size() - 1)
+                                               + shown.join(QStringLiteral(" | "))));
     }
 
     // OpenUri of a path where nothing is is reported as a launch of that
