@@ -73,6 +73,7 @@ public:
     // positions before it are not taken for jumps.
     void seeking(std::chrono::microseconds target);
 
+    MPRISPlaybackStatus currentPlaybackStatus() const { return m_status; }
     std::optional<MPRISMetadata> currentMetadata() const { return m_metadata; }
     MediaPlayer2 *object() const { return m_object; }
     QString connectionName() const { return m_connectionName; }

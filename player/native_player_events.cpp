@@ -134,9 +134,15 @@ QCoro::Task<> NativePlayer::handler(mpv_event *event)
                 handlePlayingPosition(index);
         }
         if (m_isPlayingStateChangeAllowed) {
+            // At the end of the queue libmpv pauses on its last item; one
+            // appended since that it goes on to would stay paused there
+            // while it is published as playing.
+            const bool pausedAtTheEnd = state().completed;
             update({.playing = true, .completed = false});
             publish(channels().playing, true);
             publish(channels().completed, false);
+            if (pausedAtTheEnd)
+                platform::runDetached(setPropertyFlag(QStringLiteral("pause"), false), QStringLiteral("NativePlayer: play on"));
         }
         update({.buffering = true});
         publish(channels().buffering, true);

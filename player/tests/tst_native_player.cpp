@@ -391,6 +391,22 @@ private slots:
         QCOMPARE(mpvProperty(*p, "pause"), QStringLiteral("no"));
     }
 
+    // An item added once the queue has played to its end is gone on to and
+    // played through, as it is published: libmpv, paused on the last item
+    // at the end, is not left paused on the new one.
+    void itemAddedAfterTheEndPlaysThrough()
+    {
+        TestPlayer p({}, true);
+        testsupport::waitFor(p->open(Playlist{mediasOf(QStringLiteral("A")), 0}));
+        QTRY_VERIFY_WITH_TIMEOUT(p->state().completed, kTimeout);
+        testsupport::waitFor(p->add(mediasOf(QStringLiteral("B")).first()));
+        QTRY_COMPARE_WITH_TIMEOUT(p->state().playlist.index, 1, kTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(p->state().completed,
+                                  qPrintable(QStringLiteral("pause %1 at %2").arg(mpvProperty(*p, "pause"),
+                                                                                mpvProperty(*p, "time-pos"))),
+                                  kTimeout);
+    }
+
     void seekVolumeRateAndPitchReachLibmpv()
     {
         PlayerConfiguration configuration;

@@ -289,6 +289,20 @@ std::optional<Playable> MediaPlayer::current() const
     return m_state.playables.at(m_state.index);
 }
 
+bool MediaPlayer::isBetweenItems() const
+{
+    if (!m_player || m_rebuilding || m_disposed)
+        return false;
+    const player::PlayerState &engine = m_player->state();
+    const qsizetype count = engine.playlist.medias.size();
+    const qsizetype index = engine.playlist.index;
+    if (index < 0 || index >= count)
+        return false;
+    if (engine.completed)
+        return index + 1 < count || engine.playlistMode != player::PlaylistMode::none;
+    return engine.playing && (!m_state.playing || m_state.completed);
+}
+
 bool MediaPlayer::hasCurrent() const
 {
     return m_state.index >= 0 && m_state.index < m_state.playables.size();

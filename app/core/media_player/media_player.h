@@ -183,6 +183,11 @@ public:
     {
         return (m_openOnTrial && m_openTrialPlays && !m_openTrialStarted) || m_queueComingBack.has_value();
     }
+    // The engine has come to the end of the current item and goes on by
+    // itself with the next one of its queue, or it plays while the state
+    // (its reports are on their way) shows it paused or at an end: a moment
+    // between two items that plays on, no pause and no stop.
+    bool isBetweenItems() const;
     // The queue an open replaced, while that open is unproven, or the one
     // being brought back after it failed.
     struct QueueBefore

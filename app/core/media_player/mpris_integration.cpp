@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -421,7 +422,10 @@ QCoro::Task<> MprisIntegration::publish()
     // once that is built: the item before is never shown in it (playing the
     // next item, while it has ended).
     const bool newCurrent = MediaPlayerStateExtensions::isNotEmpty(state) && current && current != m_lastPublished;
-    if (!newCurrent)
+    // The end of an item that the player goes on from is no pause or stop:
+    // a client sees the next item playing straight after the ended one.
+    const bool holding = holdsPlaying(state);
+    if (!newCurrent && !holding)
         service.playbackStatus(toPlaybackStatus(state));
     service.loopStatus(toLoopStatus(state.loop));
     service.rate(state.rate);
@@ -468,7 +472,25 @@ QCoro::Task<> MprisIntegration::publish()
     }
     if (self && self->m_service) {
         self->m_service->metadata(metadata);
-        if (newCurrent)
+        if (newCurrent && !holding)
             self->m_service->playbackStatus(toPlaybackStatus(state));
     }
+}
+
+bool MprisIntegration::holdsPlaying(const MediaPlayerState &state)
+{
+    if (!m_service || !m_player || toPlaybackStatus(state) == MPRISPlaybackStatus::playing
+        || m_service->currentPlaybackStatus() != MPRISPlaybackStatus::playing || !m_player->isBetweenItems()) {
+        m_betweenItems.invalidate();
+        return false;
+    }
+    if (!m_betweenItems.isValid()) {
+        m_betweenItems.start();
+        // Shown as it is then, if the next item has not started by then.
+        QTimer::singleShot(kBetweenItemsBound, this, [this] {
+            if (m_service)
+                listenerMpris();
+        });
+    }
+    return m_betweenItems.elapsed() < kBetweenItemsBound.count();
 }

@@ -7,11 +7,13 @@
 #include "platform/async_mutex.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +53,10 @@ public:
     static constexpr double kMaximumRate = 2.0;
     // Volume on the bus: the coordinator's volume / 100, the boost included.
     static constexpr double kMaximumVolume = MediaPlayer::kMaximumVolume / 100.0;
+    // How long the end of an item that the player goes on from is shown as
+    // still playing, at most, while the next item does not start (one that
+    // does not go on after all is then shown as it is).
+    static constexpr std::chrono::milliseconds kBetweenItemsBound{3000};
 
     // The coordinator integration that makes one for the coordinator it is
     // started with.
@@ -95,6 +101,10 @@ private:
     void listenerMpris();
     QCoro::Task<> publishLocked();
     QCoro::Task<> publish();
+    // Whether the status shown stays playing instead of state's: between
+    // two items that play on (MediaPlayer::isBetweenItems()), for at most
+    // kBetweenItemsBound.
+    bool holdsPlaying(const MediaPlayerState &state);
     QCoro::Task<> seekTo(std::chrono::microseconds target);
     static QCoro::Task<> openOne(Open open, QString request);
     // Waits for an open of the bus's, then opens the request that waited
@@ -118,4 +128,6 @@ private:
     std::optional<QString> m_nextOpen;
     PlayableMappers::CoverResolver m_resolveCover;
     QMetaObject::Connection m_listener;
+    // Runs while the status shown is held at playing between two items.
+    QElapsedTimer m_betweenItems;
 };

@@ -39,6 +39,11 @@ void PlaybackStateAutosave::start(const PlaybackState &stored)
     m_stored = withoutPosition(stored);
     m_storedPosition = stored.position;
     m_queueEmptiedAtStore = m_player.queueEmptied();
+    // What start-up opened meanwhile (a launch request: a file or a folder
+    // whose first file plays by now, while the rest is still being added)
+    // is stored at once, as an open that comes to play later is; one still
+    // unproven, once it plays.
+    m_heldBack = true;
     onStateChanged();
 }
 

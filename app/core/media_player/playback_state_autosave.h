@@ -42,8 +42,9 @@ public:
                           std::chrono::milliseconds positionDelay = defaultPositionDelay);
 
     // From now on changes are stored; stored is what the store holds now
-    // (what start-up read). A state that differs from it already is stored
-    // after the delay.
+    // (what start-up read). A state that differs from it already (what a
+    // launch request opened and plays) is stored at once; once it plays, if
+    // it does not yet.
     void start(const PlaybackState &stored);
     // Nothing more is stored (the close stores the last state itself).
     void stop();

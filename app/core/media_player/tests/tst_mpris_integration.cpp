@@ -12,6 +12,7 @@
 #include "platform/async.h"
 #include "app/core/media_player/tests/media_player_test_support.h"
 #include "mpris/tests/bus_client.h"
+#include "mpris/tests/bus_monitor.h"
 
 #include <QCryptographicHash>
 #include <QDBusArgument>
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -80,10 +82,6 @@ class TestMprisIntegration : public QObject
     bool m_fullscreen = false;
     QList<mpris::Dictionary> m_metadataChanges;
     QStringList m_statusChanges;
-    // What the service showed after each change: "<status> <url>".
-    QStringList m_shown;
-    QString m_shownStatus;
-    QString m_shownUrl;
 
     QString makeLongFile(const QString &name, const QString &title)
     {
@@ -608,30 +606,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}).out, QStringLiteral("Stopped"), kTimeout);
     }
 
-    // At the end of a short item the service goes on to the next one: once
-    // the ended item is shown as no longer playing, it is never shown
-    // Playing again. (Before, libmpv's start of the next item was shown as
-    // the ended one playing, for a moment, before the next one came.)
+    // At the end of each short item (1.5 s, one format, as the tracks of an
+    // album are), opened as a queue or handed over as a folder, a client on
+    // the bus sees the next item playing straight after the ended one:
+    // never the ended item paused, stopped or playing again in between, nor
+    // the next one stopped. (Before, each end showed the ended item
+    // "Paused", then "Stopped", then the next one "Stopped" or the ended
+    // one "Playing" again, and only then the next one playing.)
+    void endOfAnItemGoesStraightToTheNext_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("queue") << false;
+        QTest::newRow("folder handed over") << true;
+    }
+
     void endOfAnItemGoesStraightToTheNext()
     {
-        const QString first = QUrl::fromLocalFile(m_env.files.value(QLatin1Char('A'))).toString(QUrl::FullyEncoded);
-        const QString second = QUrl::fromLocalFile(m_env.files.value(QLatin1Char('C'))).toString(QUrl::FullyEncoded);
-        openQueue({m_env.playable(QLatin1Char('A')), m_env.playable(QLatin1Char('C'))}, 0, false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_shownUrl, first, kTimeout);
-        m_shown.clear();
-        testsupport::waitFor(m_player->play());
-        QTRY_COMPARE_WITH_TIMEOUT(m_shown.isEmpty() ? QString() : m_shown.last(), QStringLiteral("Playing ") + second,
-                                  kTimeout);
-        // (Shown paused, as opened, until it plays.)
-        const qsizetype played = m_shown.indexOf(QStringLiteral("Playing ") + first);
-        QVERIFY2(played >= 0, qPrintable(m_shown.join(QStringLiteral(" | "))));
-        const qsizetype ended = m_shown.indexOf(
-            QRegularExpression(QStringLiteral("^(Paused|Stopped) ") + QRegularExpression::escape(first)), played);
-        if (ended >= 0) {
-            for (qsizetype i = ended; i < m_shown.size(); ++i)
-                QVERIFY2(m_shown.at(i) != QStringLiteral("Playing ") + first, qPrintable(m_shown.join(QStringLiteral(" | "))));
+        QFETCH(bool, folder);
+        const QString directory = m_env.dir.filePath(QStringLiteral("short"));
+        QList<Playable> playables;
+        QStringList expected;
+        for (int i = 1; i <= 4; ++i) {
+            const QString path = directory + QStringLiteral("/s%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+            if (!QFileInfo::exists(path)) {
+                QVERIFY(QDir().mkpath(directory));
+                const Output made = run(QStringLiteral("ffmpeg"),
+                                        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                         QStringLiteral("sine=frequency=%1:duration=1.5").arg(220 * i),
+                                         QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), path},
+                                        60000);
+                QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+            }
+            playables << Playable{path, QFileInfo(path).fileName(), {}, {}};
+            expected << QStringLiteral("Playing ") + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
         }
+        ServiceMonitor client;
+        QVERIFY(client.started());
+        QTRY_VERIFY_WITH_TIMEOUT(client.following(), kTimeout);
+        if (folder)
+            testsupport::waitFor(Intent::instance().play(directory));
+        else
+            openQueue(playables);
+        QTRY_VERIFY2_WITH_TIMEOUT(client.shown().contains(expected.last()),
+                                  qPrintable(client.shown().join(QStringLiteral(" | "))), kTimeout);
         testsupport::waitFor(m_player->pause());
+        // From the first item playing to the last: each playing, in order,
+        // and nothing else.
+        QStringList shown = client.shown().mid(client.shown().indexOf(expected.first()));
+        shown = shown.mid(0, shown.indexOf(expected.last()) + 1);
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        QVERIFY2(shown == expected, qPrintable(shown.join(QStringLiteral(" | "))));
     }
 
     // The current-item hook rebuilds the metadata; a cover that cannot be
@@ -858,12 +883,6 @@ public slots:
         }
         if (changed.contains(QStringLiteral("PlaybackStatus")))
             m_statusChanges << changed.value(QStringLiteral("PlaybackStatus")).toString();
-        if (changed.contains(QStringLiteral("Metadata")))
-            m_shownUrl = m_metadataChanges.last().value(QStringLiteral("xesam:url")).toString();
-        if (changed.contains(QStringLiteral("PlaybackStatus")))
-            m_shownStatus = m_statusChanges.last();
-        if (changed.contains(QStringLiteral("Metadata")) || changed.contains(QStringLiteral("PlaybackStatus")))
-            m_shown << m_shownStatus + QLatin1Char(' ') + m_shownUrl;
     }
 };
 

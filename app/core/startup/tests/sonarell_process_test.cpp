@@ -8,6 +8,7 @@
 #include "testing/test_support.h"
 #include "testing/wait_for.h"
 #include "app/core/startup/tests/throw_away_home.h"
+#include "mpris/tests/bus_monitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1271,6 +1272,167 @@ private slots:
         const PlaybackState kept = storedPlaybackState(config);
         QVERIFY2(urisOf(kept) == files, qPrintable(QStringLiteral("%1 items kept").arg(kept.playables.size())));
         QVERIFY(kept.index >= 0 && kept.index < files.size());
+    }
+
+    // A first launch of a folder, with a queue stored before, killed (-9)
+    // within a second of a client on the bus seeing the folder's first file
+    // playing (by the position the service gives then): the next start has
+    // the whole folder, never the queue before or a part of the folder.
+    // (Before, the folder was stored two seconds after it began to play, and
+    // a kill within them left the queue before.)
+    void killWithinASecondOfAFolderPlayingKeepsItWhole_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("killAtMs"); // the position of the first file
+        QTest::newRow("20 files, at 0.3 s") << 20 << 300;
+        QTest::newRow("20 files, at 1 s") << 20 << 1000;
+        QTest::newRow("5,000 files, at 1 s") << 5000 << 1000;
+    }
+
+    void killWithinASecondOfAFolderPlayingKeepsItWhole()
+    {
+        QFETCH(int, count);
+        QFETCH(int, killAtMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus, environment);
+        QVERIFY(!address.isEmpty());
+
+        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+        QVERIFY(writeSilentWav(longFile, 600));
+        PlaybackState before;
+        before.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 12);
+        QCOMPARE(before.playables.size(), 12);
+        before.index = 5;
+        storePlaybackState(config, before);
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
+        QVERIFY(writeSilentWav(shortFile, 20));
+        const QStringList files = linkedFolder(shortFile, folder, count);
+        QCOMPARE(files.size(), count);
+        const QString playingFirst =
+            QStringLiteral("Playing ") + QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
+
+        bustest::ServiceMonitor client(address);
+        QVERIFY(client.started());
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, {folder}));
+        QVERIFY2(QTest::qWaitFor([&] { return client.shown().contains(playingFirst); }, 60000),
+                 qPrintable(client.shown().join(QStringLiteral(" | ")) + QString::fromUtf8(output.right(3000))));
+        // The position of the first file as the service gives it.
+        qint64 position = -1;
+        const bool played = QTest::qWaitFor([&] {
+            static const QRegularExpression number(QStringLiteral("int64 (\\d+)"));
+            const QRegularExpressionMatch match = number.match(mprisProperty(address, QStringLiteral("Position")));
+            position = match.hasMatch() ? match.captured(1).toLongLong() / 1000 : -1;
+            return position >= killAtMs;
+        }, 30000);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY2(played, qPrintable(QStringLiteral("at %1 ms").arg(position)));
+        QVERIFY2(client.shown().last() == playingFirst, qPrintable(client.shown().join(QStringLiteral(" | "))));
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+
+        const PlaybackState kept = storedPlaybackState(config);
+        const QStringList keptUris = urisOf(kept);
+        const QString seen = QStringLiteral("killed at %1 ms: %2 items kept, from %3 at %4")
+                                 .arg(position)
+                                 .arg(keptUris.size())
+                                 .arg(keptUris.value(0))
+                                 .arg(kept.index);
+        QVERIFY2(keptUris == files, qPrintable(seen));
+        QVERIFY2(kept.index == 0, qPrintable(seen));
+    }
+
+    // A folder of short files (1.5 s, one format), handed over to the
+    // running program or launched, plays through: a client on the bus sees
+    // each next item playing straight after the one before it, never the
+    // ended item paused, stopped or playing again in between. (Before, each
+    // end showed the ended item "Paused", then "Stopped", and mostly
+    // "Playing" again, before the next one.)
+    void endOfEachItemGoesStraightToTheNext_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("MP3, handed over") << QStringLiteral("libmp3lame") << QStringLiteral("mp3") << true;
+        QTest::newRow("WAV, handed over") << QStringLiteral("pcm_s16le") << QStringLiteral("wav") << true;
+        QTest::newRow("Ogg Vorbis, launched") << QStringLiteral("libvorbis") << QStringLiteral("ogg") << false;
+    }
+
+    void endOfEachItemGoesStraightToTheNext()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, suffix);
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcessEnvironment environment = programEnvironment(dir);
+        QProcess bus;
+        const QString address = startPrivateBus(bus, environment);
+        QVERIFY(!address.isEmpty());
+        const QString folder = dir.filePath(QStringLiteral("short"));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList urls;
+        for (int i = 1; i <= 6; ++i) {
+            const QString file = folder + QStringLiteral("/s%1.").arg(i, 2, 10, QLatin1Char('0')) + suffix;
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=%1:duration=1.5").arg(220 * i), QStringLiteral("-c:a"), codec,
+                          file});
+            QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+            urls << QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        }
+
+        bustest::ServiceMonitor client(address);
+        QVERIFY(client.started());
+        QProcess process;
+        QByteArray output;
+        QVERIFY(startProgram(process, output, environment, handedOver ? QStringList{} : QStringList{folder}));
+        if (handedOver) {
+            QVERIFY2(QTest::qWaitFor([&] { return output.contains("Intent: play: Play: null."); }, 60000),
+                     output.right(3000).constData());
+            QVERIFY2(QTest::qWaitFor([&] { return client.following(); }, 30000), output.right(3000).constData());
+            QProcess launch;
+            launch.setProcessEnvironment(environment);
+            launch.start(QString::fromUtf8(SONARELL_PROGRAM), {folder});
+            QVERIFY(launch.waitForFinished(60000) && launch.exitCode() == 0);
+        }
+        const QString playingLast = QStringLiteral("Playing ") + urls.last();
+        const bool reachedTheLast = QTest::qWaitFor([&] { return client.shown().contains(playingLast); }, 90000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+        bus.terminate();
+        bus.waitForFinished(10000);
+        const QString seen = client.shown().join(QStringLiteral(" | "));
+        QVERIFY2(reachedTheLast, qPrintable(seen + QLatin1Char('\n') + QString::fromUtf8(output.right(3000))));
+
+        // From the first file playing to the last: each file playing, in
+        // order, and nothing else.
+        QStringList shown = client.shown().mid(client.shown().indexOf(QStringLiteral("Playing ") + urls.first()));
+        shown = shown.mid(0, shown.indexOf(playingLast) + 1);
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        QStringList expected;
+        for (const QString &url : std::as_const(urls))
+            expected << QStringLiteral("Playing ") + url;
+        qsizetype wrong = 0;
+        for (qsizetype i = 1; i < urls.size(); ++i) {
+            const qsizetype from = shown.indexOf(expected.at(i - 1));
+            const qsizetype to = shown.indexOf(expected.at(i));
+            if (from < 0 || to != from + 1)
+                ++wrong;
+        }
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 of %2 ends not straight to the next: ")
+                                                   .arg(wrong)
+                                                   .arg(urls.size() - 1)
+                                               + shown.join(QStringLiteral(" | "))));
     }
 
     // OpenUri of a path where nothing is is reported as a launch of that
