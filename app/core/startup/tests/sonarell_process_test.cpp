@@ -431,8 +431,13 @@ private slots:
         }, 30000);
         QVERIFY2(queueStored, qPrintable(urisOf(stored).join(u',') + QStringLiteral(" at %1").arg(stored.index)));
 
-        // The next item, chosen over the media-player service: stored as the
+        // The next item, chosen over the media-player service once the
+        // player holds it (the folder is stored whole as soon as its first
+        // file plays, while the rest is still being added): stored as the
         // current one while it plays.
+        QVERIFY2(QTest::qWaitFor([&] {
+            return mprisProperty(address, QStringLiteral("CanGoNext")).contains(QLatin1String("true"));
+        }, 30000), output.right(3000).constData());
         QVERIFY(callMpris(address, QStringLiteral("org.mpris.MediaPlayer2.Player.Next")));
         const bool nextStored = QTest::qWaitFor([&] {
             stored = storedPlaybackState(config);
