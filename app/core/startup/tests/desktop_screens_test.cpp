@@ -415,6 +415,12 @@ private slots:
         QTRY_VERIFY(!player.state().playables.isEmpty());
         QTest::qWait(500); // a second open would come now
         QCOMPARE(taps.count(), 1);
+        // With the default settings the now-playing screen comes up a moment
+        // after the open; it is waited for here, so that it cannot come up
+        // over the page the next case opens.
+        QTRY_COMPARE(Router::instance().snapshot().path, QStringLiteral("/now-playing"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(taps.count(), 1);
         testsupport::waitFor(player.pause());
     }
 
