@@ -433,13 +433,17 @@ QCoro::Task<> MediaPlayer::mixOrUnmix()
 void MediaPlayer::beginOpenTrial(std::optional<QList<medialibrary::Track>> deferredMix, bool plays)
 {
     // The queue to come back to is the one this open replaces, as it is now
-    // (one still on trial too: it may be playing well, only not for long).
-    // A queue still coming back after an earlier failed open is in the state
-    // before its item is set playing again (and at its place): it comes back
-    // as it was before that open.
+    // (one still on trial too, once it has started: it may be playing well,
+    // only not for long). A queue still coming back after an earlier failed
+    // open is in the state before its item is set playing again (and at its
+    // place): it comes back as it was before that open. So does the queue
+    // before an open that has played nothing yet: that queue is the one
+    // shown and stored meanwhile, and the earlier open may still fail.
     QueueBefore before;
     if (m_queueComingBack) {
         before = *m_queueComingBack;
+    } else if (m_queueBefore && isOpenUnproven()) {
+        before = *m_queueBefore;
     } else {
         before.playables = m_state.playables;
         before.index = std::clamp<qint64>(m_state.index, 0, std::max<qint64>(m_state.playables.size() - 1, 0));

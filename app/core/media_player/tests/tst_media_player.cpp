@@ -878,6 +878,40 @@ private slots:
         QCOMPARE(failedOpens.size(), lateFailure ? 0 : 1);
     }
 
+    // Two opens that play nothing, the second made before the first has
+    // failed (or played): the queue played before both comes back, playing
+    // at its place, not the first failed open's. (Before, the second open
+    // took the first one's queue for the queue before it, and the player
+    // was left on an item it could not play.)
+    void secondFailedOpenBringsBackTheQueueBeforeBoth()
+    {
+        MediaPlayer *player = makePlayer();
+        auto disposing = qScopeGuard([player] { player->dispose(); });
+        MediaPlayer::OpenOptions playing;
+        playing.mix = false;
+        const QList<Playable> before = m_env.playables(QStringLiteral("EC"));
+        testsupport::waitFor(player->open(before, playing));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().playing && player->state().position > milliseconds(200), kTimeout);
+        QSignalSpy failedOpens(player, &MediaPlayer::openFailed);
+
+        // Each failure is taken up late: the second open comes while the
+        // first has played nothing and has not failed yet.
+        player->setFailureDelay(milliseconds(800));
+        const QString first = m_env.dir.filePath(QStringLiteral("gone/first.flac"));
+        testsupport::waitFor(player->open({Playable{first, QStringLiteral("first"), {}, {}}}, playing));
+        QTRY_COMPARE_WITH_TIMEOUT(uris(player->state().playables), QStringList{first}, kTimeout);
+        QVERIFY(player->isOpenUnproven());
+        const QString second = m_env.dir.filePath(QStringLiteral("gone/second.flac"));
+        testsupport::waitFor(player->open({Playable{second, QStringLiteral("second"), {}, {}}}, playing));
+        QTRY_VERIFY_WITH_TIMEOUT(!failedOpens.isEmpty() && !player->isQueueComingBack(), kTimeout);
+        player->setFailureDelay(milliseconds(0));
+        QTRY_VERIFY_WITH_TIMEOUT(player->state().playing, kTimeout);
+        QCOMPARE(uris(player->state().playables), uris(before));
+        QCOMPARE(player->state().index, 0);
+        QVERIFY(player->current().has_value());
+        QCOMPARE(player->current()->uri, before.first().uri);
+    }
+
     // A folder's first file is taken for playing and the rest of the folder
     // is added with the updates of the queue held back; then the file
     // fails. The updates turned back on as the queue before comes back
