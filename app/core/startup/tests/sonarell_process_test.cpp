@@ -80,6 +80,26 @@ QString startPrivateBus(QProcess &bus, QProcessEnvironment &environment)
     return address;
 }
 
+// What a run of the program on its own bus needs: a throw-away home, the
+// program's environment and a private session bus. A case takes its parts
+// by name: `auto &[dir, environment, bus, address] = session;`.
+struct BusSession {
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    QProcess bus;
+    QString address;
+
+    // False when the home or the bus could not be made.
+    bool start()
+    {
+        if (!dir.isValid())
+            return false;
+        environment = programEnvironment(dir);
+        address = startPrivateBus(bus, environment);
+        return !address.isEmpty();
+    }
+};
+
 // count names in folder (000.wav, 001.wav, ...) of one file, as queue
 // items titled by their names; fewer when a name cannot be made.
 QList<Playable> linkedQueue(const QString &file, const QString &folder, int count)
@@ -461,13 +481,10 @@ private slots:
     // 64 KiB, and the launch failed with 1.)
     void launchWithManyFilesHandsOverTheFirst()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
         const QString first = testsupport::fixture(QStringLiteral("tone.flac"));
         const QString second = testsupport::fixture(QStringLiteral("tone.wav"));
 
@@ -676,13 +693,10 @@ private slots:
     // 2 s and shown Playing on the bus after 3 s.)
     void silentAddressLeavesTheStoredQueue()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         // The stored queue: 220 names of one long silent file, at its 101st.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
@@ -771,13 +785,10 @@ private slots:
     // shown Playing after 3 s and stored as the queue after 2 s.)
     void lateRejectionOverTheBusWithNothingQueued()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         QTcpServer late;
         QVERIFY(late.listen(QHostAddress::LocalHost));
@@ -851,13 +862,10 @@ private slots:
     // failed files joined it silently.
     void failedLaunchKeepsTheStoredQueue()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         // The stored queue: 300 names of one long silent file.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
@@ -998,12 +1006,9 @@ private slots:
     // the rejected file.)
     void rejectedLaunchWithoutAQueueNamesNoTrack()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         QVERIFY(writeUnplayableFiles(dir.filePath(QStringLiteral("bad")), {QStringLiteral("noise.flac")}));
         const QString rejected = dir.filePath(QStringLiteral("bad/noise.flac"));
 
@@ -1048,13 +1053,10 @@ private slots:
     void launchThatOpensNothingKeepsThePosition()
     {
         QFETCH(QString, request);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
         if (!request.startsWith(QLatin1String("http:")))
             request = dir.filePath(request);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("empty"))));
@@ -1151,13 +1153,10 @@ private slots:
     void closeSoonAfterAFirstLaunchOfALargeFolder()
     {
         QFETCH(bool, oncePlaying);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         // The queue before: one long file.
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
@@ -1226,13 +1225,10 @@ private slots:
     void killSoonAfterAFolderPlaysKeepsItWhole()
     {
         QFETCH(bool, handedOver);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(writeSilentWav(longFile, 600));
@@ -1298,13 +1294,10 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(int, killAtMs);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         const QString longFile = dir.filePath(QStringLiteral("long.wav"));
         QVERIFY(writeSilentWav(longFile, 600));
@@ -1375,12 +1368,9 @@ private slots:
         QFETCH(QString, codec);
         QFETCH(QString, suffix);
         QFETCH(bool, handedOver);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString folder = dir.filePath(QStringLiteral("short"));
         QVERIFY(QDir().mkpath(folder));
         QStringList urls;
@@ -1456,12 +1446,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, reason);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString path = dir.filePath(name);
 
         QProcess process;
@@ -1531,13 +1518,10 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, list);
         QFETCH(QStringList, queue);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        BusSession session;
+        QVERIFY(session.start());
+        auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-        QProcessEnvironment environment = programEnvironment(dir);
-        QProcess bus;
-        const QString address = startPrivateBus(bus, environment);
-        QVERIFY(!address.isEmpty());
 
         const QString music = dir.filePath(QStringLiteral("lists"));
         for (const QString &folder : {QStringLiteral("Album One"), QStringLiteral("Album Two"), QStringLiteral("F20")})
