@@ -225,8 +225,10 @@ private slots:
         QCOMPARE(queued->artists, (QStringList{u"First Artist"_qs, u"Second Artist"_qs}));
         QCOMPARE(pool.busy(), QList<bool>{false});
 
-        // The queued read ran on a new helper.
-        QVERIFY(!tagtest::helperPids().contains(first));
+        // The queued read ran on a new helper. The one stopped is gone once
+        // the system has ended it (a busy machine takes a moment after the
+        // kill).
+        QTRY_VERIFY(!tagtest::helperPids().contains(first));
         own = tagtest::helperPids();
         for (pid_t pid : others)
             own.removeAll(pid);

@@ -129,9 +129,11 @@ Item {
             settle.stop()
             glide.stop()
             const item = root._leadItem
+            // (Taken up later: by then a closing page may have taken the
+            // view away.)
             if (width > 0)
                 Qt.callLater(() => {
-                    if (root._lastWidth === flick.width)
+                    if (root && flick && root._lastWidth === flick.width)
                         flick.contentX = layout.pixelsFor(item, flick.width)
                 })
         }
