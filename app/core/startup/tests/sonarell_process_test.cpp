@@ -27,6 +27,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +141,38 @@ void storePlaybackState(const QString &config, const PlaybackState &state)
     ConfigurationChanges changes;
     changes.mediaPlayerPlaybackState = state;
     testsupport::waitFor(store.set(std::move(changes)));
+}
+
+// A queue a run before left playing at its sixth of 12 items (names of one
+// 10-minute file), and a folder of names of one 20-second file to launch
+// over it.
+struct QueueBeforeAFolder {
+    PlaybackState before;
+    QString folder;
+    QStringList files; // the folder's, in order
+};
+
+// Stores that queue in dir's "config" and makes a folder of count files;
+// nothing when a file cannot be made.
+std::optional<QueueBeforeAFolder> storeQueueBeforeAFolder(const QTemporaryDir &dir, int count)
+{
+    QueueBeforeAFolder made;
+    const QString longFile = dir.filePath(QStringLiteral("long.wav"));
+    if (!writeSilentWav(longFile, 600))
+        return std::nullopt;
+    made.before.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 12);
+    if (made.before.playables.size() != 12)
+        return std::nullopt;
+    made.before.index = 5;
+    storePlaybackState(dir.filePath(QStringLiteral("config")), made.before);
+    made.folder = dir.filePath(QStringLiteral("folder"));
+    const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
+    if (!writeSilentWav(shortFile, 20))
+        return std::nullopt;
+    made.files = linkedFolder(shortFile, made.folder, count);
+    if (made.files.size() != count)
+        return std::nullopt;
+    return made;
 }
 
 // Starts the program with those arguments; what it prints (standard output
@@ -1229,20 +1262,11 @@ private slots:
         QVERIFY(session.start());
         auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-
-        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
-        QVERIFY(writeSilentWav(longFile, 600));
-        PlaybackState before;
-        before.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 12);
-        QCOMPARE(before.playables.size(), 12);
-        before.index = 5;
-        storePlaybackState(config, before);
-        const QStringList beforeUris = urisOf(before);
-        const QString folder = dir.filePath(QStringLiteral("folder"));
-        const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
-        QVERIFY(writeSilentWav(shortFile, 20));
-        const QStringList files = linkedFolder(shortFile, folder, 5000);
-        QCOMPARE(files.size(), 5000);
+        const std::optional<QueueBeforeAFolder> made = storeQueueBeforeAFolder(dir, 5000);
+        QVERIFY(made);
+        const QStringList beforeUris = urisOf(made->before);
+        const QString &folder = made->folder;
+        const QStringList &files = made->files;
 
         QProcess process;
         QByteArray output;
@@ -1298,19 +1322,10 @@ private slots:
         QVERIFY(session.start());
         auto &[dir, environment, bus, address] = session;
         const QString config = dir.filePath(QStringLiteral("config"));
-
-        const QString longFile = dir.filePath(QStringLiteral("long.wav"));
-        QVERIFY(writeSilentWav(longFile, 600));
-        PlaybackState before;
-        before.playables = linkedQueue(longFile, dir.filePath(QStringLiteral("queue")), 12);
-        QCOMPARE(before.playables.size(), 12);
-        before.index = 5;
-        storePlaybackState(config, before);
-        const QString folder = dir.filePath(QStringLiteral("folder"));
-        const QString shortFile = dir.filePath(QStringLiteral("short.wav"));
-        QVERIFY(writeSilentWav(shortFile, 20));
-        const QStringList files = linkedFolder(shortFile, folder, count);
-        QCOMPARE(files.size(), count);
+        const std::optional<QueueBeforeAFolder> made = storeQueueBeforeAFolder(dir, count);
+        QVERIFY(made);
+        const QString &folder = made->folder;
+        const QStringList &files = made->files;
         const QString playingFirst =
             QStringLiteral("Playing ") + QUrl::fromLocalFile(files.first()).toString(QUrl::FullyEncoded);
 
